@@ -2,6 +2,131 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en_US">
 <context>
+    <name>ActivityWords</name>
+    <message numerus="yes">
+        <source>Put back %n item(s) (%1).</source>
+        <translation>
+            <numerusform>Put back %n item (%1).</numerusform>
+            <numerusform>Put back %n items (%1).</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n item(s) were already back where they were.</source>
+        <translation>
+            <numerusform>%n item was already back where it was.</numerusform>
+            <numerusform>%n items were already back where they were.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n were already back.</source>
+        <translation>
+            <numerusform>%n was already back.</numerusform>
+            <numerusform>%n were already back.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%1 item(s) · all came back</source>
+        <translation>
+            <numerusform>%1 item · all came back</numerusform>
+            <numerusform>%1 items · all came back</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%1 item(s) · emptied from the Trash</source>
+        <translation>
+            <numerusform>%1 item · emptied from the Trash</numerusform>
+            <numerusform>%1 items · emptied from the Trash</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%1 item(s)</source>
+        <translation>
+            <numerusform>%1 item</numerusform>
+            <numerusform>%1 items</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
+    <name>AppsWords</name>
+    <message numerus="yes">
+        <source>its name(s)</source>
+        <translation>
+            <numerusform>its name</numerusform>
+            <numerusform>its names</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Hide the %1 smaller trace(s)</source>
+        <translation>
+            <numerusform>Hide the %1 smaller trace</numerusform>
+            <numerusform>Hide the %1 smaller traces</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Plus %1 smaller trace(s), under 1 MB each · %2 in all</source>
+        <translation>
+            <numerusform>Plus %1 smaller trace, under 1 MB each · %2 in all</numerusform>
+            <numerusform>Plus %1 smaller traces, under 1 MB each · %2 in all</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>, its data %1 in %n place(s).</source>
+        <translation>
+            <numerusform>, its data %1 in %n place.</numerusform>
+            <numerusform>, its data %1 in %n places.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>These %n item(s) belonged to it.</source>
+        <translation>
+            <numerusform>This item belonged to it.</numerusform>
+            <numerusform>These %n items belonged to it.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>You kept these for a reinstall. %1 isn’t installed; these %n item(s) carry %2.</source>
+        <translation>
+            <numerusform>You kept these for a reinstall. %1 isn’t installed; this item carries %2.</numerusform>
+            <numerusform>You kept these for a reinstall. %1 isn’t installed; these %n items carry %2.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%1 isn’t installed anymore. These %n item(s) carry %2.</source>
+        <translation>
+            <numerusform>%1 isn’t installed anymore. This item carries %2.</numerusform>
+            <numerusform>%1 isn’t installed anymore. These %n items carry %2.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%1 in %n item(s), listed in Activity. Put Back restores them until you empty the Trash.</source>
+        <translation>
+            <numerusform>%1 in %n item, listed in Activity. Put Back restores it until you empty the Trash.</numerusform>
+            <numerusform>%1 in %n items, listed in Activity. Put Back restores them until you empty the Trash.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Move %n item(s) · %1</source>
+        <translation>
+            <numerusform>Move %n item · %1</numerusform>
+            <numerusform>Move %n items · %1</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Move %n item(s) to the Trash · %1</source>
+        <translation>
+            <numerusform>Move %n item to the Trash · %1</numerusform>
+            <numerusform>Move %n items to the Trash · %1</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Move %n item(s) (%1) to the Trash?</source>
+        <translation>
+            <numerusform>Move %n item (%1) to the Trash?</numerusform>
+            <numerusform>Move %n items (%1) to the Trash?</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
     <name>AssistantWords</name>
     <message numerus="yes">
         <source>%n suggestion(s) of the assistant’s didn’t pass and are left out.</source>
@@ -33,12 +158,238 @@
     </message>
 </context>
 <context>
+    <name>MapWords</name>
+    <message numerus="yes">
+        <source>%1 item(s) in %2, each too small to draw on its own.</source>
+        <translation>
+            <numerusform>%1 item in %2, each too small to draw on its own.</numerusform>
+            <numerusform>%1 items in %2, each too small to draw on its own.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>What %1 keeps in your home folder, in %2 place(s).</source>
+        <translation>
+            <numerusform>What %1 keeps in your home folder, in %2 place.</numerusform>
+            <numerusform>What %1 keeps in your home folder, in %2 places.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%1 file(s)</source>
+        <translation>
+            <numerusform>%1 file</numerusform>
+            <numerusform>%1 files</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Move %n item(s) to Trash · %1</source>
+        <translation>
+            <numerusform>Move %n item to Trash · %1</numerusform>
+            <numerusform>Move %n items to Trash · %1</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%1 item(s)</source>
+        <translation>
+            <numerusform>%1 item</numerusform>
+            <numerusform>%1 items</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
+    <name>ReviewWords</name>
+    <message numerus="yes">
+        <source>Shares its space with %n other name(s) (a clone or hard link) — nothing to free here</source>
+        <translation>
+            <numerusform>Shares its space with %n other name (a clone or hard link) — nothing to free here</numerusform>
+            <numerusform>Shares its space with %n other names (a clone or hard link) — nothing to free here</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%1 in %2 extra copy(s)</source>
+        <translation>
+            <numerusform>%1 in %2 extra copy</numerusform>
+            <numerusform>%1 in %2 extra copies</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%1 more copy(s) are reflinked copies. Reflinked copies share their space with the original, so removing one would free nothing — they aren’t counted.</source>
+        <translation>
+            <numerusform>%1 more copy is a reflinked copy. Reflinked copies share their space with the original, so removing one would free nothing — they aren’t counted.</numerusform>
+            <numerusform>%1 more copies are reflinked copies. Reflinked copies share their space with the original, so removing one would free nothing — they aren’t counted.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n date(s) come from the file system, because the desktop’s recently used list had no record. %1 records reads only now and then, so treat them as approximate.</source>
+        <translation>
+            <numerusform>%n date comes from the file system, because the desktop’s recently used list had no record. %1 records reads only now and then, so treat it as approximate.</numerusform>
+            <numerusform>%n dates come from the file system, because the desktop’s recently used list had no record. %1 records reads only now and then, so treat them as approximate.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n of these sit(s) in Downloads, Documents, Videos or another folder Brindlemoor never moves things from. Open them in %1 to decide.</source>
+        <translation>
+            <numerusform>%n of these sits in Downloads, Documents, Videos or another folder Brindlemoor never moves things from. Open it in %1 to decide.</numerusform>
+            <numerusform>%n of these sit in Downloads, Documents, Videos or another folder Brindlemoor never moves things from. Open them in %1 to decide.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n item(s) · %1</source>
+        <translation>
+            <numerusform>%n item · %1</numerusform>
+            <numerusform>%n items · %1</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%1 selected · %n item(s)</source>
+        <translation>
+            <numerusform>%1 selected · %n item</numerusform>
+            <numerusform>%1 selected · %n items</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Move %n item(s) to your Trash?</source>
+        <translation>
+            <numerusform>Move %n item to your Trash?</numerusform>
+            <numerusform>Move %n items to your Trash?</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n snapper snapshot(s)</source>
+        <translation>
+            <numerusform>%n snapper snapshot</numerusform>
+            <numerusform>%n snapper snapshots</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Deleted %n snapshot(s)</source>
+        <translation>
+            <numerusform>Deleted %n snapshot</numerusform>
+            <numerusform>Deleted %n snapshots</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Delete %n snapshot(s)…</source>
+        <translation>
+            <numerusform>Delete %n snapshot…</numerusform>
+            <numerusform>Delete %n snapshots…</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Delete %n snapshot(s)? This cannot be put back.</source>
+        <translation>
+            <numerusform>Delete %n snapshot? This cannot be put back.</numerusform>
+            <numerusform>Delete %n snapshots? This cannot be put back.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n more are protected, so they were left out — open them in Files to decide.</source>
+        <translation>
+            <numerusform>%n more is protected, so it was left out — open it in Files to decide.</numerusform>
+            <numerusform>%n more are protected, so they were left out — open them in Files to decide.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n changed since Brindlemoor looked and were left out.</source>
+        <translation>
+            <numerusform>%n changed since Brindlemoor looked and was left out.</numerusform>
+            <numerusform>%n changed since Brindlemoor looked and were left out.</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
     <name>SidebarWords</name>
     <message numerus="yes">
         <source>%n group(s) found</source>
         <translation>
             <numerusform>%n group found</numerusform>
             <numerusform>%n groups found</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
+    <name>SweepWords</name>
+    <message numerus="yes">
+        <source>%1 of %n folder(s)</source>
+        <translation>
+            <numerusform>%1 of %n folder</numerusform>
+            <numerusform>%1 of %n folders</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n group(s) ticked · %1</source>
+        <translation>
+            <numerusform>%n group ticked · %1</numerusform>
+            <numerusform>%n groups ticked · %1</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n group(s)</source>
+        <translation>
+            <numerusform>%n group</numerusform>
+            <numerusform>%n groups</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n suggestion(s)</source>
+        <translation>
+            <numerusform>%n suggestion</numerusform>
+            <numerusform>%n suggestions</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n item(s)</source>
+        <translation>
+            <numerusform>%n item</numerusform>
+            <numerusform>%n items</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>moved to the Trash, %n item(s). Nothing was deleted.</source>
+        <translation>
+            <numerusform>moved to the Trash, %n item. Nothing was deleted.</numerusform>
+            <numerusform>moved to the Trash, %n items. Nothing was deleted.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n item(s) stayed in place — %1</source>
+        <translation>
+            <numerusform>%n item stayed in place — %1</numerusform>
+            <numerusform>%n items stayed in place — %1</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n item(s) were already back where they were.</source>
+        <translation>
+            <numerusform>%n item was already back where it was.</numerusform>
+            <numerusform>%n items were already back where they were.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Put back %n item(s) (%1).</source>
+        <translation>
+            <numerusform>Put back %n item (%1).</numerusform>
+            <numerusform>Put back %n items (%1).</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n were already back.</source>
+        <translation>
+            <numerusform>%n was already back.</numerusform>
+            <numerusform>%n were already back.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%1 is reviewing %n big folder(s) the catalog doesn’t know · %2 of %3</source>
+        <translation>
+            <numerusform>%1 is reviewing %n big folder the catalog doesn’t know · %2 of %3</numerusform>
+            <numerusform>%1 is reviewing %n big folders the catalog doesn’t know · %2 of %3</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>All caches · %1 in %n group(s)</source>
+        <translation>
+            <numerusform>All caches · %1 in %n group</numerusform>
+            <numerusform>All caches · %1 in %n groups</numerusform>
         </translation>
     </message>
 </context>
@@ -56,6 +407,30 @@
         <translation>
             <numerusform>%n more named part · %1 — all listed under System Data on Today.</numerusform>
             <numerusform>%n more named parts · %1 — all listed under System Data on Today.</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
+    <name>TodayWords</name>
+    <message numerus="yes">
+        <source>%n more group(s) to look at first</source>
+        <translation>
+            <numerusform>%n more group to look at first</numerusform>
+            <numerusform>%n more groups to look at first</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n item(s) in %1. They rebuild or download again on their own, and everything can go back from Activity until the Trash is emptied.</source>
+        <translation>
+            <numerusform>%n item in %1. They rebuild or download again on their own, and everything can go back from Activity until the Trash is emptied.</numerusform>
+            <numerusform>%n items in %1. They rebuild or download again on their own, and everything can go back from Activity until the Trash is emptied.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n removed app(s) left files behind</source>
+        <translation>
+            <numerusform>%n removed app left files behind</numerusform>
+            <numerusform>%n removed apps left files behind</numerusform>
         </translation>
     </message>
 </context>
@@ -83,6 +458,16 @@
         <translation>
             <numerusform>Move %n item to your Trash?</numerusform>
             <numerusform>Move %n items to your Trash?</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
+    <name>bm::LeftoversCard</name>
+    <message numerus="yes">
+        <source>Left behind in %n place(s), matched by %1. Review →</source>
+        <translation>
+            <numerusform>Left behind in %n place, matched by %1. Review →</numerusform>
+            <numerusform>Left behind in %n places, matched by %1. Review →</numerusform>
         </translation>
     </message>
 </context>

@@ -9,16 +9,13 @@
 #include "base/ByteFormat.h"
 #include "platform/NumberText.h"
 #include "platform/Unicode.h"
+#include "screens/apps/AppsWords.h"
 
 namespace bm::appsTexts {
 namespace {
 
 QString bytesText(uint64_t bytes) {
   return QString::fromStdString(formatByteCount(bytes));
-}
-
-QString plural(int64_t count, const char* one, const char* many) {
-  return QString::fromUtf8(count == 1 ? one : many);
 }
 
 QString name(const std::string& text) {
@@ -51,20 +48,21 @@ LeftBehindMatches matchesOf(const LeftBehindApp& app) {
 // "A", "A and B", "A, B and C".
 QString joinedNames(const QStringList& names) {
   if (names.size() <= 1) return names.join(QString());
-  return names.mid(0, names.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" and ") + names.back();
+  return names.mid(0, names.size() - 1).join(QStringLiteral(", ")) + AppsWords::tr(" and ") + names.back();
 }
 
 // "its app ID", "its name", "its app ID or its name", with their values
 // when asked.
 QString carriedText(const LeftBehindApp& app, bool withValues) {
   const LeftBehindMatches matches = matchesOf(app);
-  QString identifier = QStringLiteral("its app ID");
+  QString identifier = AppsWords::tr("its app ID");
   if (withValues) identifier += QStringLiteral(", %1").arg(name(app.appId));
   if (matches.names.isEmpty()) return identifier;
-  QString names = matches.names.size() == 1 ? QStringLiteral("its name") : QStringLiteral("its names");
+  const int nameCount = static_cast<int>(matches.names.size());
+  QString names = AppsWords::tr("its name(s)", nullptr, nameCount);
   if (withValues) names += QStringLiteral(", %1").arg(joinedNames(matches.names));
   if (!matches.byIdentifier) return names;
-  return identifier + (withValues ? QStringLiteral(", or ") : QStringLiteral(" or ")) + names;
+  return identifier + (withValues ? AppsWords::tr(", or ") : AppsWords::tr(" or ")) + names;
 }
 
 }  // namespace
@@ -76,30 +74,30 @@ int listColumnWidth(double pageWidth) {
 
 std::optional<QString> headerSubtitle(const UninstallViewModel& model) {
   if (model.isScanning() && model.apps().empty())
-    return QStringLiteral("Reading Flatpak apps, AppImages and the app menu\u2026");
+    return AppsWords::tr("Reading Flatpak apps, AppImages and the app menu\u2026");
   if (!model.hasScanned()) return std::nullopt;
   // The apps' own size is Today's Apps figure; their data lives in the home
   // folder's share, so it is said apart rather than added in.
   const uint64_t own = model.totalBundleBytes();
   const uint64_t data = model.totalAppBytes() - std::min(own, model.totalAppBytes());
   const QString line = QStringLiteral("%1 \u00b7 %2").arg(model.sortedApps().size()).arg(bytesText(own));
-  return data > 0 ? line + QStringLiteral(" + %1 of data").arg(bytesText(data)) : line;
+  return data > 0 ? line + AppsWords::tr(" + %1 of data").arg(bytesText(data)) : line;
 }
 
 QString chipTitle(AppsFilter filter, const UninstallViewModel& model) {
   switch (filter) {
     case AppsFilter::all:
-      return QStringLiteral("All");
+      return AppsWords::tr("All");
     case AppsFilter::unused:
-      return model.hasScanned() ? QStringLiteral("Unused 6 months \u00b7 %1").arg(model.unusedCount())
-                                : QStringLiteral("Unused 6 months");
+      return model.hasScanned() ? AppsWords::tr("Unused 6 months \u00b7 %1").arg(model.unusedCount())
+                                : AppsWords::tr("Unused 6 months");
     case AppsFilter::leftBehind:
-      return model.leftBehindPlanned() ? QStringLiteral("Left behind \u00b7 %1").arg(model.leftBehindForList().size())
-                                       : QStringLiteral("Left behind");
+      return model.leftBehindPlanned() ? AppsWords::tr("Left behind \u00b7 %1").arg(model.leftBehindForList().size())
+                                       : AppsWords::tr("Left behind");
     case AppsFilter::bigData:
       if (std::optional<int64_t> count = model.bigDataCount())
-        return QStringLiteral("With big data \u00b7 %1").arg(*count);
-      return QStringLiteral("With big data");
+        return AppsWords::tr("With big data \u00b7 %1").arg(*count);
+      return AppsWords::tr("With big data");
   }
   return {};
 }
@@ -109,33 +107,35 @@ bool chipAttention(AppsFilter filter, const UninstallViewModel& model) {
 }
 
 QString measuringText(const MeasuringProgress& progress) {
-  return QStringLiteral("Measuring app data \u00b7 %1 of %2").arg(progress.done).arg(progress.total);
+  return AppsWords::tr("Measuring app data \u00b7 %1 of %2").arg(progress.done).arg(progress.total);
 }
 
 QString emptySentence(const UninstallViewModel& model) {
   switch (model.filter()) {
     case AppsFilter::all:
-      return QStringLiteral("No apps found in the Flatpak installations, the AppImage folders or the app menu.");
+      return AppsWords::tr("No apps found in the Flatpak installations, the AppImage folders or the app menu.");
     case AppsFilter::unused:
-      return QStringLiteral(
+      return AppsWords::tr(
           "Nothing looks unused: the desktop\u2019s recently used list and file access times show every app opened "
           "in the last six months.");
     case AppsFilter::leftBehind:
-      if (model.isPlanningLeftBehind()) return QStringLiteral("Looking for what removed apps left behind\u2026");
+      if (model.isPlanningLeftBehind()) return AppsWords::tr("Looking for what removed apps left behind\u2026");
       if (model.leftBehindNote()) return name(*model.leftBehindNote());
-      return QStringLiteral("Nothing left behind. Every removed app took its data with it.");
+      return AppsWords::tr("Nothing left behind. Every removed app took its data with it.");
     case AppsFilter::bigData:
       if (model.measuring()) return measuringText(*model.measuring());
-      return QStringLiteral("No app keeps more than 1 GB of data.");
+      return AppsWords::tr("No app keeps more than 1 GB of data.");
   }
   return {};
 }
 
 QString smallTracesText(int64_t count, uint64_t bytes, bool showing) {
+  // Grouped like the rest of the app: the count is %1, and still picks the form.
   const QString grouped = QString::fromStdString(numberText::grouped(count));
-  if (showing) return QStringLiteral("Hide the %1 smaller trace%2").arg(grouped, count == 1 ? "" : "s");
-  return QStringLiteral("Plus %1 smaller trace%2, under 1 MB each \u00b7 %3 in all")
-      .arg(grouped, count == 1 ? "" : "s", bytesText(bytes));
+  const int traces = static_cast<int>(count);
+  if (showing) return AppsWords::tr("Hide the %1 smaller trace(s)", nullptr, traces).arg(grouped);
+  return AppsWords::tr("Plus %1 smaller trace(s), under 1 MB each \u00b7 %2 in all", nullptr, traces)
+      .arg(grouped, bytesText(bytes));
 }
 
 std::string copyName(const InstalledApp& app) {
@@ -148,32 +148,29 @@ std::string copyName(const InstalledApp& app) {
 
 QString installedTitle(const InstalledApp& app) {
   const QString shown = name(app.otherCopies >= 1 ? copyName(app) : app.name);
-  return QStringLiteral("%1 takes %2").arg(shown, bytesText(appsLists::appTotalBytes(app)));
+  return AppsWords::tr("%1 takes %2").arg(shown, bytesText(appsLists::appTotalBytes(app)));
 }
 
 QString installedFacts(const InstalledApp& app, Date now) {
   QString facts;
   if (app.lastUsedDate)
-    facts = QStringLiteral("Opened %1.").arg(name(relativeAgeText(*app.lastUsedDate, now)));
+    facts = AppsWords::tr("Opened %1.").arg(name(relativeAgeText(*app.lastUsedDate, now)));
   else if (app.spotlightIndexed)
-    facts = QStringLiteral("Never opened.");
+    facts = AppsWords::tr("Never opened.");
   else
-    facts = QStringLiteral("No record of opening it.");
-  facts += app.appSizeKnown ? QStringLiteral(" The app is %1").arg(bytesText(app.appSize))
-                            : QStringLiteral(" The app\u2019s size is unknown");
-  if (!app.data) return facts + QStringLiteral("; measuring what it keeps\u2026");
-  if (app.data->unavailable) return facts + QStringLiteral("; what it keeps needs your home folder.");
+    facts = AppsWords::tr("No record of opening it.");
+  facts += app.appSizeKnown ? AppsWords::tr(" The app is %1").arg(bytesText(app.appSize))
+                            : AppsWords::tr(" The app\u2019s size is unknown");
+  if (!app.data) return facts + AppsWords::tr("; measuring what it keeps\u2026");
+  if (app.data->unavailable) return facts + AppsWords::tr("; what it keeps needs your home folder.");
   if (app.isSecondaryCopy)
-    return facts + QStringLiteral(". Its data is shared with the other copy, so nothing below is ticked.");
-  const int64_t places = app.data->itemCount;
-  return facts + QStringLiteral(", its data %1 in %2 place%3.")
-                     .arg(bytesText(app.data->bytes))
-                     .arg(places)
-                     .arg(places == 1 ? "" : "s");
+    return facts + AppsWords::tr(". Its data is shared with the other copy, so nothing below is ticked.");
+  const int places = static_cast<int>(app.data->itemCount);
+  return facts + AppsWords::tr(", its data %1 in %n place(s).", nullptr, places).arg(bytesText(app.data->bytes));
 }
 
 QString installedShieldNote(const InstalledApp& app) {
-  return QStringLiteral(
+  return AppsWords::tr(
              "Matched strictly: the app\u2019s ID, or a folder with exactly its name where apps keep settings, data "
              "and caches. Never by a loose name \u2014 a screenshot called \u201c%1 export.png\u201d is yours, not "
              "%1\u2019s.")
@@ -181,77 +178,74 @@ QString installedShieldNote(const InstalledApp& app) {
 }
 
 QString runningNotice(const InstalledApp& app) {
-  return QStringLiteral("%1 is open. Quit it first \u2014 a running app keeps rewriting its data while it moves.")
+  return AppsWords::tr("%1 is open. Quit it first \u2014 a running app keeps rewriting its data while it moves.")
       .arg(name(app.name));
 }
 
 QString leftBehindTitle(const LeftBehindApp& app) {
-  return QStringLiteral("%1 left %2 behind").arg(name(app.name), bytesText(appsLists::leftBehindBytes(app)));
+  return AppsWords::tr("%1 left %2 behind").arg(name(app.name), bytesText(appsLists::leftBehindBytes(app)));
 }
 
 QString leftBehindExplanation(const LeftBehindApp& app, bool kept, Date now) {
-  const auto n = static_cast<int64_t>(app.entries.size());
-  const QString items = QStringLiteral("%1 item%2").arg(n).arg(n == 1 ? "" : "s");
-  const QString belonged =
-      n == 1 ? QStringLiteral("This item belonged to it.") : QStringLiteral("These %1 belonged to it.").arg(items);
+  const int n = static_cast<int>(app.entries.size());
+  const QString belonged = AppsWords::tr("These %n item(s) belonged to it.", nullptr, n);
   const QString shown = name(app.name);
   if (kept)
-    return QStringLiteral("You kept these for a reinstall. %1 isn\u2019t installed; %2 %3.")
-        .arg(shown, n == 1 ? QStringLiteral("this item carries") : QStringLiteral("these %1 carry").arg(items),
-             carriedText(app, false));
+    return AppsWords::tr("You kept these for a reinstall. %1 isn\u2019t installed; these %n item(s) carry %2.", nullptr,
+                         n)
+        .arg(shown, carriedText(app, false));
   if (app.trashedAt)
-    return QStringLiteral("You moved %1 to the Trash %2. %3")
+    return AppsWords::tr("You moved %1 to the Trash %2. %3")
         .arg(shown, name(relativeDayText(*app.trashedAt, now)), belonged);
-  if (app.trashedAppPath) return QStringLiteral("%1 is in the Trash. %2").arg(shown, belonged);
-  return QStringLiteral("%1 isn\u2019t installed anymore. %2 %3.")
-      .arg(shown, n == 1 ? QStringLiteral("This item carries") : QStringLiteral("These %1 carry").arg(items),
-           carriedText(app, true));
+  if (app.trashedAppPath) return AppsWords::tr("%1 is in the Trash. %2").arg(shown, belonged);
+  return AppsWords::tr("%1 isn\u2019t installed anymore. These %n item(s) carry %2.", nullptr, n)
+      .arg(shown, carriedText(app, true));
 }
 
 QString leftBehindShieldNote(const LeftBehindApp& app) {
   const LeftBehindMatches matches = matchesOf(app);
   const QString how =
-      matches.names.isEmpty()
-          ? QStringLiteral("the app\u2019s ID in the folder\u2019s name, where apps keep their data")
+      matches.names.isEmpty() ? AppsWords::tr("the app\u2019s ID in the folder\u2019s name, where apps keep their data")
       : matches.byIdentifier
-          ? QStringLiteral(
+          ? AppsWords::tr(
                 "the app\u2019s ID in the folder\u2019s name, or a folder with exactly a name Brindlemoor recorded "
                 "for the app while it was installed")
-          : QStringLiteral(
+          : AppsWords::tr(
                 "a folder with exactly a name Brindlemoor recorded for the app while it was installed, where apps "
                 "keep settings, data and caches");
-  const QString never = matches.names.isEmpty() ? QStringLiteral("a name alone") : QStringLiteral("a loose name");
-  return QStringLiteral(
+  const QString never = matches.names.isEmpty() ? AppsWords::tr("a name alone") : AppsWords::tr("a loose name");
+  return AppsWords::tr(
              "Matched strictly: %1. Never by %2 \u2014 a screenshot called \u201c%3 export.png\u201d is yours, "
              "not %3\u2019s.")
       .arg(how, never, name(app.name));
 }
 
 QString emptyDetailTitle(bool reading, bool listEmpty) {
-  if (reading) return QStringLiteral("Reading your apps\u2026");
-  if (listEmpty) return QStringLiteral("Nothing to pick in this list");
-  return QStringLiteral("Pick an app to see what belongs to it");
+  if (reading) return AppsWords::tr("Reading your apps\u2026");
+  if (listEmpty) return AppsWords::tr("Nothing to pick in this list");
+  return AppsWords::tr("Pick an app to see what belongs to it");
 }
 
 QString resultSubtitle(const AppsMoveResult& result) {
-  const int64_t count = result.movedCount;
-  return QStringLiteral("%1 in %2 item%3, listed in Activity. Put Back restores %4 until you empty the Trash.")
-      .arg(bytesText(result.movedBytes))
-      .arg(count)
-      .arg(count == 1 ? "" : "s", count == 1 ? "it" : "them");
+  const int count = static_cast<int>(result.movedCount);
+  return AppsWords::tr("%1 in %n item(s), listed in Activity. Put Back restores them until you empty the Trash.",
+                       nullptr, count)
+      .arg(bytesText(result.movedBytes));
 }
 
 QString primaryTitle(bool moving, bool loading, int64_t count, uint64_t bytes, bool shortForm) {
-  if (moving) return shortForm ? QStringLiteral("Moving\u2026") : QStringLiteral("Moving to the Trash\u2026");
-  if (loading) return QStringLiteral("Measuring\u2026");
-  if (count == 0) return QStringLiteral("Nothing ticked");
-  return QString::fromUtf8(shortForm ? "Move %1 item%2 \u00b7 %3" : "Move %1 item%2 to the Trash \u00b7 %3")
-      .arg(count)
-      .arg(plural(count, "", "s"), bytesText(bytes));
+  if (moving) return shortForm ? AppsWords::tr("Moving\u2026") : AppsWords::tr("Moving to the Trash\u2026");
+  if (loading) return AppsWords::tr("Measuring\u2026");
+  if (count == 0) return AppsWords::tr("Nothing ticked");
+  const int items = static_cast<int>(count);
+  return (shortForm ? AppsWords::tr("Move %n item(s) \u00b7 %1", nullptr, items)
+                    : AppsWords::tr("Move %n item(s) to the Trash \u00b7 %1", nullptr, items))
+      .arg(bytesText(bytes));
 }
 
 QString confirmTitle(int64_t count, uint64_t bytes) {
-  return QStringLiteral("Move %1 item%2 (%3) to the Trash?").arg(count).arg(plural(count, "", "s"), bytesText(bytes));
+  const int items = static_cast<int>(count);
+  return AppsWords::tr("Move %n item(s) (%1) to the Trash?", nullptr, items).arg(bytesText(bytes));
 }
 
 QString confirmMessage(const std::vector<AppsDetailItem>& checked) {
@@ -262,11 +256,11 @@ QString confirmMessage(const std::vector<AppsDetailItem>& checked) {
     names << name(path.substr(path.rfind('/') + 1));
   }
   QString more;
-  if (checked.size() > 4) more = QStringLiteral(" and %1 more").arg(checked.size() - 4);
-  return names.join(", ") + more +
-         QStringLiteral(
-             ". Settings and data inside them go too. You can put everything back from Activity until the Trash is "
-             "emptied.");
+  if (checked.size() > 4) more = AppsWords::tr(" and %1 more").arg(checked.size() - 4);
+  return AppsWords::tr(
+             "%1%2. Settings and data inside them go too. You can put everything back from Activity until the Trash "
+             "is emptied.")
+      .arg(names.join(", "), more);
 }
 
 }  // namespace bm::appsTexts

@@ -32,9 +32,8 @@ QString LeftoversCard::emptyDetail(bool watching) {
 }
 
 QString LeftoversCard::placesDetail(int64_t places, bool byRecordedName) {
-  const QString where = places == 1 ? QString("1 place") : QString("%1 places").arg(places);
-  return tr("Left behind in %1, matched by %2. Review \u2192")
-      .arg(where, byRecordedName ? QString("a recorded name") : QStringLiteral("app ID"));
+  return tr("Left behind in %n place(s), matched by %1. Review \u2192", nullptr, static_cast<int>(places))
+      .arg(byRecordedName ? tr("a recorded name") : tr("app ID"));
 }
 
 void LeftoversCard::refresh() {

@@ -15,6 +15,7 @@
 #include "kit/BMText.h"
 #include "kit/BMType.h"
 #include "kit/Explanations.h"
+#include "screens/home/ActivityWords.h"
 #include "screens/reviews/ReviewKit.h"
 
 namespace bm {
@@ -172,7 +173,7 @@ std::vector<ChipSpec> chipSpecs(const ActivityEntryRow::State& state) {
 // Measured on the button itself so its padding is counted.
 int putBackButtonWidth() {
   static FontMetric width([] {
-    BMButton button("Put back", BMButton::Style::quiet);
+    BMButton button(ActivityWords::tr("Put back"), BMButton::Style::quiet);
     button.setFontSize(11);
     return button.sizeHint().width();
   });
@@ -230,23 +231,21 @@ int chipsHeight(const std::vector<QRect>& rects) {
 }  // namespace
 
 QString putBackOutcomeLine(const PutBackSummary& summary) {
-  const int64_t restored = summary.restoredCount;
-  const int64_t alreadyBack = summary.alreadyBackCount;
-  QString line = QString("Put back %1 item%2 (%3).")
-                     .arg(restored)
-                     .arg(restored == 1 ? "" : "s")
-                     .arg(bytesText(summary.restoredBytes));
+  const int restored = static_cast<int>(summary.restoredCount);
+  const int alreadyBack = static_cast<int>(summary.alreadyBackCount);
+  QString line =
+      ActivityWords::tr("Put back %n item(s) (%1).", nullptr, restored).arg(bytesText(summary.restoredBytes));
   // Back before this Put Back (another program put it back): never said to be its doing.
   if (alreadyBack > 0 && restored == 0)
-    line = alreadyBack == 1 ? QString("1 item was already back where it was.")
-                            : QString("%1 items were already back where they were.").arg(alreadyBack);
+    line = ActivityWords::tr("%n item(s) were already back where they were.", nullptr, alreadyBack);
   else if (alreadyBack > 0)
-    line += alreadyBack == 1 ? QString(" 1 was already back.") : QString(" %1 were already back.").arg(alreadyBack);
+    line += " " + ActivityWords::tr("%n were already back.", nullptr, alreadyBack);
   const size_t stayed = summary.skippedPaths.size();
   if (stayed == 0) return line;
   if (summary.skippedReasons.size() != stayed)
-    return line + QString(" %1 stayed in the Trash: something now sits where they were, or the Trash was emptied.")
-                      .arg(stayed);
+    return line + " " +
+           ActivityWords::tr("%1 stayed in the Trash: something now sits where they were, or the Trash was emptied.")
+               .arg(stayed);
   // Each item's own reason, by name; a long list ends with a count.
   constexpr size_t kNamed = 3;
   QStringList parts;
@@ -256,8 +255,8 @@ QString putBackOutcomeLine(const PutBackSummary& summary) {
     const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
     parts << QString::fromStdString(name) + " — " + QString::fromStdString(summary.skippedReasons[i]);
   }
-  if (stayed > kNamed) parts << QString("%1 more").arg(stayed - kNamed);
-  return line + QString(" %1 stayed in the Trash: ").arg(stayed) + parts.join("; ") + ".";
+  if (stayed > kNamed) parts << ActivityWords::tr("%1 more").arg(stayed - kNamed);
+  return line + " " + ActivityWords::tr("%1 stayed in the Trash: %2.").arg(QString::number(stayed), parts.join("; "));
 }
 
 QString activityEntryTitle(const JournalEntry& entry, const std::string& home) {
@@ -271,29 +270,30 @@ QString activityEntryTitle(const JournalEntry& entry, const std::string& home) {
     title += " · " + text(home.empty() ? entry.items.front().originalPath
                                        : abbreviateHomePath(entry.items.front().originalPath, homeContext));
     if (entry.items.size() > 1)
-      title += QString(" and %1 more").arg(groupedCount(static_cast<int64_t>(entry.items.size()) - 1));
+      title += " " + ActivityWords::tr("and %1 more").arg(groupedCount(static_cast<int64_t>(entry.items.size()) - 1));
   }
-  return title + " · " + bytesText(bytes) + " moved to the Trash";
+  return ActivityWords::tr("%1 · %2 moved to the Trash").arg(title, bytesText(bytes));
 }
 
 QString activityEntrySummary(const ActivityEntryRow::State& state) {
   const JournalEntry& entry = state.entry;
   // Locations, as the move counted them.
   const JournalEntry::Locations locations = entry.locations();
-  const int64_t remaining = locations.inTrash;
-  const int64_t emptied = locations.emptied;
-  const int64_t back = locations.back;
+  // Counts as %1, grouped like the rest of the app; the count still picks the form.
+  const int remaining = static_cast<int>(locations.inTrash);
+  const int emptied = static_cast<int>(locations.emptied);
+  const int back = static_cast<int>(locations.back);
   QString line = state.dateText + " · ";
   if (remaining == 0 && back > 0 && emptied == 0)
-    return line + groupedCount(back) + (back == 1 ? " item" : " items") + " · all came back";
+    return line + ActivityWords::tr("%1 item(s) · all came back", nullptr, back).arg(groupedCount(back));
   if (remaining == 0 && emptied > 0) {
-    line += groupedCount(emptied) + (emptied == 1 ? " item" : " items") + " · emptied from the Trash";
-    return back > 0 ? line + " · " + groupedCount(back) + " came back" : line;
+    line += ActivityWords::tr("%1 item(s) · emptied from the Trash", nullptr, emptied).arg(groupedCount(emptied));
+    return back > 0 ? line + " · " + ActivityWords::tr("%1 came back").arg(groupedCount(back)) : line;
   }
-  line += groupedCount(remaining) + (remaining == 1 ? " item" : " items");
-  if (back > 0) line += " · " + groupedCount(back) + " came back";
-  if (emptied > 0) line += " · " + groupedCount(emptied) + " emptied";
-  if (state.stillInTrash && remaining > 0) line += " · each one can go back to where it was";
+  line += ActivityWords::tr("%1 item(s)", nullptr, remaining).arg(groupedCount(remaining));
+  if (back > 0) line += " · " + ActivityWords::tr("%1 came back").arg(groupedCount(back));
+  if (emptied > 0) line += " · " + ActivityWords::tr("%1 emptied").arg(groupedCount(emptied));
+  if (state.stillInTrash && remaining > 0) line += " · " + ActivityWords::tr("each one can go back to where it was");
   return line;
 }
 
@@ -305,7 +305,8 @@ std::vector<QString> activityEntryChipLabels(const JournalEntry& entry) {
     const bool emptied = std::any_of(entry.items.begin(), entry.items.end(),
                                      [&](const TrashedItem& item) { return item.group == group && item.emptied; });
     labels.push_back(bytes == 0 && moved > 0
-                         ? text(group) + " " + bytesText(moved) + (emptied ? " · emptied" : " · put back")
+                         ? text(group) + " " + bytesText(moved) + " · " +
+                               (emptied ? ActivityWords::tr("emptied") : ActivityWords::tr("put back"))
                          : text(group) + " " + bytesText(bytes));
   }
   return labels;
@@ -317,13 +318,13 @@ class ActivityEntryRow::Chip : public QWidget {
     label_ = new BMText(QString(), chipFont(), BMPalette::ink(), this);
     label_->setMaxLines(1);
     label_->setMonospacedDigits(true);
-    button_ = new BMButton("Put back", BMButton::Style::quiet, this);
+    button_ = new BMButton(ActivityWords::tr("Put back"), BMButton::Style::quiet, this);
     button_->setFontSize(11);
   }
   void bind(const ChipSpec& spec, const QString& group) {
     label_->setText(spec.label);
     button_->setVisible(spec.button);
-    button_->setAccessibleName("Put back " + group);
+    button_->setAccessibleName(ActivityWords::tr("Put back %1").arg(group));
     const int buttonWidth = spec.button ? button_->sizeHint().width() : 0;
     const int labelWidth = std::max(0, width() - 12 - 6 - (spec.button ? 8 + buttonWidth : 0));
     const int labelHeight = label_->sizeHint().height();
@@ -352,7 +353,7 @@ ActivityEntryRow::ActivityEntryRow(PutBack putBack, QWidget* parent)
       putBack_(std::move(putBack)),
       title_(new BMText(QString(), titleFont(), BMPalette::ink(), this)),
       summary_(new BMText(QString(), summaryFont(), BMPalette::inkSecondary(), this)),
-      putAll_(new BMButton("Put all back", BMButton::Style::bordered, this)),
+      putAll_(new BMButton(ActivityWords::tr("Put all back"), BMButton::Style::bordered, this)),
       spinner_(new BMSpinner(this)),
       trailing_(new BMText(QString(), BMType::caption(), BMPalette::inkTertiary(), this)),
       note_(new BMText(QString(), BMType::caption(), BMPalette::inkSecondary(), this)) {
@@ -376,7 +377,8 @@ void ActivityEntryRow::bind(State state) {
   putAll_->setVisible(!state_.busy && state_.stillInTrash && remaining > 0);
   spinner_->setVisible(state_.busy);
   trailing_->setVisible(!state_.busy && !putAll_->isVisibleTo(this));
-  trailing_->setText(remaining > 0 || entry.emptiedCount() > 0 ? "Trash emptied" : "All put back");
+  trailing_->setText(remaining > 0 || entry.emptiedCount() > 0 ? ActivityWords::tr("Trash emptied")
+                                                               : ActivityWords::tr("All put back"));
   note_->setVisible(state_.note.has_value());
   note_->setText(state_.note.value_or(QString()));
   setAccessibleName(title_->text());
@@ -517,7 +519,8 @@ std::vector<BMTextRun> titleRuns(const ActivityEvent& event) {
 }
 
 QString detailLine(const ActivityEventRow::State& state) {
-  return state.alreadySkipped ? QString("Left out of future Sweeps, as you asked.") : text(state.event.detail);
+  return state.alreadySkipped ? ActivityWords::tr("Left out of future Sweeps, as you asked.")
+                              : text(state.event.detail);
 }
 
 // The action's title, or nothing for a folder that grew.
@@ -526,9 +529,9 @@ std::optional<QString> actionTitle(const ActivityEventRow::State& state) {
     case ActivityEvent::Kind::grew:
       return std::nullopt;
     case ActivityEvent::Kind::departed:
-      return QString("Review");
+      return ActivityWords::tr("Review");
     case ActivityEvent::Kind::cameBack:
-      return QString(state.alreadySkipped ? "Undo" : "Skip them");
+      return state.alreadySkipped ? ActivityWords::tr("Undo") : ActivityWords::tr("Skip them");
   }
   return std::nullopt;
 }
@@ -610,9 +613,9 @@ ActivityEventRow::ActivityEventRow(Actions actions, QWidget* parent)
       actions_(std::move(actions)),
       title_(new BMText(QString(), eventTitleFont(), BMPalette::ink(), this)),
       detail_(new BMText(QString(), eventDetailFont(), BMPalette::inkSecondary(), this)),
-      review_(new BMButton("Review", BMButton::Style::plain, this)),
-      skip_(new BMButton("Skip them", BMButton::Style::bordered, this)),
-      undo_(new BMButton("Undo", BMButton::Style::bordered, this)) {
+      review_(new BMButton(ActivityWords::tr("Review"), BMButton::Style::plain, this)),
+      skip_(new BMButton(ActivityWords::tr("Skip them"), BMButton::Style::bordered, this)),
+      undo_(new BMButton(ActivityWords::tr("Undo"), BMButton::Style::bordered, this)) {
   title_->setMaxLines(2);
   title_->setMonospacedDigits(true);
   detail_->setMaxLines(2);
@@ -637,9 +640,9 @@ void ActivityEventRow::bind(State state) {
   title_->setRuns(titleRuns(state_.event));
   detail_->setText(detailLine(state_));
   const std::optional<QString> action = actionTitle(state_);
-  review_->setVisible(action == QString("Review"));
-  skip_->setVisible(action == QString("Skip them"));
-  undo_->setVisible(action == QString("Undo"));
+  review_->setVisible(action == ActivityWords::tr("Review"));
+  skip_->setVisible(action == ActivityWords::tr("Skip them"));
+  undo_->setVisible(action == ActivityWords::tr("Undo"));
   setAccessibleName(title_->text());
   setAccessibleDescription(detail_->text());
   place();

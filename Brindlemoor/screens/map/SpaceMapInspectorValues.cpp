@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <climits>
 
 #include "assistant/IntelligenceFacts.h"
 #include "base/HomePath.h"
@@ -14,6 +15,7 @@
 #include "model/RelativeTimeText.h"
 #include "model/ScanModel.h"
 #include "scan/Verdicts.h"
+#include "screens/map/MapWords.h"
 #include "screens/map/SpaceMapShared.h"
 #include "screens/reviews/ReviewKit.h"
 
@@ -32,6 +34,11 @@ constexpr uint64_t mib = 1048576ULL;
 
 QString count(uint64_t n) {
   return groupedCount(static_cast<int64_t>(std::min<uint64_t>(n, INT64_MAX)));
+}
+
+// The count that picks a plural form; the text shows count()'s grouped digits.
+int mapFormCount(uint64_t n) {
+  return static_cast<int>(std::min<uint64_t>(n, INT_MAX));
 }
 
 const Node* nodeOf(const SpaceMapGraph& graph, int64_t index) {
@@ -161,33 +168,38 @@ std::optional<QString> nodeExplanation(const Context& context) {
       const bool staysWhole = context.map.isHomeFolderPath(entry->url) &&
                               context.map.pathVerdict(context.index, context.scan) == BMVerdict::protectedItem;
       QString sentence = staysWhole ? neverMovedWholeText() : qs(plainExplanation(*entry, context.scan.homeContext()));
-      if (node.isCollapsed) sentence += QStringLiteral(" Measured whole \u2014 the map stops six levels down.");
+      if (node.isCollapsed) sentence += " " + MapWords::tr("Measured whole \u2014 the map stops six levels down.");
       return sentence;
     }
     case Kind::smaller: {
       const Node* parent = nodeOf(context.graph, node.parent);
-      return count(node.otherCount) + (node.otherCount == 1 ? QStringLiteral(" item") : QStringLiteral(" items")) +
-             QStringLiteral(" in ") + (parent ? qs(parent->name) : QStringLiteral("this folder")) +
-             QStringLiteral(", each too small to draw on its own.");
+      return MapWords::tr("%1 item(s) in %2, each too small to draw on its own.", nullptr,
+                          mapFormCount(node.otherCount))
+          .arg(count(node.otherCount), parent ? qs(parent->name) : MapWords::tr("this folder"));
     }
     case Kind::used:
-      return QStringLiteral("Used space, not yet broken down. Map your home folder to see what's inside.");
+      return MapWords::tr("Used space, not yet broken down. Map your home folder to see what's inside.");
     case Kind::apps:
-      return QStringLiteral("Apps installed on this ") + computer +
-             QStringLiteral(", as Apps measured them. Uninstall them there, with their leftovers.");
+      return MapWords::tr(
+                 "Apps installed on this %1, as Apps measured them. Uninstall them there, with their leftovers.")
+          .arg(computer);
     case Kind::system:
-      return os + QStringLiteral(" itself, other accounts on this ") + computer +
-             QStringLiteral(", and anything Brindlemoor can't read. Nothing here is offered for removal.");
+      return MapWords::tr(
+                 "%1 itself, other accounts on this %2, and anything Brindlemoor can't read. Nothing here is offered "
+                 "for removal.")
+          .arg(os, computer);
     case Kind::purgeable:
-      return QStringLiteral("Space ") + os + QStringLiteral(" hands back on its own the moment something needs it. ") +
-             files + QStringLiteral(" already counts it as available.");
+      return MapWords::tr(
+                 "Space %1 hands back on its own the moment something needs it. %2 already counts it as "
+                 "available.")
+          .arg(os, files);
     case Kind::free:
-      return QStringLiteral("Free space on this volume.");
+      return MapWords::tr("Free space on this volume.");
     case Kind::owner:
-      return QStringLiteral("What ") + qs(node.name) + QStringLiteral(" keeps in your home folder, in ") +
-             count(node.otherCount) + (node.otherCount == 1 ? QStringLiteral(" place.") : QStringLiteral(" places."));
+      return MapWords::tr("What %1 keeps in your home folder, in %2 place(s).", nullptr, mapFormCount(node.otherCount))
+          .arg(qs(node.name), count(node.otherCount));
     case Kind::unattributed:
-      return QStringLiteral(
+      return MapWords::tr(
           "Folders no app could be matched to \u2014 mostly your own files. Nothing here is grouped by guesswork.");
   }
   return std::nullopt;
@@ -205,24 +217,23 @@ std::vector<Fact> facts(const Context& context) {
     case Kind::folder:
     case Kind::file: {
       if (const std::optional<SpaceOwner> owner = context.map.owner(context.index)) {
-        Fact row{QStringLiteral("Owner"), qs(owner->name), {}};
+        Fact row{MapWords::tr("Owner"), qs(owner->name), {}};
         if (owner->appId && *owner->appId != owner->name) row.secondary = qs(*owner->appId);
         rows.push_back(row);
       }
       if (node.latestChange > 0) {
         QString when = qs(relativeTimeText(node.latestChange, Date::fromSeconds(context.now)));
-        if (changedRecently(node, context.now)) when += QStringLiteral(" \u2014 still changing, so we\u2019ll wait");
-        rows.push_back({QStringLiteral("Last change"), when, {}});
+        if (changedRecently(node, context.now)) when += " " + MapWords::tr("\u2014 still changing, so we\u2019ll wait");
+        rows.push_back({MapWords::tr("Last change"), when, {}});
       }
       if (node.kind == Kind::folder && node.fileCount != 0) {
-        QString value =
-            count(node.fileCount) + (node.fileCount == 1 ? QStringLiteral(" file") : QStringLiteral(" files"));
+        QString value = MapWords::tr("%1 file(s)", nullptr, mapFormCount(node.fileCount)).arg(count(node.fileCount));
         std::optional<QString> secondary;
         if (!node.isComplete) {
-          value = QStringLiteral("at least ") + value;
-          secondary = QStringLiteral("the scan stopped early");
+          value = MapWords::tr("at least %1").arg(value);
+          secondary = MapWords::tr("the scan stopped early");
         }
-        rows.push_back({QStringLiteral("Contains"), value, secondary});
+        rows.push_back({MapWords::tr("Contains"), value, secondary});
       }
       if (const std::optional<Finding> entry = context.map.catalogEntry(context.index);
           entry && entry->verdict == CatalogVerdict::catalogued && entry->catalogTitle)
@@ -358,14 +369,14 @@ std::vector<SecondaryAction> secondaryActions(const Context& context) {
 }
 
 QString moveToolTip(bool recently) {
-  return recently ? QStringLiteral("Still being written to \u2014 try again once it settles.")
-                  : QStringLiteral("Goes to your Trash \u2014 Put Back works any time after.");
+  return recently ? MapWords::tr("Still being written to \u2014 try again once it settles.")
+                  : MapWords::tr("Goes to your Trash \u2014 Put Back works any time after.");
 }
 
 QString suggestionsButtonTitle(size_t n, uint64_t total) {
-  if (n == 0) return QStringLiteral("Tick what to move");
-  return QStringLiteral("Move ") + QString::number(n) + (n == 1 ? QStringLiteral(" item") : QStringLiteral(" items")) +
-         QStringLiteral(" to Trash \u00B7 ") + byteText(total);
+  if (n == 0) return MapWords::tr("Tick what to move");
+  const int items = static_cast<int>(n);
+  return MapWords::tr("Move %n item(s) to Trash \u00B7 %1", nullptr, items).arg(byteText(total));
 }
 
 }  // namespace bm::mapInspector

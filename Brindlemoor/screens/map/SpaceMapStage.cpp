@@ -1,11 +1,14 @@
 #include "screens/map/SpaceMapStage.h"
 
 #include <QVBoxLayout>
+#include <algorithm>
+#include <climits>
 
 #include "kit/BMPalette.h"
 #include "kit/BMText.h"
 #include "kit/BMType.h"
 #include "model/ScanModel.h"
+#include "screens/map/MapWords.h"
 #include "screens/map/SpaceMapShared.h"
 #include "screens/map/SunburstView.h"
 #include "screens/reviews/ReviewKit.h"
@@ -97,8 +100,9 @@ void SpaceMapStage::refreshNotice() {
 QString SpaceMapStage::tooltipDetail(const SpaceMapGraph::Node& node, std::optional<int64_t> growth) {
   QString detail = byteText(node.bytes);
   if (node.kind == SpaceMapGraph::Kind::smaller && node.otherCount != 0) {
-    detail += QStringLiteral(" · ") + groupedCount(static_cast<int64_t>(node.otherCount)) + QStringLiteral(" item") +
-              (node.otherCount == 1 ? QString() : QStringLiteral("s"));
+    const int items = static_cast<int>(std::min<uint64_t>(node.otherCount, INT_MAX));
+    detail += QStringLiteral(" · ") +
+              MapWords::tr("%1 item(s)", nullptr, items).arg(groupedCount(static_cast<int64_t>(node.otherCount)));
   }
   if (growth && *growth != 0) {
     const uint64_t magnitude =

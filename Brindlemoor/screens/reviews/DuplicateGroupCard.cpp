@@ -14,6 +14,7 @@
 #include "kit/BMType.h"
 #include "kit/Explanations.h"
 #include "reviews/qt/DuplicatesReviewModel.h"
+#include "screens/reviews/ReviewWords.h"
 #include "vault/RefusalText.h"
 
 namespace bm {
@@ -155,10 +156,9 @@ DuplicateCopyRow::DuplicateCopyRow(DuplicatesReviewModel& model, const Duplicate
 QString DuplicateCopyRow::noteText(const DuplicatesReviewModel& model, const DuplicateGroup& group,
                                    const DuplicateFile& file) {
   if (!file.sharedWith.empty()) {
-    const auto others = static_cast<int64_t>(file.sharedWith.size());
-    return QStringLiteral("Shares its space with %1 other %2 (a clone or hard link) — nothing to free here")
-        .arg(others)
-        .arg(plural(others, "name", "names"));
+    const auto others = static_cast<int>(file.sharedWith.size());
+    return ReviewWords::tr("Shares its space with %n other name(s) (a clone or hard link) — nothing to free here",
+                           nullptr, others);
   }
   if (file.isShared()) return QStringLiteral("Its blocks are shared with a reflinked copy — nothing to free here");
   if (file.path == group.suggestedKeep) {

@@ -14,6 +14,7 @@
 #include "reviews/qt/DuplicatesReviewModel.h"
 #include "screens/reviews/DuplicateGroupCard.h"
 #include "screens/reviews/ReviewMoveBar.h"
+#include "screens/reviews/ReviewWords.h"
 
 namespace bm {
 namespace {
@@ -58,8 +59,8 @@ QString DuplicatesReview::headlineText() const {
     return "Exact copies found — none of them can go.";
   if (!report || report->extraBytes() == 0) return "No exact copies found.";
   const int64_t copies = report->extraCopyCount();
-  return QStringLiteral("%1 in %2 extra %3")
-      .arg(byteText(report->extraBytes()), groupedCount(copies), plural(copies, "copy", "copies"));
+  return ReviewWords::tr("%1 in %2 extra copy(s)", nullptr, static_cast<int>(copies))
+      .arg(byteText(report->extraBytes()), groupedCount(copies));
 }
 
 QString DuplicatesReview::scopeText() const {
@@ -74,9 +75,10 @@ std::vector<QString> DuplicatesReview::resultNotes() const {
   if (!report || model_.phase().kind != ReviewPhase::Kind::done) return notes;
   if (report->cloneCopiesIgnored >= 1) {
     const int64_t n = report->cloneCopiesIgnored;
-    notes.push_back(QStringLiteral("%1 more %2. Reflinked copies share their space with the original, so removing "
-                                   "one would free nothing — they aren’t counted.")
-                        .arg(groupedCount(n), plural(n, "copy is a reflinked copy", "copies are reflinked copies")));
+    notes.push_back(ReviewWords::tr("%1 more copy(s) are reflinked copies. Reflinked copies share their space with the "
+                                    "original, so removing one would free nothing — they aren’t counted.",
+                                    nullptr, static_cast<int>(n))
+                        .arg(groupedCount(n)));
   }
   if (report->truncated) {
     QString text = "Stopped at the time limit — these groups are confirmed.";

@@ -15,6 +15,7 @@
 #include "reviews/ReviewPaths.h"
 #include "reviews/qt/LargeOldReviewModel.h"
 #include "screens/reviews/ReviewMoveBar.h"
+#include "screens/reviews/ReviewWords.h"
 #include "vault/RefusalText.h"
 
 namespace bm {
@@ -72,12 +73,12 @@ std::vector<std::pair<QString, QString>> LargeOldReview::notes() const {
   if (!report) return made;
   const int64_t n = report->fileTimesOnlyCount();
   if (n > 0)
-    made.emplace_back(
-        "clock", QStringLiteral("%1 %2 from the file system, because the desktop’s recently used list "
-                                "had no record. %3 records reads only now and then, so treat %4 as "
-                                "approximate.")
-                     .arg(n)
-                     .arg(plural(n, "date comes", "dates come"), QStringLiteral("Linux"), plural(n, "it", "them")));
+    made.emplace_back("clock",
+                      ReviewWords::tr("%n date(s) come from the file system, because the desktop’s recently used list "
+                                      "had no record. %1 records reads only now and then, so treat them as "
+                                      "approximate.",
+                                      nullptr, static_cast<int>(n))
+                          .arg(QStringLiteral("Linux")));
   if (report->truncated)
     made.emplace_back("clock", "Stopped at the time limit after " +
                                    groupedCount(static_cast<int64_t>(report->scannedCount)) +
@@ -91,10 +92,10 @@ std::vector<std::pair<QString, QString>> LargeOldReview::notes() const {
   }
   if (p > 0)
     made.emplace_back("shield.lefthalf.filled",
-                      QStringLiteral("%1 of these %2 in Downloads, Documents, Videos or another folder Brindlemoor "
-                                     "never moves things from. Open %3 in %4 to decide.")
-                          .arg(p)
-                          .arg(plural(p, "sits", "sit"), plural(p, "it", "them"), QStringLiteral("Files")));
+                      ReviewWords::tr("%n of these sit(s) in Downloads, Documents, Videos or another folder "
+                                      "Brindlemoor never moves things from. Open them in %1 to decide.",
+                                      nullptr, static_cast<int>(p))
+                          .arg(QStringLiteral("Files")));
   return made;
 }
 
@@ -141,9 +142,8 @@ void LargeOldReview::buildContent(QWidget* column) {
     if (items.empty()) continue;
     auto* section = new ReviewSection(QString::fromUtf8(largeOldKindTitle(kind)), false, column);
     const auto count = static_cast<int64_t>(items.size());
-    section->setTrailing(QStringLiteral("%1 %2 · %3")
-                             .arg(count)
-                             .arg(plural(count, "item", "items"), byteText(report->bytesOfKind(kind))));
+    section->setTrailing(
+        ReviewWords::tr("%n item(s) · %1", nullptr, static_cast<int>(count)).arg(byteText(report->bytesOfKind(kind))));
     for (size_t i = 0; i < items.size(); ++i) {
       if (i > 0) section->rows()->addWidget(new ReviewDivider(section));
       auto* row = new LargeOldRow(model_, items[i], home_, section);

@@ -152,9 +152,4 @@ QString dayAndTimeText(double secondsSince1970, Date now = Date::now());
 QString groupedCount(int64_t count);
 QString plainCount(int64_t count);
 QString byteText(uint64_t bytes);
-// "item"/"items" and the like: singular only for exactly 1.
-inline QString plural(int64_t count, const char* one, const char* many) {
-  return QString::fromUtf8(count == 1 ? one : many);
-}
-
 }  // namespace bm

@@ -23,6 +23,7 @@
 #include "kit/Explanations.h"
 #include "reviews/qt/VaultReviewSession.h"
 #include "screens/reviews/ReviewNotices.h"
+#include "screens/reviews/ReviewWords.h"
 
 namespace bm {
 
@@ -90,10 +91,10 @@ QString ReviewMoveBar::statusText() const {
         .arg(byteText(moved.movedBytes), byteText(moved.totalBytes));
   if (session_.stage() == Stage::done)
     return QStringLiteral("%1 moved to the Trash · %2").arg(moved.movedCount).arg(byteText(moved.movedBytes));
-  const auto ticked = static_cast<int64_t>(session_.selection().size());
-  if (ticked == 0) return QStringLiteral("Nothing selected");
+  const auto ticked = static_cast<int>(session_.selection().size());
+  if (ticked == 0) return ReviewWords::tr("Nothing selected");
   const uint64_t bytes = inputs_.selectedBytes ? inputs_.selectedBytes() : 0;
-  return QStringLiteral("%1 selected · %2 %3").arg(byteText(bytes)).arg(ticked).arg(plural(ticked, "item", "items"));
+  return ReviewWords::tr("%1 selected · %n item(s)", nullptr, ticked).arg(byteText(bytes));
 }
 
 QString ReviewMoveBar::noteText() const {
@@ -318,8 +319,8 @@ ReviewConfirmOverlay::ReviewConfirmOverlay(VaultReviewSession& session, std::str
 }
 
 QString ReviewConfirmOverlay::titleText() const {
-  const auto count = static_cast<int64_t>(session_.confirmation().items.size());
-  return QStringLiteral("Move %1 %2 to your Trash?").arg(count).arg(plural(count, "item", "items"));
+  const auto count = static_cast<int>(session_.confirmation().items.size());
+  return ReviewWords::tr("Move %n item(s) to your Trash?", nullptr, count);
 }
 
 QString ReviewConfirmOverlay::totalText() const {

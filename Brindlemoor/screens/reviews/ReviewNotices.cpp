@@ -2,6 +2,7 @@
 
 #include <QStringList>
 
+#include "screens/reviews/ReviewWords.h"
 #include "vault/RefusalText.h"
 
 namespace bm {
@@ -28,17 +29,13 @@ QString reviewNoticeText(const VaultReviewSession::Notice& notice) {
 }
 
 std::optional<QString> leftOutText(const VaultReviewSession::Confirmation& confirmation) {
-  const int64_t refused = confirmation.refused;
-  const int64_t changed = confirmation.changed;
+  const int refused = static_cast<int>(confirmation.refused);
+  const int changed = static_cast<int>(confirmation.changed);
   QStringList parts;
   if (refused > 0)
-    parts << QStringLiteral("%1 more %2 protected, so %3 left out — open %4 in Files to decide.")
-                 .arg(refused)
-                 .arg(refused == 1 ? "is" : "are", refused == 1 ? "it was" : "they were", refused == 1 ? "it" : "them");
-  if (changed > 0)
-    parts << QStringLiteral("%1 changed since Brindlemoor looked and %2 left out.")
-                 .arg(changed)
-                 .arg(changed == 1 ? "was" : "were");
+    parts << ReviewWords::tr("%n more are protected, so they were left out — open them in Files to decide.", nullptr,
+                             refused);
+  if (changed > 0) parts << ReviewWords::tr("%n changed since Brindlemoor looked and were left out.", nullptr, changed);
   if (parts.isEmpty()) return std::nullopt;
   return parts.join(' ');
 }

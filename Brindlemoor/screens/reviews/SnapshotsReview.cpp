@@ -18,6 +18,7 @@
 #include "kit/BMSymbols.h"
 #include "kit/BMText.h"
 #include "kit/BMType.h"
+#include "screens/reviews/ReviewWords.h"
 
 namespace bm {
 namespace {
@@ -192,7 +193,7 @@ QString SnapshotsReview::countLine() const {
   if (model_.tool() == Tool::timeshift) return QStringLiteral("Timeshift manages these snapshots");
   const size_t count = model_.snapshots().size();
   if (count == 0) return "No local snapshots right now.";
-  return QStringLiteral("%1 snapper %2").arg(count).arg(plural(count, "snapshot", "snapshots"));
+  return ReviewWords::tr("%n snapper snapshot(s)", nullptr, static_cast<int>(count));
 }
 
 QString SnapshotsReview::explanation() const {
@@ -396,7 +397,7 @@ QString SnapshotsBar::summaryLine() const {
     const size_t d = session.outcome()->deleted.size();
     const size_t s = session.outcome()->stopped.size();
     QString line = d == 0 ? QStringLiteral("Nothing was deleted")
-                          : QStringLiteral("Deleted %1 %2").arg(d).arg(plural(d, "snapshot", "snapshots"));
+                          : ReviewWords::tr("Deleted %n snapshot(s)", nullptr, static_cast<int>(d));
     if (s > 0) line += QStringLiteral(" · stopped, %1 left").arg(s);
     return line;
   }
@@ -419,7 +420,7 @@ QString SnapshotsBar::noteLine() const {
 QString SnapshotsBar::deleteTitle() const {
   const size_t k = model_.session().tickedAmong(model_.snapshots()).size();
   if (k == 0) return QStringLiteral("Delete…");
-  return QStringLiteral("Delete %1 %2…").arg(k).arg(plural(k, "snapshot", "snapshots"));
+  return ReviewWords::tr("Delete %n snapshot(s)…", nullptr, static_cast<int>(k));
 }
 
 QString SnapshotsBar::progressTitle() const {
@@ -483,9 +484,7 @@ void SnapshotsBar::refresh() {
 }
 
 QString SnapshotDeleteConfirm::question(size_t count) {
-  return QStringLiteral("Delete %1 %2? This cannot be put back.")
-      .arg(count)
-      .arg(plural(count, "snapshot", "snapshots"));
+  return ReviewWords::tr("Delete %n snapshot(s)? This cannot be put back.", nullptr, static_cast<int>(count));
 }
 
 SnapshotDeleteConfirm::SnapshotDeleteConfirm(std::vector<LocalSnapshot> snapshots, std::function<bool()> acknowledged,

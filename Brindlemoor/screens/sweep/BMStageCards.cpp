@@ -17,6 +17,7 @@
 #include "kit/BMSymbols.h"
 #include "kit/BMText.h"
 #include "kit/BMType.h"
+#include "screens/sweep/SweepWords.h"
 
 namespace bm {
 
@@ -310,10 +311,10 @@ QString BMStageCards::fullStatusText(const BMSweepStages& stages) {
   switch (stages.full.kind) {
     case Kind::running: {
       const std::string percent = progressPercentText(stages.full.fraction);
-      return percent.empty() ? QString("reading") : QString::fromStdString(percent);
+      return percent.empty() ? SweepWords::tr("reading") : QString::fromStdString(percent);
     }
     case Kind::waiting:
-      return stages.quick.kind == Kind::done ? "starting" : "next";
+      return stages.quick.kind == Kind::done ? SweepWords::tr("starting") : SweepWords::tr("next");
     default:
       return {};
   }
@@ -322,15 +323,13 @@ QString BMStageCards::fullStatusText(const BMSweepStages& stages) {
 QString BMStageCards::aiStatusText(const BMSweepStages& stages, std::optional<IntelligenceProvider> provider) {
   switch (stages.ai.kind) {
     case Kind::running:
-      return QString("%1 of %2 %3")
-          .arg(stages.aiFolders.done)
-          .arg(stages.aiFolders.total)
-          .arg(stages.aiFolders.total == 1 ? "folder" : "folders");
+      return SweepWords::tr("%1 of %n folder(s)", nullptr, static_cast<int>(stages.aiFolders.total))
+          .arg(stages.aiFolders.done);
     case Kind::waiting:
-      if (stages.quick.kind == Kind::done) return "after the full scan";
-      return provider ? QString::fromUtf8(displayName(*provider)) : QString("Your assistant");
+      if (stages.quick.kind == Kind::done) return SweepWords::tr("after the full scan");
+      return provider ? QString::fromUtf8(displayName(*provider)) : SweepWords::tr("Your assistant");
     case Kind::needsSetup:
-      return "not allowed yet";
+      return SweepWords::tr("not allowed yet");
     default:
       return {};
   }

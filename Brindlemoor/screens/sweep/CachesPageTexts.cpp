@@ -6,20 +6,20 @@
 
 #include "base/ByteFormat.h"
 #include "disk/StorageReport.h"
+#include "screens/sweep/SweepWords.h"
 
 namespace bm::cachesPage {
 
 QString idleMessage(size_t catalogCount) {
-  return QString::number(catalogCount) +
-         QString::fromUtf8(
-             " caches the catalog knows \u2014 browsers, chat apps, developer tools. Sweep, or measure just these "
-             "now: it reads sizes only and takes a few seconds.");
+  return SweepWords::tr(
+             "%1 caches the catalog knows \u2014 browsers, chat apps, developer tools. Sweep, or measure "
+             "just these now: it reads sizes only and takes a few seconds.")
+      .arg(catalogCount);
 }
 
 QString tickedLine(size_t tickedCount, uint64_t tickedBytes) {
-  return QStringLiteral("%1 %2 ticked \u00b7 %3")
-      .arg(static_cast<long long>(tickedCount))
-      .arg(tickedCount == 1 ? QStringLiteral("group") : QStringLiteral("groups"))
+  const int groups = static_cast<int>(tickedCount);
+  return SweepWords::tr("%n group(s) ticked \u00b7 %1", nullptr, groups)
       .arg(QString::fromStdString(formatByteCount(tickedBytes)));
 }
 
@@ -31,8 +31,9 @@ std::optional<QString> feltNote(const std::vector<Target>& selected) {
   QStringList names;
   for (size_t i = 0; i < felt.size() && i < 3; ++i) names << QString::fromStdString(felt[i]->title);
   QString note = names.join(QStringLiteral(", "));
-  if (felt.size() >= 4) note += QStringLiteral(" and %1 more").arg(felt.size() - 3);
-  return note + QStringLiteral(" will re-download or sign you out once. Quitting those apps first makes it quicker.");
+  if (felt.size() >= 4) note += " " + SweepWords::tr("and %1 more").arg(felt.size() - 3);
+  return SweepWords::tr("%1 will re-download or sign you out once. Quitting those apps first makes it quicker.")
+      .arg(note);
 }
 
 std::vector<StorageBarPiece> storagePieces(const std::optional<StorageReport>& report) {
@@ -57,19 +58,19 @@ std::vector<GroupSection> groupSections(const std::vector<Target>& worthClearing
 QString groupTitle(BMCacheGroup group) {
   switch (group) {
     case BMCacheGroup::browsers:
-      return QStringLiteral("Browsers");
+      return SweepWords::tr("Browsers");
     case BMCacheGroup::messaging:
-      return QStringLiteral("Messaging & meetings");
+      return SweepWords::tr("Messaging & meetings");
     case BMCacheGroup::developer:
-      return QStringLiteral("Developer");
+      return SweepWords::tr("Developer");
     case BMCacheGroup::media:
-      return QStringLiteral("Media & entertainment");
+      return SweepWords::tr("Media & entertainment");
     case BMCacheGroup::system:
-      return QStringLiteral("System & apps");
+      return SweepWords::tr("System & apps");
     case BMCacheGroup::other:
       break;
   }
-  return QStringLiteral("Everything else");
+  return SweepWords::tr("Everything else");
 }
 
 std::vector<Target> rebuildingTargets(const std::vector<Target>& worthClearing) {
@@ -89,12 +90,12 @@ bool showsSweepSwitch(const Target& target) {
 }
 
 QString sweepSwitchHelp(bool inSweep) {
-  return inSweep ? QStringLiteral("Every Sweep includes it. Switch off to leave it out.")
-                 : QString::fromUtf8("Left out of every Sweep \u2014 you can still clean it here.");
+  return inSweep ? SweepWords::tr("Every Sweep includes it. Switch off to leave it out.")
+                 : SweepWords::tr("Left out of every Sweep \u2014 you can still clean it here.");
 }
 
 QString measuringMessage(const QString& message) {
-  return message.isEmpty() ? QStringLiteral("Reading sizes only. Nothing is moved.") : message;
+  return message.isEmpty() ? SweepWords::tr("Reading sizes only. Nothing is moved.") : message;
 }
 
 double measuringFraction(double progress) {

@@ -4,13 +4,18 @@
 
 #include "base/ByteFormat.h"
 #include "base/SaturatingAdd.h"
+#include "screens/sweep/SweepWords.h"
 
 namespace bm::sweepReclaim {
 
 namespace {
 
-std::string counted(size_t count, const char* one, const char* many) {
-  return std::to_string(count) + " " + (count == 1 ? one : many);
+std::string reclaimText(const QString& text) {
+  return text.toStdString();
+}
+
+QString reclaimArg(const std::string& text) {
+  return QString::fromStdString(text);
 }
 
 std::string lowerName(std::optional<IntelligenceProvider> provider) {
@@ -18,7 +23,7 @@ std::string lowerName(std::optional<IntelligenceProvider> provider) {
 }
 
 std::string capitalName(std::optional<IntelligenceProvider> provider) {
-  return provider ? std::string(displayName(*provider)) : "Your assistant";
+  return provider ? std::string(displayName(*provider)) : reclaimText(SweepWords::tr("Your assistant"));
 }
 
 }  // namespace
@@ -32,17 +37,23 @@ bool showsBar(const BarInputs& in) {
 }
 
 std::string selectionSummary(size_t groups, size_t suggestions, int64_t items) {
-  const std::string g = counted(groups, "group", "groups");
-  const std::string s = counted(suggestions, "suggestion", "suggestions");
-  if (groups == 0 && suggestions == 0) return "in " + g;
-  if (groups == 0) return "\u00b7 " + s;
-  if (suggestions == 0) return "in " + g + " \u00b7 " + counted(static_cast<size_t>(items), "item", "items");
-  return "\u00b7 " + g + ", " + s;
+  const int groupCount = static_cast<int>(groups);
+  const int suggestionCount = static_cast<int>(suggestions);
+  const int itemCount = static_cast<int>(items);
+  const QString g = SweepWords::tr("%n group(s)", nullptr, groupCount);
+  const QString s = SweepWords::tr("%n suggestion(s)", nullptr, suggestionCount);
+  if (groups == 0 && suggestions == 0) return reclaimText(SweepWords::tr("in %1").arg(g));
+  if (groups == 0) return reclaimText(SweepWords::tr("\u00b7 %1").arg(s));
+  if (suggestions == 0)
+    return reclaimText(SweepWords::tr("in %1 \u00b7 %2").arg(g, SweepWords::tr("%n item(s)", nullptr, itemCount)));
+  return reclaimText(SweepWords::tr("\u00b7 %1, %2").arg(g, s));
 }
 
 std::string barFootnote(bool suggestionsTicked) {
-  return suggestionsTicked ? "Everything goes to the Trash first, and each suggested path is checked again as it moves."
-                           : "Everything goes to the Trash first. Put it back from Activity at any time.";
+  return reclaimText(
+      suggestionsTicked
+          ? SweepWords::tr("Everything goes to the Trash first, and each suggested path is checked again as it moves.")
+          : SweepWords::tr("Everything goes to the Trash first. Put it back from Activity at any time."));
 }
 
 bool reclaimEnabled(uint64_t sum, ScanStage stage) {
@@ -50,13 +61,15 @@ bool reclaimEnabled(uint64_t sum, ScanStage stage) {
 }
 
 std::string suggestedByTitle(std::optional<IntelligenceProvider> provider) {
-  return "Suggested by " + lowerName(provider);
+  return reclaimText(SweepWords::tr("Suggested by %1").arg(reclaimArg(lowerName(provider))));
 }
 
 std::string sweepAndSuggestionsNote(std::optional<IntelligenceProvider> provider) {
-  return "The Sweep\u2019s groups rebuild on their own; the rest was suggested by " + lowerName(provider) +
-         ", checked by Brindlemoor and ticked by you. Each file is checked again as it moves, and everything can go "
-         "back from Activity.";
+  return reclaimText(
+      SweepWords::tr("The Sweep\u2019s groups rebuild on their own; the rest was suggested by %1, checked by "
+                     "Brindlemoor and ticked by you. Each file is checked again as it moves, and everything "
+                     "can go back from Activity.")
+          .arg(reclaimArg(lowerName(provider))));
 }
 
 MomentFigures momentFigures(const MomentInputs& in) {
@@ -82,55 +95,64 @@ MomentFigures momentFigures(const MomentInputs& in) {
 }
 
 std::string momentEyebrow(const MomentFigures& f) {
-  if (!f.finished) return "Moving to the Trash\u2026";
-  if (f.leftTrash) return f.emptied ? "Done \u00b7 Trash emptied" : "Done \u00b7 all put back";
-  return "Done \u00b7 in the Trash";
+  if (!f.finished) return reclaimText(SweepWords::tr("Moving to the Trash\u2026"));
+  if (f.leftTrash)
+    return reclaimText(f.emptied ? SweepWords::tr("Done \u00b7 Trash emptied")
+                                 : SweepWords::tr("Done \u00b7 all put back"));
+  return reclaimText(SweepWords::tr("Done \u00b7 in the Trash"));
 }
 
 std::string momentSubtitle(const MomentFigures& f) {
-  if (!f.finished) return "Each item is checked again right before it moves.";
+  if (!f.finished) return reclaimText(SweepWords::tr("Each item is checked again right before it moves."));
   if (f.leftTrash)
-    return f.emptied ? "left in the Trash: it was emptied, and that space is free now."
-                     : "left in the Trash: every item is back where it was.";
-  return "moved to the Trash, " + std::to_string(f.movedCount) + (f.movedCount == 1 ? " item" : " items") +
-         ". Nothing was deleted.";
+    return reclaimText(f.emptied ? SweepWords::tr("left in the Trash: it was emptied, and that space is free now.")
+                                 : SweepWords::tr("left in the Trash: every item is back where it was."));
+  const int moved = static_cast<int>(f.movedCount);
+  return reclaimText(SweepWords::tr("moved to the Trash, %n item(s). Nothing was deleted.", nullptr, moved));
 }
 
 // The sentence on snapshots holding the space is left out: there are no
 // local snapshots here.
 std::string sharingNote(uint64_t freeableBytes, uint64_t movedBytes) {
   if (freeableBytes >= movedBytes) return {};
-  return "That\u2019s " + formatByteCount(freeableBytes) + ", not " + formatByteCount(movedBytes) + ": " +
-         formatByteCount(movedBytes - freeableBytes) +
-         " is shared with reflinked copies or other hard links that stay.";
+  return reclaimText(
+      SweepWords::tr("That\u2019s %1, not %2: %3 is shared with reflinked copies or other hard links that stay.")
+          .arg(reclaimArg(formatByteCount(freeableBytes)), reclaimArg(formatByteCount(movedBytes)),
+               reclaimArg(formatByteCount(movedBytes - freeableBytes))));
 }
 
 std::string stayedInPlaceLine(const std::vector<std::string>& errors) {
   if (errors.empty()) return {};
-  const size_t n = errors.size();
-  return std::to_string(n) + " item" + (n == 1 ? "" : "s") + " stayed in place \u2014 " + errors.front();
+  const int n = static_cast<int>(errors.size());
+  return reclaimText(
+      SweepWords::tr("%n item(s) stayed in place \u2014 %1", nullptr, n).arg(reclaimArg(errors.front())));
 }
 
 std::string restLine(uint64_t plannedBytes, uint64_t movedBytes, const std::vector<std::string>& errors) {
   const std::string stayed = stayedInPlaceLine(errors);
   // Figures that read the same need no word, whatever the bytes behind them.
   if (movedBytes >= plannedBytes || formatByteCount(movedBytes) == formatByteCount(plannedBytes)) return stayed;
-  const std::string rest = formatByteCount(plannedBytes - movedBytes) + " of the " + formatByteCount(plannedBytes) +
-                           " ticked didn\u2019t move: ";
-  if (!stayed.empty()) return rest + stayed;
-  return rest + "it had already gone or was smaller when measured again right before the move.";
+  const QString rest = reclaimArg(formatByteCount(plannedBytes - movedBytes));
+  const QString planned = reclaimArg(formatByteCount(plannedBytes));
+  if (!stayed.empty())
+    return reclaimText(
+        SweepWords::tr("%1 of the %2 ticked didn\u2019t move: %3").arg(rest, planned, reclaimArg(stayed)));
+  return reclaimText(
+      SweepWords::tr("%1 of the %2 ticked didn\u2019t move: it had already gone or was smaller when measured "
+                     "again right before the move.")
+          .arg(rest, planned));
 }
 
 std::string putBackMessage(int64_t count, uint64_t bytes, int64_t alreadyBack) {
-  const std::string back = alreadyBack == 1 ? "1 item was already back where it was."
-                                            : std::to_string(alreadyBack) + " items were already back where they were.";
-  if (count <= 0 && alreadyBack > 0) return back;
-  if (count <= 0) return "Nothing could go back \u2014 the Trash may have been emptied.";
-  std::string message =
-      "Put back " + std::to_string(count) + (count == 1 ? " item (" : " items (") + formatByteCount(bytes) + ").";
-  if (alreadyBack > 0)
-    message += " " + std::to_string(alreadyBack) + (alreadyBack == 1 ? " was" : " were") + " already back.";
-  return message;
+  const int restored = static_cast<int>(count);
+  const int back = static_cast<int>(alreadyBack);
+  if (count <= 0 && alreadyBack > 0)
+    return reclaimText(SweepWords::tr("%n item(s) were already back where they were.", nullptr, back));
+  if (count <= 0) return reclaimText(SweepWords::tr("Nothing could go back \u2014 the Trash may have been emptied."));
+  QString message =
+      SweepWords::tr("Put back %n item(s) (%1).", nullptr, restored).arg(reclaimArg(formatByteCount(bytes)));
+  if (alreadyBack > 0) message += " " + SweepWords::tr("%n were already back.", nullptr, back);
+  return reclaimText(message);
 }
 
 std::pair<double, double> freedBarWidths(uint64_t freeNowBytes, uint64_t freeableBytes, uint64_t afterEmptyingBytes,
@@ -149,9 +171,10 @@ AssistantPiece assistantPiece(bool assistantChosen, bool resultsHaveEntries, boo
 }
 
 std::string reviewStatusText(std::optional<IntelligenceProvider> provider, int64_t done, int64_t total) {
-  return capitalName(provider) + " is reviewing " + std::to_string(total) + " big " +
-         (total == 1 ? "folder" : "folders") + " the catalog doesn\u2019t know \u00b7 " + std::to_string(done) +
-         " of " + std::to_string(total);
+  const int folders = static_cast<int>(total);
+  return reclaimText(
+      SweepWords::tr("%1 is reviewing %n big folder(s) the catalog doesn\u2019t know \u00b7 %2 of %3", nullptr, folders)
+          .arg(reclaimArg(capitalName(provider)), QString::number(done), QString::number(total)));
 }
 
 NoticePiece noticePiece(const NoticeInputs& in) {
@@ -162,19 +185,22 @@ NoticePiece noticePiece(const NoticeInputs& in) {
 
 std::string noticeText(bool fullRunning, bool aiRunning, std::optional<IntelligenceProvider> provider) {
   if (fullRunning)
-    return "The full scan is still reading your home folder. Large and old files, duplicates and anything else worth "
-           "a look appear here as they\u2019re found.";
+    return reclaimText(
+        SweepWords::tr("The full scan is still reading your home folder. Large and old files, duplicates and "
+                       "anything else worth a look appear here as they\u2019re found."));
   if (aiRunning)
-    return capitalName(provider) +
-           " is reviewing big folders the catalog doesn\u2019t know; its "
-           "suggestions appear here.";
-  return "Nothing else here comes back on its own. Worth a look is below; the Space Map has the rest.";
+    return reclaimText(
+        SweepWords::tr("%1 is reviewing big folders the catalog doesn\u2019t know; its suggestions appear here.")
+            .arg(reclaimArg(capitalName(provider))));
+  return reclaimText(
+      SweepWords::tr("Nothing else here comes back on its own. Worth a look is below; the Space Map has the rest."));
 }
 
 std::string tidyLine(bool warningsEmpty) {
   if (warningsEmpty)
-    return std::string("Nothing here comes back on its own right now \u2014 this computer is already tidy.");
-  return "No reclaimable items found in the locations that could be read.";
+    return reclaimText(
+        SweepWords::tr("Nothing here comes back on its own right now \u2014 this computer is already tidy."));
+  return reclaimText(SweepWords::tr("No reclaimable items found in the locations that could be read."));
 }
 
 }  // namespace bm::sweepReclaim

@@ -6,12 +6,23 @@
 #include "base/ByteFormat.h"
 #include "model/RelativeTimeText.h"
 #include "platform/DateText.h"
+#include "screens/sweep/SweepWords.h"
 
 namespace bm::sweepPage {
 
 namespace {
 
-const char* const kNeverTicked = " \u2014 never ticked for you.";
+std::string pageText(const QString& text) {
+  return text.toStdString();
+}
+
+QString pageArg(const std::string& text) {
+  return QString::fromStdString(text);
+}
+
+QString bytesArg(uint64_t bytes) {
+  return pageArg(formatByteCount(bytes));
+}
 
 int64_t wholeSeconds(Date date) {
   return static_cast<int64_t>(date.secondsSince1970);
@@ -26,12 +37,14 @@ std::string lowered(std::string text) {
 
 TitleAndDetail idleHeader(const std::optional<SweepRecord>& last, Date now) {
   if (!last || last->tiles.empty())
-    return {"Nothing swept yet",
-            "Sweep finds caches, build products and downloads that come back on their own, and shows everything "
-            "else for you to decide."};
-  return {"Last Sweep: " + formatByteCount(last->comingBackBytes()) + " could come back",
-          "That was " + relativeTimeText(wholeSeconds(last->date), now) +
-              ". Sweep again to see what\u2019s there now \u2014 nothing moves until you choose."};
+    return {pageText(SweepWords::tr("Nothing swept yet")),
+            pageText(SweepWords::tr("Sweep finds caches, build products and downloads that come back on their own, and "
+                                    "shows everything else for you to decide."))};
+  return {
+      pageText(SweepWords::tr("Last Sweep: %1 could come back").arg(bytesArg(last->comingBackBytes()))),
+      pageText(SweepWords::tr("That was %1. Sweep again to see what\u2019s there now \u2014 nothing moves until you "
+                              "choose.")
+                   .arg(pageArg(relativeTimeText(wholeSeconds(last->date), now))))};
 }
 
 bool everythingReclaimed(uint64_t reclaimedBytes, uint64_t readyBytes) {
@@ -56,16 +69,21 @@ std::optional<std::string> suggestedFolderName(const std::vector<std::string>& r
 
 std::string neverTickedText(uint64_t suggestedBytes, uint64_t yoursBytes, std::optional<IntelligenceProvider> provider,
                             const std::optional<std::string>& folder) {
-  std::string suggestion;
+  QString suggestion;
   if (suggestedBytes > 0) {
-    suggestion = std::string(provider ? displayName(*provider) : "Your assistant") + " suggests " +
-                 formatByteCount(suggestedBytes) + " more";
-    if (folder) suggestion += " in " + *folder;
+    const QString name = provider ? pageArg(std::string(displayName(*provider))) : SweepWords::tr("Your assistant");
+    suggestion = folder
+                     ? SweepWords::tr("%1 suggests %2 more in %3").arg(name, bytesArg(suggestedBytes), pageArg(*folder))
+                     : SweepWords::tr("%1 suggests %2 more").arg(name, bytesArg(suggestedBytes));
   }
   if (suggestedBytes > 0 && yoursBytes > 0)
-    return " " + suggestion + ", and " + formatByteCount(yoursBytes) + " is yours to look at" + kNeverTicked;
-  if (suggestedBytes > 0) return " " + suggestion + kNeverTicked;
-  if (yoursBytes > 0) return " " + formatByteCount(yoursBytes) + " more is yours to look at" + kNeverTicked;
+    return " " + pageText(SweepWords::tr("%1, and %2 is yours to look at \u2014 never ticked for you.")
+                              .arg(suggestion, bytesArg(yoursBytes)));
+  if (suggestedBytes > 0) return " " + pageText(SweepWords::tr("%1 \u2014 never ticked for you.").arg(suggestion));
+  if (yoursBytes > 0)
+    return " " +
+           pageText(
+               SweepWords::tr("%1 more is yours to look at \u2014 never ticked for you.").arg(bytesArg(yoursBytes)));
   return {};
 }
 
@@ -73,34 +91,35 @@ TitleAndDetail sweepSummary(uint64_t reclaimedBytes, uint64_t readyBytes, const 
                             const std::optional<SweepTotals::LastReclaimPutBack>& putBack) {
   if (everythingReclaimed(reclaimedBytes, readyBytes)) {
     if (putBack && putBack->allCameBack())
-      return {formatByteCount(putBack->movedBytes) + " moved \u00b7 all came back",
-              "All put back: nothing of it is in the Trash now." + neverTicked};
+      return {pageText(SweepWords::tr("%1 moved \u00b7 all came back").arg(bytesArg(putBack->movedBytes))),
+              pageText(SweepWords::tr("All put back: nothing of it is in the Trash now.")) + neverTicked};
     if (putBack)
-      return {formatByteCount(putBack->stillInTrashBytes) + " is still in the Trash",
-              formatByteCount(putBack->movedBytes) + " went to the Trash; " +
-                  formatByteCount(putBack->movedBytes - putBack->stillInTrashBytes) +
-                  " came back. Put the rest back from Activity at any time." + neverTicked};
-    return {formatByteCount(reclaimedBytes) + " went to the Trash",
-            "Put it back from Activity at any time." + neverTicked};
+      return {pageText(SweepWords::tr("%1 is still in the Trash").arg(bytesArg(putBack->stillInTrashBytes))),
+              pageText(
+                  SweepWords::tr("%1 went to the Trash; %2 came back. Put the rest back from Activity at any time.")
+                      .arg(bytesArg(putBack->movedBytes), bytesArg(putBack->movedBytes - putBack->stillInTrashBytes))) +
+                  neverTicked};
+    return {pageText(SweepWords::tr("%1 went to the Trash").arg(bytesArg(reclaimedBytes))),
+            pageText(SweepWords::tr("Put it back from Activity at any time.")) + neverTicked};
   }
-  return {formatByteCount(readyBytes) + " can come back",
-          "Ticked groups rebuild or download again on their own." + neverTicked};
+  return {pageText(SweepWords::tr("%1 can come back").arg(bytesArg(readyBytes))),
+          pageText(SweepWords::tr("Ticked groups rebuild or download again on their own.")) + neverTicked};
 }
 
 TitleAndDetail catalogSummary(AppStep step, const std::vector<Target>& worthClearing, std::optional<Date> measuredAt,
                               Date now) {
-  const std::string fallback =
-      "Every cache the catalog knows. Each Sweep measures them; nothing moves until you tick it.";
-  if (step != AppStep::scanned) return {"All caches", fallback};
+  const std::string fallback = pageText(
+      SweepWords::tr("Every cache the catalog knows. Each Sweep measures them; nothing moves until you tick it."));
+  if (step != AppStep::scanned) return {pageText(SweepWords::tr("All caches")), fallback};
   uint64_t total = 0;
   for (const Target& target : worthClearing) total += target.estimatedBytes;
-  const size_t count = worthClearing.size();
-  TitleAndDetail summary{"All caches \u00b7 " + formatByteCount(total) + " in " + std::to_string(count) +
-                             (count == 1 ? " group" : " groups"),
-                         fallback};
+  const int count = static_cast<int>(worthClearing.size());
+  TitleAndDetail summary{
+      pageText(SweepWords::tr("All caches \u00b7 %1 in %n group(s)", nullptr, count).arg(bytesArg(total))), fallback};
   if (measuredAt)
-    summary.detail = "Measured " + relativeTimeText(wholeSeconds(*measuredAt), now) +
-                     ". Tick what to clean now; switch off \u201cIn Sweep\u201d to leave a group out of every Sweep.";
+    summary.detail = pageText(SweepWords::tr("Measured %1. Tick what to clean now; switch off \u201cIn Sweep\u201d to "
+                                             "leave a group out of every Sweep.")
+                                  .arg(pageArg(relativeTimeText(wholeSeconds(*measuredAt), now))));
   return summary;
 }
 
@@ -117,12 +136,13 @@ std::string tileDetailLine(const SweepTile& tile, const std::optional<DepartedAp
   const bool matched = std::any_of(tile.orphans.begin(), tile.orphans.end(),
                                    [&](const SweepLeftoverGroup& group) { return lowered(group.appId) == wanted; });
   if (!matched) return tile.detailText();
-  const std::string day = dateText::isSameDay(departed->departedAt, now) ? std::string("today")
-                                                                         : dateText::weekdayName(departed->departedAt);
-  std::string line = departed->name + ", removed " + day;
+  const QString day = dateText::isSameDay(departed->departedAt, now)
+                          ? SweepWords::tr("today")
+                          : pageArg(dateText::weekdayName(departed->departedAt));
+  QString line = SweepWords::tr("%1, removed %2").arg(pageArg(departed->name), day);
   if (const int64_t more = tile.distinctAppCount() - 1; more > 0)
-    line += " \u00b7 and " + std::to_string(more) + " more";
-  return line + " \u00b7 " + tile.leftoversMatchText();
+    line += " \u00b7 " + SweepWords::tr("and %1 more").arg(more);
+  return pageText(line) + " \u00b7 " + tile.leftoversMatchText();
 }
 
 }  // namespace bm::sweepPage

@@ -6,6 +6,7 @@
 #include "base/SaturatingAdd.h"
 #include "model/RelativeTimeText.h"
 #include "screens/reviews/ReviewKit.h"
+#include "screens/today/TodayWords.h"
 #include "sweep/SweepTotals.h"
 
 namespace bm::TodayRules {
@@ -22,8 +23,9 @@ bool stageCardsRun(const BMSweepStages& stages) {
 // The moved state's heading: what went to the Trash, or, once all of it
 // was put back, what was moved and that it came back, in Activity's words.
 QString movedHeading(const TodayFacts& facts) {
-  if (facts.allPutBackBytes) return byteText(*facts.allPutBackBytes) + QString::fromUtf8(" moved \u00b7 all came back");
-  return byteText(facts.reclaimedBytes) + " went to the Trash";
+  if (facts.allPutBackBytes)
+    return TodayWords::tr("%1 moved \u00b7 all came back").arg(byteText(*facts.allPutBackBytes));
+  return TodayWords::tr("%1 went to the Trash").arg(byteText(facts.reclaimedBytes));
 }
 
 }  // namespace
@@ -40,7 +42,8 @@ bool showsStageCards(const TodayFacts& facts) {
 std::optional<QString> quickSummary(const TodayFacts& facts) {
   if (facts.stages.quick.kind == Phase::Kind::waiting) return std::nullopt;
   if (facts.stage == SweepStage::sweeping) return std::nullopt;
-  if (const uint64_t ready = SweepTotals::readyBytes(facts.tiles); ready > 0) return byteText(ready) + " can come back";
+  if (const uint64_t ready = SweepTotals::readyBytes(facts.tiles); ready > 0)
+    return TodayWords::tr("%1 can come back").arg(byteText(ready));
   if (facts.reclaimedBytes > 0) return movedHeading(facts);
   return std::nullopt;
 }
@@ -71,13 +74,13 @@ std::optional<double> stopFraction(const TodayFacts& facts) {
 }
 
 QString stopLabel(const TodayFacts& facts) {
-  if (facts.stage == SweepStage::sweeping) return QString::fromUtf8("Stop \u2014 keep what\u2019s found so far");
-  if (facts.stages.full.isRunning()) return "Stop the full scan";
-  return "Stop the AI review";
+  if (facts.stage == SweepStage::sweeping) return TodayWords::tr("Stop \u2014 keep what\u2019s found so far");
+  if (facts.stages.full.isRunning()) return TodayWords::tr("Stop the full scan");
+  return TodayWords::tr("Stop the AI review");
 }
 
 QString stopHelp() {
-  return "What was found so far stays. Nothing after this stage starts on its own.";
+  return TodayWords::tr("What was found so far stays. Nothing after this stage starts on its own.");
 }
 
 bool orbEnabled(const TodayFacts& facts) {
@@ -97,15 +100,15 @@ TodaySweepCardState sweepCardState(const TodayFacts& facts) {
 QString sweepCardHeading(const TodayFacts& facts) {
   switch (sweepCardState(facts)) {
     case TodaySweepCardState::measuring:
-      return "Looking for what can come back";
+      return TodayWords::tr("Looking for what can come back");
     case TodaySweepCardState::moved:
       return movedHeading(facts);
     case TodaySweepCardState::ready:
-      return byteText(SweepTotals::readyBytes(facts.tiles)) + " can come back";
+      return TodayWords::tr("%1 can come back").arg(byteText(SweepTotals::readyBytes(facts.tiles)));
     case TodaySweepCardState::lastSweep:
-      return byteText(facts.lastRecord->comingBackBytes()) + " could come back";
+      return TodayWords::tr("%1 could come back").arg(byteText(facts.lastRecord->comingBackBytes()));
     case TodaySweepCardState::empty:
-      return QString::fromUtf8("See what\u2019s filling this computer");
+      return TodayWords::tr("See what\u2019s filling this computer");
   }
   return {};
 }
@@ -113,25 +116,26 @@ QString sweepCardHeading(const TodayFacts& facts) {
 QString sweepCardExplanation(const TodayFacts& facts) {
   switch (sweepCardState(facts)) {
     case TodaySweepCardState::measuring:
-      return "Caches, build products, installers and leftovers. Nothing moves while it reads.";
+      return TodayWords::tr("Caches, build products, installers and leftovers. Nothing moves while it reads.");
     case TodaySweepCardState::moved:
-      if (facts.allPutBackBytes) return "All put back: nothing of it is in the Trash now.";
+      if (facts.allPutBackBytes) return TodayWords::tr("All put back: nothing of it is in the Trash now.");
       if (stageCardsRun(facts.stages))
-        return QString::fromUtf8(
+        return TodayWords::tr(
             "The Sweep is still reading \u2014 more appears here as it\u2019s found. Put back from Activity at any "
             "time.");
-      return "Put it back from Activity at any time.";
+      return TodayWords::tr("Put it back from Activity at any time.");
     case TodaySweepCardState::ready:
-      return QString::fromUtf8("Caches, build products and used installers \u2014 nothing you made.");
+      return TodayWords::tr("Caches, build products and used installers \u2014 nothing you made.");
     case TodaySweepCardState::lastSweep: {
       // Whole seconds, cut toward zero.
       const auto seconds = static_cast<int64_t>(std::trunc(facts.lastRecord->date.secondsSince1970));
-      return "As of the Sweep " + QString::fromStdString(relativeTimeText(seconds, facts.now)) +
-             ". Sweep again to confirm.";
+      return TodayWords::tr("As of the Sweep %1. Sweep again to confirm.")
+          .arg(QString::fromStdString(relativeTimeText(seconds, facts.now)));
     }
     case TodaySweepCardState::empty:
-      return "Sweep reads caches, developer files, models, installers and leftovers, and shows what can safely go "
-             "to the Trash. Nothing moves until you choose.";
+      return TodayWords::tr(
+          "Sweep reads caches, developer files, models, installers and leftovers, and shows what can safely go "
+          "to the Trash. Nothing moves until you choose.");
   }
   return {};
 }
@@ -200,7 +204,8 @@ TodayReclaimList reclaimList(const std::vector<TodayRow>& rows) {
 }
 
 QString summaryTitle(size_t count) {
-  return QString::number(count) + " more " + (count == 1 ? "group" : "groups") + " to look at first";
+  const int groups = static_cast<int>(count);
+  return TodayWords::tr("%n more group(s) to look at first", nullptr, groups);
 }
 
 bool reclaimAsksFirst(uint64_t selectedBytes) {
@@ -208,11 +213,12 @@ bool reclaimAsksFirst(uint64_t selectedBytes) {
 }
 
 QString reclaimButtonTitle(const TodayFacts& facts) {
-  return "Reclaim " + byteText(SweepTotals::selectedBytes(facts.tiles, facts.selection));
+  return TodayWords::tr("Reclaim %1").arg(byteText(SweepTotals::selectedBytes(facts.tiles, facts.selection)));
 }
 
 QString confirmTitle(const TodayFacts& facts) {
-  return "Move " + byteText(SweepTotals::selectedBytes(facts.tiles, facts.selection)) + " to the Trash?";
+  return TodayWords::tr("Move %1 to the Trash?")
+      .arg(byteText(SweepTotals::selectedBytes(facts.tiles, facts.selection)));
 }
 
 QString confirmMessage(const TodayFacts& facts) {
@@ -220,10 +226,12 @@ QString confirmMessage(const TodayFacts& facts) {
   for (const SweepTile& tile : SweepTotals::selectedTiles(facts.tiles, facts.selection))
     names << QString::fromStdString(tile.reclaimLabel());
   // The same items the Cleanup bar counts and the result says moved.
-  const int64_t items = SweepTotals::targetsToMove(facts.tiles, facts.selection);
-  return QString::number(items) + (items == 1 ? " item in " : " items in ") + names.join(", ") +
-         ". They rebuild or download again on their own, and everything can go back from Activity until the Trash "
-         "is emptied.";
+  const int items = static_cast<int>(SweepTotals::targetsToMove(facts.tiles, facts.selection));
+  return TodayWords::tr(
+             "%n item(s) in %1. They rebuild or download again on their own, and everything can go back from "
+             "Activity until the Trash is emptied.",
+             nullptr, items)
+      .arg(names.join(", "));
 }
 
 const std::array<TodayProgressEntry, 6>& progressEntries() {
@@ -249,21 +257,21 @@ QString progressValue(const TodayFacts& facts, Kind kind) {
   switch (progressPhase(facts, kind)) {
     case TodayProgressPhase::done: {
       const uint64_t bytes = facts.finished.at(kind);
-      return bytes > 0 ? byteText(bytes) : QString("nothing");
+      return bytes > 0 ? byteText(bytes) : TodayWords::tr("nothing");
     }
     case TodayProgressPhase::reading:
-      return QString::fromUtf8("reading\u2026");
+      return TodayWords::tr("reading\u2026");
     case TodayProgressPhase::waiting:
-      return "waiting";
+      return TodayWords::tr("waiting");
   }
   return {};
 }
 
 QString suggestionTail(std::optional<IntelligenceProvider> provider) {
-  QString name = "your assistant";
+  QString name = TodayWords::tr("your assistant");
   if (provider == IntelligenceProvider::claudeCode) name = "Claude Code";
   if (provider == IntelligenceProvider::codex) name = "Codex";
-  return " more suggested by " + name;
+  return TodayWords::tr(" more suggested by %1").arg(name);
 }
 
 uint64_t freeBytes(const StorageReport& storage) {
@@ -278,9 +286,10 @@ std::optional<TodayCentreNote> centreNote(const TodayFacts& facts) {
   if (!facts.storage) return std::nullopt;
   const uint64_t selected = SweepTotals::selectedBytes(facts.tiles, facts.selection);
   if (resultsOnScreen(facts) && selected != 0)
-    return TodayCentreNote{"+" + byteText(selected) + " after Reclaim", TodayCentreNote::Tone::accent};
+    return TodayCentreNote{TodayWords::tr("+%1 after Reclaim").arg(byteText(selected)), TodayCentreNote::Tone::accent};
   if (facts.storage->purgeable != 0)
-    return TodayCentreNote{"+" + byteText(facts.storage->purgeable) + " purgeable", TodayCentreNote::Tone::tertiary};
+    return TodayCentreNote{TodayWords::tr("+%1 purgeable").arg(byteText(facts.storage->purgeable)),
+                           TodayCentreNote::Tone::tertiary};
   return std::nullopt;
 }
 
@@ -338,14 +347,15 @@ uint64_t recentInTrashBytes(const std::vector<JournalEntry>& nonEmptyEntries, Da
 }
 
 QString leftoversCardTitle(int64_t apps) {
-  return QString::number(apps) + " removed " + (apps == 1 ? "app" : "apps") + " left files behind";
+  const int removed = static_cast<int>(apps);
+  return TodayWords::tr("%n removed app(s) left files behind", nullptr, removed);
 }
 
 QString recentMovesFooter(uint64_t bytes, uint64_t inTrashBytes) {
-  if (bytes == 0) return QString::fromUtf8("Nothing yet \u2014 everything you reclaim lands here first.");
-  if (inTrashBytes == 0) return QString::fromUtf8("The Trash was emptied since \u2014 that space is free now.");
-  if (inTrashBytes < bytes) return QString::fromUtf8("What\u2019s still in the Trash can go back from Activity.");
-  return "Every item can go back from Activity.";
+  if (bytes == 0) return TodayWords::tr("Nothing yet \u2014 everything you reclaim lands here first.");
+  if (inTrashBytes == 0) return TodayWords::tr("The Trash was emptied since \u2014 that space is free now.");
+  if (inTrashBytes < bytes) return TodayWords::tr("What\u2019s still in the Trash can go back from Activity.");
+  return TodayWords::tr("Every item can go back from Activity.");
 }
 
 }  // namespace bm::TodayRules

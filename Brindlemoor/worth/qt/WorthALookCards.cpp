@@ -5,6 +5,7 @@
 #include "platform/NumberText.h"
 #include "vault/FormatCompactCount.h"
 #include "worth/qt/WorthALookModel.h"
+#include "worth/qt/WorthWords.h"
 
 namespace bm {
 namespace {
@@ -31,7 +32,7 @@ State cardOf(WorthALookReview review, QString title, const ReviewPhase& phase) {
 }
 
 State::Value quietNone() {
-  return {State::Value::Kind::quiet, QStringLiteral("None")};
+  return {State::Value::Kind::quiet, WorthWords::tr("None")};
 }
 
 State::Value figure(QString text) {
@@ -40,8 +41,8 @@ State::Value figure(QString text) {
 
 State largeOldCard(const WorthALookModel& model) {
   const ReviewPhase& phase = model.largeOldPhase();
-  State card = cardOf(WorthALookReview::largeOld, QStringLiteral("Large & old files"), phase);
-  card.detail = phase.kind == Kind::unavailable ? phase.message : QStringLiteral("not opened in a year");
+  State card = cardOf(WorthALookReview::largeOld, WorthWords::tr("Large & old files"), phase);
+  card.detail = phase.kind == Kind::unavailable ? phase.message : WorthWords::tr("not opened in a year");
   if (phase.kind == Kind::done) {
     uint64_t sum = 0;
     if (model.largeOld())
@@ -54,7 +55,7 @@ State largeOldCard(const WorthALookModel& model) {
 
 State duplicatesCard(const WorthALookModel& model) {
   const ReviewPhase& phase = model.duplicatesPhase();
-  State card = cardOf(WorthALookReview::duplicates, QStringLiteral("Exact duplicates"), phase);
+  State card = cardOf(WorthALookReview::duplicates, WorthWords::tr("Exact duplicates"), phase);
   const std::optional<DuplicateReport>& report = model.duplicates();
   switch (phase.kind) {
     case Kind::unavailable:
@@ -62,15 +63,17 @@ State duplicatesCard(const WorthALookModel& model) {
       break;
     case Kind::notRun:
     case Kind::running:
-      card.detail = QStringLiteral("byte-identical");
+      card.detail = WorthWords::tr("byte-identical");
       break;
     case Kind::done: {
       const int64_t copies = report ? report->extraCopyCount() : 0;
       const bool held = report && !report->groups.empty();
-      card.detail = copies <= 0
-                        ? (held ? QStringLiteral("byte-identical, none can go") : QStringLiteral("none byte-identical"))
-                        : grouped(copies) + (copies == 1 ? QStringLiteral(" file") : QStringLiteral(" files")) +
-                              QStringLiteral(", byte-identical");
+      // Two forms by hand: this library's programs may run without the kit's plural catalogue.
+      card.detail =
+          copies <= 0
+              ? (held ? WorthWords::tr("byte-identical, none can go") : WorthWords::tr("none byte-identical"))
+              : (copies == 1 ? WorthWords::tr("%1 file, byte-identical") : WorthWords::tr("%1 files, byte-identical"))
+                    .arg(grouped(copies));
       const uint64_t extra = report ? report->extraBytes() : 0;
       card.value = extra == 0 ? quietNone() : figure(bytes(extra));
       break;
@@ -87,16 +90,16 @@ std::optional<State> snapshotsCard(const WorthALookModel& model) {
   const LocalSnapshotsModel& snapshots = model.snapshotsModel();
   const ReviewPhase& phase = model.snapshotsPhase();
   if (snapshots.tool() == LocalSnapshotsModel::Tool::none) return std::nullopt;
-  State card = cardOf(WorthALookReview::snapshots, QStringLiteral("Local snapshots"), phase);
+  State card = cardOf(WorthALookReview::snapshots, WorthWords::tr("Local snapshots"), phase);
   card.tone = State::Tone::neutral;
   if (snapshots.tool() == LocalSnapshotsModel::Tool::timeshift) {
     // Readable only by root: shown, never offered, as packages are.
-    card.detail = QStringLiteral("managed in Timeshift \u00b7 read-only");
+    card.detail = WorthWords::tr("managed in Timeshift \u00b7 read-only");
     if (phase.kind == Kind::done) card.value = {State::Value::Kind::quiet, QStringLiteral("Timeshift")};
     return card;
   }
   // Nothing here frees snapshots by itself: the card says what they are.
-  const QString itself = QStringLiteral("snapper's copies of the system");
+  const QString itself = WorthWords::tr("snapper's copies of the system");
   card.detail = phase.kind == Kind::unavailable ? itself + QStringLiteral(" \u00b7 ") + phase.message : itself;
   if (phase.kind == Kind::done) {
     const std::vector<LocalSnapshot>& listed = model.snapshots();
@@ -121,8 +124,8 @@ std::optional<WorthALookCardState::Running> walkRunning(const ReviewPhase& phase
                                                         const std::optional<ReviewProgress>& progress,
                                                         const QString& verb) {
   if (phase.kind != Kind::running) return std::nullopt;
-  if (!progress) return State::Running{std::nullopt, QStringLiteral("Starting")};
-  if (progress->itemsSeen == 0) return State::Running{progress->budgetFraction, QStringLiteral("Starting")};
+  if (!progress) return State::Running{std::nullopt, WorthWords::tr("Starting")};
+  if (progress->itemsSeen == 0) return State::Running{progress->budgetFraction, WorthWords::tr("Starting")};
   // Grouped up to 9,999, then compact ("12K").
   const QString count = QString::fromStdString(formatCompactCount(static_cast<int64_t>(progress->itemsSeen)));
   const QString files = verb == QStringLiteral("read") ? QStringLiteral(" files") : QString();
@@ -135,9 +138,9 @@ std::optional<WorthALookCardState::Running> snapshotRunning(const SnapshotReview
     const auto finished = static_cast<int64_t>(session.progress()->finished.size());
     const int64_t total = session.progress()->total;
     return State::Running{static_cast<double>(finished) / static_cast<double>(std::max<int64_t>(total, 1)),
-                          QStringLiteral("Deleting %1 of %2").arg(std::min(finished + 1, total)).arg(total)};
+                          WorthWords::tr("Deleting %1 of %2").arg(std::min(finished + 1, total)).arg(total)};
   }
-  if (phase.kind == Kind::running) return State::Running{std::nullopt, QStringLiteral("Listing")};
+  if (phase.kind == Kind::running) return State::Running{std::nullopt, WorthWords::tr("Listing")};
   return std::nullopt;
 }
 
