@@ -87,6 +87,7 @@
 #include "kit/BMHeroLoop.h"
 #include "kit/BMSurfaces.h"
 #include "kit/BMType.h"
+#include "model/ScanModel.h"
 #include "platform/Home.h"
 #include "platform/PreferenceStore.h"
 #include "platform/qt/WorkerPool.h"
@@ -599,9 +600,9 @@ int main(int argc, char** argv) {
 
   bm::OnboardingFlowModel flow({&view.models().preferences(), nullptr, [] { return true; }},
                                bm::OnboardingStep::access);
-  const std::string& home = view.models().scan().homeContext().paths->home();
-  bm::OnbDiskAccessStep step(flow, bm::DiskAccessProbe(bm::DiskAccessProbe::homeFolderCanBeListed(home)),
-                             bm::SystemAccessModel::Probes::live(home));
+  const std::string& viewHome = view.models().scan().homeContext().paths->home();
+  bm::OnbDiskAccessStep step(flow, bm::DiskAccessProbe(bm::DiskAccessProbe::homeFolderCanBeListed(viewHome)),
+                             bm::SystemAccessModel::Probes::live(viewHome));
   step.resize(900, 620);
   step.show();
   const int ticks = 8;
