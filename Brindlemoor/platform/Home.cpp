@@ -15,6 +15,9 @@
 #include <utility>
 #include <vector>
 
+#include "platform/HomePaths.h"
+#include "platform/Trash.h"
+
 namespace bm {
 namespace {
 
@@ -71,6 +74,11 @@ const HomeFolder& processHome() {
 
 std::atomic<const std::string*> homeOverride{nullptr};
 
+const std::string& processHomePath() {
+  if (const std::string* override = homeOverride.load(std::memory_order_acquire)) return *override;
+  return processHome().path;
+}
+
 bool homeIsFixture() {
   return homeOverride.load(std::memory_order_acquire) || processHome().fixture;
 }
@@ -85,7 +93,7 @@ bool isWithin(const std::string& path, const std::string& folder) {
 // that home is ignored too, so tests and previews never touch the real
 // user's folders.
 std::string xdgFolder(const char* name, const char* relativeDefault) {
-  const std::string& home = userHomePath();
+  const std::string& home = processHomePath();
   const char* value = std::getenv(name);
   if (value && value[0] == '/') {
     std::string folder = value;
@@ -97,11 +105,6 @@ std::string xdgFolder(const char* name, const char* relativeDefault) {
 
 }  // namespace
 
-const std::string& userHomePath() {
-  if (const std::string* override = homeOverride.load(std::memory_order_acquire)) return *override;
-  return processHome().path;
-}
-
 void setUserHomePathForTesting(const std::string& path) {
   // Every override is kept for the life of the process, so references handed
   // out earlier stay valid.
@@ -110,6 +113,11 @@ void setUserHomePathForTesting(const std::string& path) {
   std::lock_guard lock(mutex);
   kept.push_back(path);
   homeOverride.store(&kept.back(), std::memory_order_release);
+}
+
+// The one reading of the process's home that the app hands down.
+HomePaths HomePaths::ofProcess() {
+  return {processHomePath(), Trash::homeTrashPath(), movedXdgBases()};
 }
 
 std::string xdgDataHome() {
@@ -128,7 +136,7 @@ const std::vector<std::string>& appImageFolderNames() {
 std::vector<XdgBase> movedXdgBases() {
   std::vector<XdgBase> bases;
   if (homeIsFixture()) return bases;
-  const std::string& home = userHomePath();
+  const std::string& home = processHomePath();
   static constexpr std::pair<const char*, const char*> kVariables[] = {{"XDG_CACHE_HOME", ".cache"},
                                                                        {"XDG_CONFIG_HOME", ".config"},
                                                                        {"XDG_DATA_HOME", ".local/share"},

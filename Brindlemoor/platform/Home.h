@@ -5,17 +5,11 @@
 
 namespace bm {
 
-// The one home folder of the process (every path test, the vault's roots, the
-// Trash and the reviews agree on it): $BM_HOME when set (tests and previews),
-// else the password database entry of the real user, else "/home/" + login
-// name. Read once, on first use.
-const std::string& userHomePath();
-
-// Tests only: the home folder (and the XDG defaults derived from it) for the
-// rest of the process. Call before threads that read it start.
+// Tests only: the process's home folder (as HomePaths::ofProcess reads it, and
+// the XDG defaults derived from it) for the rest of the process. Call before threads that read it start.
 void setUserHomePathForTesting(const std::string& path);
 
-// $XDG_DATA_HOME, else <home>/.local/share (derived from userHomePath, so a
+// $XDG_DATA_HOME, else <home>/.local/share (derived from the process's home, so a
 // fixture home gets fixture XDG folders too; with a fixture home, an
 // $XDG_DATA_HOME outside it is ignored so the real user's data is never
 // touched).
