@@ -1,14 +1,29 @@
 #include "app/LiveReactions.h"
 
+#include <QPointer>
+
 #include "app/WindowModels.h"
 #include "app/WindowState.h"
 #include "assistant/qt/IntelligenceCenter.h"
 #include "cleanup/qt/CleanerViewModel.h"
 #include "model/ScanModel.h"
+#include "platform/qt/MainThread.h"
 #include "sweep/qt/SweepModel.h"
 #include "sweep/qt/SweepPipeline.h"
+#include "vault/ReclaimJournal.h"
 
 namespace bm {
+namespace {
+
+int64_t appsItemsBack(const std::vector<JournalEntry>& entries) {
+  int64_t back = 0;
+  for (const JournalEntry& entry : entries)
+    if (entry.kind == JournalEntry::Kind::uninstall || entry.kind == JournalEntry::Kind::leftovers)
+      for (const TrashedItem& item : entry.items) back += item.restored ? 1 : 0;
+  return back;
+}
+
+}  // namespace
 
 LiveReactions::LiveReactions(WindowModels& models, WindowState& state, QObject* parent)
     : QObject(parent),
@@ -53,6 +68,27 @@ LiveReactions::LiveReactions(WindowModels& models, WindowState& state, QObject* 
   });
   watchSweep();
   watchApps();
+  // The journal tells on the thread that wrote it.
+  appsItemsBack_ = appsItemsBack(models_.journal().entries());
+  journalObserver_ = models_.journal().addObserver([self = QPointer<LiveReactions>(this)] {
+    postToMainThread(self, [self] {
+      if (!self || self->appsCheckQueued_) return;
+      self->appsCheckQueued_ = true;
+      QMetaObject::invokeMethod(self, &LiveReactions::appsMayHaveComeBack, Qt::QueuedConnection);
+    });
+  });
+}
+
+LiveReactions::~LiveReactions() {
+  if (journalObserver_) models_.journal().removeObserver(*journalObserver_);
+}
+
+void LiveReactions::appsMayHaveComeBack() {
+  appsCheckQueued_ = false;
+  const int64_t now = appsItemsBack(models_.journal().entries());
+  const bool more = now > appsItemsBack_;
+  appsItemsBack_ = now;
+  if (more) reactions_.appsCameBack();
 }
 
 void LiveReactions::watchSweep() {

@@ -19,6 +19,7 @@ class LiveReactions : public QObject, public ReactionWorld {
   Q_OBJECT
  public:
   LiveReactions(WindowModels& models, WindowState& state, QObject* parent = nullptr);
+  ~LiveReactions() override;
 
   WindowReactions& reactions() { return reactions_; }
 
@@ -59,6 +60,7 @@ class LiveReactions : public QObject, public ReactionWorld {
   void catalogDateMayHaveChanged();
   void appsTotalMayHaveChanged();
   void saveApplicationsBytes();
+  void appsMayHaveComeBack();
 
   WindowModels& models_;
   WindowState& state_;
@@ -75,6 +77,10 @@ class LiveReactions : public QObject, public ReactionWorld {
   QTimer applicationsSave_;
   QObject* watchedSweep_ = nullptr;
   QObject* watchedApps_ = nullptr;
+  // Items of uninstall and leftovers moves put back so far, in the journal.
+  int64_t appsItemsBack_ = 0;
+  bool appsCheckQueued_ = false;  // one count per event-loop turn
+  std::optional<uint64_t> journalObserver_;
 };
 
 }  // namespace bm

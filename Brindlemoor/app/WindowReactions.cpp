@@ -79,6 +79,10 @@ void WindowReactions::sectionChanged(BMSection now) {
   }
 }
 
+void WindowReactions::appsCameBack() {
+  if (world_.hasApps() && world_.appsScanningOrScanned()) world_.scanApps();
+}
+
 void WindowReactions::appsSizeChanged(std::optional<uint64_t> now) {
   if (!now || *now == 0) return;
   world_.recordApplicationsBytes(*now);

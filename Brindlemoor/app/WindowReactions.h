@@ -77,6 +77,9 @@ class WindowReactions {
   void scanStageChanged(ScanStage now);
   void sectionChanged(BMSection now);
   void appsSizeChanged(std::optional<uint64_t> now);
+  // What an uninstall or a leftovers move took came back out of the Trash
+  // (from any page): the apps list read before no longer holds.
+  void appsCameBack();
 
   void startFullScanStage();
   void startAssistantStage();

@@ -229,6 +229,18 @@ TEST(WindowReactionsTest, CatalogScanStageSectionAndApps) {
       {"apps measured", {}, [](WindowReactions& r) { r.appsSizeChanged(1234); }, {"recordApplicationsBytes 1234"}},
       {"apps adding up to nothing", {}, [](WindowReactions& r) { r.appsSizeChanged(0); }, {}},
       {"no apps model", {}, [](WindowReactions& r) { r.appsSizeChanged(std::nullopt); }, {}},
+      {"an uninstall put back, apps listed",
+       [](FakeWorld& w) { w.apps = w.appsBusyOrDone = true; },
+       [](WindowReactions& r) { r.appsCameBack(); },
+       {"scanApps"}},
+      {"an uninstall put back, apps never listed",
+       [](FakeWorld& w) { w.apps = true; },
+       [](WindowReactions& r) { r.appsCameBack(); },
+       {}},
+      {"an uninstall put back, no apps model",
+       [](FakeWorld& w) { w.appsBusyOrDone = true; },
+       [](WindowReactions& r) { r.appsCameBack(); },
+       {}},
   });
 }
 
