@@ -36,7 +36,7 @@ class IntelligenceWindowSupport : public QObject {
     std::function<bool(const char* name)> hasVariable;
     std::chrono::milliseconds offerDelay{900};
 
-    // The real preferences (or `preferences`) and process environment.
+    // `preferences` and the process environment.
     static Environment system(PreferenceStore& preferences);
   };
 

@@ -523,15 +523,32 @@ QString detailLine(const ActivityEventRow::State& state) {
                               : text(state.event.detail);
 }
 
-// The action's title, or nothing for a folder that grew.
-std::optional<QString> actionTitle(const ActivityEventRow::State& state) {
+// The row's one action: none for a folder that grew.
+enum class EventAction { none, review, skip, undo };
+
+EventAction eventAction(const ActivityEventRow::State& state) {
   switch (state.event.kind) {
     case ActivityEvent::Kind::grew:
-      return std::nullopt;
+      return EventAction::none;
     case ActivityEvent::Kind::departed:
-      return ActivityWords::tr("Review");
+      return EventAction::review;
     case ActivityEvent::Kind::cameBack:
-      return state.alreadySkipped ? ActivityWords::tr("Undo") : ActivityWords::tr("Skip them");
+      return state.alreadySkipped ? EventAction::undo : EventAction::skip;
+  }
+  return EventAction::none;
+}
+
+// The action's title, or nothing for a folder that grew.
+std::optional<QString> actionTitle(const ActivityEventRow::State& state) {
+  switch (eventAction(state)) {
+    case EventAction::none:
+      return std::nullopt;
+    case EventAction::review:
+      return ActivityWords::tr("Review");
+    case EventAction::skip:
+      return ActivityWords::tr("Skip them");
+    case EventAction::undo:
+      return ActivityWords::tr("Undo");
   }
   return std::nullopt;
 }
@@ -639,10 +656,10 @@ void ActivityEventRow::bind(State state) {
   state_ = std::move(state);
   title_->setRuns(titleRuns(state_.event));
   detail_->setText(detailLine(state_));
-  const std::optional<QString> action = actionTitle(state_);
-  review_->setVisible(action == ActivityWords::tr("Review"));
-  skip_->setVisible(action == ActivityWords::tr("Skip them"));
-  undo_->setVisible(action == ActivityWords::tr("Undo"));
+  const EventAction action = eventAction(state_);
+  review_->setVisible(action == EventAction::review);
+  skip_->setVisible(action == EventAction::skip);
+  undo_->setVisible(action == EventAction::undo);
   setAccessibleName(title_->text());
   setAccessibleDescription(detail_->text());
   place();

@@ -2,14 +2,8 @@
 
 #include <QString>
 #include <QWidget>
-#include <functional>
-#include <map>
-#include <optional>
-#include <set>
-#include <string>
 
 #include "model/LastChangedDates.h"
-#include "platform/Date.h"
 #include "scan/Finding.h"
 #include "scan/Verdicts.h"
 

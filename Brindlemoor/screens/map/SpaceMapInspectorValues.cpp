@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
-#include <climits>
 
 #include "assistant/IntelligenceFacts.h"
 #include "base/HomePath.h"
@@ -23,6 +22,7 @@ namespace bm::mapInspector {
 
 namespace {
 
+using spaceMap::formCount;
 using spaceMap::isTreeNode;
 using spaceMap::qs;
 
@@ -34,11 +34,6 @@ constexpr uint64_t mib = 1048576ULL;
 
 QString count(uint64_t n) {
   return groupedCount(static_cast<int64_t>(std::min<uint64_t>(n, INT64_MAX)));
-}
-
-// The count that picks a plural form; the text shows count()'s grouped digits.
-int mapFormCount(uint64_t n) {
-  return static_cast<int>(std::min<uint64_t>(n, INT_MAX));
 }
 
 const Node* nodeOf(const SpaceMapGraph& graph, int64_t index) {
@@ -173,8 +168,7 @@ std::optional<QString> nodeExplanation(const Context& context) {
     }
     case Kind::smaller: {
       const Node* parent = nodeOf(context.graph, node.parent);
-      return MapWords::tr("%1 item(s) in %2, each too small to draw on its own.", nullptr,
-                          mapFormCount(node.otherCount))
+      return MapWords::tr("%1 item(s) in %2, each too small to draw on its own.", nullptr, formCount(node.otherCount))
           .arg(count(node.otherCount), parent ? qs(parent->name) : MapWords::tr("this folder"));
     }
     case Kind::used:
@@ -196,7 +190,7 @@ std::optional<QString> nodeExplanation(const Context& context) {
     case Kind::free:
       return MapWords::tr("Free space on this volume.");
     case Kind::owner:
-      return MapWords::tr("What %1 keeps in your home folder, in %2 place(s).", nullptr, mapFormCount(node.otherCount))
+      return MapWords::tr("What %1 keeps in your home folder, in %2 place(s).", nullptr, formCount(node.otherCount))
           .arg(qs(node.name), count(node.otherCount));
     case Kind::unattributed:
       return MapWords::tr(
@@ -227,7 +221,7 @@ std::vector<Fact> facts(const Context& context) {
         rows.push_back({MapWords::tr("Last change"), when, {}});
       }
       if (node.kind == Kind::folder && node.fileCount != 0) {
-        QString value = MapWords::tr("%1 file(s)", nullptr, mapFormCount(node.fileCount)).arg(count(node.fileCount));
+        QString value = MapWords::tr("%1 file(s)", nullptr, formCount(node.fileCount)).arg(count(node.fileCount));
         std::optional<QString> secondary;
         if (!node.isComplete) {
           value = MapWords::tr("at least %1").arg(value);

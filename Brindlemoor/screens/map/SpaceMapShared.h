@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QString>
+#include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <string>
 
 #include "kit/BMText.h"
@@ -12,6 +15,12 @@ namespace bm::spaceMap {
 // The graph's names and paths are UTF-8.
 inline QString qs(const std::string& text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// The count that picks a plural form, held to what Qt takes; the text shows
+// the whole count's grouped digits.
+inline int formCount(uint64_t n) {
+  return static_cast<int>(std::min<uint64_t>(n, INT_MAX));
 }
 
 inline BMText* text(const QString& content, const QFont& font, const BMAdaptiveColor& color,

@@ -1,8 +1,6 @@
 #include "screens/map/SpaceMapStage.h"
 
 #include <QVBoxLayout>
-#include <algorithm>
-#include <climits>
 
 #include "kit/BMPalette.h"
 #include "kit/BMText.h"
@@ -100,9 +98,8 @@ void SpaceMapStage::refreshNotice() {
 QString SpaceMapStage::tooltipDetail(const SpaceMapGraph::Node& node, std::optional<int64_t> growth) {
   QString detail = byteText(node.bytes);
   if (node.kind == SpaceMapGraph::Kind::smaller && node.otherCount != 0) {
-    const int items = static_cast<int>(std::min<uint64_t>(node.otherCount, INT_MAX));
-    detail += QStringLiteral(" · ") +
-              MapWords::tr("%1 item(s)", nullptr, items).arg(groupedCount(static_cast<int64_t>(node.otherCount)));
+    detail += QStringLiteral(" · ") + MapWords::tr("%1 item(s)", nullptr, spaceMap::formCount(node.otherCount))
+                                          .arg(groupedCount(static_cast<int64_t>(node.otherCount)));
   }
   if (growth && *growth != 0) {
     const uint64_t magnitude =

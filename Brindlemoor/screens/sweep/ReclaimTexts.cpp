@@ -10,20 +10,12 @@ namespace bm::sweepReclaim {
 
 namespace {
 
-std::string reclaimText(const QString& text) {
-  return text.toStdString();
-}
-
-QString reclaimArg(const std::string& text) {
-  return QString::fromStdString(text);
-}
-
 std::string lowerName(std::optional<IntelligenceProvider> provider) {
   return std::string(assistantName(provider));
 }
 
 std::string capitalName(std::optional<IntelligenceProvider> provider) {
-  return provider ? std::string(displayName(*provider)) : reclaimText(SweepWords::tr("Your assistant"));
+  return provider ? std::string(displayName(*provider)) : sweepText(SweepWords::tr("Your assistant"));
 }
 
 }  // namespace
@@ -42,15 +34,15 @@ std::string selectionSummary(size_t groups, size_t suggestions, int64_t items) {
   const int itemCount = static_cast<int>(items);
   const QString g = SweepWords::tr("%n group(s)", nullptr, groupCount);
   const QString s = SweepWords::tr("%n suggestion(s)", nullptr, suggestionCount);
-  if (groups == 0 && suggestions == 0) return reclaimText(SweepWords::tr("in %1").arg(g));
-  if (groups == 0) return reclaimText(SweepWords::tr("\u00b7 %1").arg(s));
+  if (groups == 0 && suggestions == 0) return sweepText(SweepWords::tr("in %1").arg(g));
+  if (groups == 0) return sweepText(SweepWords::tr("\u00b7 %1").arg(s));
   if (suggestions == 0)
-    return reclaimText(SweepWords::tr("in %1 \u00b7 %2").arg(g, SweepWords::tr("%n item(s)", nullptr, itemCount)));
-  return reclaimText(SweepWords::tr("\u00b7 %1, %2").arg(g, s));
+    return sweepText(SweepWords::tr("in %1 \u00b7 %2").arg(g, SweepWords::tr("%n item(s)", nullptr, itemCount)));
+  return sweepText(SweepWords::tr("\u00b7 %1, %2").arg(g, s));
 }
 
 std::string barFootnote(bool suggestionsTicked) {
-  return reclaimText(
+  return sweepText(
       suggestionsTicked
           ? SweepWords::tr("Everything goes to the Trash first, and each suggested path is checked again as it moves.")
           : SweepWords::tr("Everything goes to the Trash first. Put it back from Activity at any time."));
@@ -61,15 +53,15 @@ bool reclaimEnabled(uint64_t sum, ScanStage stage) {
 }
 
 std::string suggestedByTitle(std::optional<IntelligenceProvider> provider) {
-  return reclaimText(SweepWords::tr("Suggested by %1").arg(reclaimArg(lowerName(provider))));
+  return sweepText(SweepWords::tr("Suggested by %1").arg(sweepArg(lowerName(provider))));
 }
 
 std::string sweepAndSuggestionsNote(std::optional<IntelligenceProvider> provider) {
-  return reclaimText(
+  return sweepText(
       SweepWords::tr("The Sweep\u2019s groups rebuild on their own; the rest was suggested by %1, checked by "
                      "Brindlemoor and ticked by you. Each file is checked again as it moves, and everything "
                      "can go back from Activity.")
-          .arg(reclaimArg(lowerName(provider))));
+          .arg(sweepArg(lowerName(provider))));
 }
 
 MomentFigures momentFigures(const MomentInputs& in) {
@@ -95,49 +87,47 @@ MomentFigures momentFigures(const MomentInputs& in) {
 }
 
 std::string momentEyebrow(const MomentFigures& f) {
-  if (!f.finished) return reclaimText(SweepWords::tr("Moving to the Trash\u2026"));
+  if (!f.finished) return sweepText(SweepWords::tr("Moving to the Trash\u2026"));
   if (f.leftTrash)
-    return reclaimText(f.emptied ? SweepWords::tr("Done \u00b7 Trash emptied")
-                                 : SweepWords::tr("Done \u00b7 all put back"));
-  return reclaimText(SweepWords::tr("Done \u00b7 in the Trash"));
+    return sweepText(f.emptied ? SweepWords::tr("Done \u00b7 Trash emptied")
+                               : SweepWords::tr("Done \u00b7 all put back"));
+  return sweepText(SweepWords::tr("Done \u00b7 in the Trash"));
 }
 
 std::string momentSubtitle(const MomentFigures& f) {
-  if (!f.finished) return reclaimText(SweepWords::tr("Each item is checked again right before it moves."));
+  if (!f.finished) return sweepText(SweepWords::tr("Each item is checked again right before it moves."));
   if (f.leftTrash)
-    return reclaimText(f.emptied ? SweepWords::tr("left in the Trash: it was emptied, and that space is free now.")
-                                 : SweepWords::tr("left in the Trash: every item is back where it was."));
+    return sweepText(f.emptied ? SweepWords::tr("left in the Trash: it was emptied, and that space is free now.")
+                               : SweepWords::tr("left in the Trash: every item is back where it was."));
   const int moved = static_cast<int>(f.movedCount);
-  return reclaimText(SweepWords::tr("moved to the Trash, %n item(s). Nothing was deleted.", nullptr, moved));
+  return sweepText(SweepWords::tr("moved to the Trash, %n item(s). Nothing was deleted.", nullptr, moved));
 }
 
 // The sentence on snapshots holding the space is left out: there are no
 // local snapshots here.
 std::string sharingNote(uint64_t freeableBytes, uint64_t movedBytes) {
   if (freeableBytes >= movedBytes) return {};
-  return reclaimText(
+  return sweepText(
       SweepWords::tr("That\u2019s %1, not %2: %3 is shared with reflinked copies or other hard links that stay.")
-          .arg(reclaimArg(formatByteCount(freeableBytes)), reclaimArg(formatByteCount(movedBytes)),
-               reclaimArg(formatByteCount(movedBytes - freeableBytes))));
+          .arg(sweepArg(formatByteCount(freeableBytes)), sweepArg(formatByteCount(movedBytes)),
+               sweepArg(formatByteCount(movedBytes - freeableBytes))));
 }
 
 std::string stayedInPlaceLine(const std::vector<std::string>& errors) {
   if (errors.empty()) return {};
   const int n = static_cast<int>(errors.size());
-  return reclaimText(
-      SweepWords::tr("%n item(s) stayed in place \u2014 %1", nullptr, n).arg(reclaimArg(errors.front())));
+  return sweepText(SweepWords::tr("%n item(s) stayed in place \u2014 %1", nullptr, n).arg(sweepArg(errors.front())));
 }
 
 std::string restLine(uint64_t plannedBytes, uint64_t movedBytes, const std::vector<std::string>& errors) {
   const std::string stayed = stayedInPlaceLine(errors);
   // Figures that read the same need no word, whatever the bytes behind them.
   if (movedBytes >= plannedBytes || formatByteCount(movedBytes) == formatByteCount(plannedBytes)) return stayed;
-  const QString rest = reclaimArg(formatByteCount(plannedBytes - movedBytes));
-  const QString planned = reclaimArg(formatByteCount(plannedBytes));
+  const QString rest = sweepArg(formatByteCount(plannedBytes - movedBytes));
+  const QString planned = sweepArg(formatByteCount(plannedBytes));
   if (!stayed.empty())
-    return reclaimText(
-        SweepWords::tr("%1 of the %2 ticked didn\u2019t move: %3").arg(rest, planned, reclaimArg(stayed)));
-  return reclaimText(
+    return sweepText(SweepWords::tr("%1 of the %2 ticked didn\u2019t move: %3").arg(rest, planned, sweepArg(stayed)));
+  return sweepText(
       SweepWords::tr("%1 of the %2 ticked didn\u2019t move: it had already gone or was smaller when measured "
                      "again right before the move.")
           .arg(rest, planned));
@@ -147,12 +137,12 @@ std::string putBackMessage(int64_t count, uint64_t bytes, int64_t alreadyBack) {
   const int restored = static_cast<int>(count);
   const int back = static_cast<int>(alreadyBack);
   if (count <= 0 && alreadyBack > 0)
-    return reclaimText(SweepWords::tr("%n item(s) were already back where they were.", nullptr, back));
-  if (count <= 0) return reclaimText(SweepWords::tr("Nothing could go back \u2014 the Trash may have been emptied."));
+    return sweepText(SweepWords::tr("%n item(s) were already back where they were.", nullptr, back));
+  if (count <= 0) return sweepText(SweepWords::tr("Nothing could go back \u2014 the Trash may have been emptied."));
   QString message =
-      SweepWords::tr("Put back %n item(s) (%1).", nullptr, restored).arg(reclaimArg(formatByteCount(bytes)));
+      SweepWords::tr("Put back %n item(s) (%1).", nullptr, restored).arg(sweepArg(formatByteCount(bytes)));
   if (alreadyBack > 0) message += " " + SweepWords::tr("%n were already back.", nullptr, back);
-  return reclaimText(message);
+  return sweepText(message);
 }
 
 std::pair<double, double> freedBarWidths(uint64_t freeNowBytes, uint64_t freeableBytes, uint64_t afterEmptyingBytes,
@@ -172,9 +162,9 @@ AssistantPiece assistantPiece(bool assistantChosen, bool resultsHaveEntries, boo
 
 std::string reviewStatusText(std::optional<IntelligenceProvider> provider, int64_t done, int64_t total) {
   const int folders = static_cast<int>(total);
-  return reclaimText(
+  return sweepText(
       SweepWords::tr("%1 is reviewing %n big folder(s) the catalog doesn\u2019t know \u00b7 %2 of %3", nullptr, folders)
-          .arg(reclaimArg(capitalName(provider)), QString::number(done), QString::number(total)));
+          .arg(sweepArg(capitalName(provider)), QString::number(done), QString::number(total)));
 }
 
 NoticePiece noticePiece(const NoticeInputs& in) {
@@ -185,22 +175,22 @@ NoticePiece noticePiece(const NoticeInputs& in) {
 
 std::string noticeText(bool fullRunning, bool aiRunning, std::optional<IntelligenceProvider> provider) {
   if (fullRunning)
-    return reclaimText(
+    return sweepText(
         SweepWords::tr("The full scan is still reading your home folder. Large and old files, duplicates and "
                        "anything else worth a look appear here as they\u2019re found."));
   if (aiRunning)
-    return reclaimText(
+    return sweepText(
         SweepWords::tr("%1 is reviewing big folders the catalog doesn\u2019t know; its suggestions appear here.")
-            .arg(reclaimArg(capitalName(provider))));
-  return reclaimText(
+            .arg(sweepArg(capitalName(provider))));
+  return sweepText(
       SweepWords::tr("Nothing else here comes back on its own. Worth a look is below; the Space Map has the rest."));
 }
 
 std::string tidyLine(bool warningsEmpty) {
   if (warningsEmpty)
-    return reclaimText(
+    return sweepText(
         SweepWords::tr("Nothing here comes back on its own right now \u2014 this computer is already tidy."));
-  return reclaimText(SweepWords::tr("No reclaimable items found in the locations that could be read."));
+  return sweepText(SweepWords::tr("No reclaimable items found in the locations that could be read."));
 }
 
 }  // namespace bm::sweepReclaim

@@ -12,16 +12,8 @@ namespace bm::sweepPage {
 
 namespace {
 
-std::string pageText(const QString& text) {
-  return text.toStdString();
-}
-
-QString pageArg(const std::string& text) {
-  return QString::fromStdString(text);
-}
-
 QString bytesArg(uint64_t bytes) {
-  return pageArg(formatByteCount(bytes));
+  return sweepArg(formatByteCount(bytes));
 }
 
 int64_t wholeSeconds(Date date) {
@@ -37,14 +29,15 @@ std::string lowered(std::string text) {
 
 TitleAndDetail idleHeader(const std::optional<SweepRecord>& last, Date now) {
   if (!last || last->tiles.empty())
-    return {pageText(SweepWords::tr("Nothing swept yet")),
-            pageText(SweepWords::tr("Sweep finds caches, build products and downloads that come back on their own, and "
-                                    "shows everything else for you to decide."))};
+    return {
+        sweepText(SweepWords::tr("Nothing swept yet")),
+        sweepText(SweepWords::tr("Sweep finds caches, build products and downloads that come back on their own, and "
+                                 "shows everything else for you to decide."))};
   return {
-      pageText(SweepWords::tr("Last Sweep: %1 could come back").arg(bytesArg(last->comingBackBytes()))),
-      pageText(SweepWords::tr("That was %1. Sweep again to see what\u2019s there now \u2014 nothing moves until you "
-                              "choose.")
-                   .arg(pageArg(relativeTimeText(wholeSeconds(last->date), now))))};
+      sweepText(SweepWords::tr("Last Sweep: %1 could come back").arg(bytesArg(last->comingBackBytes()))),
+      sweepText(SweepWords::tr("That was %1. Sweep again to see what\u2019s there now \u2014 nothing moves until you "
+                               "choose.")
+                    .arg(sweepArg(relativeTimeText(wholeSeconds(last->date), now))))};
 }
 
 bool everythingReclaimed(uint64_t reclaimedBytes, uint64_t readyBytes) {
@@ -71,18 +64,18 @@ std::string neverTickedText(uint64_t suggestedBytes, uint64_t yoursBytes, std::o
                             const std::optional<std::string>& folder) {
   QString suggestion;
   if (suggestedBytes > 0) {
-    const QString name = provider ? pageArg(std::string(displayName(*provider))) : SweepWords::tr("Your assistant");
-    suggestion = folder
-                     ? SweepWords::tr("%1 suggests %2 more in %3").arg(name, bytesArg(suggestedBytes), pageArg(*folder))
-                     : SweepWords::tr("%1 suggests %2 more").arg(name, bytesArg(suggestedBytes));
+    const QString name = provider ? sweepArg(std::string(displayName(*provider))) : SweepWords::tr("Your assistant");
+    suggestion =
+        folder ? SweepWords::tr("%1 suggests %2 more in %3").arg(name, bytesArg(suggestedBytes), sweepArg(*folder))
+               : SweepWords::tr("%1 suggests %2 more").arg(name, bytesArg(suggestedBytes));
   }
   if (suggestedBytes > 0 && yoursBytes > 0)
-    return " " + pageText(SweepWords::tr("%1, and %2 is yours to look at \u2014 never ticked for you.")
-                              .arg(suggestion, bytesArg(yoursBytes)));
-  if (suggestedBytes > 0) return " " + pageText(SweepWords::tr("%1 \u2014 never ticked for you.").arg(suggestion));
+    return " " + sweepText(SweepWords::tr("%1, and %2 is yours to look at \u2014 never ticked for you.")
+                               .arg(suggestion, bytesArg(yoursBytes)));
+  if (suggestedBytes > 0) return " " + sweepText(SweepWords::tr("%1 \u2014 never ticked for you.").arg(suggestion));
   if (yoursBytes > 0)
     return " " +
-           pageText(
+           sweepText(
                SweepWords::tr("%1 more is yours to look at \u2014 never ticked for you.").arg(bytesArg(yoursBytes)));
   return {};
 }
@@ -91,35 +84,35 @@ TitleAndDetail sweepSummary(uint64_t reclaimedBytes, uint64_t readyBytes, const 
                             const std::optional<SweepTotals::LastReclaimPutBack>& putBack) {
   if (everythingReclaimed(reclaimedBytes, readyBytes)) {
     if (putBack && putBack->allCameBack())
-      return {pageText(SweepWords::tr("%1 moved \u00b7 all came back").arg(bytesArg(putBack->movedBytes))),
-              pageText(SweepWords::tr("All put back: nothing of it is in the Trash now.")) + neverTicked};
+      return {sweepText(SweepWords::tr("%1 moved \u00b7 all came back").arg(bytesArg(putBack->movedBytes))),
+              sweepText(SweepWords::tr("All put back: nothing of it is in the Trash now.")) + neverTicked};
     if (putBack)
-      return {pageText(SweepWords::tr("%1 is still in the Trash").arg(bytesArg(putBack->stillInTrashBytes))),
-              pageText(
+      return {sweepText(SweepWords::tr("%1 is still in the Trash").arg(bytesArg(putBack->stillInTrashBytes))),
+              sweepText(
                   SweepWords::tr("%1 went to the Trash; %2 came back. Put the rest back from Activity at any time.")
                       .arg(bytesArg(putBack->movedBytes), bytesArg(putBack->movedBytes - putBack->stillInTrashBytes))) +
                   neverTicked};
-    return {pageText(SweepWords::tr("%1 went to the Trash").arg(bytesArg(reclaimedBytes))),
-            pageText(SweepWords::tr("Put it back from Activity at any time.")) + neverTicked};
+    return {sweepText(SweepWords::tr("%1 went to the Trash").arg(bytesArg(reclaimedBytes))),
+            sweepText(SweepWords::tr("Put it back from Activity at any time.")) + neverTicked};
   }
-  return {pageText(SweepWords::tr("%1 can come back").arg(bytesArg(readyBytes))),
-          pageText(SweepWords::tr("Ticked groups rebuild or download again on their own.")) + neverTicked};
+  return {sweepText(SweepWords::tr("%1 can come back").arg(bytesArg(readyBytes))),
+          sweepText(SweepWords::tr("Ticked groups rebuild or download again on their own.")) + neverTicked};
 }
 
 TitleAndDetail catalogSummary(AppStep step, const std::vector<Target>& worthClearing, std::optional<Date> measuredAt,
                               Date now) {
-  const std::string fallback = pageText(
+  const std::string fallback = sweepText(
       SweepWords::tr("Every cache the catalog knows. Each Sweep measures them; nothing moves until you tick it."));
-  if (step != AppStep::scanned) return {pageText(SweepWords::tr("All caches")), fallback};
+  if (step != AppStep::scanned) return {sweepText(SweepWords::tr("All caches")), fallback};
   uint64_t total = 0;
   for (const Target& target : worthClearing) total += target.estimatedBytes;
   const int count = static_cast<int>(worthClearing.size());
   TitleAndDetail summary{
-      pageText(SweepWords::tr("All caches \u00b7 %1 in %n group(s)", nullptr, count).arg(bytesArg(total))), fallback};
+      sweepText(SweepWords::tr("All caches \u00b7 %1 in %n group(s)", nullptr, count).arg(bytesArg(total))), fallback};
   if (measuredAt)
-    summary.detail = pageText(SweepWords::tr("Measured %1. Tick what to clean now; switch off \u201cIn Sweep\u201d to "
-                                             "leave a group out of every Sweep.")
-                                  .arg(pageArg(relativeTimeText(wholeSeconds(*measuredAt), now))));
+    summary.detail = sweepText(SweepWords::tr("Measured %1. Tick what to clean now; switch off \u201cIn Sweep\u201d to "
+                                              "leave a group out of every Sweep.")
+                                   .arg(sweepArg(relativeTimeText(wholeSeconds(*measuredAt), now))));
   return summary;
 }
 
@@ -138,11 +131,11 @@ std::string tileDetailLine(const SweepTile& tile, const std::optional<DepartedAp
   if (!matched) return tile.detailText();
   const QString day = dateText::isSameDay(departed->departedAt, now)
                           ? SweepWords::tr("today")
-                          : pageArg(dateText::weekdayName(departed->departedAt));
-  QString line = SweepWords::tr("%1, removed %2").arg(pageArg(departed->name), day);
+                          : sweepArg(dateText::weekdayName(departed->departedAt));
+  QString line = SweepWords::tr("%1, removed %2").arg(sweepArg(departed->name), day);
   if (const int64_t more = tile.distinctAppCount() - 1; more > 0)
     line += " \u00b7 " + SweepWords::tr("and %1 more").arg(more);
-  return pageText(line) + " \u00b7 " + tile.leftoversMatchText();
+  return sweepText(line) + " \u00b7 " + tile.leftoversMatchText();
 }
 
 }  // namespace bm::sweepPage

@@ -268,9 +268,7 @@ QString progressValue(const TodayFacts& facts, Kind kind) {
 }
 
 QString suggestionTail(std::optional<IntelligenceProvider> provider) {
-  QString name = TodayWords::tr("your assistant");
-  if (provider == IntelligenceProvider::claudeCode) name = "Claude Code";
-  if (provider == IntelligenceProvider::codex) name = "Codex";
+  const QString name = provider ? QString::fromUtf8(displayName(*provider)) : TodayWords::tr("your assistant");
   return TodayWords::tr(" more suggested by %1").arg(name);
 }
 
