@@ -8,7 +8,6 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
-#include <QThread>
 #include <QTimeZone>
 #include <QUrl>
 #include <cstdio>
@@ -248,10 +247,7 @@ class ReviewVault {
 };
 
 void settle(const std::function<bool()>& done) {
-  for (int round = 0; round < 4000 && !done(); ++round) {
-    QApplication::processEvents(QEventLoop::AllEvents, 5);
-    QThread::msleep(1);
-  }
+  runEventsUntil(done);
   QApplication::processEvents();
 }
 
