@@ -216,8 +216,6 @@ struct TourModels {
         nullptr);
     ScanModel::Environment env = ScanModel::Environment::live(paths, AppServices{journal, workCenter, *preferences});
     env.probeStorage = [](bool) { return std::optional<StorageReport>(fixtureStorage()); };
-    env.preferences = preferences.get();
-    env.workCenter = &workCenter;
     env.trash = &trash;
     env.outsideHomeBytes = [] { return uint64_t{0}; };
     env.now = [clock = clock] { return Date::fromSeconds(*clock); };
