@@ -31,6 +31,7 @@
 #include "cleanup/qt/CleanerViewModel.h"
 #include "companion/qt/CompanionCenter.h"
 #include "disk/qt/GrowthHistory.h"
+#include "disk/qt/SystemDataCenter.h"
 #include "fs/PathPolicy.h"
 #include "kit/BMDesktopOpen.h"
 #include "kit/BMEnvironment.h"
