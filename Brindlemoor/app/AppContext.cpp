@@ -42,12 +42,7 @@ AppContext::AppContext(std::shared_ptr<const PathPolicy> paths, std::optional<st
       paths_, AppServices{*journal_, *workCenter_, *preferences_}, *growth_, stateFile("companion.json")));
 }
 
-// The companion and the review hold the others; they go first.
-AppContext::~AppContext() {
-  companion_.reset();
-  assistantReview_.reset();
-  reviews_.reset();
-}
+AppContext::~AppContext() = default;
 
 std::unique_ptr<AppContext> AppContext::ofProcess(const DiskCentres& disk) {
   std::optional<std::string> stateFolder;

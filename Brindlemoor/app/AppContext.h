@@ -77,6 +77,8 @@ class AppContext {
   CompanionCenter& companion() const { return *companion_; }
 
  private:
+  // Made in this order and let go in the reverse: the companion and the
+  // review, which hold the others, go first.
   std::shared_ptr<const PathPolicy> paths_;
   std::optional<std::string> stateFolder_;
   std::function<Date()> now_;

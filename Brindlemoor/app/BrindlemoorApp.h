@@ -18,7 +18,6 @@ namespace bm {
 
 class AppContext;
 class MainWindow;
-class PathPolicy;
 class QuitSequence;
 class ReclaimJournal;
 class CompanionPopup;

@@ -17,7 +17,6 @@ class CleanerViewModel;
 class CompanionCenter;
 class GrowthHistory;
 class IntelligenceCenter;
-class PathPolicy;
 class PreferenceStore;
 class ReclaimJournal;
 class ScanModel;

@@ -2,6 +2,7 @@
 
 #include "assistant/AssistantText.h"
 #include "assistant/IntelligenceError.h"
+#include "assistant/JsonText.h"
 #include "platform/BoundedJson.h"
 
 namespace bm {
@@ -49,7 +50,7 @@ std::string claudeCodeAnswer(std::string_view output, IntelligenceProvider provi
   // answer schema describes an object.
   auto structured = report->find("structured_output");
   if (structured != report->end() && (structured->is_object() || structured->is_array()))
-    return structured->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    return compactJson(*structured);
   if (result != report->end() && result->is_string() && !result->get_ref<const std::string&>().empty())
     return result->get<std::string>();
   throw IntelligenceError::invalidResponse(name);

@@ -1,5 +1,10 @@
 #include "tour/FixtureDisk.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+
 #include "app/AppContext.h"
 #include "disk/SnapperRunner.h"
 #include "disk/qt/GrowthHistory.h"
@@ -53,6 +58,16 @@ WorthALookFinders fixtureWorthFinders(std::shared_ptr<const PathPolicy> paths) {
   finders.timeshift = [] { return false; };
   finders.purgeableBytes = [] { return std::optional<uint64_t>(0); };
   return finders;
+}
+
+void dateFolders(const std::string& root, time_t when) {
+  namespace fs = std::filesystem;
+  const timespec times[2] = {{when, 0}, {when, 0}};
+  std::error_code error;
+  for (auto it = fs::recursive_directory_iterator(root, error); !error && it != fs::recursive_directory_iterator();
+       it.increment(error))
+    if (it->is_directory(error)) ::utimensat(AT_FDCWD, it->path().c_str(), times, AT_SYMLINK_NOFOLLOW);
+  ::utimensat(AT_FDCWD, root.c_str(), times, AT_SYMLINK_NOFOLLOW);
 }
 
 AppContext::DiskCentres fixtureDiskCentres() {

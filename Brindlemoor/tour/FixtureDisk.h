@@ -1,7 +1,10 @@
 #pragma once
 
+#include <time.h>
+
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "app/AppContext.h"
 #include "disk/GrowthReading.h"
@@ -23,6 +26,10 @@ std::optional<GrowthReading> fixtureVolumeReading(Date date);
 // which has no snapshot tool (the snapshots tour draws each state of that
 // card with a stand-in) and nothing purgeable.
 WorthALookFinders fixtureWorthFinders(std::shared_ptr<const PathPolicy> paths);
+
+// Dates `root` and every folder below it `when` (seconds since 1970), so
+// that no folder of a home the tour lays looks recently changed.
+void dateFolders(const std::string& root, time_t when);
 
 // The tour context's System Data center and growth history, over the
 // fixture disk in place of the machine's.

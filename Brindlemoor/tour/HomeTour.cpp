@@ -374,8 +374,6 @@ struct FindingsFixture {
         trash.get());
     ScanModel::Environment env = ScanModel::Environment::live(paths, AppServices{journal, center, *preferences});
     env.probeStorage = [](bool homeAccess) { return std::optional<StorageReport>(fixtureDiskReport(homeAccess)); };
-    env.preferences = preferences.get();
-    env.workCenter = &center;
     env.outsideHomeBytes = [] { return uint64_t{0}; };
     env.homeFolder = home;
     if (heldReports) {

@@ -8,7 +8,6 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
-#include <QThread>
 #include <QTimeZone>
 #include <QUrl>
 #include <cstdio>
@@ -136,11 +135,7 @@ bool layReviewHome(const std::string& home) {
   fs::create_directories(fs::path(home) / ".local/share", error);
   if (!list.open(QIODevice::WriteOnly) || list.write(QByteArray::fromStdString(recentlyUsed(home))) < 0) return false;
   list.close();
-  const timespec old[2] = {at(1200), at(1200)};
-  for (auto it = fs::recursive_directory_iterator(home, error); !error && it != fs::recursive_directory_iterator();
-       it.increment(error))
-    if (it->is_directory(error)) ::utimensat(AT_FDCWD, it->path().c_str(), old, AT_SYMLINK_NOFOLLOW);
-  ::utimensat(AT_FDCWD, home.c_str(), old, AT_SYMLINK_NOFOLLOW);
+  dateFolders(home, at(1200).tv_sec);
   return true;
 }
 
@@ -248,10 +243,7 @@ class ReviewVault {
 };
 
 void settle(const std::function<bool()>& done) {
-  for (int round = 0; round < 4000 && !done(); ++round) {
-    QApplication::processEvents(QEventLoop::AllEvents, 5);
-    QThread::msleep(1);
-  }
+  runEventsUntil(done);
   QApplication::processEvents();
 }
 

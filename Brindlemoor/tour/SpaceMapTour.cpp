@@ -41,6 +41,7 @@
 #include "screens/map/SpaceMapStage.h"
 #include "screens/map/SpaceMapView.h"
 #include "screens/map/SunburstView.h"
+#include "tour/FixtureDisk.h"
 #include "tour/Still.h"
 #include "vault/ReclaimJournal.h"
 #include "vault/VaultPolicy.h"
@@ -119,13 +120,7 @@ bool layFixture(const std::string& home) {
   }
   // Folders, the home folder included, are dated like their oldest file so
   // that no change looks recent.
-  const timespec old[2] = {{static_cast<time_t>(kTourNow - 700 * kDay), 0},
-                           {static_cast<time_t>(kTourNow - 700 * kDay), 0}};
-  std::error_code error;
-  for (auto it = fs::recursive_directory_iterator(home, error); !error && it != fs::recursive_directory_iterator();
-       it.increment(error))
-    if (it->is_directory(error)) ::utimensat(AT_FDCWD, it->path().c_str(), old, AT_SYMLINK_NOFOLLOW);
-  ::utimensat(AT_FDCWD, home.c_str(), old, AT_SYMLINK_NOFOLLOW);
+  dateFolders(home, static_cast<time_t>(kTourNow - 700 * kDay));
   return true;
 }
 
@@ -216,8 +211,6 @@ struct TourModels {
         nullptr);
     ScanModel::Environment env = ScanModel::Environment::live(paths, AppServices{journal, workCenter, *preferences});
     env.probeStorage = [](bool) { return std::optional<StorageReport>(fixtureStorage()); };
-    env.preferences = preferences.get();
-    env.workCenter = &workCenter;
     env.trash = &trash;
     env.outsideHomeBytes = [] { return uint64_t{0}; };
     env.now = [clock = clock] { return Date::fromSeconds(*clock); };
