@@ -22,7 +22,7 @@ namespace bm {
 // Whether the system still knows an app under an app ID.
 using RegistrationCheck = std::function<bool(const std::string& appId)>;
 
-// Finds what removed apps left in the Library: one rule per leftover
+// Finds what removed apps left in the home: one rule per leftover
 // location, candidates named after an identifier no installed app has,
 // measured with a fingerprint, grouped per app, and checked again right
 // before a move. Every run is synchronous on the caller's thread; a stop

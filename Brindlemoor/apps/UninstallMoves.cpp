@@ -38,22 +38,21 @@ NoteKind refusalNote(OrphanRefusal reason) {
   }
 }
 
-// The note of one item's move, and whether it counts as moved.
-bool noteStep(const MovedItemRecord& item, std::vector<Note>& notes) {
+// The note of one item's move, if it has one.
+void noteStep(const MovedItemRecord& item, std::vector<Note>& notes) {
   switch (item.kind) {
     case MoveItemKind::moved:
       if (!item.verified) notes.push_back({NoteKind::notVerified, item.path, {}, {}});
-      return true;
+      return;
     case MoveItemKind::changed:
     case MoveItemKind::refused:
       notes.push_back({NoteKind::changed, item.path, {}, {}});
-      return false;
+      return;
     case MoveItemKind::failed:
     case MoveItemKind::skipped:
       notes.push_back({NoteKind::notMoved, item.path, {}, item.line});
-      return false;
+      return;
   }
-  return false;
 }
 
 UninstallService::Recheck refusedBecause(Note note) {

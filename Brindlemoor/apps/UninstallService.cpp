@@ -9,7 +9,6 @@
 #include "apps/RemovedAppEvidence.h"
 #include "apps/SeenApps.h"
 #include "base/CleanerError.h"
-#include "base/HomePath.h"
 #include "base/ProgressCallback.h"
 #include "base/SaturatingAdd.h"
 #include "platform/Logging.h"
@@ -32,9 +31,6 @@ UninstallError::UninstallError(Kind kind, std::string message) : kind_(kind), me
   switch (kind_) {
     case Kind::scanFailed:
       description_ = "Could not look for what the app keeps: " + message_;
-      break;
-    case Kind::trashFailed:
-      description_ = message_;
       break;
     case Kind::cancelled:
       description_ = "Operation cancelled";

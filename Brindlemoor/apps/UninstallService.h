@@ -24,10 +24,9 @@ class ProgressCallback;
 // The error of the uninstall service; its text is what the user reads.
 class UninstallError : public std::exception {
  public:
-  enum class Kind { scanFailed, trashFailed, cancelled };
+  enum class Kind { scanFailed, cancelled };
 
   static UninstallError scanFailed(std::string message) { return {Kind::scanFailed, std::move(message)}; }
-  static UninstallError trashFailed(std::string sentence) { return {Kind::trashFailed, std::move(sentence)}; }
   static UninstallError cancelled() { return {Kind::cancelled, {}}; }
 
   Kind kind() const { return kind_; }

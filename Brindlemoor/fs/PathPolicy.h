@@ -55,9 +55,8 @@ class PathPolicy {
   // Whether the path is the home folder, one of the folders the desktop and
   // every app rely on being there (the XDG base folders wherever they lead,
   // ~/.local, where Flatpaks and snaps keep their data) or the Trash with
-  // its ancestors: never
-  // moved whole, though what lies in them may be. Exact text of a
-  // normalised path, as Linux names folders.
+  // its ancestors: never moved whole, though what lies in them may be. Exact
+  // text of a normalised path, as Linux names folders.
   bool staysWhole(std::string_view path) const;
   // A cache root that a clean never removes whole: last component
   // "caches", "cache" or ".cache" (any case).

@@ -5,8 +5,9 @@
 
 namespace bm {
 
-// Tests only: the process's home folder (as HomePaths::ofProcess reads it, and
-// the XDG defaults derived from it) for the rest of the process. Call before threads that read it start.
+// Tests only: the process's home folder (as HomePaths::ofProcess reads it,
+// and the XDG defaults derived from it) for the rest of the process. Call
+// before threads that read it start.
 void setUserHomePathForTesting(const std::string& path);
 
 // $XDG_DATA_HOME, else <home>/.local/share (derived from the process's home, so a

@@ -209,7 +209,7 @@ MoveRecord TrashMover::move(const Request& request) {
     return record;
   }
   Trash& trash = *request.trash;
-  auto journal = [&request]() -> ReclaimJournal& { return *request.journal; };
+  ReclaimJournal* const journal = request.journal;  // set whenever the move is journalled
   std::optional<Uuid> openedEntry;
   const std::string& runGroup = request.context ? request.context->group : request.group;
 
@@ -227,7 +227,7 @@ MoveRecord TrashMover::move(const Request& request) {
     if (request.context) {
       entryID = request.context->entryID;
     } else if (request.opening) {
-      if (!openedEntry) openedEntry = journal().beginEntry(request.opening->title, request.opening->kind);
+      if (!openedEntry) openedEntry = journal->beginEntry(request.opening->title, request.opening->kind);
       entryID = openedEntry;
     }
     std::vector<TrashRequest> requests;
@@ -249,7 +249,7 @@ MoveRecord TrashMover::move(const Request& request) {
                                      item.targetID, item.group.value_or(runGroup), placement.trashFolder,
                                      placement.name, placement.infoTemporary, placement.information});
         }
-        return journal().noteMovesAhead(*entryID, aheads, noted);
+        return journal->noteMovesAhead(*entryID, aheads, noted);
       };
     }
     std::vector<TrashMoveOutcome> outcomes;
@@ -291,8 +291,8 @@ MoveRecord TrashMover::move(const Request& request) {
     if (entryID) {
       std::stable_sort(moved.begin(), moved.end(),
                        [](const TrashedItem& a, const TrashedItem& b) { return a.bytes > b.bytes; });
-      journal().settleMoves(*entryID, moved, noted);
-      if (std::optional<std::string> failed = journal().lastSaveError()) {
+      journal->settleMoves(*entryID, moved, noted);
+      if (std::optional<std::string> failed = journal->lastSaveError()) {
         if (record.problems.empty() || record.problems.back().line != *failed) problem("", *failed);
       }
     }
@@ -347,7 +347,7 @@ MoveRecord TrashMover::move(const Request& request) {
   } else if (openedEntry && record.movedCount() > 0) {
     record.journalEntryID = openedEntry;
   } else if (openedEntry) {
-    journal().discardEmptyEntry(*openedEntry);  // a move that moved nothing leaves no entry
+    journal->discardEmptyEntry(*openedEntry);  // a move that moved nothing leaves no entry
   }
   return record;
 }

@@ -11,8 +11,9 @@ namespace bm {
 // Thread-safe progress of one planning or move run, shared by the workers and
 // the observer. Every finished item reports at once; walked folder entries
 // report at most once every 0.2 seconds. The meter reads the run's own stop
-// (it has none of its own), so the checks in flight see it. `report` is called on the worker's thread, never under the
-// lock: the observer hops to its own thread itself.
+// (it has none of its own), so the checks in flight see it. `report` is
+// called on the worker's thread, never under the lock: the observer hops to
+// its own thread itself.
 class VaultMeter {
  public:
   struct Reading {

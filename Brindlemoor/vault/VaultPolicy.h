@@ -107,8 +107,9 @@ class VaultPolicy {
   void revalidate(const VaultPlanItem& item, const std::string& planNonce, const VaultMeterRef& meter) const;
 
   // Judges every path on up to four threads; one item per path, in request
-  // order, all with one fresh nonce. Blocks until done; never throws. Roots
-  // "~" and "~/..." are expanded; no roots means the home folder only.
+  // order, all with one fresh nonce. Blocks until done; throws only
+  // CleanerError OperationCancelled, when the meter's stop was asked for.
+  // Roots "~" and "~/..." are expanded; no roots means the home folder only.
   VaultPlan makePlan(const std::vector<std::string>& paths, const std::vector<std::string>& roots,
                      const VaultMeterRef& meter, const MeasuredFolders* measured = nullptr) const;
   // What a plan of `paths` with the one granted root refuses, each refused

@@ -73,10 +73,9 @@ class VaultService {
   // the user's Trash.
   static VaultService makeDefault(std::shared_ptr<const PathPolicy> paths);
 
-  // Runs the planner on the calling thread. A `stop` meanwhile stops the
-  // meter (the checks in flight then refuse the rest at once) and, once the
-  // planner returns, this throws CleanerError OperationCancelled; the plan is
-  // dropped.
+  // Runs the planner on the calling thread. After a `stop` this throws
+  // CleanerError OperationCancelled and the plan is dropped; the checks in
+  // flight see it at once when the meter reads the same stop.
   // With `measured` (and a measured planner), folders it holds are judged by
   // what was measured below them instead of being walked: for marking what
   // a screen may offer, never for a move.
@@ -88,8 +87,8 @@ class VaultService {
     std::vector<VaultPlanItem> items;  // as the plan gave them
     std::string planNonce;
     std::optional<JournalContext> context;  // none: nothing is journalled
-    ReclaimJournal* journal = nullptr;      // none: the shared journal
-    VaultMeterRef meter;                    // stopping it stops the move
+    ReclaimJournal* journal = nullptr;      // required with a context
+    VaultMeterRef meter;                    // its stop stops the move
     ProgressHandler progress;               // on the calling thread, after each batch
     std::stop_token stop;                   // the caller's own stop
     TaskStarter startElsewhere;             // empty: the checks run one by one here

@@ -7,8 +7,9 @@
 namespace bm {
 
 // The apps services' surroundings in the app: the live folders of the home
-// of `paths`, the user's Trash and the shared journal. Run over a fixture
-// ($BM_SYSTEM_ROOT), the app plans leftovers by the tour's clock below.
+// of `paths` and the user's Trash (the caller gives the journal). Run over a
+// fixture ($BM_SYSTEM_ROOT), the app plans leftovers by the tour's clock
+// below.
 AppsEnvironment liveAppsEnvironment(std::shared_ptr<const PathPolicy> paths);
 
 // The same over a fixture home made moments ago, as the tour draws it: the

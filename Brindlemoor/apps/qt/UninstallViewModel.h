@@ -280,7 +280,6 @@ class UninstallViewModel : public QObject {
   // What a change of a stored property makes stale.
   enum class Derived { none, lists, detail };
   void announce(void (UninstallViewModel::*signal)(), Derived affects = Derived::none);
-  // Stops the job's current run and starts its next generation.
   // A move's landing: false (and the screen's error line) when nothing moved.
   bool landedSomething(const UninstallService::RecycleOutcome& outcome);
   void invalidateLists();

@@ -24,12 +24,8 @@ void BMJob::Context::progress(Progress progress) const {
   });
 }
 
-BMJob::BMJob(QObject* owner, Runner runner, Lane lane) : owner_(owner), runner_(std::move(runner)) {
-  if (runner_) return;
-  if (lane == Lane::lowPriority)
-    runner_ = [](std::function<void()> work) { WorkerPool::shared().submitLowPriority(std::move(work)); };
-  else
-    runner_ = [](std::function<void()> work) { WorkerPool::shared().submit(std::move(work)); };
+BMJob::BMJob(QObject* owner, Runner runner) : owner_(owner), runner_(std::move(runner)) {
+  if (!runner_) runner_ = [](std::function<void()> work) { WorkerPool::shared().submit(std::move(work)); };
 }
 
 BMJob::~BMJob() {
@@ -94,11 +90,6 @@ void BMJob::abandon() {
   ++state_->generation;
   running_ = false;
   dropRow();
-}
-
-uint64_t BMJob::renew() {
-  abandon();
-  return state_->generation.load();
 }
 
 }  // namespace bm

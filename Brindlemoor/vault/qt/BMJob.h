@@ -38,15 +38,14 @@ struct BMJobRow {
 // One kind of background job: the work runs on the app's worker pool (or
 // the runner a test hands in) with a stop of its own; it may report progress,
 // which reaches the main thread one hop at a time, latest value winning; its
-// result record lands on the main thread while the owner lives. Each start,
-// abandon() and renew() makes a new generation, and a result or progress of
-// an older generation is dropped. Optionally the job shows as a row of the
+// result record lands on the main thread while the owner lives. Each start
+// and abandon() makes a new generation, and a result or progress of an older
+// generation is dropped. Optionally the job shows as a row of the
 // work center, which ends with the run's outcome. Main thread only, except
 // the Context handed to the work.
 class BMJob {
  public:
   using Runner = std::function<void(std::function<void()>)>;
-  enum class Lane { normal, lowPriority };
 
   struct Progress {
     std::optional<double> fraction;  // 0...1; absent: indeterminate
@@ -105,13 +104,11 @@ class BMJob {
     std::string error;
     bool stopped = false;
     uint64_t generation = 0;
-
-    bool failed() const { return !value; }
   };
 
   // `owner` receives the landings: none once it is gone. No `runner`: the
-  // app's worker pool, on `lane`.
-  explicit BMJob(QObject* owner, Runner runner = {}, Lane lane = Lane::normal);
+  // app's worker pool.
+  explicit BMJob(QObject* owner, Runner runner = {});
   ~BMJob();
   BMJob(const BMJob&) = delete;
   BMJob& operator=(const BMJob&) = delete;
@@ -119,7 +116,6 @@ class BMJob {
   // The run shows in `center` as `row` from its start until it lands; a
   // stop asked for in the work center stops the run.
   void showIn(WorkCenter* center, BMJobRow row);
-  void setRow(BMJobRow row) { row_ = std::move(row); }
   // Called on the main thread with each current progress value.
   void onProgress(std::function<void(const Progress&)> react) { onProgress_ = std::move(react); }
 
@@ -159,8 +155,6 @@ class BMJob {
   void stop();
   // Stops the run and drops its result and progress (a new generation).
   void abandon();
-  // A new generation without work: results of runs before it are dropped.
-  uint64_t renew();
 
   uint64_t generation() const { return state_->generation.load(); }
   bool isCurrent(uint64_t generation) const { return generation == state_->generation.load(); }

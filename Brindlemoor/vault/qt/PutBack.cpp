@@ -39,23 +39,19 @@ PutBackSummary putBackSummary(const std::vector<TrashedItem>& asked, const Trash
   // Counted in locations, as the move counted them: a location this run
   // brought any of back counts as put back, one that was back before it as
   // already back.
-  std::vector<TrashedItem> restored, alreadyBack;
+  std::set<std::string> restoredLocations, alreadyBackLocations;
   PutBackSummary summary;
   for (const TrashedItem& item : asked) {
     if (result.restoredIDs.count(item.trashPath)) {
-      restored.push_back(item);
+      restoredLocations.insert(item.location());
       summary.restoredPaths.insert(item.originalPath);
     }
     if (result.alreadyBackIDs.count(item.trashPath)) {
-      alreadyBack.push_back(item);
+      alreadyBackLocations.insert(item.location());
       summary.alreadyBackPaths.insert(item.originalPath);
     }
   }
-  std::set<std::string> restoredLocations;
-  for (const TrashedItem& item : restored) restoredLocations.insert(item.location());
-  std::set<std::string> alreadyBackLocations;
-  for (const TrashedItem& item : alreadyBack)
-    if (!restoredLocations.count(item.location())) alreadyBackLocations.insert(item.location());
+  for (const std::string& location : restoredLocations) alreadyBackLocations.erase(location);
   summary.restoredCount = static_cast<int64_t>(restoredLocations.size());
   summary.alreadyBackCount = static_cast<int64_t>(alreadyBackLocations.size());
   summary.restoredBytes = result.restoredBytes;
@@ -117,9 +113,10 @@ void putBack(ReclaimJournal& journal, const Uuid& entryID, const std::optional<s
       return;
     }
 
-    const Uuid job = center.start(
-        QStringLiteral("Putting back %1 %2").arg(locationCount(pending)).arg(itemNoun(locationCount(pending))),
-        std::nullopt, QStringLiteral("Each goes back exactly where it was."), BMSection::activity);
+    const auto locations = static_cast<size_t>(locationCount(pending));
+    const Uuid job =
+        center.start(QStringLiteral("Putting back %1 %2").arg(locations).arg(itemNoun(locations)), std::nullopt,
+                     QStringLiteral("Each goes back exactly where it was."), BMSection::activity);
 
     QPointer<WorkCenter> centerGuard(&center);
     WorkerPool::shared().submit([pending, &trash, policy, centerGuard, &journal, entryID, job, done, finished]() {
