@@ -1,8 +1,6 @@
 #include "disk/qt/SystemDataCenter.h"
 
-#include <QPointer>
 #include <limits>
-#include <stdexcept>
 
 #include "disk/SystemDataMeasure.h"
 #include "disk/SystemDataStored.h"
