@@ -124,15 +124,12 @@ void DuplicatesReviewModel::run(
   setWalkProgress(std::nullopt);
   setCompareProgress(std::nullopt);
   setPhase(ReviewPhase::running());
-  QPointer<DuplicatesReviewModel> self(this);
   // Progress hops to the main thread; a later run's model ignores it.
   jobs_.start<Outcome>(
-      [self, work = std::move(work), check = protectionCheck_, home = scope_.home,
+      [work = std::move(work), check = protectionCheck_, home = scope_.home,
        this](const BMJob::Context& context) -> Outcome {
-        const std::stop_token& stop = context.stop();
-        auto progress = [self, this, stop](const ReviewProgress& p) {
-          postToMainThread(self, [this, stop, p] {
-            if (stop.stop_requested()) return;
+        auto progress = [this, context](const ReviewProgress& p) {
+          context.onMainThread([this, p] {
             if (p.stage == ReviewProgress::Stage::walking)
               setWalkProgress(p);
             else
@@ -141,7 +138,7 @@ void DuplicatesReviewModel::run(
         };
         Outcome outcome;
         try {
-          outcome.report = work(stop, progress);
+          outcome.report = work(context.stop(), progress);
         } catch (const CleanerError&) {
           return outcome;
         }
