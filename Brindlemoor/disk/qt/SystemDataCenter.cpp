@@ -31,10 +31,6 @@ SystemDataCenter::SystemDataCenter(Environment environment, QObject* parent)
     measurement_ = SystemData::decodeMeasurement(*stored);
 }
 
-SystemDataCenter::~SystemDataCenter() {
-  stop();
-}
-
 void SystemDataCenter::refreshIfStale(double maxAge) {
   if (isMeasuring_) return;
   if (measurement_) {

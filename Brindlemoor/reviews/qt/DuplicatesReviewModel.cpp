@@ -16,10 +16,6 @@ DuplicatesReviewModel::DuplicatesReviewModel(ReviewProtectionCheck protection, Q
   connect(&session_, &VaultReviewSession::selectionChanged, this, [this] { dropUnmovableTicks(); });
 }
 
-DuplicatesReviewModel::~DuplicatesReviewModel() {
-  jobs_.abandon();
-}
-
 void DuplicatesReviewModel::setPhase(ReviewPhase phase) {
   if (phase == phase_) return;
   phase_ = std::move(phase);
