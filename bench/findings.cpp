@@ -141,8 +141,6 @@ int main(int argc, char** argv) {
   bm::ScanModel::Environment env =
       bm::ScanModel::Environment::live(paths, bm::AppServices{journal, center, preferences});
   env.probeStorage = [storage](bool) { return std::optional<bm::StorageReport>(storage); };
-  env.preferences = &preferences;
-  env.workCenter = &center;
   env.outsideHomeBytes = [] { return uint64_t{0}; };
   env.homeFolder = home;
   // A scanner that reports as fast as it can until it is stopped.

@@ -1,10 +1,9 @@
 #include "model/LastChangedDates.h"
 
-#include <sys/stat.h>
-
 #include <QPointer>
 #include <QTimer>
 
+#include "platform/FileStatus.h"
 #include "platform/qt/MainThread.h"
 #include "platform/qt/WorkerPool.h"
 
@@ -12,9 +11,9 @@ namespace bm {
 namespace {
 
 std::optional<Date> lstatModified(const std::string& path) {
-  struct stat status {};
-  if (::lstat(path.c_str(), &status) != 0) return std::nullopt;
-  return Date::fromTimespec(status.st_mtim.tv_sec, status.st_mtim.tv_nsec);
+  const std::optional<FileStatus> status = statPath(path);
+  if (!status) return std::nullopt;
+  return Date::fromTimespec(status->modified.seconds, status->modified.nanoseconds);
 }
 
 }  // namespace

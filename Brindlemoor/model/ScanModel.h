@@ -361,7 +361,7 @@ class ScanModel : public QObject {
   void failPlan(const Uuid& generation, const std::optional<std::string>& failure);
   void abandonPlan();
   void runMove(std::vector<VaultPlanItem> items, std::string nonce, Uuid entry, std::string title, VaultMeterRef meter);
-  // Cancels the planning task: its vault call ends with a cancellation.
+  // Stops the plan or move in flight: its vault call ends with a cancellation.
   void stopReclaimRun();
   void finishMove(const VaultMoveResult& outcome, const std::vector<VaultPlanItem>& items);
   void finishPutBack(const PutBackSummary& summary, const Uuid& entry,

@@ -1,7 +1,6 @@
 #include "model/ScanRules.h"
 
 #include <algorithm>
-#include <array>
 
 #include "base/ByteFormat.h"
 #include "fs/PathPolicy.h"

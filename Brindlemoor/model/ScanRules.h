@@ -2,14 +2,12 @@
 
 #include <cstdint>
 #include <optional>
-#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "model/ScanModelTypes.h"
 #include "scan/ScanWarning.h"
-#include "vault/Refusal.h"
 
 namespace bm {
 

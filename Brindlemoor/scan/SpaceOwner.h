@@ -11,7 +11,8 @@ struct SpaceOwner {
   std::optional<std::string> appId;
 
   // Names the owner for grouping and in graph keys: "app:" + the app
-  // identifier lower-cased, else "name:" + the name lower-cased. Owners with equal keys are the same owner.
+  // identifier lower-cased, else "name:" + the name lower-cased. Owners with
+  // equal keys are the same owner.
   std::string key() const;
 
   bool operator==(const SpaceOwner&) const = default;

@@ -9,7 +9,6 @@
 
 #include "reviews/DuplicateModel.h"
 #include "reviews/LargeOldModel.h"
-#include "vault/Refusal.h"
 #include "vault/VaultPlanItem.h"
 
 namespace bm {

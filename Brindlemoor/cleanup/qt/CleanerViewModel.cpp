@@ -1,13 +1,11 @@
 #include "cleanup/qt/CleanerViewModel.h"
 
-#include <QPointer>
 #include <algorithm>
 
 #include "base/SaturatingAdd.h"
 #include "cleanup/Catalog.h"
 #include "cleanup/CleaningService.h"
 #include "cleanup/qt/ProgressWords.h"
-#include "platform/qt/WorkerPool.h"
 
 namespace bm {
 namespace {

@@ -1,8 +1,6 @@
 #include "disk/qt/SystemDataCenter.h"
 
-#include <QPointer>
 #include <limits>
-#include <stdexcept>
 
 #include "disk/SystemDataMeasure.h"
 #include "disk/SystemDataStored.h"
@@ -31,10 +29,6 @@ SystemDataCenter::SystemDataCenter(Environment environment, QObject* parent)
   if (!env_.preferences) return;
   if (std::optional<std::string> stored = env_.preferences->dataValue(lastMeasurementKey))
     measurement_ = SystemData::decodeMeasurement(*stored);
-}
-
-SystemDataCenter::~SystemDataCenter() {
-  stop();
 }
 
 void SystemDataCenter::refreshIfStale(double maxAge) {

@@ -56,7 +56,6 @@ class SystemDataCenter : public QObject {
 
   // Holds the measurement an earlier launch kept, when there is one.
   explicit SystemDataCenter(Environment environment, QObject* parent = nullptr);
-  ~SystemDataCenter() override;
 
   const std::optional<SystemDataMeasurement>& measurement() const { return measurement_; }
   bool isMeasuring() const { return isMeasuring_; }

@@ -16,10 +16,6 @@ DuplicatesReviewModel::DuplicatesReviewModel(ReviewProtectionCheck protection, Q
   connect(&session_, &VaultReviewSession::selectionChanged, this, [this] { dropUnmovableTicks(); });
 }
 
-DuplicatesReviewModel::~DuplicatesReviewModel() {
-  jobs_.abandon();
-}
-
 void DuplicatesReviewModel::setPhase(ReviewPhase phase) {
   if (phase == phase_) return;
   phase_ = std::move(phase);
@@ -124,15 +120,12 @@ void DuplicatesReviewModel::run(
   setWalkProgress(std::nullopt);
   setCompareProgress(std::nullopt);
   setPhase(ReviewPhase::running());
-  QPointer<DuplicatesReviewModel> self(this);
   // Progress hops to the main thread; a later run's model ignores it.
   jobs_.start<Outcome>(
-      [self, work = std::move(work), check = protectionCheck_, home = scope_.home,
+      [work = std::move(work), check = protectionCheck_, home = scope_.home,
        this](const BMJob::Context& context) -> Outcome {
-        const std::stop_token& stop = context.stop();
-        auto progress = [self, this, stop](const ReviewProgress& p) {
-          postToMainThread(self, [this, stop, p] {
-            if (stop.stop_requested()) return;
+        auto progress = [this, context](const ReviewProgress& p) {
+          context.onMainThread([this, p] {
             if (p.stage == ReviewProgress::Stage::walking)
               setWalkProgress(p);
             else
@@ -141,7 +134,7 @@ void DuplicatesReviewModel::run(
         };
         Outcome outcome;
         try {
-          outcome.report = work(stop, progress);
+          outcome.report = work(context.stop(), progress);
         } catch (const CleanerError&) {
           return outcome;
         }

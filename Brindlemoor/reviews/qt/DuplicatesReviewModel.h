@@ -27,7 +27,6 @@ class DuplicatesReviewModel : public QObject {
   // `protection` tells what the vault would refuse to move (the sheet
   // shields exactly that).
   explicit DuplicatesReviewModel(ReviewProtectionCheck protection, QObject* parent = nullptr);
-  ~DuplicatesReviewModel() override;
 
   const ReviewPhase& phase() const { return phase_; }
   const std::optional<DuplicateReport>& report() const { return report_; }

@@ -14,10 +14,6 @@ LargeOldReviewModel::LargeOldReviewModel(std::shared_ptr<const PathPolicy> paths
                                          QObject* parent)
     : QObject(parent), paths_(std::move(paths)), protectionCheck_(std::move(protection)) {}
 
-LargeOldReviewModel::~LargeOldReviewModel() {
-  jobs_.abandon();
-}
-
 const std::string& LargeOldReviewModel::home() const {
   return paths_->home();
 }

@@ -28,7 +28,6 @@ class LargeOldReviewModel : public QObject {
   // The catalogue's locations left out are those of the home of `paths`.
   LargeOldReviewModel(std::shared_ptr<const PathPolicy> paths, ReviewProtectionCheck protection,
                       QObject* parent = nullptr);
-  ~LargeOldReviewModel() override;
 
   // The home folder of the rules it searches by.
   const std::string& home() const;
