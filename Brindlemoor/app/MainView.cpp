@@ -76,6 +76,8 @@ MainView::~MainView() {
   // The support's sheet lives in the window's host, which would go first.
   sheetHost_->dismiss();
   delete assistant_;
+  // The reactions watch the models, which as the older child would go first.
+  delete reactions_;
 }
 
 PageContext MainView::pageContext() {
