@@ -263,8 +263,13 @@ MoveRun vaultMove(const std::string& home, const std::vector<std::string>& paths
   worker.join();
   journal.writeInBackground(nullptr);
   run.moved = result.movedPaths.size();
-  run.errors = result.errors.size();
-  if (!result.errors.empty()) run.firstError = result.errors.front();
+  run.errors = result.record.problems.size();
+  if (!result.record.problems.empty()) {
+    const MoveProblem& first = result.record.problems.front();
+    run.firstError = first.path + ": step " + std::to_string(static_cast<int>(first.failure.step)) + ", Trash step " +
+                     std::to_string(static_cast<int>(first.failure.trash.step)) + ", " +
+                     std::strerror(first.failure.trash.error) + " " + first.failure.detail;
+  }
   // The first task lets the move start, the last two end the loop.
   if (mainLoop.durations.size() > 3) {
     run.mainTasks.assign(mainLoop.durations.begin() + 1, mainLoop.durations.end() - 2);

@@ -50,13 +50,12 @@ InstallerService::Reclaimed InstallerService::reclaim(const std::vector<Installe
           return *installed->catalog;
         });
       } catch (const RefusedError& refused) {
-        return MoveRefusal{MoveItemKind::refused, refused.refusal(), item.fileName + ": " + refused.what()};
+        return MoveRefusal{MoveItemKind::refused, refused.refusal(), {}};
       } catch (const std::exception& error) {
-        return MoveRefusal{MoveItemKind::refused, std::nullopt, item.fileName + ": " + error.what()};
+        return MoveRefusal{MoveItemKind::refused, std::nullopt, error.what()};
       }
       if (lstatIdentityToken(item.path) != deviceInodeText(item.identity.dev, item.identity.ino))
-        return MoveRefusal{MoveItemKind::changed, RefusalKind::identityChanged,
-                           item.fileName + ": changed since it was checked; left in place"};
+        return MoveRefusal{MoveItemKind::changed, RefusalKind::identityChanged, {}};
       return std::nullopt;
     };
     move.items.push_back(std::move(moving));
@@ -68,7 +67,6 @@ InstallerService::Reclaimed InstallerService::reclaim(const std::vector<Installe
   reclaimed.record = TrashMover::move(move);
   reclaimed.bytes = reclaimed.record.movedBytes;
   reclaimed.count = reclaimed.record.movedCount();
-  for (const MoveProblem& problem : reclaimed.record.problems) reclaimed.errors.push_back(problem.line);
   return reclaimed;
 }
 

@@ -21,8 +21,7 @@ class InstallerService {
   struct Reclaimed {
     uint64_t bytes = 0;
     int64_t count = 0;
-    std::vector<std::string> errors;  // one line per installer left in place, then the move's own
-    MoveRecord record;                // the mover's record
+    MoveRecord record;  // the mover's record
     bool operator==(const Reclaimed&) const = default;
   };
 

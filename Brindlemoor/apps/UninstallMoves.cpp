@@ -42,15 +42,15 @@ NoteKind refusalNote(OrphanRefusal reason) {
 void noteStep(const MovedItemRecord& item, std::vector<Note>& notes) {
   switch (item.kind) {
     case MoveItemKind::moved:
-      if (!item.verified) notes.push_back({NoteKind::notVerified, item.path, {}, {}});
+      if (!item.verified) notes.push_back({NoteKind::notVerified, item.path, {}, {}, {}});
       return;
     case MoveItemKind::changed:
     case MoveItemKind::refused:
-      notes.push_back({NoteKind::changed, item.path, {}, {}});
+      notes.push_back({NoteKind::changed, item.path, {}, {}, {}});
       return;
     case MoveItemKind::failed:
     case MoveItemKind::skipped:
-      notes.push_back({NoteKind::notMoved, item.path, {}, item.line});
+      notes.push_back({NoteKind::notMoved, item.path, {}, {}, item.failure});
       return;
   }
 }
@@ -88,8 +88,7 @@ MoveItem checkedItem(const std::string& path, const std::string& token, uint64_t
   item.physicalBytes = item.freeableBytes = bytes;
   item.group = std::move(group);
   item.check = [path, token]() -> std::optional<MoveRefusal> {
-    if (lstatIdentityToken(path) != token)
-      return MoveRefusal{MoveItemKind::changed, RefusalKind::identityChanged, path + ": changed"};
+    if (lstatIdentityToken(path) != token) return MoveRefusal{MoveItemKind::changed, RefusalKind::identityChanged, {}};
     return std::nullopt;
   };
   return item;
@@ -134,7 +133,7 @@ const MoveRecord& UninstallService::move(std::vector<MoveItem> items, const std:
   for (const MovedItemRecord& item : record.items) sizes[item.path] = item.bytes;
   summarizeMoves(record.movedPaths(), sizes, outcome);
   for (const MoveProblem& problem : record.problems)
-    if (problem.path.empty()) outcome.notes.push_back({NoteKind::journal, {}, {}, problem.line});
+    if (problem.path.empty()) outcome.notes.push_back({NoteKind::journal, {}, {}, {}, problem.failure});
   return record;
 }
 
@@ -151,11 +150,11 @@ UninstallService::RecycleOutcome UninstallService::recycleLeftBehind(
       return registry.isRegistered(identifier);
     });
   } catch (const std::exception& error) {
-    outcome.notes.push_back({NoteKind::recheckFailed, {}, {}, error.what()});
+    outcome.notes.push_back({NoteKind::recheckFailed, {}, {}, error.what(), {}});
     return outcome;
   }
   for (const OrphanRefusedEntry& refused : validation.refused)
-    outcome.notes.push_back({refusalNote(refused.reason), refused.path, {}, {}});
+    outcome.notes.push_back({refusalNote(refused.reason), refused.path, {}, {}, {}});
 
   std::vector<MoveItem> items;
   for (const OrphanLeftoverEntry& entry : validation.approved) {
@@ -167,7 +166,7 @@ UninstallService::RecycleOutcome UninstallService::recycleLeftBehind(
     item.physicalBytes = item.freeableBytes = entry.physicalBytes;
     item.check = [entry]() -> std::optional<MoveRefusal> {
       if (!leftoverIsPlannedObject(entry, entry.path))
-        return MoveRefusal{MoveItemKind::changed, RefusalKind::identityChanged, entry.path + ": changed"};
+        return MoveRefusal{MoveItemKind::changed, RefusalKind::identityChanged, {}};
       return std::nullopt;
     };
     items.push_back(std::move(item));
@@ -183,42 +182,43 @@ std::optional<Note> UninstallService::checkPlainAppImage(const std::string& path
   const std::string name = path.substr(slash == std::string::npos ? 0 : slash + 1);
   const auto& roots = env_.folders.appImageRoots;
   if (std::find(roots.begin(), roots.end(), folder) == roots.end() || !isAppImageName(name))
-    return Note{NoteKind::notAppImageFolder, path, name, {}};
+    return Note{NoteKind::notAppImageFolder, path, name, {}, {}};
   std::optional<FileStatus> status = statPath(path);
-  if (!status) return Note{NoteKind::appUnreadable, path, name, systemErrorText(errno)};
-  if (!status->isRegular()) return Note{NoteKind::notPlainAppImage, path, name, {}};
+  if (!status) return Note{NoteKind::appUnreadable, path, name, systemErrorText(errno), {}};
+  if (!status->isRegular()) return Note{NoteKind::notPlainAppImage, path, name, {}, {}};
   return std::nullopt;
 }
 
 UninstallService::Recheck UninstallService::recheckBundle(const InstalledApp& app,
                                                           const std::optional<std::string>& expectedToken) const {
-  if (app.kind != AppKind::appImage) return refusedBecause({NoteKind::viaSoftwareCentre, app.appPath, app.name, {}});
+  if (app.kind != AppKind::appImage)
+    return refusedBecause({NoteKind::viaSoftwareCentre, app.appPath, app.name, {}, {}});
   std::string path;
   try {
     path = env_.policy().normalizeUserPath(app.appPath);
   } catch (const std::exception&) {
-    return refusedBecause({NoteKind::appGone, app.appPath, app.name, {}});
+    return refusedBecause({NoteKind::appGone, app.appPath, app.name, {}, {}});
   }
-  if (!statPath(path)) return refusedBecause({NoteKind::appGone, path, app.name, {}});
+  if (!statPath(path)) return refusedBecause({NoteKind::appGone, path, app.name, {}, {}});
   if (std::optional<Note> refused = checkPlainAppImage(path)) return refusedBecause(std::move(*refused));
   const std::optional<std::string> current = lstatIdentityToken(path);
-  if (!expectedToken || !current) return refusedBecause({NoteKind::appNotRechecked, path, app.name, {}});
-  if (*current != *expectedToken) return refusedBecause({NoteKind::appChanged, path, app.name, {}});
+  if (!expectedToken || !current) return refusedBecause({NoteKind::appNotRechecked, path, app.name, {}, {}});
+  if (*current != *expectedToken) return refusedBecause({NoteKind::appChanged, path, app.name, {}, {}});
   return {path, current, {}};
 }
 
 UninstallService::Recheck UninstallService::recheckDataItem(const Leftover& item,
                                                             const std::optional<std::string>& expectedToken) const {
   const std::string path = item.path;
-  if (!statPath(path)) return refusedBecause({NoteKind::alreadyGone, path, {}, {}});
+  if (!statPath(path)) return refusedBecause({NoteKind::alreadyGone, path, {}, {}, {}});
   try {
     validateAppDataPath(env_.policy(), path);
   } catch (const std::exception&) {
-    return refusedBecause({NoteKind::notAppData, path, {}, {}});
+    return refusedBecause({NoteKind::notAppData, path, {}, {}, {}});
   }
   const std::optional<std::string> current = lstatIdentityToken(path);
-  if (!expectedToken || !current) return refusedBecause({NoteKind::notRechecked, path, {}, {}});
-  if (*current != *expectedToken) return refusedBecause({NoteKind::changed, path, {}, {}});
+  if (!expectedToken || !current) return refusedBecause({NoteKind::notRechecked, path, {}, {}, {}});
+  if (*current != *expectedToken) return refusedBecause({NoteKind::changed, path, {}, {}, {}});
   return {path, current, {}};
 }
 
@@ -231,7 +231,7 @@ UninstallService::RecycleOutcome UninstallService::uninstallApp(const InstalledA
   if (moveBundle) {
     const Recheck bundle = recheckBundle(app, bundleToken);
     if (!bundle.path || !bundle.token) {
-      outcome.notes = {bundle.note.value_or(Note{NoteKind::appNotRechecked, app.appPath, app.name, {}})};
+      outcome.notes = {bundle.note.value_or(Note{NoteKind::appNotRechecked, app.appPath, app.name, {}, {}})};
       return outcome;
     }
     // Every bundle takes the plain Trash route; one the user may not move
@@ -240,15 +240,15 @@ UninstallService::RecycleOutcome UninstallService::uninstallApp(const InstalledA
         move({checkedItem(*bundle.path, *bundle.token, app.appSize, app.name)}, request, outcome);
     const MovedItemRecord& step = record.items.front();
     if (step.kind == MoveItemKind::changed || step.kind == MoveItemKind::refused) {
-      outcome.notes = {{NoteKind::appChanged, step.path, app.name, {}}};
+      outcome.notes = {{NoteKind::appChanged, step.path, app.name, {}, {}}};
       return outcome;
     }
     if (step.kind != MoveItemKind::moved) {
-      outcome.notes = {{NoteKind::appNotMoved, step.path, app.name, step.line}};
+      outcome.notes = {{NoteKind::appNotMoved, step.path, app.name, {}, step.failure}};
       return outcome;
     }
     outcome.appMoved = true;
-    if (!step.verified) outcome.notes.push_back({NoteKind::appNotVerified, step.path, app.name, {}});
+    if (!step.verified) outcome.notes.push_back({NoteKind::appNotVerified, step.path, app.name, {}, {}});
   }
 
   std::vector<MoveItem> data;
@@ -258,7 +258,7 @@ UninstallService::RecycleOutcome UninstallService::uninstallApp(const InstalledA
     const Recheck recheck = recheckDataItem(
         item, expected == itemTokens.end() ? std::nullopt : std::optional<std::string>(expected->second));
     if (!recheck.path || !recheck.token) {
-      outcome.notes.push_back(recheck.note.value_or(Note{NoteKind::notRechecked, item.path, {}, {}}));
+      outcome.notes.push_back(recheck.note.value_or(Note{NoteKind::notRechecked, item.path, {}, {}, {}}));
       continue;
     }
     data.push_back(checkedItem(*recheck.path, *recheck.token, item.bytes, std::nullopt));

@@ -67,7 +67,7 @@ class UninstallService {
       appUnreadable,       // `path` could not be read; `line` says why
       appNotRechecked,     // the app could not be re-checked
       appChanged,          // the app changed since it was read (an update?)
-      appNotMoved,         // the Trash refused the app (`line`: how); its data stayed too
+      appNotMoved,         // the Trash refused the app (`failure`: how); its data stayed too
       appNotVerified,      // what reached the Trash is not the copy checked
       appOpen,             // the app runs: it keeps rewriting its data
       installedAgain,      // the item's app is installed again
@@ -79,15 +79,16 @@ class UninstallService {
       alreadyGone,         // the item was gone already
       notAppData,          // the item is not in a place app data is moved from
       notRechecked,        // the item could not be re-checked
-      notMoved,            // the mover could not move the item; `line`: the system's words
+      notMoved,            // the mover could not move the item; `failure`: why
       notVerified,         // what reached the Trash from the item is not what was checked
       recheckFailed,       // the leftovers could not be re-checked; `line`: why
-      journal,             // the journal's own problem, worded in `line`
+      journal,             // a problem of the whole move (`failure`), the journal's own
     };
     Kind kind = Kind::cannotMoveSafely;
-    std::string path;  // the item's; the app's kinds: the app's path, or nothing
-    std::string name;  // the app's kinds: the app's name
-    std::string line;
+    std::string path;                    // the item's; the app's kinds: the app's path, or nothing
+    std::string name;                    // the app's kinds: the app's name
+    std::string line;                    // appUnreadable and recheckFailed: why
+    std::optional<MoveFailure> failure;  // a move's kinds: why it stayed
     bool operator==(const Note&) const = default;
   };
 

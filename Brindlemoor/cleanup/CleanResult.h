@@ -14,7 +14,7 @@ namespace bm {
 struct CleanResult {
   uint64_t bytesRemoved = 0;
   uint64_t filesRemoved = 0;
-  std::vector<CleanError> errors;
+  std::vector<CleanError> errors;  // the plan's; the move's problems are in `record`
   std::optional<std::string> logPath;
   uint64_t durationMs = 0;
   uint64_t freeableBytes = 0;  // never more than bytesRemoved

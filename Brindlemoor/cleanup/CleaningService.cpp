@@ -18,7 +18,6 @@ namespace bm {
 namespace {
 
 const char* const kExclusionsChanged = "Sweep exclusions changed; nothing in this batch was moved. Sweep again.";
-const char* const kChangedSinceMeasured = "Changed since it was measured; left in place";
 
 CleaningError mapped(const CleanerError& error) {
   switch (error.kind()) {
@@ -128,7 +127,7 @@ CleanResult CleaningService::clean(const std::vector<Target>& targets, const Jou
         return MoveRefusal{MoveItemKind::refused, std::nullopt, refusal.what()};
       }
       if (lstatIdentityToken(item.url) != deviceInodeText(item.dev, item.ino))
-        return MoveRefusal{MoveItemKind::changed, RefusalKind::identityChanged, kChangedSinceMeasured};
+        return MoveRefusal{MoveItemKind::changed, RefusalKind::identityChanged, {}};
       return std::nullopt;
     };
     move.items.push_back(std::move(moving));
@@ -153,7 +152,6 @@ CleanResult CleaningService::clean(const std::vector<Target>& targets, const Jou
   // the clean reports what did.
   if (record.movedCount() == 0 && stop.stop_requested()) throw CleaningError::cancelled();
 
-  for (const MoveProblem& problem : record.problems) errors.push_back(CleanError{problem.path, problem.line});
   const auto moved = static_cast<uint64_t>(record.movedCount());
   uint64_t freeableBytes = record.freeableBytes;
   if (moved == plan.paths.size()) freeableBytes = std::max(plan.plannedFreeableBytes, freeableBytes);

@@ -45,7 +45,6 @@ std::string join(const std::string& folder, const std::string& name) {
 }
 
 constexpr const char* kLinkOnPath = "a folder on its path is a symbolic link";
-constexpr const char* kChanged = "it changed while it was being moved";
 
 struct ItemPath {
   std::string folder;  // absolute, without repeated or trailing slashes
@@ -54,9 +53,9 @@ struct ItemPath {
 
 // An absolute path as its folder and name; "." and ".." are not names here,
 // so the folder named is the one a plain walk from "/" opens.
-std::optional<ItemPath> splitItemPath(const std::string& path, std::string& why) {
+std::optional<ItemPath> splitItemPath(const std::string& path, TrashStep& why) {
   if (path.empty() || path[0] != '/') {
-    why = "not an absolute path";
+    why = TrashStep::notAbsolute;
     return std::nullopt;
   }
   std::vector<std::string> names;
@@ -67,18 +66,30 @@ std::optional<ItemPath> splitItemPath(const std::string& path, std::string& why)
     at = slash + 1;
     if (name.empty()) continue;
     if (name == "." || name == "..") {
-      why = "not a name of an item";
+      why = TrashStep::notAName;
       return std::nullopt;
     }
     names.push_back(std::move(name));
   }
   if (names.empty()) {
-    why = "the root folder cannot be moved";
+    why = TrashStep::rootFolder;
     return std::nullopt;
   }
   ItemPath split{"", names.back()};
   for (size_t i = 0; i + 1 < names.size(); ++i) split.folder += "/" + names[i];
   if (split.folder.empty()) split.folder = "/";
+  return split;
+}
+
+// The same for Put Back, whose errors are sentences.
+std::optional<ItemPath> splitItemPath(const std::string& path, std::string& why) {
+  TrashStep step = TrashStep::notAbsolute;
+  std::optional<ItemPath> split = splitItemPath(path, step);
+  if (!split) {
+    why = step == TrashStep::notAbsolute ? "not an absolute path"
+          : step == TrashStep::notAName  ? "not a name of an item"
+                                         : "the root folder cannot be moved";
+  }
   return split;
 }
 
@@ -107,14 +118,15 @@ bool isPrivateFolder(const std::optional<FileStatus>& status, uid_t uid) {
 }
 
 // files/ and info/ inside a trash folder, made 0700 when missing.
-bool makeTrashSubfolders(int trashFd, uid_t uid, std::string& why) {
+// The failure names the subfolder, with the steps of the home Trash.
+bool makeTrashSubfolders(int trashFd, uid_t uid, TrashFailure& why) {
   for (const char* name : {"files", "info"}) {
     if (::mkdirat(trashFd, name, 0700) != 0 && errno != EEXIST) {
-      why = std::string("its ") + name + " folder cannot be made: " + errnoText();
+      why = TrashFailure{TrashStep::makeHomeTrashFolder, errno, name, {}};
       return false;
     }
     if (!isPrivateFolder(statAt(trashFd, name), uid)) {
-      why = std::string("its ") + name + " folder is not a folder of this user";
+      why = TrashFailure{TrashStep::homeTrashFolderNotOwned, 0, name, {}};
       return false;
     }
   }
@@ -292,10 +304,10 @@ struct FreedesktopTrash::Destination {
 FreedesktopTrash::FreedesktopTrash(std::string homeTrash, MountSource mounts, uid_t uid)
     : homeTrash_(resolveExistingLinks(homeTrash)), mounts_(std::move(mounts)), uid_(uid) {}
 
-std::optional<std::string> FreedesktopTrash::topdirTrash(const std::string& topdir, std::string& why) {
+std::optional<std::string> FreedesktopTrash::topdirTrash(const std::string& topdir, TrashFailure& why) {
   UniqueFd top = openNoSymlinks(AT_FDCWD, topdir, O_PATH | O_DIRECTORY);
   if (!top) {
-    why = "its volume's folder " + topdir + " cannot be opened: " + errnoText();
+    why = TrashFailure{TrashStep::openVolume, errno, topdir, {}};
     return std::nullopt;
   }
   const std::string uid = std::to_string(uid_);
@@ -306,39 +318,43 @@ std::optional<std::string> FreedesktopTrash::topdirTrash(const std::string& topd
     if (sharedFd && (::mkdirat(sharedFd.get(), uid.c_str(), 0700) == 0 || errno == EEXIST) &&
         isPrivateFolder(statAt(sharedFd.get(), uid), uid_)) {
       UniqueFd mine = openNoSymlinks(sharedFd.get(), uid, O_PATH | O_DIRECTORY);
-      std::string ignored;
+      TrashFailure ignored;
       if (mine && makeTrashSubfolders(mine.get(), uid_, ignored)) return join(topdir, ".Trash/" + uid);
     }
   }
   const std::string name = ".Trash-" + uid;
   if (::mkdirat(top.get(), name.c_str(), 0700) != 0 && errno != EEXIST) {
-    why = "its Trash folder " + join(topdir, name) + " cannot be made: " + errnoText();
+    why = TrashFailure{TrashStep::makeVolumeTrash, errno, join(topdir, name), {}};
     return std::nullopt;
   }
   if (!isPrivateFolder(statAt(top.get(), name), uid_)) {
-    why = join(topdir, name) + " is not a folder of this user";
+    why = TrashFailure{TrashStep::volumeTrashNotOwned, 0, join(topdir, name), {}};
     return std::nullopt;
   }
   UniqueFd mine = openNoSymlinks(top.get(), name, O_PATH | O_DIRECTORY);
   if (!mine) {
-    why = join(topdir, name) + " cannot be opened: " + errnoText();
+    why = TrashFailure{TrashStep::openVolumeTrash, errno, join(topdir, name), {}};
     return std::nullopt;
   }
-  if (!makeTrashSubfolders(mine.get(), uid_, why)) return std::nullopt;
+  if (!makeTrashSubfolders(mine.get(), uid_, why)) {
+    why.step = why.step == TrashStep::makeHomeTrashFolder ? TrashStep::makeVolumeTrashFolder
+                                                          : TrashStep::volumeTrashFolderNotOwned;
+    return std::nullopt;
+  }
   return join(topdir, name);
 }
 
 std::optional<FreedesktopTrash::Destination> FreedesktopTrash::destinationFor(const std::string& path, uint64_t device,
                                                                               const std::vector<MountEntry>& mounts,
-                                                                              std::string& why) {
-  std::optional<std::string> homeProblem;
+                                                                              TrashFailure& why) {
+  std::optional<TrashFailure> homeProblem;
   std::optional<uint64_t> homeDevice;
   MadeFolders made;  // kept: what was made is the Trash
   UniqueFd home = openDirectoryFromRoot(homeTrash_, &made);
   if (!home) {
-    homeProblem = "the home Trash cannot be made: " + errnoText();
-  } else if (std::string subfolders; !makeTrashSubfolders(home.get(), uid_, subfolders)) {
-    homeProblem = "the home Trash: " + subfolders;
+    homeProblem = TrashFailure{TrashStep::makeHomeTrash, errno, homeTrash_, {}};
+  } else if (TrashFailure subfolders; !makeTrashSubfolders(home.get(), uid_, subfolders)) {
+    homeProblem = subfolders;
   }
   if (auto status = home ? statFd(home.get()) : std::nullopt) homeDevice = status->device;
   // Without a home trash, the device it would be on: that of its nearest
@@ -359,10 +375,10 @@ std::optional<FreedesktopTrash::Destination> FreedesktopTrash::destinationFor(co
   }
   auto entry = mountEntryFor(mounts, path, device);
   if (!entry) {
-    why = "its volume was not found";
+    why = TrashFailure{TrashStep::findVolume, 0, {}, {}};
     return std::nullopt;
   }
-  std::string topdirWhy;
+  TrashFailure topdirWhy;
   if (auto dir = topdirTrash(entry->mountPoint, topdirWhy)) return Destination{*dir, entry->mountPoint};
   why = topdirWhy;
   return std::nullopt;
@@ -423,7 +439,7 @@ struct FreedesktopTrash::Batch {
   std::vector<MountEntry> mounts;
   std::map<std::string, Parent> parents;                  // by folder
   std::map<uint64_t, std::optional<Place>> places;        // by device
-  std::map<uint64_t, std::string> placeProblems;          // by device, when it has no place
+  std::map<uint64_t, TrashFailure> placeProblems;         // by device, when it has no place
   std::set<std::pair<const Place*, std::string>> chosen;  // names taken in this batch
   std::string temporaryStem = randomStem();
   size_t temporaries = 0;
@@ -440,10 +456,10 @@ struct FreedesktopTrash::Prepared {
 };
 
 const FreedesktopTrash::Place* FreedesktopTrash::placeFor(Batch& batch, const std::string& original, uint64_t device,
-                                                          std::string& why) {
+                                                          TrashFailure& why) {
   auto known = batch.places.find(device);
   if (known == batch.places.end()) {
-    std::string problem;
+    TrashFailure problem;
     std::optional<Place> place;
     if (auto destination = destinationFor(original, device, batch.mounts, problem)) {
       UniqueFd trash = openNoSymlinks(AT_FDCWD, destination->trashDir, O_PATH | O_DIRECTORY);
@@ -452,9 +468,7 @@ const FreedesktopTrash::Place* FreedesktopTrash::placeFor(Batch& batch, const st
       if (info && files)
         place = Place{destination->trashDir, destination->topdir, std::move(info), std::move(files)};
       else
-        problem = "its Trash folder " + destination->trashDir + " cannot be opened: " + errnoText();
-    } else {
-      problem = "it cannot go to a Trash on its volume (" + problem + ")";
+        problem = TrashFailure{TrashStep::openTrash, errno, destination->trashDir, {}};
     }
     if (!place) batch.placeProblems[device] = problem;
     known = batch.places.emplace(device, std::move(place)).first;
@@ -467,18 +481,17 @@ const FreedesktopTrash::Place* FreedesktopTrash::placeFor(Batch& batch, const st
 std::optional<FreedesktopTrash::Prepared> FreedesktopTrash::prepare(Batch& batch, const TrashRequest& request,
                                                                     size_t index, TrashMoveOutcome& outcome) {
   const std::string& requested = request.path;
-  auto fail = [&](const std::string& why, int error) -> std::optional<Prepared> {
-    outcome.error = "Moving " + requested + " to the Trash: " + why;
-    outcome.errorNumber = error;
+  auto fail = [&](TrashStep step, int error) -> std::optional<Prepared> {
+    outcome.failure = TrashFailure{step, error, {}, {}};
     return std::nullopt;
   };
-  auto refuse = [&](TrashRefusal refusal, const std::string& why, int error) {
+  auto refuse = [&](TrashRefusal refusal, TrashStep step, int error) {
     outcome.refusal = refusal;
-    return fail(why, error);
+    return fail(step, error);
   };
-  std::string why;
-  const std::optional<ItemPath> split = splitItemPath(requested, why);
-  if (!split) return fail(why, EINVAL);
+  TrashStep notAnItem = TrashStep::notAbsolute;
+  const std::optional<ItemPath> split = splitItemPath(requested, notAnItem);
+  if (!split) return fail(notAnItem, EINVAL);
 
   // Every folder on the way opened without following a link: a folder
   // swapped for one cannot lead the move elsewhere. All that follows is
@@ -491,23 +504,26 @@ std::optional<FreedesktopTrash::Prepared> FreedesktopTrash::prepare(Batch& batch
   }
   if (!parent->second.fd) {
     const int error = parent->second.error;
-    return error == ELOOP ? refuse(TrashRefusal::linkInPath, kLinkOnPath, error) : fail(errnoText(error), error);
+    return error == ELOOP ? refuse(TrashRefusal::linkInPath, TrashStep::linkInPath, error)
+                          : fail(TrashStep::openFolder, error);
   }
   Prepared prepared;
   prepared.index = index;
   prepared.parent = parent->second.fd.get();
   prepared.base = split->name;
   std::optional<FileStatus> item = statAt(prepared.parent, prepared.base);
-  if (!item) {
-    const int error = errno;
-    return fail(errnoText(error), error);
-  }
+  if (!item) return fail(TrashStep::readItem, errno);
   prepared.item = *item;
-  if (request.expected && !request.expected->matches(*item)) return refuse(TrashRefusal::changed, kChanged, 0);
+  if (request.expected && !request.expected->matches(*item))
+    return refuse(TrashRefusal::changed, TrashStep::changed, 0);
 
   const std::string original = join(split->folder, split->name);
-  prepared.place = placeFor(batch, original, item->device, why);
-  if (!prepared.place) return fail(why, 0);
+  TrashFailure noPlace;
+  prepared.place = placeFor(batch, original, item->device, noPlace);
+  if (!prepared.place) {
+    outcome.failure = std::move(noPlace);
+    return std::nullopt;
+  }
   const Place& place = *prepared.place;
 
   std::string recorded = original;
@@ -538,7 +554,7 @@ std::optional<FreedesktopTrash::Prepared> FreedesktopTrash::prepare(Batch& batch
     placement.name = std::move(name);
     return prepared;
   }
-  return fail("no free name in the Trash", EEXIST);
+  return fail(TrashStep::noFreeName, EEXIST);
 }
 
 // Writes the item's information under its temporary name, gives it its own
@@ -547,9 +563,8 @@ std::optional<FreedesktopTrash::Prepared> FreedesktopTrash::prepare(Batch& batch
 bool FreedesktopTrash::commit(const Prepared& prepared, TrashMoveOutcome& outcome) {
   const TrashPlacement& placement = prepared.placement;
   const Place& place = *prepared.place;
-  auto fail = [&](const std::string& why, int error) {
-    outcome.error = "Moving " + placement.originalPath + " to the Trash: " + why;
-    outcome.errorNumber = error;
+  auto fail = [&](TrashStep step, int error, std::string place = {}) {
+    outcome.failure = TrashFailure{step, error, std::move(place), {}};
     return false;
   };
   const int info = place.info.get();
@@ -558,14 +573,11 @@ bool FreedesktopTrash::commit(const Prepared& prepared, TrashMoveOutcome& outcom
   std::lock_guard<std::mutex> settling(informationLock);
   UniqueFd written(
       ::openat(info, placement.infoTemporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-  if (!written) {
-    const int error = errno;
-    return fail("its Trash information cannot be written: " + errnoText(error), error);
-  }
+  if (!written) return fail(TrashStep::writeInformation, errno);
   if (!writeAll(written.get(), placement.information) || ::close(written.release()) != 0) {
     const int error = errno;
     ::unlinkat(info, placement.infoTemporary.c_str(), 0);
-    return fail("its Trash information cannot be written: " + errnoText(error), error);
+    return fail(TrashStep::writeInformation, error);
   }
   // Complete before it carries its name: a kill never leaves it empty there.
   // The name is a second link to the temporary, which stays until the item
@@ -585,7 +597,7 @@ bool FreedesktopTrash::commit(const Prepared& prepared, TrashMoveOutcome& outcom
     if (error != 0) {
       ::unlinkat(info, placement.infoTemporary.c_str(), 0);
       if (error == EEXIST) return true;
-      return fail("its Trash information cannot be written: " + errnoText(error), error);
+      return fail(TrashStep::writeInformation, error);
     }
   }
   auto dropTemporary = [&] {
@@ -600,7 +612,7 @@ bool FreedesktopTrash::commit(const Prepared& prepared, TrashMoveOutcome& outcom
       now->changed != prepared.item.changed) {
     dropInfo();
     outcome.refusal = TrashRefusal::changed;
-    return fail(kChanged, 0);
+    return fail(TrashStep::changed, 0);
   }
   if (::renameat2(prepared.parent, prepared.base.c_str(), place.files.get(), placement.name.c_str(),
                   RENAME_NOREPLACE) == 0) {
@@ -613,8 +625,8 @@ bool FreedesktopTrash::commit(const Prepared& prepared, TrashMoveOutcome& outcom
   const int error = errno;
   dropInfo();
   if (error == EEXIST) return true;
-  if (error == EXDEV) return fail("it is not on the same volume as its Trash " + place.trashDir, error);
-  return fail(errnoText(error), error);
+  if (error == EXDEV) return fail(TrashStep::otherVolume, error, place.trashDir);
+  return fail(TrashStep::rename, error);
 }
 
 std::vector<TrashMoveOutcome> FreedesktopTrash::trashItems(const std::vector<TrashRequest>& items) {
@@ -633,7 +645,7 @@ std::vector<TrashMoveOutcome> FreedesktopTrash::trashItems(const std::vector<Tra
   for (int attempt = 0; attempt < 8 && !round.empty(); ++attempt) {
     std::vector<Prepared> prepared;
     for (size_t index : round) {
-      outcomes[index] = TrashMoveOutcome{items[index].path, {}, {}, {}, 0, {}};
+      outcomes[index] = TrashMoveOutcome{items[index].path, {}, {}, {}, {}};
       if (std::optional<Prepared> ready = prepare(batch, items[index], index, outcomes[index]))
         prepared.push_back(std::move(*ready));
     }
@@ -645,7 +657,7 @@ std::vector<TrashMoveOutcome> FreedesktopTrash::trashItems(const std::vector<Tra
       for (const Prepared& item : prepared) placements.push_back(item.placement);
       if (std::optional<std::string> why = noteAhead(placements)) {
         for (const Prepared& item : prepared)
-          outcomes[item.index].error = "Moving " + item.placement.originalPath + " to the Trash: " + *why;
+          outcomes[item.index].failure = TrashFailure{TrashStep::noteAhead, 0, {}, *why};
         break;
       }
     }
@@ -653,8 +665,7 @@ std::vector<TrashMoveOutcome> FreedesktopTrash::trashItems(const std::vector<Tra
       if (commit(item, outcomes[item.index])) round.push_back(item.index);
   }
   for (size_t index : round) {
-    outcomes[index].error = "Moving " + items[index].path + " to the Trash: no free name in the Trash";
-    outcomes[index].errorNumber = EEXIST;
+    outcomes[index].failure = TrashFailure{TrashStep::noFreeName, EEXIST, {}, {}};
   }
   return outcomes;
 }
@@ -957,8 +968,7 @@ std::vector<TrashMoveOutcome> Trash::trashItems(const std::vector<TrashRequest>&
     if (std::optional<std::string> why = noteAhead(placements)) {
       std::vector<TrashMoveOutcome> outcomes;
       for (const TrashRequest& item : items)
-        outcomes.push_back(
-            TrashMoveOutcome{item.path, {}, "Moving " + item.path + " to the Trash: " + *why, {}, 0, {}});
+        outcomes.push_back(TrashMoveOutcome{item.path, {}, TrashFailure{TrashStep::noteAhead, 0, {}, *why}, {}, {}});
       return outcomes;
     }
   }

@@ -53,9 +53,9 @@ class FreedesktopTrash final : public Trash {
   struct Batch;
   struct Prepared;
   std::optional<Destination> destinationFor(const std::string& path, uint64_t device,
-                                            const std::vector<MountEntry>& mounts, std::string& why);
-  std::optional<std::string> topdirTrash(const std::string& topdir, std::string& why);
-  const Place* placeFor(Batch& batch, const std::string& original, uint64_t device, std::string& why);
+                                            const std::vector<MountEntry>& mounts, TrashFailure& why);
+  std::optional<std::string> topdirTrash(const std::string& topdir, TrashFailure& why);
+  const Place* placeFor(Batch& batch, const std::string& original, uint64_t device, TrashFailure& why);
   std::optional<Prepared> prepare(Batch& batch, const TrashRequest& request, size_t index, TrashMoveOutcome& outcome);
   bool commit(const Prepared& prepared, TrashMoveOutcome& outcome);
   InterruptedMove settleAt(int files, int info, const TrashPlacement& placement);

@@ -38,13 +38,49 @@ enum class TrashRefusal {
   changed,     // it is not the object the caller checked, or it changed meanwhile
 };
 
+// The step of a move to the Trash at which an item stayed.
+enum class TrashStep {
+  notAbsolute,                // its path is not absolute
+  notAName,                   // "." or ".." among its path's names
+  rootFolder,                 // it is the root folder
+  openFolder,                 // its folder could not be opened
+  linkInPath,                 // a folder on its path is a symbolic link
+  readItem,                   // it could not be read
+  changed,                    // it is not the object checked, or it changed meanwhile
+  makeHomeTrash,              // the home Trash could not be made
+  makeHomeTrashFolder,        // `place` ("files" or "info") of the home Trash could not be made
+  homeTrashFolderNotOwned,    // `place` of the home Trash is not this user's folder
+  findVolume,                 // its volume is not among the mounts
+  openVolume,                 // its volume's folder `place` could not be opened
+  makeVolumeTrash,            // the Trash folder `place` on its volume could not be made
+  volumeTrashNotOwned,        // the Trash folder `place` is not this user's folder
+  openVolumeTrash,            // the Trash folder `place` could not be opened
+  makeVolumeTrashFolder,      // `place` ("files" or "info") of its volume's Trash could not be made
+  volumeTrashFolderNotOwned,  // `place` of its volume's Trash is not this user's folder
+  openTrash,                  // its Trash folder `place` could not be opened
+  noFreeName,                 // no free name was left in the Trash
+  writeInformation,           // its information file could not be written
+  rename,                     // the rename into the Trash failed
+  otherVolume,                // the rename crossed into another volume than its Trash `place`
+  noteAhead,                  // the move could not be noted ahead; `detail` is the noter's reason
+};
+
+// Why the Trash did not take an item: the step, the errno of the call that
+// failed (0 when none did) and the folder concerned.
+struct TrashFailure {
+  TrashStep step = TrashStep::rename;
+  int error = 0;
+  std::string place;
+  std::string detail;
+  bool operator==(const TrashFailure&) const = default;
+};
+
 // One item of a trash batch.
 struct TrashMoveOutcome {
   std::string originalPath;
   std::optional<std::string> trashedPath;  // where it landed (…/Trash/files/NAME)
-  std::optional<std::string> error;        // why it did not move ("Moving <path> to the Trash: <reason>")
+  std::optional<TrashFailure> failure;     // why it did not move
   std::optional<TrashRefusal> refusal;     // set when the reason is one of the safety refusals
-  int errorNumber = 0;                     // the failed call's errno, when one failed
   // "device:inode" of what lies at trashedPath right after the move; empty
   // when the Trash does not say.
   std::string landedIdentity;

@@ -1,5 +1,6 @@
 #include "tour/AppsTour.h"
 
+#include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -69,7 +70,7 @@ UninstallService::RecycleOutcome pretendMove(const std::vector<std::pair<std::st
   for (size_t i = 0; i < items.size(); ++i) {
     const auto& [path, bytes] = items[i];
     if (i + 1 == items.size() && items.size() > 2) {
-      outcome.notes.push_back({UninstallService::Note::Kind::changed, path, {}, {}});
+      outcome.notes.push_back({UninstallService::Note::Kind::changed, path, {}, {}, {}});
       continue;
     }
     moved[path] = Trash::homeTrashPath() + "/files/" + path.substr(path.rfind('/') + 1);
@@ -88,7 +89,7 @@ class TourTrash final : public Trash {
   std::vector<TrashMoveOutcome> trashItems(const std::vector<TrashRequest>& items) override {
     std::vector<TrashMoveOutcome> outcomes;
     for (const TrashRequest& item : items)
-      outcomes.push_back(TrashMoveOutcome{item.path, {}, "The tour moves nothing.", {}, 0, {}});
+      outcomes.push_back(TrashMoveOutcome{item.path, {}, TrashFailure{TrashStep::rename, EPERM, {}, {}}, {}, {}});
     return outcomes;
   }
   bool removeInfoFor(const std::string&) override { return false; }

@@ -29,7 +29,7 @@ class PretendTrash final : public Trash {
  public:
   std::vector<TrashMoveOutcome> trashItems(const std::vector<TrashRequest>& items) override {
     std::vector<TrashMoveOutcome> outcomes;
-    for (const TrashRequest& item : items) outcomes.push_back(TrashMoveOutcome{item.path, item.path, {}, {}, 0, {}});
+    for (const TrashRequest& item : items) outcomes.push_back(TrashMoveOutcome{item.path, item.path, {}, {}, {}});
     return outcomes;
   }
   bool removeInfoFor(const std::string&) override { return false; }

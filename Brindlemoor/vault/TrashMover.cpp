@@ -120,9 +120,9 @@ class Checks {
     try {
       return item.check();
     } catch (const std::exception& error) {
-      return MoveRefusal{MoveItemKind::refused, std::nullopt, item.path + ": " + error.what()};
+      return MoveRefusal{MoveItemKind::refused, std::nullopt, error.what()};
     } catch (...) {
-      return MoveRefusal{MoveItemKind::refused, std::nullopt, item.path + ": unknown error"};
+      return MoveRefusal{MoveItemKind::refused, std::nullopt, "unknown error"};
     }
   }
 
@@ -192,8 +192,8 @@ MoveRecord TrashMover::move(const Request& request) {
   auto report = [&] {
     if (request.progress) request.progress({record.movedCount(), finished, total, record.movedBytes, totalBytes});
   };
-  auto problem = [&record](const std::string& path, const std::string& line) {
-    record.problems.push_back(MoveProblem{path, line});
+  auto problem = [&record](const std::string& path, const MoveFailure& failure) {
+    record.problems.push_back(MoveProblem{path, failure});
   };
   report();
 
@@ -202,8 +202,7 @@ MoveRecord TrashMover::move(const Request& request) {
   // land where nobody can put it back from.
   if (!request.trash || (journalled && !request.journal)) {
     for (MovedItemRecord& item : record.items) item.kind = MoveItemKind::refused;
-    problem("", request.trash ? "The move was given no journal; nothing moved."
-                              : "The move was given no Trash; nothing moved.");
+    problem("", MoveFailure{request.trash ? MoveFailure::Step::noJournal : MoveFailure::Step::noTrash, {}, {}});
     finished = total;
     report();
     return record;
@@ -219,7 +218,7 @@ MoveRecord TrashMover::move(const Request& request) {
       if (std::optional<std::string> why = request.beforeEachBatch()) {
         for (size_t index : batch) record.items[index].kind = MoveItemKind::refused;
         finished += static_cast<int64_t>(batch.size());
-        problem("", *why);
+        problem("", MoveFailure{MoveFailure::Step::batchKept, {}, *why});
         return report();
       }
     }
@@ -253,20 +252,18 @@ MoveRecord TrashMover::move(const Request& request) {
       };
     }
     std::vector<TrashMoveOutcome> outcomes;
+    std::optional<std::string> threw;
     try {
       outcomes = trash.trashItems(requests, noteAhead);
     } catch (const std::exception& error) {
       outcomes.clear();
-      for (const TrashRequest& asked : requests)
-        outcomes.push_back(
-            TrashMoveOutcome{asked.path, {}, "Moving " + asked.path + " to the Trash: " + error.what(), {}, 0, {}});
+      threw = error.what();
     }
     std::vector<TrashedItem> moved;
     for (size_t i = 0; i < batch.size(); ++i) {
       const MoveItem& item = items[batch[i]];
       MovedItemRecord& line = record.items[batch[i]];
-      const TrashMoveOutcome outcome =
-          i < outcomes.size() ? outcomes[i] : TrashMoveOutcome{item.path, {}, {}, {}, 0, {}};
+      const TrashMoveOutcome outcome = i < outcomes.size() ? outcomes[i] : TrashMoveOutcome{item.path, {}, {}, {}, {}};
       ++finished;
       if (outcome.trashedPath) {
         line.kind = MoveItemKind::moved;
@@ -284,16 +281,22 @@ MoveRecord TrashMover::move(const Request& request) {
       if (outcome.refusal)
         line.refusal =
             *outcome.refusal == TrashRefusal::changed ? RefusalKind::identityChanged : RefusalKind::symlinkInPath;
-      line.error = outcome.errorNumber;
-      line.line = outcome.error.value_or("Moving " + item.path + " to the Trash: it did not move");
-      problem(item.path, line.line);
+      if (threw)
+        line.failure = MoveFailure{MoveFailure::Step::trashThrew, {}, *threw};
+      else if (outcome.failure)
+        line.failure = MoveFailure{MoveFailure::Step::trash, *outcome.failure, {}};
+      else
+        line.failure = MoveFailure{MoveFailure::Step::trashSilent, {}, {}};
+      line.error = line.failure->trash.error;
+      problem(item.path, *line.failure);
     }
     if (entryID) {
       std::stable_sort(moved.begin(), moved.end(),
                        [](const TrashedItem& a, const TrashedItem& b) { return a.bytes > b.bytes; });
       journal->settleMoves(*entryID, moved, noted);
       if (std::optional<std::string> failed = journal->lastSaveError()) {
-        if (record.problems.empty() || record.problems.back().line != *failed) problem("", *failed);
+        const MoveFailure unsaved{MoveFailure::Step::journalSave, {}, *failed};
+        if (record.problems.empty() || record.problems.back().failure != unsaved) problem("", unsaved);
       }
     }
     report();
@@ -316,9 +319,10 @@ MoveRecord TrashMover::move(const Request& request) {
         } else if (result->refusal) {
           line.kind = result->refusal->kind;
           line.refusal = result->refusal->refusal;
-          line.line = result->refusal->line;
+          line.failure = line.refusal ? MoveFailure{MoveFailure::Step::checkRefused, {}, {}}
+                                      : MoveFailure{MoveFailure::Step::checkThrew, {}, result->refusal->error};
           ++finished;
-          problem(line.path, line.line);
+          problem(line.path, *line.failure);
         } else {
           if (batch.empty()) batchStarted = Clock::now();
           batch.push_back(result->index);

@@ -25,24 +25,46 @@ enum class MoveItemKind {
   skipped,  // the move was stopped, or its batch could not be noted, before its turn
 };
 
+// What kept an item where it was, or what went wrong with the whole move: a
+// record that the screens word.
+struct MoveFailure {
+  enum class Step {
+    trash,         // a step of the Trash: `trash` says which
+    trashThrew,    // the Trash threw; `detail` is its error
+    trashSilent,   // the Trash said nothing of the item
+    checkRefused,  // the check kept it: the item's `refusal` says why
+    checkThrew,    // the check threw; `detail` is its error
+    noTrash,       // the move was given no Trash (whole move)
+    noJournal,     // the move was given no journal (whole move)
+    batchKept,     // the caller kept a batch in place; `detail` is its reason
+    journalSave,   // the journal could not be saved; `detail` is the journal's reason
+    stopped,       // the move was stopped; the rest stayed (whole move)
+    cancelled,     // the move's caller cancelled it; the rest stayed (whole move)
+  };
+  Step step = Step::trashSilent;
+  TrashFailure trash;  // step trash
+  std::string detail;
+  bool operator==(const MoveFailure&) const = default;
+};
+
 // One item's line in the record.
 struct MovedItemRecord {
   std::string path;  // as the mover was given it
   MoveItemKind kind = MoveItemKind::skipped;
-  int error = 0;                   // the errno of the call that failed; 0 when none did
-  std::string trashPath;           // moved: where it landed (…/files/NAME, its Trash name)
-  bool verified = true;            // moved: what landed is the object that was checked
-  std::optional<Refusal> refusal;  // Brindlemoor kept it in place: a check's or the Trash's refusal
-  std::string line;                // why it stayed, for the log; empty when moved or skipped
-  uint64_t bytes = 0;              // its physical bytes
+  int error = 0;                       // the errno of the call that failed; 0 when none did
+  std::string trashPath;               // moved: where it landed (…/files/NAME, its Trash name)
+  bool verified = true;                // moved: what landed is the object that was checked
+  std::optional<Refusal> refusal;      // Brindlemoor kept it in place: a check's or the Trash's refusal
+  std::optional<MoveFailure> failure;  // why it stayed; none when moved or skipped
+  uint64_t bytes = 0;                  // its physical bytes
   bool operator==(const MovedItemRecord&) const = default;
 };
 
 // A problem of the move, in the order it arose: an item's (with its path;
-// its record says why), or a line of the whole move (no path).
+// its record says the same), or one of the whole move (no path).
 struct MoveProblem {
   std::string path;
-  std::string line;
+  MoveFailure failure;
   bool operator==(const MoveProblem&) const = default;
 };
 
@@ -73,12 +95,12 @@ struct MoveProgress {
   bool operator==(const MoveProgress&) const = default;
 };
 
-// Why a check keeps an item where it is: a refusal, or a line of an error
-// that is none (for the log and, without a refusal, the user).
+// Why a check keeps an item where it is: a refusal, or the error of a
+// check that could not decide (then `refusal` is none).
 struct MoveRefusal {
   MoveItemKind kind = MoveItemKind::refused;  // refused or changed
   std::optional<Refusal> refusal;
-  std::string line;
+  std::string error;
 };
 
 // One checked item to move.
@@ -124,7 +146,7 @@ class TrashMover {
     std::function<bool()> stopped;  // another stop, asked with `stop`
     size_t parallelChecks = 1;
     TaskStarter startElsewhere;  // empty: the checks run here, one by one
-    // Asked right before each batch moves: a line keeps the batch in place.
+    // Asked right before each batch moves: a reason keeps the batch in place.
     std::function<std::optional<std::string>()> beforeEachBatch;
     ProgressHandler progress;
   };

@@ -72,13 +72,12 @@ VaultMoveResult VaultService::moveToTrash(const MoveRequest& request) const {
       try {
         validator_(*item, request.planNonce, request.meter);
       } catch (const RefusedError& refused) {
-        return MoveRefusal{MoveItemKind::refused, refused.refusal(), item->resolvedPath + ": " + refused.what()};
+        return MoveRefusal{MoveItemKind::refused, refused.refusal(), {}};
       } catch (const std::exception& error) {
-        return MoveRefusal{MoveItemKind::refused, std::nullopt, item->resolvedPath + ": " + error.what()};
+        return MoveRefusal{MoveItemKind::refused, std::nullopt, error.what()};
       }
       if (lstatIdentityToken(item->resolvedPath) != deviceInodeText(item->dev, item->ino))
-        return MoveRefusal{MoveItemKind::changed, RefusalKind::identityChanged,
-                           item->resolvedPath + ": object identity changed since planning"};
+        return MoveRefusal{MoveItemKind::changed, RefusalKind::identityChanged, {}};
       return std::nullopt;
     };
     move.items.push_back(std::move(moving));
@@ -106,14 +105,12 @@ VaultMoveResult VaultService::moveToTrash(const MoveRequest& request) const {
     movedItems.push_back(*allowed[i]);
     result.movedPaths.insert(allowed[i]->requestedPath);
   }
-  for (const MoveProblem& problem : record.problems) result.errors.push_back(problem.line);
   result.movedBytes = record.movedBytes;
   if (record.stopped) {
-    result.errors.push_back(request.stop.stop_requested() ? "Operation cancelled; the rest wasn't moved."
-                                                          : "Stopped; the rest wasn't moved.");
+    const auto step = request.stop.stop_requested() ? MoveFailure::Step::cancelled : MoveFailure::Step::stopped;
+    result.record.problems.push_back(MoveProblem{"", MoveFailure{step, {}, {}}});
     result.skippedCount = record.count(MoveItemKind::skipped);
   }
-  if (record.stopped) result.record.problems.push_back(MoveProblem{"", result.errors.back()});
   result.freeableBytes = topmostFoldedPaths(movedItems);
   return result;
 }

@@ -35,7 +35,6 @@ struct VaultMoveResult {
   uint64_t movedBytes = 0;
   uint64_t freeableBytes = 0;        // nested and repeated paths once
   std::set<std::string> movedPaths;  // requested paths of the moved items
-  std::vector<std::string> errors;   // one line per problem, in order
   int64_t skippedCount = 0;          // left in place because the move was stopped
   MoveRecord record;                 // the mover's own record, keyed by resolved path
   bool operator==(const VaultMoveResult&) const = default;
@@ -94,7 +93,7 @@ class VaultService {
     TaskStarter startElsewhere;             // empty: the checks run one by one here
   };
   // Synchronous, for a worker thread (never the main thread); never throws:
-  // every problem is a line of `errors`.
+  // every problem is in the record's problems, in order.
   VaultMoveResult moveToTrash(const MoveRequest& request) const;
 
  private:

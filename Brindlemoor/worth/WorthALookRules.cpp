@@ -113,8 +113,4 @@ MoveClosing moveClosing(int64_t moved, uint64_t movedBytes, int64_t leftByStop) 
   return {MoveClosing::Kind::done, went + ". Put them back from Activity at any time."};
 }
 
-std::string stayedNotice(int64_t stayed, const std::string& firstLine) {
-  return count(stayed) + " stayed in place — " + firstLine;
-}
-
 }  // namespace bm::worthRules

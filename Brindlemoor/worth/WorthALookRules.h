@@ -55,8 +55,6 @@ struct MoveClosing {
   bool operator==(const MoveClosing&) const = default;
 };
 MoveClosing moveClosing(int64_t moved, uint64_t movedBytes, int64_t leftByStop);
-// "N stayed in place — <first message>".
-std::string stayedNotice(int64_t stayed, const std::string& firstLine);
 
 }  // namespace worthRules
 

@@ -136,7 +136,9 @@ TEST_F(InstallerLaneTest, ReclaimMovesTheUnchangedOnesIntoOneJournalEntry) {
   InstallerService::Reclaimed moved = service.reclaim(plan.items, plan.planNonce, JournalContext{entry, "Installers"});
   EXPECT_EQ(moved.count, 2);
   EXPECT_EQ(moved.bytes, plan.items[0].physicalBytes + plan.items[2].physicalBytes);
-  EXPECT_EQ(moved.errors, std::vector<std::string>{"second_1.snap: installer denied: identityChanged"});
+  ASSERT_EQ(moved.record.problems.size(), 1u);
+  EXPECT_EQ(moved.record.problems[0].path, plan.items[1].path);
+  EXPECT_EQ(moved.record.find(plan.items[1].path)->refusal, Refusal(RefusalKind::identityChanged));
   EXPECT_FALSE(test::pathExists(plan.items[0].path));
   EXPECT_TRUE(test::pathExists(plan.items[1].path));
   const JournalEntry recorded = *world.journal.entry(entry);
@@ -147,7 +149,8 @@ TEST_F(InstallerLaneTest, ReclaimMovesTheUnchangedOnesIntoOneJournalEntry) {
   // Nothing to move: no call, no journal.
   EXPECT_EQ(service.reclaim({}, plan.planNonce, JournalContext{entry, "Installers"}), InstallerService::Reclaimed{});
   InstallerService::Reclaimed stale = service.reclaim({plan.items[1]}, "old", std::nullopt);
-  EXPECT_EQ(stale.errors, std::vector<std::string>{"second_1.snap: installer denied: stalePlan"});
+  ASSERT_EQ(stale.record.items.size(), 1u);
+  EXPECT_EQ(stale.record.items[0].refusal, Refusal(RefusalKind::stalePlan));
 }
 
 }  // namespace

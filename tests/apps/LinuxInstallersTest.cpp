@@ -147,8 +147,7 @@ TEST_F(LinuxInstallersTest, AUsedInstallerMovesAfterAFreshCheckAndNotOnceItsAppI
   ASSERT_EQ(::unlink((notes + "/current").c_str()), 0);
   const InstallerService::Reclaimed reclaimed = service.reclaim(plan.items, plan.planNonce, std::nullopt);
   EXPECT_EQ(reclaimed.count, 1);
-  ASSERT_EQ(reclaimed.errors.size(), 1u);
-  EXPECT_EQ(reclaimed.errors.front(), "notes.flatpakref: installer denied: noMatchingApp");  // the log's
+  ASSERT_EQ(reclaimed.record.problems.size(), 1u);
   const MovedItemRecord* stayed = reclaimed.record.find(fixture.downloads() + "/notes.flatpakref");
   ASSERT_TRUE(stayed);
   EXPECT_EQ(stayed->refusal, Refusal(RefusalKind::matchChanged));

@@ -100,9 +100,10 @@ TEST_F(LinuxLeftoversTest, AFlatpakInstalledAgainKeepsItsFolder) {
       service.recycleLeftBehind(behind.apps[0].entries, behind.nonce, std::nullopt);
   EXPECT_TRUE(outcome.movedPaths.empty());
   ASSERT_EQ(outcome.notes.size(), 1u);
-  EXPECT_EQ(outcome.notes[0],
-            (UninstallService::Note{
-                UninstallService::Note::Kind::installedAgain, fixture.home() + "/.var/app/com.example.Gone", {}, {}}));
+  EXPECT_EQ(
+      outcome.notes[0],
+      (UninstallService::Note{
+          UninstallService::Note::Kind::installedAgain, fixture.home() + "/.var/app/com.example.Gone", {}, {}, {}}));
 }
 
 TEST_F(LinuxLeftoversTest, FoldersNamedAfterAGoneAppImageNeedTheRecordThatItWasSeen) {

@@ -70,7 +70,7 @@ TEST_F(LeftBehindTest, AnItemReplacedBetweenPlanAndMoveStays) {
       UninstallService::JournalRequest{"Leftovers of Editor", JournalEntry::Kind::leftovers, "Leftovers"});
   using Note = UninstallService::Note;
   const std::string folder = fixture.home() + "/.var/app/org.gone.editor";
-  EXPECT_EQ(outcome.notes, (std::vector<Note>{{Note::Kind::changed, folder, {}, {}}}));
+  EXPECT_EQ(outcome.notes, (std::vector<Note>{{Note::Kind::changed, folder, {}, {}, {}}}));
   EXPECT_TRUE(test::pathExists(cache));
   EXPECT_FALSE(test::pathExists(prefs));
   EXPECT_EQ(outcome.movedPaths.size(), 1u);
@@ -80,7 +80,7 @@ TEST_F(LeftBehindTest, AnItemReplacedBetweenPlanAndMoveStays) {
   UninstallService::RecycleOutcome stale = service.recycleLeftBehind(
       plan.apps[0].entries, "another-look", UninstallService::JournalRequest{"x", JournalEntry::Kind::leftovers, "y"});
   EXPECT_TRUE(stale.movedPaths.empty());
-  EXPECT_EQ(stale.notes.front(), (Note{Note::Kind::olderLook, folder, {}, {}}));
+  EXPECT_EQ(stale.notes.front(), (Note{Note::Kind::olderLook, folder, {}, {}, {}}));
   EXPECT_EQ(world.journal.entries().size(), entries);
 }
 

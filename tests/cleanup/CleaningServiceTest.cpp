@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <future>
 #include <thread>
@@ -84,13 +85,14 @@ TEST(CleaningServiceTest, RecheckKeepsReplacedVanishedAndOutOfScopeItems) {
   EXPECT_EQ(f.recycled[0], std::vector<std::string>{grown});
   EXPECT_EQ(result.filesRemoved, 1u);
   EXPECT_EQ(result.bytesRemoved, 10u);
-  const std::vector<CleanError> expected = {
-      {"/planner", "planner error"},
-      {refused, "Path is not a recognized cache: " + refused},
-      {replaced, "Changed since it was measured; left in place"},
-      {vanished, "Changed since it was measured; left in place"},
-  };
-  EXPECT_EQ(result.errors, expected);
+  EXPECT_EQ(result.errors, (std::vector<CleanError>{{"/planner", "planner error"}}));
+  std::vector<std::string> kept;
+  for (const MoveProblem& problem : result.record.problems) kept.push_back(problem.path);
+  EXPECT_EQ(kept, (std::vector<std::string>{refused, replaced, vanished}));
+  EXPECT_EQ(result.record.find(refused)->failure,
+            (MoveFailure{MoveFailure::Step::checkThrew, {}, "Path is not a recognized cache: " + refused}));
+  EXPECT_EQ(result.record.find(replaced)->kind, MoveItemKind::changed);
+  EXPECT_EQ(result.record.find(vanished)->kind, MoveItemKind::changed);
 }
 
 TEST(CleaningServiceTest, ChangedExclusionsMoveNothing) {
@@ -106,9 +108,13 @@ TEST(CleaningServiceTest, ChangedExclusionsMoveNothing) {
   EXPECT_EQ(result.bytesRemoved, 0u);
   EXPECT_EQ(result.filesRemoved, 0u);
   EXPECT_EQ(result.freeableBytes, 0u);
-  EXPECT_EQ(result.errors,
-            (std::vector<CleanError>{
-                {"", "I/O error: Sweep exclusions changed; nothing in this batch was moved. Sweep again."}}));
+  EXPECT_TRUE(result.errors.empty());
+  EXPECT_EQ(
+      result.record.problems,
+      (std::vector<MoveProblem>{
+          {"", MoveFailure{MoveFailure::Step::batchKept,
+                           {},
+                           "I/O error: Sweep exclusions changed; nothing in this batch was moved. Sweep again."}}}));
 }
 
 TEST(CleaningServiceTest, FreeableBytesFollowWhatMoved) {
@@ -129,7 +135,7 @@ TEST(CleaningServiceTest, FreeableBytesFollowWhatMoved) {
     if (!c.moveBoth) {
       f.trash.answer = [&](const std::vector<TrashRequest>&) {
         return std::vector<TrashMoveOutcome>{ScriptedTrash::moved(a.url, "/trash/a"),
-                                             ScriptedTrash::failed(b.url, "Moving b to the Trash: Permission denied")};
+                                             ScriptedTrash::failed(b.url, EACCES)};
       };
     }
     CleaningService service = f.make();
@@ -137,7 +143,10 @@ TEST(CleaningServiceTest, FreeableBytesFollowWhatMoved) {
     EXPECT_EQ(result.freeableBytes, c.freeable) << c.planned;
     if (!c.moveBoth) {
       EXPECT_EQ(result.bytesRemoved, 100u);
-      EXPECT_EQ(result.errors.back(), (CleanError{b.url, "Moving b to the Trash: Permission denied"}));
+      EXPECT_EQ(
+          result.record.problems.back(),
+          (MoveProblem{b.url,
+                       MoveFailure{MoveFailure::Step::trash, TrashFailure{TrashStep::rename, EACCES, {}, {}}, {}}}));
     }
   }
 }
@@ -148,8 +157,7 @@ TEST(CleaningServiceTest, JournalGetsOnlyTheMovedItemsWithTheirTargetsAndSizes) 
   Fixture f;
   f.plan = CleanPlan::summed({itemFor(a, 10, "pip"), itemFor(b, 20, "npm")}, {});
   f.trash.answer = [&](const std::vector<TrashRequest>&) {
-    return std::vector<TrashMoveOutcome>{ScriptedTrash::failed(a, "Moving a to the Trash: Busy"),
-                                         ScriptedTrash::moved(b, "/trash/b")};
+    return std::vector<TrashMoveOutcome>{ScriptedTrash::failed(a, EBUSY), ScriptedTrash::moved(b, "/trash/b")};
   };
   CleaningService service = f.make();
   ReclaimJournal journal(std::nullopt);
@@ -179,8 +187,10 @@ TEST(CleaningServiceTest, ABatchThatCannotBeNotedAheadDoesNotMove) {
   EXPECT_TRUE(f.recycled.empty());
   EXPECT_TRUE(journal.entry(entry)->items.empty());
   EXPECT_EQ(result.filesRemoved, 0u);
-  ASSERT_EQ(result.errors.size(), 1u);
-  EXPECT_NE(result.errors[0].message.find(tree.path("support")), std::string::npos) << result.errors[0].message;
+  ASSERT_EQ(result.record.problems.size(), 1u);
+  const MoveFailure& failure = result.record.problems[0].failure;
+  EXPECT_EQ(failure.trash.step, TrashStep::noteAhead);
+  EXPECT_NE(failure.trash.detail.find(tree.path("support")), std::string::npos) << failure.trash.detail;
 }
 
 TEST(CleaningServiceTest, AJournalThatFailsAfterTheMoveIsReportedNotThrown) {
@@ -194,10 +204,11 @@ TEST(CleaningServiceTest, AJournalThatFailsAfterTheMoveIsReportedNotThrown) {
   const CleanResult result = cleanWith(service, true, {JournalContext{entry, "caches"}, &journal});
   EXPECT_EQ(result.filesRemoved, 1u);
   EXPECT_EQ(result.bytesRemoved, 10u);
-  ASSERT_EQ(result.errors.size(), 1u);
-  EXPECT_EQ(result.errors[0].path, "");
-  EXPECT_EQ(result.errors[0].message.rfind("Saving " + tree.path("support/journal.json"), 0), 0u)
-      << result.errors[0].message;
+  ASSERT_EQ(result.record.problems.size(), 1u);
+  EXPECT_EQ(result.record.problems[0].path, "");
+  EXPECT_EQ(result.record.problems[0].failure.step, MoveFailure::Step::journalSave);
+  EXPECT_EQ(result.record.problems[0].failure.detail.rfind("Saving " + tree.path("support/journal.json"), 0), 0u)
+      << result.record.problems[0].failure.detail;
 }
 
 TEST(CleaningServiceTest, EngineErrorsAreMappedAndOthersPassThrough) {

@@ -86,7 +86,7 @@ class InterruptedMoveTest : public ::testing::TestWithParam<Mover> {
       const VaultMoveResult result = service.moveToTrash(request);
       journal.flush();
       drain();
-      return result.errors.empty();
+      return result.record.problems.empty();
     }
     const Uuid entry = journal.beginEntry("Sweep", JournalEntry::Kind::sweep);
     CleanPlan plan;
@@ -100,7 +100,7 @@ class InterruptedMoveTest : public ::testing::TestWithParam<Mover> {
     CleaningService service(engine, &trash);
     const CleanResult result = service.clean(
         {}, journalInto(JournalContext{entry, "caches"}, &journal), [] { return true; }, [](const ProgressEvent&) {});
-    return result.errors.empty();
+    return result.errors.empty() && result.record.problems.empty();
   }
 
   // What the next start sees: every item is where it was or can be put back

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <ctime>
@@ -58,7 +59,7 @@ TEST_F(TrashFixture, RoundTripsAwkwardNames) {
   for (const std::string& name : names) {
     std::string original = tree.file("home/docs/" + name, "contents of " + name);
     TrashMoveOutcome outcome = trashOne(original);
-    ASSERT_FALSE(outcome.error) << *outcome.error;
+    ASSERT_FALSE(outcome.failure) << static_cast<int>(outcome.failure->step);
     ASSERT_TRUE(outcome.trashedPath);
     EXPECT_EQ(outcome.originalPath, original);
     EXPECT_EQ(*outcome.trashedPath, trashPath + "/files/" + name);
@@ -171,10 +172,10 @@ TEST_F(TrashFixture, ReportsEachItemThatCouldNotMove) {
   std::string kept = tree.file("home/kept", "k");
   auto outcomes = trash.trashItems({home + "/missing", "relative/path", "/", kept});
   ASSERT_EQ(outcomes.size(), 4u);
-  EXPECT_EQ(outcomes[0].error, "Moving " + home + "/missing to the Trash: No such file or directory");
-  EXPECT_EQ(outcomes[1].error, "Moving relative/path to the Trash: not an absolute path");
-  EXPECT_EQ(outcomes[2].error, "Moving / to the Trash: the root folder cannot be moved");
-  EXPECT_FALSE(outcomes[3].error);
+  EXPECT_EQ(outcomes[0].failure, (TrashFailure{TrashStep::readItem, ENOENT, {}, {}}));
+  EXPECT_EQ(outcomes[1].failure, (TrashFailure{TrashStep::notAbsolute, EINVAL, {}, {}}));
+  EXPECT_EQ(outcomes[2].failure, (TrashFailure{TrashStep::rootFolder, EINVAL, {}, {}}));
+  EXPECT_FALSE(outcomes[3].failure);
   EXPECT_TRUE(entries(trashPath + "/info").size() == 1);
 }
 
@@ -193,7 +194,7 @@ TEST_F(TrashFixture, AFailedMoveLeavesTheItemAndNoInformation) {
       [&] {
         FreedesktopTrash childTrash(trashPath, noMounts);
         auto outcomes = childTrash.trashItems({item});
-        return outcomes[0].error == "Moving " + item + " to the Trash: Permission denied";
+        return outcomes[0].failure == TrashFailure{TrashStep::rename, EACCES, {}, {}};
       },
       &why))
       << why;
@@ -312,7 +313,7 @@ TEST_F(TrashFixture, EmptyingNeverEntersAMountInside) {
   tree.dir("home/folder/bound");
   const std::string kept = tree.file("home/Projects/work", "stays");
   auto outcomes = trash.trashItems({home + "/folder"});
-  ASSERT_TRUE(outcomes[0].trashedPath) << outcomes[0].error.value_or("");
+  ASSERT_TRUE(outcomes[0].trashedPath) << static_cast<int>(outcomes[0].failure.value_or(TrashFailure{}).step);
   const std::string trashed = *outcomes[0].trashedPath;
   test::ScopedTmpfs disk(trashed + "/disk");
   test::ScopedBindMount bound(home + "/Projects", trashed + "/bound");
@@ -339,7 +340,7 @@ TEST_F(TrashFixture, MeasuringLeavesOutAMountInside) {
   tree.dir("home/folder/bound");
   tree.sizedFile("home/Projects/big", 1000000);
   auto outcomes = trash.trashItems({home + "/folder"});
-  ASSERT_TRUE(outcomes[0].trashedPath) << outcomes[0].error.value_or("");
+  ASSERT_TRUE(outcomes[0].trashedPath) << static_cast<int>(outcomes[0].failure.value_or(TrashFailure{}).step);
   const std::string trashed = *outcomes[0].trashedPath;
   const uint64_t before = trash.measure().value_or(0);
   EXPECT_GE(before, 100000u);
@@ -370,7 +371,7 @@ TEST_F(TrashFixture, ShortensNamesThatWouldNotFitWithTheirInformation) {
     for (size_t expected : {NAME_MAX - 10, NAME_MAX - 16 + 2}) {  // the second one collides: "….2"
       std::string original = tree.file("home/" + name, "long");
       auto outcome = trashOne(original);
-      ASSERT_TRUE(outcome.trashedPath) << outcome.error.value_or("");
+      ASSERT_TRUE(outcome.trashedPath) << static_cast<int>(outcome.failure.value_or(TrashFailure{}).step);
       std::string trashedName = outcome.trashedPath->substr(outcome.trashedPath->rfind('/') + 1);
       EXPECT_EQ(trashedName.size(), expected);
       EXPECT_EQ(trashedName.substr(0, 200), name.substr(0, 200));
@@ -424,7 +425,7 @@ TEST_F(TrashFixture, RefusesALinkAmongTheFoldersOfAPath) {
   tree.symlink(tree.path("outside"), "home/w");
   for (const std::string& path : {home + "/p/item", home + "/w/p/item"}) {
     const TrashMoveOutcome outcome = trashOne(path);
-    EXPECT_EQ(outcome.error, "Moving " + path + " to the Trash: a folder on its path is a symbolic link");
+    EXPECT_EQ(outcome.failure, (TrashFailure{TrashStep::linkInPath, ELOOP, {}, {}}));
     EXPECT_EQ(outcome.refusal, TrashRefusal::linkInPath);
     EXPECT_FALSE(outcome.trashedPath);
   }
@@ -443,7 +444,7 @@ TEST_F(TrashFixture, MovesOnlyTheObjectTheCallerChecked) {
   ASSERT_EQ(std::rename(path.c_str(), (home + "/elsewhere.iso").c_str()), 0);
   tree.file("home/a.iso", "a newcomer");
   TrashMoveOutcome outcome = trash.trashItems(std::vector<TrashRequest>{{path, expected}}).at(0);
-  EXPECT_EQ(outcome.error, "Moving " + path + " to the Trash: it changed while it was being moved");
+  EXPECT_EQ(outcome.failure, (TrashFailure{TrashStep::changed, 0, {}, {}}));
   EXPECT_EQ(outcome.refusal, TrashRefusal::changed);
   EXPECT_EQ(test::readFile(path), "a newcomer");
   EXPECT_TRUE(entries(trashPath + "/info").empty());
@@ -452,7 +453,7 @@ TEST_F(TrashFixture, MovesOnlyTheObjectTheCallerChecked) {
   expected.changed = statPath(path)->changed;
   expected.born = statPath(path)->born.value_or(FileTime{});
   outcome = trash.trashItems(std::vector<TrashRequest>{{path, expected}}).at(0);
-  EXPECT_TRUE(outcome.trashedPath) << outcome.error.value_or("");
+  EXPECT_TRUE(outcome.trashedPath) << static_cast<int>(outcome.failure.value_or(TrashFailure{}).step);
 }
 
 // Put Back, emptying and the removal of information open their folders
@@ -580,8 +581,8 @@ TEST(TrashVolumesTest, UsesTheTrashOfTheItemsOwnVolume) {
       std::fclose(f);
       mount(nullptr, readOnly.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr);
       outcome = trash.trashItems({readOnly + "/stuck"})[0];
-      ok &= check(!outcome.trashedPath && outcome.error &&
-                      outcome.error->find("Moving " + readOnly + "/stuck to the Trash: it cannot go to a Trash") == 0,
+      ok &= check(!outcome.trashedPath && outcome.failure && outcome.failure->step == TrashStep::makeVolumeTrash &&
+                      outcome.failure->error == EROFS,
                   "not trashable on a read-only volume");
       ok &= check(access((readOnly + "/stuck").c_str(), F_OK) == 0, "the item stays");
     } catch (const std::exception& error) {

@@ -18,10 +18,11 @@ class ScriptedTrash : public Trash {
   explicit ScriptedTrash(Answer answer = {}) : answer(std::move(answer)) {}
 
   static TrashMoveOutcome moved(const std::string& path, const std::string& to) {
-    return TrashMoveOutcome{path, to, {}, {}, 0, {}};
+    return TrashMoveOutcome{path, to, {}, {}, {}};
   }
-  static TrashMoveOutcome failed(const std::string& path, const std::string& error) {
-    return TrashMoveOutcome{path, {}, error, {}, 0, {}};
+  // Its rename failed with `error`.
+  static TrashMoveOutcome failed(const std::string& path, int error) {
+    return TrashMoveOutcome{path, {}, TrashFailure{TrashStep::rename, error, {}, {}}, {}, {}};
   }
   // Every item "lands" at /trash<path>.
   static std::vector<TrashMoveOutcome> everythingMoves(const std::vector<TrashRequest>& items) {
@@ -39,7 +40,7 @@ class ScriptedTrash : public Trash {
     }
     if (answer) return answer(items);
     std::vector<TrashMoveOutcome> outcomes;
-    for (const std::string& path : paths) outcomes.push_back(TrashMoveOutcome{path, {}, {}, {}, 0, {}});
+    for (const std::string& path : paths) outcomes.push_back(TrashMoveOutcome{path, {}, {}, {}, {}});
     return outcomes;
   }
   bool removeInfoFor(const std::string&) override { return false; }

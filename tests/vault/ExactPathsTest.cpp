@@ -31,7 +31,7 @@ class ExactPathsTest : public ::testing::Test {
   void SetUp() override {
     original = tree.file("home/bad\xff dir/item", "mine");
     const TrashMoveOutcome outcome = trash.trashItems({original}).at(0);
-    ASSERT_TRUE(outcome.trashedPath) << outcome.error.value_or("");
+    ASSERT_TRUE(outcome.trashedPath) << static_cast<int>(outcome.failure.value_or(TrashFailure{}).step);
     trashed = *outcome.trashedPath;
     std::filesystem::remove(tree.path("home/bad\xff dir"));  // the folder went too
   }

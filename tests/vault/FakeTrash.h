@@ -37,11 +37,11 @@ class FakeTrash : public Trash {
       for (int n = 2; access(target.c_str(), F_OK) == 0; ++n)
         target = root_ + "/files/" + name + "." + std::to_string(n);
       if (refuseEverything) {
-        outcome.error = "Moving " + path + " to the Trash: refused";
+        outcome.failure = TrashFailure{TrashStep::rename, EPERM, {}, {}};
       } else if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) {
         outcome.trashedPath = target;
       } else {
-        outcome.error = "Moving " + path + " to the Trash: " + std::strerror(errno);
+        outcome.failure = TrashFailure{TrashStep::rename, errno, {}, {}};
       }
       outcomes.push_back(outcome);
     }

@@ -67,7 +67,7 @@ class PendingMovesTest : public ::testing::Test {
                                                        return journal.noteMovesAhead(entry, aheads, batch);
                                                      })
                                          .at(0);
-    EXPECT_TRUE(outcome.trashedPath) << outcome.error.value_or("");
+    EXPECT_TRUE(outcome.trashedPath) << static_cast<int>(outcome.failure.value_or(TrashFailure{}).step);
     return outcome.trashedPath.value_or("");
   }
 

@@ -95,11 +95,13 @@ TEST_F(TrashMoverTest, OneRecordSaysWhatBecameOfEachItem) {
   EXPECT_EQ(record.items[0].trashPath, trash.homeTrash() + "/files/moved");
   EXPECT_TRUE(record.items[0].verified);
   EXPECT_EQ(record.items[1].kind, MoveItemKind::refused);
-  EXPECT_EQ(record.items[1].line, "not now");
+  EXPECT_EQ(record.items[1].failure, (MoveFailure{MoveFailure::Step::checkThrew, {}, "not now"}));
   EXPECT_EQ(record.items[2].kind, MoveItemKind::changed);
   EXPECT_EQ(record.items[2].refusal, Refusal(RefusalKind::identityChanged));
   EXPECT_EQ(record.items[3].kind, MoveItemKind::failed);
   EXPECT_EQ(record.items[3].error, ENOENT);
+  EXPECT_EQ(record.items[3].failure,
+            (MoveFailure{MoveFailure::Step::trash, TrashFailure{TrashStep::readItem, ENOENT, {}, {}}, {}}));
   EXPECT_EQ(record.items[4].kind, MoveItemKind::moved);
   EXPECT_EQ(record.movedCount(), 2);
   EXPECT_EQ(record.movedBytes, 130u);
@@ -107,7 +109,9 @@ TEST_F(TrashMoverTest, OneRecordSaysWhatBecameOfEachItem) {
   EXPECT_FALSE(record.stopped);
   EXPECT_EQ(record.journalEntryID, entry);
   EXPECT_EQ(record.problems.size(), 3u);
-  EXPECT_EQ(record.problems[0], (MoveProblem{refused.path, "not now"}));
+  EXPECT_EQ(record.problems[0], (MoveProblem{refused.path, *record.items[1].failure}));
+  EXPECT_EQ(record.problems[1].failure.step, MoveFailure::Step::trash);  // the Trash's own refusal of the swap
+  EXPECT_EQ(record.problems[1].failure.trash.step, TrashStep::changed);
   EXPECT_EQ(progress.size(), 2u);
   EXPECT_EQ(progress.back(), (MoveProgress{2, 5, 5, 130, 160}));
 
@@ -167,7 +171,8 @@ TEST_F(TrashMoverTest, StopsAndTheCallersLastWordKeepItemsInPlace) {
   kept.beforeEachBatch = [] { return std::optional<std::string>("exclusions changed"); };
   record = TrashMover::move(kept);
   EXPECT_EQ(record.count(MoveItemKind::refused), 2);
-  EXPECT_EQ(record.problems, (std::vector<MoveProblem>{{"", "exclusions changed"}}));
+  EXPECT_EQ(record.problems,
+            (std::vector<MoveProblem>{{"", MoveFailure{MoveFailure::Step::batchKept, {}, "exclusions changed"}}}));
   EXPECT_TRUE(test::pathExists(tree.path("home/b")));
 }
 

@@ -73,7 +73,7 @@ TEST_F(VaultMoveTest, PlannedItemsMoveAndAreJournalled) {
   tree.file("home/cache.bin", "c");
   const VaultPlan plan = service().plan({"~/build", "~/cache.bin"}, {"~"}, nullptr);
   const VaultMoveResult result = move(plan);
-  EXPECT_TRUE(result.errors.empty()) << result.errors.front();
+  EXPECT_TRUE(result.record.problems.empty());
   EXPECT_EQ(result.movedPaths, (std::set<std::string>{tree.path("home/build"), tree.path("home/cache.bin")}));
   EXPECT_FALSE(test::pathExists(tree.path("home/build")));
   EXPECT_EQ(test::readFile(tree.path("home/.local/share/Trash/files/build/a.o")), "a");
@@ -89,7 +89,7 @@ TEST_F(VaultMoveTest, APathSwappedForALinkIsNotMoved) {
   tree.symlink(tree.path("home/precious"), "home/old.iso");
 
   const VaultMoveResult result = move(plan);
-  ASSERT_EQ(result.errors.size(), 1u);
+  ASSERT_EQ(result.record.problems.size(), 1u);
   const MovedItemRecord* refused = result.record.find(tree.path("home/old.iso"));
   ASSERT_TRUE(refused);
   EXPECT_EQ(refused->refusal, Refusal(RefusalKind::symlinkInPath));
@@ -112,8 +112,8 @@ TEST_F(VaultMoveTest, AFileGrownBeyondTheToleranceIsNotMoved) {
   same.items[0].displayedBytes = plan.items[0].displayedBytes;
   same.items[0].physicalBytes = plan.items[0].physicalBytes;
   const VaultMoveResult result = move(same);
-  ASSERT_EQ(result.errors.size(), 1u);
-  EXPECT_EQ(result.errors[0], tree.path("home/log.txt") + ": vault denied: sizeChangedSinceScan");
+  ASSERT_EQ(result.record.problems.size(), 1u);
+  EXPECT_EQ(result.record.items[0].refusal, Refusal(RefusalKind::sizeChangedSinceScan));
   EXPECT_TRUE(test::pathExists(tree.path("home/log.txt")));
 }
 
@@ -122,8 +122,8 @@ TEST_F(VaultMoveTest, AnotherPlansNonceIsStale) {
   VaultPlan plan = service().plan({"~/x"}, {"~"}, nullptr);
   plan.planNonce = "someone else's";
   const VaultMoveResult result = move(plan);
-  ASSERT_EQ(result.errors.size(), 1u);
-  EXPECT_EQ(result.errors[0], tree.path("home/x") + ": vault denied: stalePlan");
+  ASSERT_EQ(result.record.problems.size(), 1u);
+  EXPECT_EQ(result.record.items[0].refusal, Refusal(RefusalKind::stalePlan));
 }
 
 void exchangeFolders(const std::string& a, const std::string& b) {
@@ -153,7 +153,7 @@ TEST_P(VaultLinkSwapTest, AFolderSwappedForALinkAfterTheChecksMovesNothing) {
 
   const VaultMoveResult result = move(plan);
 
-  ASSERT_EQ(result.errors.size(), 1u);
+  ASSERT_EQ(result.record.problems.size(), 1u);
   ASSERT_TRUE(result.record.find(tree.path("home/" + item)));
   EXPECT_EQ(result.record.find(tree.path("home/" + item))->refusal, Refusal(RefusalKind::symlinkInPath));
   EXPECT_TRUE(result.movedPaths.empty());
@@ -182,8 +182,9 @@ TEST_F(VaultMoveTest, AFolderSwappedForAnotherFolderMovesNothing) {
 
   const VaultMoveResult result = move(plan);
 
-  ASSERT_EQ(result.errors.size(), 1u);
-  EXPECT_NE(result.errors[0].find("it changed while it was being moved"), std::string::npos) << result.errors[0];
+  ASSERT_EQ(result.record.problems.size(), 1u);
+  EXPECT_EQ(result.record.problems[0].failure.trash.step, TrashStep::changed);
+  EXPECT_EQ(result.record.items[0].refusal, Refusal(RefusalKind::identityChanged));
   EXPECT_EQ(test::readFile(tree.path("home/w/p/big.iso")), "another one");
   EXPECT_EQ(test::readFile(tree.path("home/w/q/big.iso")), "planned");
   EXPECT_FALSE(test::pathExists(tree.path("home/.local/share/Trash/info/big.iso.trashinfo")));

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <atomic>
+#include <cerrno>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -109,7 +110,7 @@ TEST_F(VaultServiceTest, MovesJournalsAndReportsEachBatch) {
   r.context = JournalContext{entry, "Findings"};
   const VaultMoveResult result = service().moveToTrash(r);
 
-  EXPECT_TRUE(result.errors.empty()) << result.errors[0];
+  EXPECT_TRUE(result.record.problems.empty());
   EXPECT_EQ(result.movedBytes, 1010u);
   EXPECT_EQ(result.movedPaths, (std::set<std::string>{"~/other", "~/folder"}));
   EXPECT_EQ(result.skippedCount, 0);
@@ -160,9 +161,9 @@ TEST_F(VaultServiceTest, RefusalsAndReplacedObjectsStayInPlace) {
     }
   });
   const VaultMoveResult result = svc.moveToTrash(request({refusedNow, swapped, fine}));
-  std::set<std::string> errors(result.errors.begin(), result.errors.end());
-  EXPECT_EQ(errors, (std::set<std::string>{refusedNow.resolvedPath + ": vault denied: identityChanged",
-                                           swapped.resolvedPath + ": object identity changed since planning"}));
+  std::set<std::string> problems;
+  for (const MoveProblem& problem : result.record.problems) problems.insert(problem.path);
+  EXPECT_EQ(problems, (std::set<std::string>{refusedNow.resolvedPath, swapped.resolvedPath}));
   EXPECT_EQ(result.movedPaths, (std::set<std::string>{"~/fine"}));
   // The record carries each refusal as itself, for the screens to word.
   ASSERT_TRUE(result.record.find(refusedNow.resolvedPath) && result.record.find(swapped.resolvedPath));
@@ -179,8 +180,8 @@ TEST_F(VaultServiceTest, RefusalsAndReplacedObjectsStayInPlace) {
 TEST_F(VaultServiceTest, TrashErrorsAreReportedAndNothingCounted) {
   trash.refuseEverything = true;
   const VaultMoveResult result = service().moveToTrash(request({planned("a")}));
-  ASSERT_EQ(result.errors.size(), 1u);
-  EXPECT_NE(result.errors[0].find("refused"), std::string::npos);
+  ASSERT_EQ(result.record.problems.size(), 1u);
+  EXPECT_EQ(result.record.problems[0].failure.trash, (TrashFailure{TrashStep::rename, EPERM, {}, {}}));
   EXPECT_TRUE(result.movedPaths.empty());
   EXPECT_EQ(result.movedBytes, 0u);
 }
@@ -199,9 +200,9 @@ TEST_F(VaultServiceTest, ATrashThatThrowsLeavesItsBatchAndTheRunEnds) {
   auto r = request({first, second});
   VaultMoveResult result;
   ASSERT_NO_THROW(result = svc.moveToTrash(r));
-  EXPECT_EQ(result.errors.size(), 2u);
-  for (const std::string& line : result.errors)
-    EXPECT_NE(line.find("to the Trash: the Trash is gone"), std::string::npos) << line;
+  EXPECT_EQ(result.record.problems.size(), 2u);
+  for (const MoveProblem& problem : result.record.problems)
+    EXPECT_EQ(problem.failure, (MoveFailure{MoveFailure::Step::trashThrew, {}, "the Trash is gone"}));
   EXPECT_TRUE(result.movedPaths.empty());
   EXPECT_TRUE(test::pathExists(first.resolvedPath));
   EXPECT_EQ(reports.back(), (VaultMoveProgress{0, 2, 2, 0, 200}));
@@ -233,8 +234,8 @@ TEST_F(VaultServiceTest, StopLetsTheRunningValidationsEndAndMovesNothingMore) {
   EXPECT_EQ(started, 3);
   EXPECT_TRUE(result.movedPaths.empty());
   EXPECT_EQ(result.skippedCount, 5);
-  ASSERT_FALSE(result.errors.empty());
-  EXPECT_EQ(result.errors.back(), "Stopped; the rest wasn't moved.");
+  ASSERT_FALSE(result.record.problems.empty());
+  EXPECT_EQ(result.record.problems.back(), (MoveProblem{"", MoveFailure{MoveFailure::Step::stopped, {}, {}}}));
   EXPECT_TRUE(test::pathExists(tree.path("a")));
 }
 
@@ -246,8 +247,8 @@ TEST_F(VaultServiceTest, CancellingTheCallerSaysSo) {
   auto r = request({planned("a"), planned("b")});
   r.stop = caller.get_token();
   const VaultMoveResult result = svc.moveToTrash(r);
-  ASSERT_FALSE(result.errors.empty());
-  EXPECT_EQ(result.errors.back(), "Operation cancelled; the rest wasn't moved.");
+  ASSERT_FALSE(result.record.problems.empty());
+  EXPECT_EQ(result.record.problems.back(), (MoveProblem{"", MoveFailure{MoveFailure::Step::cancelled, {}, {}}}));
   EXPECT_GE(result.skippedCount, 1);
   EXPECT_LE(result.movedPaths.size(), 1u);
 }
@@ -347,7 +348,8 @@ TEST(VaultServiceThreadsTest, WithoutThreadsToSpareEverythingRunsHere) {
           request.planNonce = "n";
           request.startElsewhere = threads.starter();
           const VaultMoveResult result = svc.moveToTrash(request);
-          return validated == 2 && result.errors.empty() && result.movedPaths == std::set<std::string>{"~/0", "~/1"};
+          return validated == 2 && result.record.problems.empty() &&
+                 result.movedPaths == std::set<std::string>{"~/0", "~/1"};
         } catch (const std::exception&) {
           return false;
         }

@@ -164,9 +164,5 @@ TEST(WorthALookRulesTest, JobTexts) {
   EXPECT_EQ(moveClosing(0, 0, 3), (MoveClosing{K::failed, "Nothing moved — your disk is exactly as it was."}));
 }
 
-TEST(WorthALookRulesTest, StayedNoticeLeadsWithTheCount) {
-  EXPECT_EQ(stayedNotice(2, "/h/a: busy"), "2 stayed in place — /h/a: busy");
-}
-
 }  // namespace
 }  // namespace bm

@@ -269,6 +269,7 @@ std::string noteText(const UninstallService::Note& note, const ShownPaths& paths
   const std::string& app = note.name;
   const std::string where = note.path.empty() ? std::string() : paths.shown(note.path);
   const std::string leftInPlace = " \u2014 left in place.";
+  const std::string failure = note.failure ? failureLine(note.path, *note.failure).toStdString() : std::string();
   switch (note.kind) {
     case Kind::viaSoftwareCentre:
       return app + " is removed with your software centre, so Brindlemoor left it in place.";
@@ -285,8 +286,8 @@ std::string noteText(const UninstallService::Note& note, const ShownPaths& paths
     case Kind::appChanged:
       return app + " changed since Brindlemoor read it (an update?), so nothing moved. Look again.";
     case Kind::appNotMoved:
-      return note.line.empty() ? app + " could not be moved to the Trash. Its data stayed too."
-                               : app + " could not be moved to the Trash (" + note.line + "). Its data stayed too.";
+      return failure.empty() ? app + " could not be moved to the Trash. Its data stayed too."
+                             : app + " could not be moved to the Trash (" + failure + "). Its data stayed too.";
     case Kind::appNotVerified:
       return "What reached the Trash is not the copy of " + app + " that was checked. It can go back from Activity.";
     case Kind::appOpen:
@@ -310,14 +311,14 @@ std::string noteText(const UninstallService::Note& note, const ShownPaths& paths
     case Kind::notRechecked:
       return where + " could not be re-checked" + leftInPlace;
     case Kind::notMoved:
-      return note.line.empty() ? where + " could not be moved." : where + " could not be moved (" + note.line + ").";
+      return failure.empty() ? where + " could not be moved." : where + " could not be moved (" + failure + ").";
     case Kind::notVerified:
       return "What reached the Trash from " + where +
              " is not the item that was checked. It can go back from Activity.";
     case Kind::recheckFailed:
       return "Brindlemoor could not re-check these items, so nothing moved (" + note.line + ").";
     case Kind::journal:
-      break;
+      return failure;
   }
   return note.line;
 }
@@ -340,7 +341,7 @@ UninstallService::RecycleOutcome withoutUnmoved(UninstallService::RecycleOutcome
       outcome.movedBytes = outcome.movedBytes >= bytes->second ? outcome.movedBytes - bytes->second : 0;
       outcome.bytesByPath.erase(bytes);
     }
-    outcome.notes.push_back({UninstallService::Note::Kind::notMoved, path, {}, {}});
+    outcome.notes.push_back({UninstallService::Note::Kind::notMoved, path, {}, {}, {}});
     moved = outcome.movedPaths.erase(moved);
   }
   if (outcome.movedPaths.empty()) outcome.appMoved = false;

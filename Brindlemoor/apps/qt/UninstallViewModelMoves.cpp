@@ -76,7 +76,7 @@ void UninstallViewModel::uninstall(const InstalledApp& app) {
     // Checked once more right before anything moves.
     if (isRunning && std::any_of(copies.begin(), copies.end(), isRunning)) {
       UninstallService::RecycleOutcome refused;
-      refused.notes = {{UninstallService::Note::Kind::appOpen, app.appPath, app.name, {}}};
+      refused.notes = {{UninstallService::Note::Kind::appOpen, app.appPath, app.name, {}, {}}};
       return refused;
     }
     return appsLists::withoutUnmoved(move(app, moveBundle, items, app.fileIdentity, tokens, request));

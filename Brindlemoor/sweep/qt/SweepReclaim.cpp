@@ -6,6 +6,7 @@
 #include "cleanup/CleaningError.h"
 #include "cleanup/CleaningJournal.h"
 #include "cleanup/CleaningService.h"
+#include "cleanup/qt/CleanWords.h"
 #include "platform/NumberText.h"
 #include "platform/qt/WorkerPool.h"
 #include "sweep/SweepCatalog.h"
@@ -105,15 +106,15 @@ void SweepModel::reclaimTile(const std::shared_ptr<ReclaimRun>& run, size_t inde
         },
         [model, run, index](std::optional<SweepInstallerSource::Moved> moved, std::string error) {
           if (!model || !model->isCurrent(*run)) return run->abandon();
+          std::vector<std::string> lines;
           if (!moved) {
             moved.emplace();
-            moved->errors.push_back(error);
+            lines.push_back(error);
           } else {
-            moved->errors.clear();
-            for (const QString& line : problemLines(moved->record)) moved->errors.push_back(line.toStdString());
+            for (const QString& line : problemLines(moved->record)) lines.push_back(line.toStdString());
           }
           model->countMoved(moved->bytes, moved->bytes, moved->count, run->tiles[index].kind);
-          model->result_->addErrors(moved->errors);
+          model->result_->addErrors(lines);
           model->tileReclaimed(run, index);
         });
     return;
@@ -154,7 +155,7 @@ void SweepModel::reclaimTile(const std::shared_ptr<ReclaimRun>& run, size_t inde
         model->countMoved(result->bytesRemoved, result->freeableBytes, static_cast<int64_t>(result->locationsMoved),
                           run->tiles[index].kind);
         std::vector<std::string> lines;
-        for (const CleanError& line : result->errors) lines.push_back(line.message);
+        for (const QString& line : cleanProblemLines(*result)) lines.push_back(line.toStdString());
         model->result_->addErrors(lines);
         if (result->filesRemoved > 0) return model->recordRemainingBytes(run, index, targets);
         model->tileReclaimed(run, index);

@@ -1,5 +1,6 @@
 #include "vault/qt/MoveWords.h"
 
+#include <QCoreApplication>
 #include <cstring>
 
 #include "vault/RefusalText.h"
@@ -7,8 +8,16 @@
 namespace bm {
 namespace {
 
+class MoveWords {
+  Q_DECLARE_TR_FUNCTIONS(MoveWords)
+};
+
 QString qs(const std::string& text) {
   return QString::fromStdString(text);
+}
+
+QString systemText(int error) {
+  return QString::fromLocal8Bit(std::strerror(error));
 }
 
 QString lowerFirst(QString sentence) {
@@ -23,27 +32,128 @@ QString withoutFullStop(QString line) {
   return line;
 }
 
-// Whether the item's line is a failed call's, so the system's own words.
+// Why no Trash on the item's volume could take it.
+std::optional<QString> noPlaceReason(const TrashFailure& failure) {
+  const QString place = qs(failure.place);
+  const QString error = systemText(failure.error);
+  switch (failure.step) {
+    case TrashStep::makeHomeTrash:
+      return MoveWords::tr("the home Trash cannot be made: %1").arg(error);
+    case TrashStep::makeHomeTrashFolder:
+      return MoveWords::tr("the home Trash: its %1 folder cannot be made: %2").arg(place, error);
+    case TrashStep::homeTrashFolderNotOwned:
+      return MoveWords::tr("the home Trash: its %1 folder is not a folder of this user").arg(place);
+    case TrashStep::findVolume:
+      return MoveWords::tr("its volume was not found");
+    case TrashStep::openVolume:
+      return MoveWords::tr("its volume's folder %1 cannot be opened: %2").arg(place, error);
+    case TrashStep::makeVolumeTrash:
+      return MoveWords::tr("its Trash folder %1 cannot be made: %2").arg(place, error);
+    case TrashStep::volumeTrashNotOwned:
+      return MoveWords::tr("%1 is not a folder of this user").arg(place);
+    case TrashStep::openVolumeTrash:
+      return MoveWords::tr("%1 cannot be opened: %2").arg(place, error);
+    case TrashStep::makeVolumeTrashFolder:
+      return MoveWords::tr("its %1 folder cannot be made: %2").arg(place, error);
+    case TrashStep::volumeTrashFolderNotOwned:
+      return MoveWords::tr("its %1 folder is not a folder of this user").arg(place);
+    default:
+      return std::nullopt;
+  }
+}
+
+// The steps that are a call of the system failing: their reason is the
+// system's own.
+bool systemCallFailed(const TrashFailure& failure) {
+  switch (failure.step) {
+    case TrashStep::openFolder:
+    case TrashStep::readItem:
+    case TrashStep::writeInformation:
+    case TrashStep::rename:
+    case TrashStep::otherVolume:
+      return failure.error != 0;
+    default:
+      return false;
+  }
+}
+
 bool systemFailure(const MovedItemRecord& item) {
-  return !item.refusal && item.kind == MoveItemKind::failed && item.error != 0;
+  return !item.refusal && item.kind == MoveItemKind::failed && item.failure &&
+         item.failure->step == MoveFailure::Step::trash && systemCallFailed(item.failure->trash);
 }
 
 QString problemLine(const MoveRecord& record, const MoveProblem& problem) {
   const MovedItemRecord* item = problem.path.empty() ? nullptr : record.find(problem.path);
-  return item ? stayedLine(*item) : qs(problem.line);
+  return item ? stayedLine(*item) : failureLine(problem.path, problem.failure);
 }
 
 }  // namespace
+
+QString trashFailureReason(const TrashFailure& failure) {
+  if (std::optional<QString> noPlace = noPlaceReason(failure))
+    return MoveWords::tr("it cannot go to a Trash on its volume (%1)").arg(*noPlace);
+  switch (failure.step) {
+    case TrashStep::notAbsolute:
+      return MoveWords::tr("not an absolute path");
+    case TrashStep::notAName:
+      return MoveWords::tr("not a name of an item");
+    case TrashStep::rootFolder:
+      return MoveWords::tr("the root folder cannot be moved");
+    case TrashStep::linkInPath:
+      return MoveWords::tr("a folder on its path is a symbolic link");
+    case TrashStep::changed:
+      return MoveWords::tr("it changed while it was being moved");
+    case TrashStep::openTrash:
+      return MoveWords::tr("its Trash folder %1 cannot be opened: %2")
+          .arg(qs(failure.place), systemText(failure.error));
+    case TrashStep::noFreeName:
+      return MoveWords::tr("no free name in the Trash");
+    case TrashStep::writeInformation:
+      return MoveWords::tr("its Trash information cannot be written: %1").arg(systemText(failure.error));
+    case TrashStep::otherVolume:
+      return MoveWords::tr("it is not on the same volume as its Trash %1").arg(qs(failure.place));
+    case TrashStep::noteAhead:
+      return qs(failure.detail);
+    default:
+      return systemText(failure.error);
+  }
+}
+
+QString failureLine(const std::string& path, const MoveFailure& failure) {
+  const QString item = qs(path);
+  switch (failure.step) {
+    case MoveFailure::Step::trash:
+      return MoveWords::tr("Moving %1 to the Trash: %2").arg(item, trashFailureReason(failure.trash));
+    case MoveFailure::Step::trashThrew:
+      return MoveWords::tr("Moving %1 to the Trash: %2").arg(item, qs(failure.detail));
+    case MoveFailure::Step::trashSilent:
+      return MoveWords::tr("Moving %1 to the Trash: it did not move").arg(item);
+    case MoveFailure::Step::checkRefused:
+      return MoveWords::tr("%1: it did not move").arg(item);
+    case MoveFailure::Step::checkThrew:
+      return item + ": " + qs(failure.detail);
+    case MoveFailure::Step::noTrash:
+      return MoveWords::tr("The move was given no Trash; nothing moved.");
+    case MoveFailure::Step::noJournal:
+      return MoveWords::tr("The move was given no journal; nothing moved.");
+    case MoveFailure::Step::batchKept:
+    case MoveFailure::Step::journalSave:
+      return qs(failure.detail);
+    case MoveFailure::Step::stopped:
+      return MoveWords::tr("Stopped; the rest wasn't moved.");
+    case MoveFailure::Step::cancelled:
+      return MoveWords::tr("Operation cancelled; the rest wasn't moved.");
+  }
+  return qs(failure.detail);
+}
 
 QString stayedLine(const MovedItemRecord& item) {
   if (item.refusal) return qs(item.path) + ": " + lowerFirst(QString::fromUtf8(protectionReasonText(*item.refusal)));
   if (item.kind == MoveItemKind::changed)
     return qs(item.path) + ": " + lowerFirst(QString::fromUtf8(protectionReasonText(RefusalKind::identityChanged)));
-  if (systemFailure(item))
-    return QString("Linux reported: %1")
-        .arg(item.line.empty() ? qs(item.path) + ": " + QString::fromLocal8Bit(std::strerror(item.error))
-                               : qs(item.line));
-  return item.line.empty() ? qs(item.path) + ": it did not move" : qs(item.line);
+  if (!item.failure) return MoveWords::tr("%1: it did not move").arg(qs(item.path));
+  const QString line = failureLine(item.path, *item.failure);
+  return systemFailure(item) ? MoveWords::tr("Linux reported: %1").arg(line) : line;
 }
 
 QStringList problemLines(const MoveRecord& record) {

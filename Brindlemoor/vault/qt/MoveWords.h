@@ -7,6 +7,13 @@
 
 namespace bm {
 
+// Why the Trash did not take an item, as the clause after "Moving <path> to
+// the Trash: ".
+QString trashFailureReason(const TrashFailure& failure);
+// The plain line of a failure, as a list of problems shows it: "Moving
+// <path> to the Trash: …" for the Trash's, "<path>: <error>" for a check's,
+// the sentence of a problem of the whole move (no path).
+QString failureLine(const std::string& path, const MoveFailure& failure);
 // Why one item of a move stayed where it is, as one line: its path and the
 // refusal's sentence when Brindlemoor kept it, "Linux reported: …" only
 // for a call of the system that failed.

@@ -9,10 +9,17 @@
 #include "vault/qt/MoveWords.h"
 #include "vault/qt/WorkCenter.h"
 #include "worth/WorthALookRules.h"
+#include "worth/qt/WorthWords.h"
 
 namespace bm {
 
 using Stage = VaultReviewSession::Stage;
+
+QString stayedNotice(const MoveRecord& record) {
+  const QStringList stayed = problemLines(record);
+  if (stayed.isEmpty()) return {};
+  return WorthWords::tr("%n stayed in place \u2014 %1", nullptr, static_cast<int>(stayed.size())).arg(stayed.front());
+}
 
 ReviewMoveRun::ReviewMoveRun(std::string title, VaultReviewSession& session, Environment env, QObject* parent)
     : QObject(parent), title_(std::move(title)), session_(session), env_(std::move(env)) {
@@ -198,8 +205,7 @@ void ReviewMoveRun::landMove(const VaultMoveResult& result, int64_t total, uint6
     return;
   }
   if (onMoved) onMoved(result.movedPaths);
-  if (const QStringList stayed = problemLines(result.record); !stayed.isEmpty())
-    session_.setNotice(QString::fromStdString(worthRules::stayedNotice(stayed.size(), stayed.front().toStdString())));
+  if (const QString stayed = stayedNotice(result.record); !stayed.isEmpty()) session_.setNotice(stayed);
   session_.setStage(Stage::done);
 }
 

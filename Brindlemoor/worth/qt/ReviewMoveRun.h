@@ -20,6 +20,10 @@ namespace bm {
 class ReclaimJournal;
 class WorkCenter;
 
+// "N stayed in place — <the first problem's line>" of a move that moved
+// something; empty when nothing stayed.
+QString stayedNotice(const MoveRecord& record);
+
 // Drives one review's VaultReviewSession from its ticks to the Trash: the
 // vault checks the ticked paths against the identities the review recorded
 // (planning), the user confirms, and the accepted items move through the

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <limits>
 
 #include "apps/qt/AppsLists.h"
@@ -281,8 +282,9 @@ TEST(AppsListsTest, AnItemReportedAtItsOwnPathIsNotMoved) {
   outcome = withoutUnmoved(outcome);
   EXPECT_EQ(outcome.movedPaths.size(), 1u);
   EXPECT_EQ(outcome.movedBytes, 5u);
-  EXPECT_EQ(outcome.notes,
-            (std::vector<UninstallService::Note>{{UninstallService::Note::Kind::notMoved, "/home/u/stayed", {}, {}}}));
+  EXPECT_EQ(
+      outcome.notes,
+      (std::vector<UninstallService::Note>{{UninstallService::Note::Kind::notMoved, "/home/u/stayed", {}, {}, {}}}));
   const AppsMoveResult result = moveResult(outcome, "Foo", false, {"/home/u", ""});
   ASSERT_EQ(result.lines.size(), 1u);
   EXPECT_EQ(result.notes, std::vector<std::string>{"~/stayed could not be moved."});
@@ -301,7 +303,16 @@ TEST(AppsListsTest, EachNoteIsWorded) {
   const std::string app = "/h/Applications/Foo.AppImage";
   const std::string item = "/h/.config/foo";
   const auto note = [](Kind kind, std::string path, std::string name = {}, std::string line = {}) {
-    return UninstallService::Note{kind, std::move(path), std::move(name), std::move(line)};
+    return UninstallService::Note{kind, std::move(path), std::move(name), std::move(line), {}};
+  };
+  // Why a move kept the item: its rename failed with `error`.
+  const auto stayed = [](Kind kind, std::string path, std::string name, int error) {
+    return UninstallService::Note{
+        kind,
+        std::move(path),
+        std::move(name),
+        {},
+        MoveFailure{MoveFailure::Step::trash, TrashFailure{TrashStep::rename, error, {}, {}}, {}}};
   };
   const struct {
     UninstallService::Note note;
@@ -319,8 +330,9 @@ TEST(AppsListsTest, EachNoteIsWorded) {
       {note(Kind::appChanged, app, "Foo"),
        "Foo changed since Brindlemoor read it (an update?), so nothing moved. Look again."},
       {note(Kind::appNotMoved, app, "Foo"), "Foo could not be moved to the Trash. Its data stayed too."},
-      {note(Kind::appNotMoved, app, "Foo", "read-only"),
-       "Foo could not be moved to the Trash (read-only). Its data stayed too."},
+      {stayed(Kind::appNotMoved, app, "Foo", EROFS),
+       "Foo could not be moved to the Trash (Moving /h/Applications/Foo.AppImage to the Trash: Read-only file "
+       "system). Its data stayed too."},
       {note(Kind::appNotVerified, app, "Foo"),
        "What reached the Trash is not the copy of Foo that was checked. It can go back from Activity."},
       {note(Kind::appOpen, app, "Foo"),
@@ -337,12 +349,20 @@ TEST(AppsListsTest, EachNoteIsWorded) {
        "~/.config/foo is not in a place Brindlemoor moves app data from — left in place."},
       {note(Kind::notRechecked, item), "~/.config/foo could not be re-checked — left in place."},
       {note(Kind::notMoved, item), "~/.config/foo could not be moved."},
-      {note(Kind::notMoved, item, {}, "busy"), "~/.config/foo could not be moved (busy)."},
+      {stayed(Kind::notMoved, item, {}, EBUSY),
+       "~/.config/foo could not be moved (Moving /h/.config/foo to the Trash: Device or resource busy)."},
       {note(Kind::notVerified, item),
        "What reached the Trash from ~/.config/foo is not the item that was checked. It can go back from Activity."},
-      {{Kind::recheckFailed, {}, {}, "no memory"},
+      {{Kind::recheckFailed, {}, {}, "no memory", {}},
        "Brindlemoor could not re-check these items, so nothing moved (no memory)."},
-      {{Kind::journal, {}, {}, "The journal could not be written."}, "The journal could not be written."},
+      {{Kind::journal,
+        {},
+        {},
+        {},
+        MoveFailure{MoveFailure::Step::journalSave, {}, "The journal could not be written."}},
+       "The journal could not be written."},
+      {{Kind::journal, {}, {}, {}, MoveFailure{MoveFailure::Step::noJournal, {}, {}}},
+       "The move was given no journal; nothing moved."},
   };
   for (const auto& c : cases) EXPECT_EQ(noteText(c.note, {"/h", ""}), c.text);
 }
@@ -377,7 +397,7 @@ TEST(AppsListsTest, HeadlinesClosingLinesAndPutBackNotes) {
   EXPECT_EQ(jobClosing(none, paths).line, "Nothing moved — your disk is exactly as it was.");
   EXPECT_TRUE(jobClosing(none, paths).failed);
   using Kind = UninstallService::Note::Kind;
-  none.notes = {{Kind::changed, "/h/.cache/a", {}, {}}, {Kind::alreadyGone, "/h/.cache/b", {}, {}}};
+  none.notes = {{Kind::changed, "/h/.cache/a", {}, {}, {}}, {Kind::alreadyGone, "/h/.cache/b", {}, {}, {}}};
   EXPECT_EQ(nothingMovedMessage(none, paths),
             "~/.cache/a changed since it was measured — left in place.\n~/.cache/b was already gone.");
   EXPECT_EQ(jobClosing(none, paths).line,

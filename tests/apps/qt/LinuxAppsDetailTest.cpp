@@ -67,7 +67,7 @@ TEST_F(LinuxAppsDetailTest, TheDetailSaysWhoRemovesWhatBrindlemoorLeaves) {
   EXPECT_FALSE(outcome.appMoved);
   ASSERT_EQ(outcome.notes.size(), 1u);
   EXPECT_EQ(outcome.notes.front(),
-            (UninstallService::Note{UninstallService::Note::Kind::viaSoftwareCentre, notes.appPath, "Notes", {}}));
+            (UninstallService::Note{UninstallService::Note::Kind::viaSoftwareCentre, notes.appPath, "Notes", {}, {}}));
   EXPECT_TRUE(test::pathExists(notes.appPath));
 }
 

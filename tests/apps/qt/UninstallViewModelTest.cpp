@@ -408,7 +408,7 @@ TEST_F(UninstallViewModelTest, AnUninstallHandsTheTickedItemsOverAndShowsTheResu
     UninstallService::RecycleOutcome outcome =
         moved({{a.appPath, "/t/A.AppImage"}, {"/home/u/.cache/org.sample.A", "/t/org.sample.A"}}, 5);
     outcome.appMoved = true;
-    outcome.notes = {{UninstallService::Note::Kind::changed, "/home/u/.cache/Other", {}, {}}};
+    outcome.notes = {{UninstallService::Note::Kind::changed, "/home/u/.cache/Other", {}, {}, {}}};
     return outcome;
   };
   const int64_t plansBefore = model->planGeneration();
@@ -458,8 +458,8 @@ TEST_F(UninstallViewModelTest, AMoveThatMovedNothingKeepsTheTicksAndSaysWhy) {
   model->toggleItem(model->detailItems()[0]);
   moveOutcome = [] {
     UninstallService::RecycleOutcome outcome;
-    outcome.notes = {{UninstallService::Note::Kind::appChanged, "/home/u/Applications/A.AppImage", "A", {}},
-                     {UninstallService::Note::Kind::alreadyGone, "/home/u/.cache/A", {}, {}}};
+    outcome.notes = {{UninstallService::Note::Kind::appChanged, "/home/u/Applications/A.AppImage", "A", {}, {}},
+                     {UninstallService::Note::Kind::alreadyGone, "/home/u/.cache/A", {}, {}, {}}};
     return outcome;
   };
   model->moveChecked();

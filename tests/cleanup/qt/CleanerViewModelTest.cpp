@@ -331,7 +331,7 @@ TEST_F(CleanerViewModelTest, ACleanReplacedBeforeItsWorkerStartsMovesNothing) {
     counting.answer = [&](const std::vector<TrashRequest>& items) {
       ++moves;
       std::vector<TrashMoveOutcome> outcomes;
-      for (const TrashRequest& item : items) outcomes.push_back(TrashMoveOutcome{item.path, {}, {}, {}, 0, {}});
+      for (const TrashRequest& item : items) outcomes.push_back(TrashMoveOutcome{item.path, {}, {}, {}, {}});
       return outcomes;
     };
     return std::make_shared<CleaningService>(engine, &counting);

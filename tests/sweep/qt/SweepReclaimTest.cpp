@@ -189,7 +189,7 @@ TEST_F(SweepReclaimTest, AReclaimOvertakenOrOrphanedLeavesNoJobRunning) {
 // With "," whatever the locale, so the count never reads as a decimal.
 TEST_F(SweepReclaimTest, TheClosingLineGroupsTheItemCountWithCommas) {
   QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-  installers->answer = SweepInstallerSource::Moved{1 << 20, 1234, {}, {}};
+  installers->answer = SweepInstallerSource::Moved{1 << 20, 1234, {}};
   auto model = makeModel();
   sweep(*model);
   for (Kind kind : {Kind::developer, Kind::appCaches}) model->toggleKind(kind);

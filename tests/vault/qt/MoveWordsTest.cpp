@@ -12,14 +12,14 @@ MovedItemRecord refused(std::optional<Refusal> refusal, MoveItemKind kind = Move
   item.path = "/home/ann/log.txt";
   item.kind = kind;
   item.refusal = refusal;
-  item.line = "/home/ann/log.txt: vault denied: something";  // the log's, never shown
+  item.failure = MoveFailure{MoveFailure::Step::checkRefused, {}, {}};
   return item;
 }
 
 MoveRecord recordOf(const MovedItemRecord& item) {
   MoveRecord record;
   record.items.push_back(item);
-  record.problems.push_back(MoveProblem{item.path, item.line});
+  record.problems.push_back(MoveProblem{item.path, item.failure.value_or(MoveFailure{})});
   return record;
 }
 
@@ -66,7 +66,7 @@ TEST(MoveWordsTest, EachRefusalIsWordedWithItsSentence) {
 TEST(MoveWordsTest, OnlyAFailedCallOfTheSystemIsTheSystemsReport) {
   MovedItemRecord failed = refused(std::nullopt, MoveItemKind::failed);
   failed.error = EACCES;
-  failed.line = "Moving /home/ann/log.txt to the Trash: Permission denied";
+  failed.failure = MoveFailure{MoveFailure::Step::trash, TrashFailure{TrashStep::rename, EACCES, {}, {}}, {}};
   EXPECT_EQ(nothingMovedNotice(recordOf(failed)).toStdString(),
             "Nothing moved. Linux reported: Moving /home/ann/log.txt to the Trash: Permission denied. Your disk is "
             "exactly as it was.");
@@ -77,7 +77,7 @@ TEST(MoveWordsTest, OnlyAFailedCallOfTheSystemIsTheSystemsReport) {
   EXPECT_EQ(stayedLine(changed).toStdString(), "/home/ann/log.txt: changed since Brindlemoor looked");
 
   MoveRecord whole;
-  whole.problems.push_back(MoveProblem{"", "Stopped; the rest wasn't moved."});
+  whole.problems.push_back(MoveProblem{"", MoveFailure{MoveFailure::Step::stopped, {}, {}}});
   EXPECT_EQ(nothingMovedNotice(whole).toStdString(),
             "Nothing moved. Stopped; the rest wasn't moved. Your disk is exactly as it was.");
   EXPECT_EQ(nothingMovedNotice(MoveRecord{}).toStdString(), "Nothing moved \u2014 your disk is exactly as it was.");
@@ -85,9 +85,96 @@ TEST(MoveWordsTest, OnlyAFailedCallOfTheSystemIsTheSystemsReport) {
 
 TEST(MoveWordsTest, ProblemLinesKeepTheirOrder) {
   MoveRecord record = recordOf(refused(RefusalKind::stalePlan));
-  record.problems.push_back(MoveProblem{"", "The journal could not be saved"});
+  record.problems.push_back(MoveProblem{"", MoveFailure{MoveFailure::Step::journalSave, {}, "Saving j: Disk full"}});
   EXPECT_EQ(problemLines(record),
-            (QStringList{"/home/ann/log.txt: changed since Brindlemoor looked", "The journal could not be saved"}));
+            (QStringList{"/home/ann/log.txt: changed since Brindlemoor looked", "Saving j: Disk full"}));
+}
+
+// Each step of the Trash with its errno and folder, and the line an item
+// that stayed there shows: the system's words only after a failed call.
+TEST(MoveWordsTest, EachStepOfTheTrashIsWordedOnce) {
+  using S = TrashStep;
+  const std::string moving = "Moving /d/x to the Trash: ";
+  const std::string volume = moving + "it cannot go to a Trash on its volume (";
+  const std::string reported = "Linux reported: " + moving;
+  struct Case {
+    TrashFailure failure;
+    std::string line;
+  };
+  const std::vector<Case> cases{
+      {{S::notAbsolute, EINVAL, {}, {}}, moving + "not an absolute path"},
+      {{S::notAName, EINVAL, {}, {}}, moving + "not a name of an item"},
+      {{S::rootFolder, EINVAL, {}, {}}, moving + "the root folder cannot be moved"},
+      {{S::openFolder, EACCES, {}, {}}, reported + "Permission denied"},
+      {{S::readItem, ENOENT, {}, {}}, reported + "No such file or directory"},
+      {{S::makeHomeTrash, EROFS, "/h/.local/share/Trash", {}},
+       volume + "the home Trash cannot be made: Read-only file system)"},
+      {{S::makeHomeTrashFolder, EACCES, "files", {}},
+       volume + "the home Trash: its files folder cannot be made: Permission denied)"},
+      {{S::homeTrashFolderNotOwned, 0, "info", {}},
+       volume + "the home Trash: its info folder is not a folder of this user)"},
+      {{S::findVolume, 0, {}, {}}, volume + "its volume was not found)"},
+      {{S::openVolume, EACCES, "/m", {}}, volume + "its volume's folder /m cannot be opened: Permission denied)"},
+      {{S::makeVolumeTrash, EROFS, "/m/.Trash-1000", {}},
+       volume + "its Trash folder /m/.Trash-1000 cannot be made: Read-only file system)"},
+      {{S::volumeTrashNotOwned, 0, "/m/.Trash-1000", {}}, volume + "/m/.Trash-1000 is not a folder of this user)"},
+      {{S::openVolumeTrash, ELOOP, "/m/.Trash-1000", {}},
+       volume + "/m/.Trash-1000 cannot be opened: Too many levels of symbolic links)"},
+      {{S::makeVolumeTrashFolder, ENOSPC, "info", {}},
+       volume + "its info folder cannot be made: No space left on device)"},
+      {{S::volumeTrashFolderNotOwned, 0, "files", {}}, volume + "its files folder is not a folder of this user)"},
+      {{S::openTrash, EACCES, "/m/.Trash-1000", {}},
+       moving + "its Trash folder /m/.Trash-1000 cannot be opened: Permission denied"},
+      {{S::noFreeName, EEXIST, {}, {}}, moving + "no free name in the Trash"},
+      {{S::writeInformation, ENOSPC, {}, {}},
+       reported + "its Trash information cannot be written: No space left on device"},
+      {{S::rename, EBUSY, {}, {}}, reported + "Device or resource busy"},
+      {{S::otherVolume, EXDEV, "/h/.local/share/Trash", {}},
+       reported + "it is not on the same volume as its Trash /h/.local/share/Trash"},
+      {{S::noteAhead, 0, {}, "the notes are full"}, moving + "the notes are full"},
+  };
+  for (const Case& c : cases) {
+    MovedItemRecord item;
+    item.path = "/d/x";
+    item.kind = MoveItemKind::failed;
+    item.error = c.failure.error;
+    item.failure = MoveFailure{MoveFailure::Step::trash, c.failure, {}};
+    EXPECT_EQ(stayedLine(item).toStdString(), c.line) << static_cast<int>(c.failure.step);
+  }
+}
+
+// What stayed for a reason of the mover or of the whole move.
+TEST(MoveWordsTest, EachProblemOfTheMoveIsWordedOnce) {
+  using S = MoveFailure::Step;
+  struct Case {
+    std::string path;
+    MoveFailure failure;
+    std::string line;
+  };
+  const std::vector<Case> cases{
+      {"/d/x", {S::trashThrew, {}, "out of memory"}, "Moving /d/x to the Trash: out of memory"},
+      {"/d/x", {S::trashSilent, {}, {}}, "Moving /d/x to the Trash: it did not move"},
+      {"/d/x", {S::checkThrew, {}, "unknown error"}, "/d/x: unknown error"},
+      {"", {S::noTrash, {}, {}}, "The move was given no Trash; nothing moved."},
+      {"", {S::noJournal, {}, {}}, "The move was given no journal; nothing moved."},
+      {"", {S::batchKept, {}, "Exclusions changed."}, "Exclusions changed."},
+      {"", {S::journalSave, {}, "Saving j: Disk full"}, "Saving j: Disk full"},
+      {"", {S::stopped, {}, {}}, "Stopped; the rest wasn't moved."},
+      {"", {S::cancelled, {}, {}}, "Operation cancelled; the rest wasn't moved."},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(failureLine(c.path, c.failure).toStdString(), c.line);
+    MoveRecord record;
+    if (!c.path.empty()) {
+      MovedItemRecord item;
+      item.path = c.path;
+      item.kind = MoveItemKind::failed;
+      item.failure = c.failure;
+      record.items.push_back(item);
+    }
+    record.problems.push_back(MoveProblem{c.path, c.failure});
+    EXPECT_EQ(problemLines(record), QStringList{QString::fromStdString(c.line)});
+  }
 }
 
 }  // namespace

@@ -23,7 +23,7 @@ class PutBackTest : public ::testing::Test {
     for (const auto& [relative, group] : fileAndGroup) {
       const std::string path = tree.file("home/" + relative, relative);
       const TrashMoveOutcome outcome = trash.trashItems({path}).at(0);
-      EXPECT_TRUE(outcome.trashedPath) << outcome.error.value_or("");
+      EXPECT_TRUE(outcome.trashedPath) << static_cast<int>(outcome.failure.value_or(TrashFailure{}).step);
       journal.appendItems(trashedItemsFromMoves({{path, outcome.trashedPath.value_or("")}}, {{path, 1000}}, group, {}),
                           entry);
     }

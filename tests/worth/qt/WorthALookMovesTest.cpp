@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include "WorthALookHarness.h"
 #include "platform/Trash.h"
 #include "support/FixturePaths.h"
 #include "vault/ReclaimJournal.h"
 #include "vault/qt/PutBack.h"
+#include "worth/qt/ReviewMoveRun.h"
 
 namespace bm {
 namespace {
@@ -248,6 +251,37 @@ TEST_F(WorthALookMovesTest, AStartDropsAPlanUnderWayButNotAMove) {
   EXPECT_FALSE(exists(second));
   ASSERT_TRUE(lastJob() && lastJob()->outcome);
   EXPECT_EQ(lastJob()->outcome->kind, WorkCenter::Job::Outcome::Kind::done);
+}
+
+// What stayed of a move that moved something leads with the count, then
+// the first problem's line.
+TEST(ReviewStayedNoticeTest, LeadsWithTheCountOfWhatStayed) {
+  auto problem = [](const std::string& path, MoveFailure::Step step, int error = 0) {
+    MovedItemRecord item;
+    item.path = path;
+    item.kind = MoveItemKind::failed;
+    item.failure = MoveFailure{step, TrashFailure{TrashStep::rename, error, {}, {}}, {}};
+    return item;
+  };
+  struct Case {
+    std::vector<MovedItemRecord> stayed;
+    std::string notice;
+  };
+  const std::vector<Case> cases{
+      {{}, ""},
+      {{problem("/h/a", MoveFailure::Step::trash, EBUSY)},
+       "1 stayed in place \u2014 Linux reported: Moving /h/a to the Trash: Device or resource busy"},
+      {{problem("/h/a", MoveFailure::Step::trashSilent), problem("/h/b", MoveFailure::Step::trash, EBUSY)},
+       "2 stayed in place \u2014 Moving /h/a to the Trash: it did not move"},
+  };
+  for (const Case& c : cases) {
+    MoveRecord record;
+    for (const MovedItemRecord& item : c.stayed) {
+      record.items.push_back(item);
+      record.problems.push_back(MoveProblem{item.path, *item.failure});
+    }
+    EXPECT_EQ(stayedNotice(record).toStdString(), c.notice);
+  }
 }
 
 }  // namespace

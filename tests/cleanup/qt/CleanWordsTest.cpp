@@ -1,0 +1,62 @@
+#include <gtest/gtest.h>
+
+#include <cerrno>
+
+#include "cleanup/qt/CleanWords.h"
+
+namespace bm {
+namespace {
+
+MovedItemRecord stayed(const std::string& path, MoveItemKind kind, MoveFailure failure) {
+  MovedItemRecord item;
+  item.path = path;
+  item.kind = kind;
+  item.failure = std::move(failure);
+  if (kind == MoveItemKind::changed) item.refusal = RefusalKind::identityChanged;
+  return item;
+}
+
+// The plan's problems come first, then each of the move's in the cleaning's
+// words: what a clean's record turns into on the Sweep's page.
+TEST(CleanWordsTest, EachProblemOfACleanIsOneLine) {
+  using S = MoveFailure::Step;
+  struct Case {
+    std::string name;
+    MovedItemRecord item;  // none: a problem of the whole move
+    MoveFailure failure;
+    std::string line;
+  };
+  const std::vector<Case> cases{
+      {"changed",
+       stayed("/c/a", MoveItemKind::changed, {S::checkRefused, {}, {}}),
+       {S::checkRefused, {}, {}},
+       "Changed since it was measured; left in place"},
+      {"changed in the Trash",
+       stayed("/c/a", MoveItemKind::changed, {S::trash, {TrashStep::changed, 0, {}, {}}, {}}),
+       {S::trash, {TrashStep::changed, 0, {}, {}}, {}},
+       "Changed since it was measured; left in place"},
+      {"out of scope",
+       stayed("/c/a", MoveItemKind::refused, {S::checkThrew, {}, "Path is not a recognized cache: /c/a"}),
+       {S::checkThrew, {}, "Path is not a recognized cache: /c/a"},
+       "Path is not a recognized cache: /c/a"},
+      {"the Trash failed",
+       stayed("/c/a", MoveItemKind::failed, {S::trash, {TrashStep::rename, EACCES, {}, {}}, {}}),
+       {S::trash, {TrashStep::rename, EACCES, {}, {}}, {}},
+       "Moving /c/a to the Trash: Permission denied"},
+      {"exclusions changed", {}, {S::batchKept, {}, "Sweep exclusions changed."}, "Sweep exclusions changed."},
+      {"journal",
+       {},
+       {S::journalSave, {}, "Saving /s/journal.json: No space left on device"},
+       "Saving /s/journal.json: No space left on device"},
+  };
+  for (const Case& c : cases) {
+    CleanResult result;
+    result.errors = {{"/planner", "planner error"}};
+    if (!c.item.path.empty()) result.record.items.push_back(c.item);
+    result.record.problems.push_back(MoveProblem{c.item.path, c.failure});
+    EXPECT_EQ(cleanProblemLines(result), (QStringList{"planner error", QString::fromStdString(c.line)})) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace bm
