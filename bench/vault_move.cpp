@@ -265,7 +265,7 @@ MoveRun vaultMove(const std::string& home, const std::vector<std::string>& paths
   run.moved = result.movedPaths.size();
   run.errors = result.record.problems.size();
   if (!result.record.problems.empty()) {
-    const MoveProblem& first = result.record.problems.front();
+    const bm::MoveProblem& first = result.record.problems.front();
     run.firstError = first.path + ": step " + std::to_string(static_cast<int>(first.failure.step)) + ", Trash step " +
                      std::to_string(static_cast<int>(first.failure.trash.step)) + ", " +
                      std::strerror(first.failure.trash.error) + " " + first.failure.detail;
