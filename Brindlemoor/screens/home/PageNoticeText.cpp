@@ -6,15 +6,15 @@
 namespace bm {
 namespace {
 
-QString items(int64_t count) {
+QString countedItems(int64_t count) {
   return QString::number(count) + (count == 1 ? QStringLiteral(" item") : QStringLiteral(" items"));
 }
 
 QString emptiedText(int64_t back, int64_t emptied) {
   if (back == 0)
-    return QStringLiteral("The Trash was emptied: what moved from here (") + items(emptied) +
+    return QStringLiteral("The Trash was emptied: what moved from here (") + countedItems(emptied) +
            QStringLiteral(") can't come back, and its space is free now.");
-  return QStringLiteral("Put back ") + QString::number(back) + QStringLiteral(". ") + items(emptied) +
+  return QStringLiteral("Put back ") + QString::number(back) + QStringLiteral(". ") + countedItems(emptied) +
          (emptied == 1 ? QStringLiteral(" was") : QStringLiteral(" were")) +
          QStringLiteral(" emptied from the Trash and can't come back.");
 }
@@ -32,10 +32,10 @@ QString pageNoticeText(const PageNotice& notice) {
     case Kind::nothingMoved:
       return nothingMovedNotice(notice.move);
     case Kind::putBack:
-      return QStringLiteral("Put back \u2014 ") + items(notice.count) +
+      return QStringLiteral("Put back \u2014 ") + countedItems(notice.count) +
              QStringLiteral(" returned to their original locations.");
     case Kind::alreadyBack:
-      return QStringLiteral("Nothing to put back \u2014 ") + items(notice.count) +
+      return QStringLiteral("Nothing to put back \u2014 ") + countedItems(notice.count) +
              (notice.count == 1 ? QStringLiteral(" was") : QStringLiteral(" were")) +
              QStringLiteral(" already back in their original locations.");
     case Kind::notRestored:
