@@ -6,10 +6,10 @@
 #include "base/SaturatingAdd.h"
 #include "fs/CoreFileSystem.h"
 #include "fs/DirectoryListing.h"
+#include "fs/ProtectedPlaces.h"
 #include "fs/ScopeChecks.h"
 #include "platform/CloneAttributes.h"
 #include "platform/Sha256.h"
-#include "vault/VaultRules.h"
 
 namespace bm {
 namespace {
@@ -99,7 +99,7 @@ class ContentsWalk {
     totals_.raise(*status);
     if (planner_.isProtected(path)) return OrphanRefusal::protectedPath;
     if (isOtherMount(*status, folder)) return OrphanRefusal::otherDevice;
-    if (isSensitiveName(path)) totals_.userData = true;
+    if (isPersonalContentPath(path)) totals_.userData = true;
     hashItemRecord(totals_.hash, relative, *status);
     if (status->isSymlink()) return std::nullopt;  // counted, never followed
     if (DatalessPredicate::isDataless(*status, path)) return OrphanRefusal::dataless;
@@ -154,7 +154,7 @@ OrphanMeasurement OrphanLeftoverPlanner::measure(const Found& found, const std::
   if (DatalessPredicate::isDataless(*status, found.path)) return refuse(OrphanRefusal::dataless);
 
   hashItemRecord(totals.hash, "", *status);
-  totals.userData = isSensitiveName(found.path);
+  totals.userData = isPersonalContentPath(found.path);
   if (status->isRegular()) {
     if (status->linkCount > 1) return refuse(OrphanRefusal::multiplyLinked);
     totals.addBytes(*status);

@@ -8,7 +8,6 @@
 #include "cleanup/Target.h"
 #include "fs/PathPolicy.h"
 #include "platform/Unicode.h"
-#include "vault/VaultRules.h"
 
 namespace bm {
 namespace {

@@ -1,5 +1,8 @@
 #include "fs/ProtectedPlaces.h"
 
+#include <algorithm>
+#include <unordered_set>
+
 #include "base/CleanerError.h"
 #include "base/HomePath.h"
 #include "fs/PathPolicy.h"
@@ -193,6 +196,88 @@ const std::vector<std::string>& libraryMarkers() {
                                                    ".migratedaplibrary", ".lrcat",        ".lrdata",
                                                    ".cocatalog",         ".sparsebundle"};
   return markers;
+}
+
+namespace {
+
+// Substrings of the whole folded path: browser storage, cookies, secrets.
+constexpr std::string_view kPersonalMarkers[] = {
+    "indexeddb",   "leveldb", "local storage", "service worker", "session storage",
+    "/databases/", "cookies", "credentials",   "token",
+};
+// Where a marker only begins a word that is no secret: a language model's
+// tokenizer (~/.cache/huggingface/tokenizers, tokenizer.json) is downloaded
+// vocabulary, and Python's tokenize module is part of every interpreter.
+constexpr std::string_view kMarkerFalseFriends[] = {"tokenize", "tokeniza", "tokenise", "tokenisa"};
+// The beginnings of a word of a last component that names a personal paper.
+constexpr std::string_view kPersonalWordPrefixes[] = {"backup", "export", "invoice", "tax", "resume", "passport"};
+// An app's settings file.
+constexpr std::string_view kSettingsFileNames[] = {"config.json"};
+
+const std::unordered_set<std::string_view>& personalExtensions() {
+  static const std::unordered_set<std::string_view> set = {
+      "jpg",  "jpeg", "png",  "gif",   "heic",    "cr2", "cr3",  "nef",  "arw", "dng",    "raf", "orf",    "rw2",
+      "mov",  "mp4",  "m4v",  "avi",   "mkv",     "wav", "aiff", "flac", "mp3", "m4a",    "doc", "docx",   "xls",
+      "xlsx", "ppt",  "pptx", "pages", "numbers", "key", "pdf",  "psd",  "ai",  "sketch", "sql", "sqlite", "db",
+  };
+  return set;
+}
+
+bool isFalseFriendAt(std::string_view folded, size_t at) {
+  const std::string_view rest = folded.substr(at);
+  for (std::string_view word : kMarkerFalseFriends)
+    if (rest.starts_with(word)) return true;
+  return false;
+}
+
+// Whether `marker` stands in `folded` from `from` on, other than as the
+// beginning of a false friend.
+bool holdsMarker(std::string_view folded, std::string_view marker, size_t from) {
+  for (size_t at = folded.find(marker, from); at != std::string_view::npos; at = folded.find(marker, at + 1))
+    if (!isFalseFriendAt(folded, at)) return true;
+  return false;
+}
+
+std::string_view lastPathPiece(std::string_view path) {
+  while (!path.empty() && path.back() == '/') path.remove_suffix(1);
+  const size_t slash = path.rfind('/');
+  return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
+
+bool isPersonalContentFolded(std::string_view folded, size_t markersFrom) {
+  for (std::string_view marker : kPersonalMarkers)
+    if (holdsMarker(folded, marker, markersFrom)) return true;
+  const std::string_view name = lastPathPiece(folded);
+  if (name.empty()) return false;
+  if (isSecretComponent(name)) return true;
+  for (std::string_view settings : kSettingsFileNames)
+    if (name == settings) return true;
+  for (std::string_view word : textWords(name, false))
+    for (std::string_view prefix : kPersonalWordPrefixes)
+      if (word.starts_with(prefix)) return true;
+  const size_t dot = name.rfind('.');
+  return dot != std::string_view::npos && dot != 0 && personalExtensions().contains(name.substr(dot + 1));
+}
+
+bool isPersonalContentPath(std::string_view path) {
+  return isPersonalContentFolded(foldedForComparison(path));
+}
+
+size_t personalContentMarkerStart(std::string_view foldedFolder) {
+  size_t longest = 0;
+  for (std::string_view marker : kPersonalMarkers) {
+    if (holdsMarker(foldedFolder, marker, 0)) return 0;
+    longest = std::max(longest, marker.size());
+  }
+  // A marker that is not inside the folder's path ends past it.
+  return foldedFolder.size() + 1 > longest ? foldedFolder.size() + 1 - longest : 0;
+}
+
+bool isVersionControlFolderName(std::string_view name) {
+  return std::find(versionControlMarkersInOrder.begin(), versionControlMarkersInOrder.end(), name) !=
+         versionControlMarkersInOrder.end();
 }
 
 bool isSharedFolderName(std::string_view name) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -54,9 +55,29 @@ const std::vector<std::string>& systemFolders();
 bool isSecretComponent(std::string_view folded);
 // Markers of a photo or image library inside a folded path.
 const std::vector<std::string>& libraryMarkers();
+
+// Whether a folded path looks like the user's own content: a marker of
+// browser storage, cookies, credentials or tokens anywhere in it (looked for
+// from `markersFrom` on), or a last component that names secrets, is an
+// app's settings file, holds a word beginning like a personal paper's
+// (backup, invoice, tax...) or ends in the extension of a photo, video,
+// song, document or database. Only names are read, never the disk.
+bool isPersonalContentFolded(std::string_view folded, size_t markersFrom = 0);
+// The same for a path not folded yet.
+bool isPersonalContentPath(std::string_view path);
+// Where the markers must be looked for in the folded path of an entry of
+// `foldedFolder`: 0 when the folder's own path holds one, else the first
+// place a marker could begin across the folder's end.
+size_t personalContentMarkerStart(std::string_view foldedFolder);
 // Folder names many programs share in the XDG folders: a removed program's
 // recorded name never claims one. Compared folded.
 bool isSharedFolderName(std::string_view folded);
+
+// The folders where version control keeps a working tree's history:
+// ".git", ".hg", ".svn", ".fossil", compared byte for byte, in the order
+// they are tried when looking for a working tree.
+inline constexpr std::array<std::string_view, 4> versionControlMarkersInOrder = {".fossil", ".git", ".hg", ".svn"};
+bool isVersionControlFolderName(std::string_view name);
 
 // The user's XDG folders of $XDG_CONFIG_HOME/user-dirs.dirs (translated names
 // included), as normalised absolute paths.

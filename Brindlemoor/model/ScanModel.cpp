@@ -153,7 +153,7 @@ void ScanModel::setApplicationsBytes(std::optional<uint64_t> bytes) {
   saveHomeMeasurement();
 }
 
-void ScanModel::setPageNotice(std::optional<std::string> notice) {
+void ScanModel::setPageNotice(std::optional<PageNotice> notice) {
   assignNotifying(this, pageNotice_, std::move(notice), &ScanModel::pageNoticeChanged);
 }
 

@@ -17,6 +17,7 @@
 #include "disk/StorageReport.h"
 #include "model/HomeMeasurement.h"
 #include "model/HomeStorage.h"
+#include "model/PageNotice.h"
 #include "model/ReclaimFlow.h"
 #include "model/ReclaimResult.h"
 #include "model/ScanFindings.h"
@@ -85,7 +86,7 @@ class ScanModel : public QObject {
   Q_PROPERTY(std::vector<bm::StreamedItem> biggestSoFar READ biggestSoFar NOTIFY biggestSoFarChanged)
   Q_PROPERTY(bool wasTruncated READ wasTruncated NOTIFY wasTruncatedChanged)
   Q_PROPERTY(std::vector<std::string> skippedPaths READ skippedPaths NOTIFY skippedPathsChanged)
-  Q_PROPERTY(std::optional<std::string> pageNotice READ pageNotice WRITE setPageNotice NOTIFY pageNoticeChanged)
+  Q_PROPERTY(std::optional<bm::PageNotice> pageNotice READ pageNotice WRITE setPageNotice NOTIFY pageNoticeChanged)
   Q_PROPERTY(bool rootUnreadable READ rootUnreadable NOTIFY rootUnreadableChanged)
   Q_PROPERTY(std::set<std::string> selection READ selection WRITE setSelection NOTIFY selectionChanged)
   Q_PROPERTY(std::optional<std::string> expandedPath READ expandedPath WRITE setExpandedPath NOTIFY expandedPathChanged)
@@ -204,8 +205,8 @@ class ScanModel : public QObject {
   const std::vector<StreamedItem>& biggestSoFar() const { return session_->biggestSoFar(); }
   bool wasTruncated() const { return session_->wasTruncated(); }
   const std::vector<std::string>& skippedPaths() const { return session_->skippedPaths(); }
-  const std::optional<std::string>& pageNotice() const { return pageNotice_; }
-  void setPageNotice(std::optional<std::string> notice);  // views dismiss it with nothing
+  const std::optional<PageNotice>& pageNotice() const { return pageNotice_; }
+  void setPageNotice(std::optional<PageNotice> notice);  // views dismiss it with nothing
   bool rootUnreadable() const { return session_->rootUnreadable(); }
   const std::set<std::string>& selection() const { return scanFindings_->selection(); }
   void setSelection(std::set<std::string> selection) { scanFindings_->setSelection(std::move(selection)); }
@@ -385,7 +386,7 @@ class ScanModel : public QObject {
   ReclaimFlow* flow_;
   ReclaimResult* result_;
 
-  std::optional<std::string> pageNotice_;
+  std::optional<PageNotice> pageNotice_;
   std::stop_source scanStop_;  // the running scan's, and its clone figures'
   uint64_t scanNumber_ = 0;    // of the latest scan started
   // The journal as the latest scan's walk began: the tree is measured

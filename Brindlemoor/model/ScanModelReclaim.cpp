@@ -16,7 +16,6 @@
 #include "vault/FormatCompactCount.h"
 #include "vault/ReclaimJournal.h"
 #include "vault/VaultService.h"
-#include "vault/qt/MoveWords.h"
 #include "vault/qt/PlanWords.h"
 #include "vault/qt/PutBack.h"
 #include "vault/qt/WorkCenter.h"
@@ -120,7 +119,7 @@ void ScanModel::arrivePlan(const VaultPlan& plan, const Uuid& generation) {
   scanFindings_->deny(plan.items);
   flow_->setWork(std::nullopt);
   if (allowed.empty()) {
-    setPageNotice(refusedPlanNotice(reasons).toStdString());
+    setPageNotice(PageNotice::nothingMayMove(reasons));
     if (workJob()) {
       workCenter().finish(*workJob(), WorkCenter::Job::Outcome::failed(refusedPlanJobLine(reasons)));
       flow_->setWorkJob(std::nullopt);
@@ -283,7 +282,7 @@ void ScanModel::finishMove(const VaultMoveResult& outcome, const std::vector<Vau
 
   if (outcome.movedPaths.empty()) {
     flow_->setStage(Stage::browsing);
-    setPageNotice(nothingMovedNotice(outcome.record).toStdString());
+    setPageNotice(PageNotice::nothingMoved(outcome.record));
     return;
   }
   scanFindings_->dropMoved(outcome.movedPaths);
@@ -302,18 +301,6 @@ void ScanModel::finishMove(const VaultMoveResult& outcome, const std::vector<Vau
     });
   });
 }
-
-namespace {
-
-std::string emptiedNotice(int64_t back, int64_t emptied) {
-  const std::string items = std::to_string(emptied) + " item" + (emptied == 1 ? "" : "s");
-  if (back == 0)
-    return "The Trash was emptied: what moved from here (" + items + ") can't come back, and its space is free now.";
-  return "Put back " + std::to_string(back) + ". " + items + (emptied == 1 ? " was" : " were") +
-         " emptied from the Trash and can't come back.";
-}
-
-}  // namespace
 
 // --- Put Back ---------------------------------------------------------------------
 
@@ -345,10 +332,9 @@ void ScanModel::followReclaimEntry() {
   const int64_t emptied = recorded->emptiedCount();
   const int64_t back = static_cast<int64_t>(recorded->items.size()) - emptied;
   if (emptied > 0)
-    setPageNotice(emptiedNotice(back, emptied));
+    setPageNotice(PageNotice::counted(PageNotice::Kind::trashEmptied, back, emptied));
   else
-    setPageNotice("Put back — " + std::to_string(back) + " item" + (back == 1 ? "" : "s") +
-                  " returned to their original locations.");
+    setPageNotice(PageNotice::counted(PageNotice::Kind::putBack, back));
 }
 
 void ScanModel::finishPutBack(const PutBackSummary& summary, const Uuid& entry,
@@ -358,28 +344,23 @@ void ScanModel::finishPutBack(const PutBackSummary& summary, const Uuid& entry,
   const std::optional<JournalEntry> recorded = journal().entry(entry);
   const int64_t remainingCount = result_->recordPutBack(summary, recorded);
 
-  const std::string putBackCount = std::to_string(summary.restoredCount);
+  using Kind = PageNotice::Kind;
+  const int64_t restored = summary.restoredCount;
   const auto emptied = std::count(summary.skippedReasons.begin(), summary.skippedReasons.end(),
                                   std::string(TrashRestore::emptiedReason));
   if (!recorded && remainingCount > 0) {
-    setPageNotice("Put back " + putBackCount + ". The journal no longer holds this move, so the other " +
-                  std::to_string(remainingCount) +
-                  " can't be put back from here. Look for them in the Trash in Files.");
+    setPageNotice(PageNotice::counted(Kind::journalLost, restored, remainingCount));
   } else if (remainingCount > 0) {
-    setPageNotice("Put back " + putBackCount + ". " + std::to_string(remainingCount) +
-                  " couldn't be restored. Their original locations may be occupied, or the files in Trash may have "
-                  "changed. Resolve the conflict and try again, or review them in Activity.");
+    setPageNotice(PageNotice::counted(Kind::notRestored, restored, remainingCount));
   } else if (emptied > 0) {
     flow_->setStage(Stage::browsing);
-    setPageNotice(emptiedNotice(summary.restoredCount, emptied));
+    setPageNotice(PageNotice::counted(Kind::trashEmptied, restored, emptied));
   } else if (summary.restoredCount == 0 && !summary.alreadyBackPaths.empty()) {
     flow_->setStage(Stage::browsing);
-    setPageNotice("Nothing to put back — " + std::to_string(summary.alreadyBackCount) + " item" +
-                  (summary.alreadyBackCount == 1 ? " was" : "s were") + " already back in their original locations.");
+    setPageNotice(PageNotice::counted(Kind::alreadyBack, summary.alreadyBackCount));
   } else {
     flow_->setStage(Stage::browsing);
-    setPageNotice("Put back — " + putBackCount + " item" + (summary.restoredCount == 1 ? "" : "s") +
-                  " returned to their original locations.");
+    setPageNotice(PageNotice::counted(Kind::putBack, restored));
   }
   if (done) done(summary);
 }

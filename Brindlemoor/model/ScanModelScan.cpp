@@ -143,8 +143,7 @@ void ScanModel::finishScan(ScanEnding ending, bool homeAccessAvailable) {
     saveHomeMeasurement();
   } else {
     homeStorage_->setStorage(std::move(ending.storage));
-    if (ending.error)
-      setPageNotice("The scan couldn't finish: " + *ending.error + " Nothing on your disk was changed.");
+    if (ending.error) setPageNotice(PageNotice::scanFailed(*ending.error));
   }
   session_->end();
   if (homeAccessAvailable) refreshFullStorage(true);

@@ -2,6 +2,7 @@
 
 #include <unicode/coll.h>
 #include <unicode/normalizer2.h>
+#include <unicode/uchar.h>
 #include <unicode/unistr.h>
 #include <unicode/ustring.h>
 #include <unicode/utf8.h>
@@ -19,7 +20,45 @@ std::string asciiLower(std::string_view text) {
   return out;
 }
 
+bool isRunLetter(UChar32 c) {
+  return c >= 0 && u_isalpha(c);
+}
+
+bool isRunLetterOrNumber(UChar32 c) {
+  if (c < 0) return false;
+  if (u_isalpha(c)) return true;
+  const int8_t type = u_charType(c);
+  return type == U_DECIMAL_DIGIT_NUMBER || type == U_LETTER_NUMBER || type == U_OTHER_NUMBER;
+}
+
+// Splits UTF-8 text into the runs of code points that `keep` accepts.
+template <typename Keep>
+std::vector<std::string_view> runsOf(std::string_view text, Keep keep) {
+  std::vector<std::string_view> result;
+  const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+  const auto length = static_cast<int32_t>(text.size());
+  int32_t at = 0;
+  int32_t start = -1;
+  while (at < length) {
+    int32_t before = at;
+    UChar32 c;
+    U8_NEXT(bytes, at, length, c);
+    if (keep(c)) {
+      if (start < 0) start = before;
+    } else if (start >= 0) {
+      result.push_back(text.substr(start, before - start));
+      start = -1;
+    }
+  }
+  if (start >= 0) result.push_back(text.substr(start));
+  return result;
+}
+
 }  // namespace
+
+std::vector<std::string_view> textWords(std::string_view text, bool digitsInWords) {
+  return digitsInWords ? runsOf(text, isRunLetterOrNumber) : runsOf(text, isRunLetter);
+}
 
 bool isValidUtf8(std::string_view text) {
   int32_t at = 0;

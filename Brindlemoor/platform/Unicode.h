@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace bm {
 
@@ -26,6 +27,10 @@ std::string lowercased(std::string_view text);
 // The fold used by path comparisons: NFC first when the text is not pure
 // ASCII, then full lower-casing.
 std::string foldedForComparison(std::string_view text);
+
+// The words of a text: its runs of letters (and, with `digitsInWords`, of
+// letters and digits); every other character separates.
+std::vector<std::string_view> textWords(std::string_view text, bool digitsInWords);
 
 // The app's ordering of names shown in lists: case-insensitive, digits
 // compared as numbers ("file2" before "file10"), root locale; ties broken

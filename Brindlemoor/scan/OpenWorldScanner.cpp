@@ -7,8 +7,8 @@
 
 #include "base/CleanerError.h"
 #include "fs/CoreFileSystem.h"
+#include "fs/ProtectedPlaces.h"
 #include "platform/Unicode.h"
-#include "vault/VaultRules.h"
 
 namespace bm {
 namespace {
@@ -47,7 +47,7 @@ Finding makeFinding(std::string url, uint64_t physical, uint64_t logical, uint64
     f.verdict = CatalogVerdict::uncatalogued;
   }
   if (isDir) f.knownInside = index.inside(url);
-  f.isUserData = isSensitiveName(url);
+  f.isUserData = isPersonalContentPath(url);
   f.url = std::move(url);
   f.physicalBytes = physical;
   f.logicalBytes = logical;

@@ -6,10 +6,10 @@
 #include "base/SaturatingAdd.h"
 #include "fs/CoreFileSystem.h"
 #include "fs/DirectoryListing.h"
+#include "fs/ProtectedPlaces.h"
 #include "platform/CloneAttributes.h"
 #include "scan/ReviewTier.h"
 #include "scan/ReviewTierWalker.h"
-#include "vault/VaultRules.h"
 
 namespace bm {
 namespace {

@@ -6,12 +6,12 @@
 #include "fs/CoreFileSystem.h"
 #include "fs/DirectoryListing.h"
 #include "fs/PathPolicy.h"
+#include "fs/ProtectedPlaces.h"
 #include "fs/WorkQueue.h"
 #include "platform/Unicode.h"
 #include "scan/ReviewTier.h"
 #include "scan/ReviewTierWalker.h"
 #include "scan/ScanPartial.h"
-#include "vault/VaultRules.h"
 
 namespace bm {
 namespace {

@@ -12,6 +12,7 @@
 #include "base/CleanerError.h"
 #include "base/SaturatingAdd.h"
 #include "fs/CoreFileSystem.h"
+#include "fs/ProtectedPlaces.h"
 #include "fs/WorkQueue.h"
 #include "platform/CloneAttributes.h"
 #include "scan/ScanProgress.h"
@@ -20,7 +21,6 @@
 #include "scan/SpaceRetention.h"
 #include "scan/SpaceTreeScanner.h"
 #include "scan/SpaceWorkSharing.h"
-#include "vault/VaultRules.h"
 
 namespace bm {
 namespace {
@@ -323,8 +323,8 @@ class SpaceScanWalk {
     if (state_.vault && !top.walk.sensitiveFile) {
       // measureEntry left this file's path and folded path.
       const std::string& folded = state_.foldedScratch;
-      if (folded.empty() ? isSensitiveName(state_.scratchPath)
-                         : isSensitiveFoldedName(folded, top.rules.sensitiveMarkers))
+      if (folded.empty() ? isPersonalContentPath(state_.scratchPath)
+                         : isPersonalContentFolded(folded, top.rules.personalMarkers))
         top.walk.sensitiveFile = true;
     }
     const uint64_t bytes = accountFile(top.reader.fd(), name, status, top.path);

@@ -11,6 +11,7 @@
 #include "fs/CoreFileSystem.h"
 #include "fs/FreeableAccumulator.h"
 #include "fs/PathPolicy.h"
+#include "fs/ProtectedPlaces.h"
 #include "platform/CloneAttributes.h"
 #include "platform/Unicode.h"
 #include "vault/VaultPolicy.h"
@@ -206,7 +207,7 @@ VaultPlanItem VaultPolicy::checkPath(const std::string& requestedPath, const std
     return refuse(RefusalKind::unreadable);
   }
 
-  if (isSensitiveName(path)) {
+  if (isPersonalContentPath(path)) {
     item.friction = VaultFriction::confirmOwnFiles;
     item.classification = VaultClassification::obviousUserData;
   } else {
@@ -313,8 +314,8 @@ std::variant<Refusal, VaultPolicy::FolderSizes> VaultPolicy::walkFolder(int fd, 
       stack.push_back(Pending{childFd, std::move(opened), child, std::move(listing), {}, depth, 0, entryRules(child)});
     } else if (status->isRegular()) {
       if (DatalessPredicate::isDataless(*status, child)) return RefusalKind::datalessFile;
-      if (!inRepository && (foldedChild.empty() ? isSensitiveName(child)
-                                                : isSensitiveFoldedName(foldedChild, top.rules.sensitiveMarkers)))
+      if (!inRepository && (foldedChild.empty() ? isPersonalContentPath(child)
+                                                : isPersonalContentFolded(foldedChild, top.rules.personalMarkers)))
         return RefusalKind::protectedDescendant;
       bool counted = true;
       if (status->linkCount >= 2) counted = ++hardLinks[{status->device, status->inode}] == 1;

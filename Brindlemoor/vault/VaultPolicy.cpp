@@ -66,7 +66,7 @@ VaultPolicy::EntryRules VaultPolicy::entryRules(const std::string& folder) const
   if (containsNonASCII(folder) || denyReasonForPath(folder)) return rules;
   rules.folded = foldedPath(folder);
   rules.fast = true;
-  rules.sensitiveMarkers = sensitiveMarkerStart(rules.folded);
+  rules.personalMarkers = personalContentMarkerStart(rules.folded);
   return rules;
 }
 

@@ -35,9 +35,9 @@ class VaultPolicy {
   // What a folder's own path decides for the entries a walk finds in it,
   // worked out once per folder.
   struct EntryRules {
-    std::string folded;           // the folder's folded path when it is ASCII and refused by no rule
-    bool fast = false;            // whether `folded` holds it
-    size_t sensitiveMarkers = 0;  // where isSensitiveFoldedName looks for markers
+    std::string folded;          // the folder's folded path when it is ASCII and refused by no rule
+    bool fast = false;           // whether `folded` holds it
+    size_t personalMarkers = 0;  // where isPersonalContentFolded looks for markers
   };
   // One open folder on the walk's stack.
   struct Pending {

@@ -114,5 +114,81 @@ TEST(ProtectionTest, SharedFolderNamesAreWholeNamesOrTheirFamilies) {
     EXPECT_FALSE(isSharedFolderName(name)) << name;
 }
 
+// What marks a path as the user's own content, wherever it lies: markers in
+// the whole path, the last component's name, words and extension.
+TEST(ProtectionTest, PersonalContentByItsNames) {
+  struct Case {
+    const char* path;
+    bool personal;
+  };
+  const Case cases[] = {
+      {"/home/a/.config/google-chrome/Default/Local Storage/leveldb/000003.log", true},
+      {"/home/a/.config/app/IndexedDB/x", true},
+      {"/home/a/App/databases/x", true},
+      {"/home/a/.config/discord/Cookies", true},
+      {"/home/a/Tax 2023.numbers", true},
+      {"/home/a/holiday.JPG", true},
+      {"/home/a/.profile", false},
+      {"/home/a/notes.txt", false},
+      {"/home/a/taxi", true},          // word prefix "tax"
+      {"/home/a/my-backups", true},    // word "backups"
+      {"/home/a/2023exported", true},  // digits separate words
+      {"/home/a/id_rsa", true},
+      {"/home/a/server.PEM", true},
+      {"/home/a/login.keychain", true},
+      {"/home/a/.config/tool/config.json", true},  // an app's settings
+      {"/home/a/.config/tool/config.json.bak", false},
+      {"/home/tokens/build/out.o", true},  // the home folder's own name counts
+      {"/home/a/.config/app/authtoken", true},
+      {"/home/a/.config/app/tokenstore/x", true},
+      {"/home/a/.config/gcloud/credentials.db", true},
+      {"/", false},
+      {"", false},
+      {"/home/a/archive.zip", false},
+      {"/home/a/.db", false},                       // the only dot is the first character
+      {"/home/a/R\xc3\x89SUM\xc3\x89.txt", false},  // folds to "résumé", not "resume"
+      // A language model's tokenizer is downloaded vocabulary, no secret;
+      // a real token beside one still is.
+      {"/home/a/.cache/huggingface/tokenizers/bert/vocab.txt", false},
+      {"/home/a/.cache/huggingface/hub/models--gpt2/snapshots/e7/tokenizer.json", false},
+      {"/home/a/.pyenv/versions/3.12.1/lib/python3.12/tokenize.py", false},
+      {"/home/a/Projects/nlp/Tokeniser/README", false},
+      {"/home/a/.cache/huggingface/token", true},
+      {"/home/a/.cache/huggingface/tokenizers/token.txt", true},
+      {"/home/a/tokenizer/.tokens/x", true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(isPersonalContentPath(c.path), c.personal) << c.path;
+    EXPECT_EQ(isPersonalContentFolded(Protection::folded(c.path)), c.personal) << c.path;
+  }
+}
+
+// A walk works out once per folder where the markers may begin below it:
+// an entry is judged the same as its whole path would be.
+TEST(ProtectionTest, MarkersBelowAFolderAreFoundFromItsStart) {
+  const char* folders[] = {"/home/a/Projects",
+                           "/home/a/.cache/huggingface/tokenizers",
+                           "/home/a/App/databases",
+                           "/home/a/tok",
+                           "/home/a/x/local",
+                           "/home/a/mytoken",
+                           "/"};
+  const char* names[] = {"x.bin", "token", "izer.json", "storage", "en", "databases", "cookies.sqlite", "notes.txt"};
+  for (const char* folder : folders) {
+    const std::string folded = Protection::folded(folder);
+    const size_t from = personalContentMarkerStart(folded);
+    for (const char* name : names) {
+      const std::string child = (std::string(folder) == "/" ? std::string() : folded) + "/" + name;
+      EXPECT_EQ(isPersonalContentFolded(child, from), isPersonalContentFolded(child)) << child;
+    }
+  }
+}
+
+TEST(ProtectionTest, VersionControlNamesAreExact) {
+  for (std::string_view name : versionControlMarkersInOrder) EXPECT_TRUE(isVersionControlFolderName(name)) << name;
+  for (const char* name : {".GIT", "git", ".gitignore", ".svn-old", ""})
+    EXPECT_FALSE(isVersionControlFolderName(name)) << name;
+}
+
 }  // namespace
 }  // namespace bm

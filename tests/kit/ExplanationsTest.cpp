@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "fs/ProtectedPlaces.h"
 #include "kit/Explanations.h"
 #include "support/FixturePaths.h"
 #include "support/TempTree.h"
-#include "vault/VaultRules.h"
 
 namespace bm {
 namespace {
@@ -248,7 +248,7 @@ TEST(Explanations, ALinuxHomesFoldersAreToldAsTheyAre) {
     Finding finding;
     finding.url = context.home + "/" + c.relative;
     finding.isDir = c.isDir;
-    finding.isUserData = isSensitiveName(finding.url);
+    finding.isUserData = isPersonalContentPath(finding.url);
     finding.knownInside = c.inside;
     EXPECT_EQ(plainExplanation(finding, context), c.explanation) << c.relative;
     EXPECT_EQ(findingKind(finding, context), c.kind) << c.relative;

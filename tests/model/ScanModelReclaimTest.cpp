@@ -6,6 +6,8 @@
 #include "ScanModelHarness.h"
 #include "platform/Trash.h"
 #include "support/SignalCounter.h"
+#include "vault/qt/MoveWords.h"
+#include "vault/qt/PlanWords.h"
 
 namespace bm {
 namespace {
@@ -151,7 +153,7 @@ TEST_F(ScanModelReclaimTest, PlanConfirmMoveAndPutBack) {
   const int64_t generation = m().spaceTreeGeneration();
   putBackAndWait();
   EXPECT_EQ(m().stage(), ScanStage::browsing);
-  EXPECT_EQ(m().pageNotice(), "Put back — 1 item returned to their original locations.");
+  EXPECT_EQ(m().pageNotice(), PageNotice::counted(PageNotice::Kind::putBack, 1));
   EXPECT_TRUE(exists(build + "/a.bin"));
   EXPECT_FALSE(m().canPutBack());
   EXPECT_EQ(m().reclaimedCount(), 0);
@@ -192,7 +194,10 @@ TEST_F(ScanModelReclaimTest, SelectionFollowsTheVerdictsAndTheVault) {
 TEST_F(ScanModelReclaimTest, WhenNothingMayMoveTheNoticeNamesTheReasons) {
   planAndWait({report});
   EXPECT_EQ(m().stage(), ScanStage::browsing);
-  EXPECT_EQ(m().pageNotice(),
+  ASSERT_TRUE(m().pageNotice());
+  EXPECT_EQ(m().pageNotice()->kind, PageNotice::Kind::nothingMayMove);
+  EXPECT_EQ(m().pageNotice()->reasons, m().deniedReasons());
+  EXPECT_EQ(refusedPlanNotice(m().pageNotice()->reasons).toStdString(),
             "Those we won't move automatically — they sit too close to your personal data. Reveal them in Files and "
             "decide by hand.");
   EXPECT_EQ(m().deniedCount(), 1);
@@ -203,8 +208,9 @@ TEST_F(ScanModelReclaimTest, WhenNothingMayMoveTheNoticeNamesTheReasons) {
   test::TempTree elsewhere;
   planAndWait({elsewhere.file("x.bin", "x")});
   ASSERT_TRUE(m().pageNotice());
-  EXPECT_EQ(m().pageNotice()->find("personal data"), std::string::npos) << *m().pageNotice();
-  EXPECT_NE(m().pageNotice()->find("outside what Brindlemoor may move"), std::string::npos) << *m().pageNotice();
+  const std::string words = refusedPlanNotice(m().pageNotice()->reasons).toStdString();
+  EXPECT_EQ(words.find("personal data"), std::string::npos) << words;
+  EXPECT_NE(words.find("outside what Brindlemoor may move"), std::string::npos) << words;
   EXPECT_EQ(h.lastJob()->outcome->line, "Nothing can move: the vault refused each one.");
 }
 
@@ -217,7 +223,8 @@ TEST_F(ScanModelReclaimTest, AnItemReplacedBeforeItsMoveStaysAndNothingMoves) {
   EXPECT_EQ(m().stage(), ScanStage::browsing);
   ASSERT_TRUE(m().pageNotice());
   // Brindlemoor's own refusal, worded as such: never an enum name, never blamed on the system.
-  EXPECT_EQ(*m().pageNotice(),
+  EXPECT_EQ(m().pageNotice()->kind, PageNotice::Kind::nothingMoved);
+  EXPECT_EQ(nothingMovedNotice(m().pageNotice()->move).toStdString(),
             "Nothing moved. " + build + "/a.bin: changed since Brindlemoor looked. Your disk is exactly as it was.");
   EXPECT_EQ(h.lastJob()->outcome->line, "Nothing moved — your disk is exactly as it was.");
   EXPECT_TRUE(exists(build + "/a.bin"));
@@ -232,9 +239,7 @@ TEST_F(ScanModelReclaimTest, PutBackThatCannotRestoreKeepsTheResult) {
   std::filesystem::create_directories(build);  // the place is taken
   putBackAndWait();
   EXPECT_EQ(m().stage(), ScanStage::result);
-  EXPECT_EQ(m().pageNotice(),
-            "Put back 0. 1 couldn't be restored. Their original locations may be occupied, or the files in Trash may "
-            "have changed. Resolve the conflict and try again, or review them in Activity.");
+  EXPECT_EQ(m().pageNotice(), PageNotice::counted(PageNotice::Kind::notRestored, 0, 1));
   EXPECT_TRUE(m().canPutBack());
   EXPECT_EQ(m().reclaimedCount(), 1);
   EXPECT_EQ(m().reclaimedBytes(), 12 * MiB);
@@ -253,10 +258,7 @@ TEST_F(ScanModelReclaimTest, PutBackWithoutItsJournalEntryNeverClaimsEverythingI
   h.journal.setEntries({});
   putBackAndWait();
   EXPECT_EQ(m().stage(), ScanStage::result);
-  ASSERT_TRUE(m().pageNotice());
-  EXPECT_EQ(*m().pageNotice(),
-            "Put back 0. The journal no longer holds this move, so the other 1 can't be put back from here. Look for "
-            "them in the Trash in Files.");
+  EXPECT_EQ(m().pageNotice(), PageNotice::counted(PageNotice::Kind::journalLost, 0, 1));
   EXPECT_TRUE(m().canPutBack());
   EXPECT_EQ(m().reclaimedCount(), 1);
   EXPECT_FALSE(exists(build));
@@ -441,7 +443,9 @@ TEST_F(ScanModelMoveStopTest, StopBeforeAnythingMoved) {
   EXPECT_EQ(m().stage(), ScanStage::browsing);
   EXPECT_EQ(h.lastJob()->outcome->kind, WorkCenter::Job::Outcome::Kind::failed);
   EXPECT_EQ(h.lastJob()->outcome->line, "Stopped before anything moved.");
-  EXPECT_EQ(m().pageNotice(), "Nothing moved. Stopped; the rest wasn't moved. Your disk is exactly as it was.");
+  ASSERT_TRUE(m().pageNotice());
+  EXPECT_EQ(nothingMovedNotice(m().pageNotice()->move).toStdString(),
+            "Nothing moved. Stopped; the rest wasn't moved. Your disk is exactly as it was.");
   EXPECT_TRUE(exists(h.path("one.bin")));
   EXPECT_TRUE(exists(h.path("two.bin")));
 }

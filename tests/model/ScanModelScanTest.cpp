@@ -44,8 +44,8 @@ TEST(ScanModelStateTest, AssigningTheSameValueNotifiesNobody) {
   m.setSelection({});
   m.setExpandedPath(std::nullopt);
   EXPECT_EQ(notice.count() + selection.count() + expanded.count(), 0);
-  m.setPageNotice("x");
-  m.setPageNotice("x");
+  m.setPageNotice(PageNotice::scanFailed("x"));
+  m.setPageNotice(PageNotice::scanFailed("x"));
   m.setSelection({"/a"});
   m.setExpandedPath("/a");
   EXPECT_EQ(notice.count(), 1);

@@ -15,6 +15,7 @@
 #include "scan/SpaceScanService.h"
 #include "scan/qt/SpaceMapModel.h"
 #include "screens/home/ActivityRows.h"
+#include "screens/home/PageNoticeText.h"
 #include "screens/sweep/ReclaimTexts.h"
 #include "screens/today/TodayFacts.h"
 #include "support/FixturePaths.h"
@@ -159,7 +160,8 @@ TEST_F(FiguresAfterActionsTest, EveryPageFollowsMovesPutBacksAndTheEmptiedTrash)
   EXPECT_EQ(node(build), nullptr);
   EXPECT_EQ(m().stage(), ScanStage::browsing);
   EXPECT_FALSE(m().canPutBack());
-  EXPECT_EQ(m().pageNotice(),
+  ASSERT_TRUE(m().pageNotice());
+  EXPECT_EQ(pageNoticeText(*m().pageNotice()),
             "The Trash was emptied: what moved from here (2 items) can't come back, and its space is "
             "free now.");
   row.entry = entry(second);

@@ -132,7 +132,7 @@ TEST_F(FindingsViewTest, BeforeAnyScanTheStateInvitesOneAndShowsTheModelsNotice)
   ASSERT_NE(state, nullptr);
   EXPECT_EQ(state->titleText()->text(), "Nothing looked at yet.");
   EXPECT_TRUE(state->messageText()->text().startsWith("Brindlemoor reads your home folder"));
-  model->setPageNotice("The scan couldn't finish: gone. Nothing on your disk was changed.");
+  model->setPageNotice(PageNotice::scanFailed("gone."));
   state = qobject_cast<BMCenteredState*>(view->pageWidget());
   ASSERT_NE(state, nullptr);
   EXPECT_EQ(state->messageText()->text(), "The scan couldn't finish: gone. Nothing on your disk was changed.");

@@ -14,6 +14,7 @@
 #include "screens/assistant/AIReviewViews.h"
 #include "screens/assistant/AISuggestionsBlock.h"
 #include "screens/assistant/AssistantViewTexts.h"
+#include "screens/home/PageNoticeText.h"
 #include "support/FixturePaths.h"
 
 namespace bm {
@@ -170,7 +171,7 @@ TEST_F(SuggestionsBlockTest, FollowsItsMoveFromCheckingToPutBack) {
   // Back in browsing with the move's flags set: the scan model's notice.
   EXPECT_EQ(shown(), Kind::browsing);
   ASSERT_TRUE(h_.model->pageNotice());
-  EXPECT_EQ(block_->statusText().toStdString(), *h_.model->pageNotice());
+  EXPECT_EQ(block_->statusText(), pageNoticeText(*h_.model->pageNotice()));
   ASSERT_TRUE(block_->doneButton());
   block_->doneButton()->click();
   EXPECT_FALSE(reviews_->moveInProgress());
@@ -200,8 +201,8 @@ TEST_F(SuggestionsBlockTest, AMoveThatEndsWithoutAResultSaysNothingMoved) {
   h_.model->confirmReclaim("Assistant suggestions");
   ASSERT_TRUE(waitUntil([&] { return h_.model->stage() == ScanStage::browsing; }));
   EXPECT_EQ(shown(), Kind::browsing);
-  const std::optional<std::string> notice = h_.model->pageNotice();
-  EXPECT_EQ(block_->statusText().toStdString(), notice ? *notice : std::string("Nothing moved."));
+  const std::optional<PageNotice> notice = h_.model->pageNotice();
+  EXPECT_EQ(block_->statusText(), notice ? pageNoticeText(*notice) : QString("Nothing moved."));
   h_.model->setPageNotice(std::nullopt);
   EXPECT_EQ(block_->statusText(), "Nothing moved.");
   block_->doneButton()->click();

@@ -134,6 +134,8 @@ TEST(VaultPolicyRulesTest, AFoldersRulesJudgeItsEntriesAsTheWholePath) {
       "/home/a/Old.photoslibrary",
       "/home/a/.ssh",
       "/home/a/Caf\xc3\xa9",
+      "/home/a/.cache/huggingface/tokenizers",
+      "/home/a/mytoken",
       "/",
       "/usr",
   };
@@ -143,6 +145,7 @@ TEST(VaultPolicyRulesTest, AFoldersRulesJudgeItsEntriesAsTheWholePath) {
       "id_rsa.pub",     "site.PEM",      "aws_secrets",     "Credentials",     "keychainaccess", "wallet.dat",
       "cookies.sqlite", "Local Storage", "token.txt",       "backup-2021.tar", "photo.JPG",      "databases",
       "leveldb",        "r1.log",        "Caf\xc3\xa9",     "A\xcc\x81",       "home",           "lib",
+      "tokenizer.json", "tokens",        "izer.json",
   };
   for (const char* folder : folders) {
     const VaultPolicy::EntryRules rules = policy.entryRules(folder);
@@ -153,7 +156,7 @@ TEST(VaultPolicyRulesTest, AFoldersRulesJudgeItsEntriesAsTheWholePath) {
       EXPECT_EQ(denied, policy.denyReasonForPath(child).has_value()) << child;
       if (!folded.empty()) {
         EXPECT_EQ(folded, foldedPath(child)) << child;
-        EXPECT_EQ(isSensitiveFoldedName(folded, rules.sensitiveMarkers), isSensitiveName(child)) << child;
+        EXPECT_EQ(isPersonalContentFolded(folded, rules.personalMarkers), isPersonalContentPath(child)) << child;
       }
     }
   }
@@ -391,6 +394,13 @@ TEST_F(VaultPolicyTest, FolderWalkRules) {
 
   tree.file("home/secretive/config/id_rsa", "x");
   EXPECT_EQ(denied("home/secretive"), "protectedDescendant");
+
+  // A language model's downloaded tokenizers may go; a token kept among
+  // them may not.
+  tree.file("home/.cache/huggingface/tokenizers/bert/tokenizer.json", "x");
+  EXPECT_EQ(denied("home/.cache/huggingface"), "none");
+  tree.file("home/.cache/huggingface/token", "x");
+  EXPECT_EQ(denied("home/.cache/huggingface"), "protectedDescendant");
 }
 
 TEST_F(VaultPolicyTest, AFolderWithAVolumeMountedInsideIsRefused) {

@@ -15,42 +15,6 @@ TEST(VaultRulesTest, FoldingLowersAndComposes) {
   EXPECT_EQ(foldedPath("/a//b/"), "/a//b/");
 }
 
-TEST(VaultRulesTest, SensitiveNames) {
-  struct Case {
-    const char* path;
-    bool sensitive;
-  };
-  const Case cases[] = {
-      {"/home/a/.config/google-chrome/Default/Local Storage/leveldb/000003.log", true},
-      {"/home/a/Tax 2023.numbers", true},
-      {"/home/a/holiday.JPG", true},
-      {"/home/a/.profile", false},
-      {"/home/a/notes.txt", false},
-      {"/home/a/taxi", true},          // word prefix "tax"
-      {"/home/a/my-backups", true},    // word "backups"
-      {"/home/a/2023exported", true},  // digits separate words
-      {"/home/a/id_rsa", true},
-      {"/home/a/server.PEM", true},
-      {"/home/a/login.keychain", true},
-      {"/home/a/App/databases/x", true},
-      {"/home/tokenizer/build/out.o", true},  // the home folder's own name counts
-      {"/", false},
-      {"", false},
-      {"/home/a/archive.zip", false},
-      {"/home/a/.db", false},                       // the only dot is the first character
-      {"/home/a/R\xc3\x89SUM\xc3\x89.txt", false},  // folds to "résumé", not "resume"
-  };
-  for (const Case& c : cases) EXPECT_EQ(isSensitiveName(c.path), c.sensitive) << c.path;
-}
-
-TEST(VaultRulesTest, VersionControlNamesAreExact) {
-  EXPECT_TRUE(isVersionControlFolderName(".git"));
-  EXPECT_TRUE(isVersionControlFolderName(".fossil"));
-  EXPECT_FALSE(isVersionControlFolderName(".GIT"));
-  EXPECT_FALSE(isVersionControlFolderName("git"));
-  EXPECT_EQ(versionControlFolderNames().size(), 4u);
-}
-
 // The usual homes and removable volumes lie outside every system folder,
 // so a home there is never refused whole.
 TEST(VaultRulesTest, SystemFoldersLeaveHomesAndVolumesOut) {

@@ -7,6 +7,7 @@
 #include "base/HomePath.h"
 #include "cleanup/Catalog.h"
 #include "fs/PathPolicy.h"
+#include "fs/ProtectedPlaces.h"
 #include "model/ScanModel.h"
 #include "platform/Date.h"
 #include "platform/Home.h"
@@ -18,7 +19,6 @@
 #include "scan/SpaceOwnership.h"
 #include "scan/Verdicts.h"
 #include "vault/VaultPolicy.h"
-#include "vault/VaultRules.h"
 
 namespace bm {
 
@@ -380,7 +380,7 @@ std::optional<Finding> SpaceMapModel::catalogEntry(int64_t index) {
     if (!entry->narration.empty()) finding.narration = entry->narration;
   }
   if (finding.isDir) finding.knownInside = catalogIndex().inside(path);
-  finding.isUserData = isSensitiveName(path);
+  finding.isUserData = isPersonalContentPath(path);
   finding.actionable = true;
   finding.defaultSelected = false;
   return finding;

@@ -19,6 +19,7 @@
 #include "screens/assistant/AIReviewViews.h"
 #include "screens/assistant/AssistantViewTexts.h"
 #include "screens/assistant/AssistantWords.h"
+#include "screens/home/PageNoticeText.h"
 
 namespace bm {
 namespace {
@@ -300,9 +301,8 @@ void AISuggestionsBlock::rebuildStatus(const AISuggestionsMoveStatus& status) {
       break;
     }
     case Status::Kind::browsing:
-      statusText_ =
-          aiLabel(status.notice ? QString::fromStdString(*status.notice) : AssistantWords::tr("Nothing moved."), 13,
-                  QFont::Normal, BMPalette::inkSecondary(), 2);
+      statusText_ = aiLabel(status.notice ? pageNoticeText(*status.notice) : AssistantWords::tr("Nothing moved."), 13,
+                            QFont::Normal, BMPalette::inkSecondary(), 2);
       row->addWidget(statusText_, 1, Qt::AlignVCenter);
       row->addSpacing(8);
       done_ = rowButton(AssistantWords::tr("Done"));

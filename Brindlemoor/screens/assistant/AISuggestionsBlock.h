@@ -8,6 +8,7 @@
 #include <string>
 
 #include "base/BMSection.h"
+#include "model/PageNotice.h"
 #include "vault/qt/WorkCenter.h"
 
 class QVBoxLayout;
@@ -30,7 +31,7 @@ struct AISuggestionsMoveStatus {
   uint64_t bytes = 0;                  // result
   bool canPutBack = false;             // result
   bool isPuttingBack = false;          // result
-  std::optional<std::string> notice;   // browsing
+  std::optional<PageNotice> notice;    // browsing
   bool operator==(const AISuggestionsMoveStatus&) const = default;
 
   // Read from the models: only the reclaim the move began with counts.

@@ -21,6 +21,7 @@
 #include "model/ScanModel.h"
 #include "screens/home/FindingDetail.h"
 #include "screens/home/FindingRow.h"
+#include "screens/home/PageNoticeText.h"
 #include "screens/home/ReclaimViews.h"
 #include "screens/home/ScanningView.h"
 
@@ -120,7 +121,7 @@ class FindingsList : public QWidget {
     if (scan_.pageNotice()) {
       QPointer<ScanModel> model(&scan_);
       auto* notice = new BMNoticeRow(
-          QString::fromStdString(*scan_.pageNotice()), QString("Dismiss"),
+          pageNoticeText(*scan_.pageNotice()), QString("Dismiss"),
           [model] {
             if (model) model->setPageNotice(std::nullopt);
           },
@@ -287,7 +288,7 @@ QWidget* FindingsView::makePage(Page page) {
         if (onScan_) onScan_();
       });
       const QString message = scan_.pageNotice()
-                                  ? QString::fromStdString(*scan_.pageNotice())
+                                  ? pageNoticeText(*scan_.pageNotice())
                                   : QString(
                                         "Brindlemoor reads your home folder, ranks the biggest things in it, and "
                                         "says what each one costs you to remove. It changes nothing while it "

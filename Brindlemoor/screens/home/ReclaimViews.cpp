@@ -14,6 +14,7 @@
 #include "kit/BMText.h"
 #include "kit/BMType.h"
 #include "model/ScanModel.h"
+#include "screens/home/PageNoticeText.h"
 
 namespace bm {
 
@@ -83,7 +84,7 @@ void ReclaimResultView::apply() {
   inputs.onDone = [model] {
     if (model) model->returnToBrowsing();
   };
-  if (scan_.pageNotice()) inputs.notice = QString::fromStdString(*scan_.pageNotice());
+  if (scan_.pageNotice()) inputs.notice = pageNoticeText(*scan_.pageNotice());
   inputs.isPuttingBack = scan_.isPuttingBack();
   card_->setInputs(std::move(inputs));
   card_->setEnabled(!scan_.isPuttingBack());

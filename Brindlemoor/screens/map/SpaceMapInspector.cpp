@@ -19,6 +19,7 @@
 #include "model/ScanModel.h"
 #include "platform/Date.h"
 #include "platform/Logging.h"
+#include "screens/home/PageNoticeText.h"
 #include "screens/map/SpaceMapArtwork.h"
 #include "screens/map/SpaceMapInspectorValues.h"
 #include "screens/map/SpaceMapShared.h"
@@ -110,10 +111,10 @@ void SpaceMapInspector::rebuildNow() {
   auto* column = new QVBoxLayout(content_);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(12);
-  if (const std::optional<std::string>& notice = scan_->pageNotice()) {
+  if (const std::optional<PageNotice>& notice = scan_->pageNotice()) {
     QPointer<ScanModel> scan = scan_;
     column->addWidget(new BMNoticeRow(
-        qs(*notice), QStringLiteral("Dismiss"),
+        pageNoticeText(*notice), QStringLiteral("Dismiss"),
         [scan] {
           if (scan) scan->setPageNotice(std::nullopt);
         },

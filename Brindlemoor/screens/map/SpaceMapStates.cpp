@@ -21,6 +21,7 @@
 #include "kit/Explanations.h"
 #include "model/ScanModel.h"
 #include "platform/Home.h"
+#include "screens/home/PageNoticeText.h"
 #include "screens/map/SpaceMapArtwork.h"
 #include "screens/map/SpaceMapButtons.h"
 #include "screens/map/SpaceMapLayout.h"
@@ -130,8 +131,8 @@ SpaceMapIdle::SpaceMapIdle(ScanModel& scan, std::shared_ptr<const SpaceMapGraph>
                       BMType::system(13), BMPalette::ink().opacity(0.78), panel);
   body->setLineSpacing(3);
   column->addWidget(body);
-  notice_ = text(scan.pageNotice() ? qs(*scan.pageNotice()) : QString(), BMType::system(12), BMPalette::inkSecondary(),
-                 panel);
+  notice_ = text(scan.pageNotice() ? pageNoticeText(*scan.pageNotice()) : QString(), BMType::system(12),
+                 BMPalette::inkSecondary(), panel);
   notice_->setVisible(scan.pageNotice().has_value());
   column->addWidget(notice_);
   column->addStretch(1);
@@ -146,7 +147,7 @@ SpaceMapIdle::SpaceMapIdle(ScanModel& scan, std::shared_ptr<const SpaceMapGraph>
   column->addWidget(footnote);
   connect(&scan, &ScanModel::pageNoticeChanged, this, [this] {
     if (!scan_) return;
-    notice_->setText(scan_->pageNotice() ? qs(*scan_->pageNotice()) : QString());
+    notice_->setText(scan_->pageNotice() ? pageNoticeText(*scan_->pageNotice()) : QString());
     notice_->setVisible(scan_->pageNotice().has_value());
   });
 
