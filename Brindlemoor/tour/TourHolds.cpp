@@ -51,12 +51,8 @@ int TourGate::waiting() const {
   return waiting_;
 }
 
-namespace {
-
-// The live measuring, except that developer tools and downloads apps fetch
-// again say how far they got and wait there while the gate is shut.
-CleaningService::Engine heldEngine(std::shared_ptr<const PathPolicy> paths, std::shared_ptr<TourGate> parked,
-                                   std::shared_ptr<TourGate> gate) {
+CleaningService::Engine heldCleaningEngine(std::shared_ptr<const PathPolicy> paths, std::shared_ptr<TourGate> parked,
+                                           std::shared_ptr<TourGate> gate) {
   CleaningService::Engine engine = liveCleaningEngine(paths);
   engine.measure = [paths, parked, gate, measure = engine.measure](const std::vector<Target>& targets,
                                                                    ProgressCallback& callback) {
@@ -78,8 +74,6 @@ CleaningService::Engine heldEngine(std::shared_ptr<const PathPolicy> paths, std:
   };
   return engine;
 }
-
-}  // namespace
 
 TourHolds::TourHolds(AppContext& context)
     : context_(context),
@@ -127,7 +121,7 @@ TourHolds::TourHolds(AppContext& context)
                                                                                          QObject* parent) {
     SweepModel::Environment sweep = SweepModel::Environment::live(paths, fixtureAppsEnvironment(paths), services);
     sweep.makeCleaningService = [paths, parked, gate] {
-      return std::make_shared<CleaningService>(heldEngine(paths, parked, gate), &Trash::system());
+      return std::make_shared<CleaningService>(heldCleaningEngine(paths, parked, gate), &Trash::system());
     };
     sweep.now = clock;
     PreferenceStore& store = services.preferences;
