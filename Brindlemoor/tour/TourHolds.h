@@ -86,6 +86,9 @@ class TourHolds {
   void advance(double seconds);
 
  private:
+  // The tour's review of big folders, made on first use.
+  AssistantReviewSeam& assistantReview();
+
   AppContext& context_;
   std::shared_ptr<const PathPolicy> paths_;  // the tour's home, as start-up would make it
   std::shared_ptr<std::atomic<double>> clock_;
