@@ -17,6 +17,7 @@
 #include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -123,14 +124,17 @@ class OnboardingStill : public BMAuroraBackground {
   OnboardingFlow* flow_;
 };
 
+// What Linux gates on this computer, beside the access step, once it is known.
+void settleAccess(OnboardingStill& still) {
+  if (auto* step = still.findChild<OnbDiskAccessStep*>()) runEventsUntil([step] { return step->access().isSettled(); });
+}
+
 void writeOnboardingStates(QStringList& written, const QString& directory, MainView& view) {
   constexpr QSize size(960, 660);
   // The home folder cannot be read.
   {
     OnboardingStill still(view, OnboardingStep::access, DiskAccessProbe([] { return false; }));
-    // Beside it, what Linux gates on this computer, once it is known.
-    if (auto* step = still.findChild<OnbDiskAccessStep*>())
-      runEventsUntil([step] { return step->access().isSettled(); });
+    settleAccess(still);
     written += writeStill(directory, "onboarding", "access-off", still, size);
   }
   // Opened again after the access step, now that the folder can be read.
@@ -138,6 +142,7 @@ void writeOnboardingStates(QStringList& written, const QString& directory, MainV
     PreferenceStore& preferences = view.models().preferences();
     saveOnboardingStep(preferences, OnboardingStep::access);
     OnboardingStill still(view, std::nullopt, DiskAccessProbe([] { return true; }));
+    settleAccess(still);
     written += writeStill(directory, "onboarding", "resumed", still, size);
     preferences.remove(onboardingKeys::step);
   }
@@ -182,6 +187,7 @@ QStringList writeOnboardingTour(const QString& directory, MainView& view) {
   QStringList written;
   for (int i = 0; i < kOnboardingStepCount; ++i) {
     OnboardingStill still(view, static_cast<OnboardingStep>(i));
+    settleAccess(still);
     written += writeStill(directory, "onboarding", QString("step-%1").arg(i + 1), still, QSize(960, 660));
   }
   writeOnboardingStates(written, directory, view);
@@ -602,6 +608,12 @@ class ShellTour {
     ::close(fd);
     if (made) {
       holds_.stopScansAtTheLimit(false);
+      // Put Back from Activity may still be bringing the last items home.
+      WorkCenter& center = view_.models().workCenter();
+      waitFor([&center] {
+        const std::vector<WorkCenter::Job> jobs = center.jobs();
+        return std::none_of(jobs.begin(), jobs.end(), [](const WorkCenter::Job& job) { return job.isRunning(); });
+      });
       clearFinishedJobs();
       view_.state().setSection(BMSection::today);
       view_.startSweep();
