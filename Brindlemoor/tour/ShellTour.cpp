@@ -1,5 +1,10 @@
 #include "tour/ShellTour.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
@@ -7,10 +12,12 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QLayout>
+#include <QMouseEvent>
 #include <QTextStream>
 #include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -40,6 +47,7 @@
 #include "kit/BMEnvironment.h"
 #include "kit/BMFrameClock.h"
 #include "kit/BMSheetHost.h"
+#include "kit/BMSpinner.h"
 #include "kit/BMSurfaces.h"
 #include "model/ScanModel.h"
 #include "platform/PreferenceStore.h"
@@ -48,6 +56,11 @@
 #include "screens/assistant/IntelligenceWindowSupport.h"
 #include "screens/companion/CompanionPopover.h"
 #include "screens/home/ActivityView.h"
+#include "screens/map/SpaceMapStage.h"
+#include "screens/map/SpaceMapToolbar.h"
+#include "screens/map/SpaceMapView.h"
+#include "screens/map/SunburstGeometry.h"
+#include "screens/map/SunburstView.h"
 #include "screens/sweep/BMReclaimMoment.h"
 #include "screens/sweep/CleanupView.h"
 #include "screens/today/TodayView.h"
@@ -111,14 +124,17 @@ class OnboardingStill : public BMAuroraBackground {
   OnboardingFlow* flow_;
 };
 
+// What Linux gates on this computer, beside the access step, once it is known.
+void settleAccess(OnboardingStill& still) {
+  if (auto* step = still.findChild<OnbDiskAccessStep*>()) runEventsUntil([step] { return step->access().isSettled(); });
+}
+
 void writeOnboardingStates(QStringList& written, const QString& directory, MainView& view) {
   constexpr QSize size(960, 660);
   // The home folder cannot be read.
   {
     OnboardingStill still(view, OnboardingStep::access, DiskAccessProbe([] { return false; }));
-    // Beside it, what Linux gates on this computer, once it is known.
-    if (auto* step = still.findChild<OnbDiskAccessStep*>())
-      runEventsUntil([step] { return step->access().isSettled(); });
+    settleAccess(still);
     written += writeStill(directory, "onboarding", "access-off", still, size);
   }
   // Opened again after the access step, now that the folder can be read.
@@ -126,6 +142,7 @@ void writeOnboardingStates(QStringList& written, const QString& directory, MainV
     PreferenceStore& preferences = view.models().preferences();
     saveOnboardingStep(preferences, OnboardingStep::access);
     OnboardingStill still(view, std::nullopt, DiskAccessProbe([] { return true; }));
+    settleAccess(still);
     written += writeStill(directory, "onboarding", "resumed", still, size);
     preferences.remove(onboardingKeys::step);
   }
@@ -170,6 +187,7 @@ QStringList writeOnboardingTour(const QString& directory, MainView& view) {
   QStringList written;
   for (int i = 0; i < kOnboardingStepCount; ++i) {
     OnboardingStill still(view, static_cast<OnboardingStep>(i));
+    settleAccess(still);
     written += writeStill(directory, "onboarding", QString("step-%1").arg(i + 1), still, QSize(960, 660));
   }
   writeOnboardingStates(written, directory, view);
@@ -213,9 +231,10 @@ bool waitFor(const std::function<bool()>& done, qint64 limitMs = 120'000) {
 
 // The window drawn through the app's own models over the fixture home, one
 // moment after the other: the first start, a Sweep held part-way, the full
-// scan held before it starts, everything measured, the confirmation, the
-// reclaim over the whole window, the page after it, and Put Back from
-// Activity. Every picture waits for its moment and starts from a window
+// scan held before it starts, everything measured, the map by owner app and
+// with the assistant's suggestions, the reclaim over the whole window, the
+// page after it, Put Back from Activity, and the confirmation of a big
+// reclaim. Every picture waits for its moment and starts from a window
 // without a sheet or the Ask palette open.
 class ShellTour {
  public:
@@ -290,10 +309,12 @@ class ShellTour {
     takeJobCard();
     takeCompanion();
     takeDepartedApp();
+    takeOwners();
     takeAssistantReview();
 
     reclaimAndPutBack(*sweep);
     takeStoppedShort();
+    takeLargeConfirm(*sweep);
     return written_;
   }
 
@@ -504,11 +525,123 @@ class ShellTour {
       } else {
         take("today", "ai-reviewed", BMSection::today);
         take("main", "cleanup-ai-reviewed", BMSection::cleanup);
+        if (!reviews->results().empty()) takeReviewedOnMap(reviews->results().front().root);
       }
     }
     reviews->setMode(std::nullopt);
     intelligence.setProvider(chosen);
     settleEvents();
+  }
+
+  // The map on the window's findings page, once it is drawn.
+  SpaceMapView* mapView() {
+    view_.state().setSection(BMSection::findings);
+    settleEvents();
+    QWidget* page = view_.currentPage();
+    auto* map = qobject_cast<SpaceMapView*>(page);
+    return map || !page ? map : page->findChild<SpaceMapView*>();
+  }
+
+  // The map grouped by the apps that keep its folders, as the toolbar's
+  // "Owner app" does it; the sidebar's legend names the owner colours.
+  void takeOwners() {
+    const auto pick = [this](int grouping) {
+      SpaceMapView* map = mapView();
+      SpaceMapToolbar* toolbar = map ? map->toolbar() : nullptr;
+      QAbstractButton* segment = toolbar ? toolbar->groupingPicker()->segmentButton(grouping) : nullptr;
+      if (!segment) return false;
+      segment->click();
+      return waitFor([toolbar] { return !toolbar->spinner()->isVisibleTo(toolbar); });
+    };
+    if (!pick(1)) return static_cast<void>(note("the map grouped by owner app"));
+    take("main", "findings-owners", BMSection::findings);
+    pick(0);
+  }
+
+  // The folder the assistant reviewed, clicked on the map: the inspector
+  // offers its suggestions, and the legend names who made them.
+  void takeReviewedOnMap(const std::string& root) {
+    SpaceMapView* map = mapView();
+    SunburstView* rings = map && map->stage() ? map->stage()->view() : nullptr;
+    const std::shared_ptr<const SpaceMapGraph> graph = rings ? rings->graph() : nullptr;
+    if (!graph) return static_cast<void>(note("the map of the reviewed home"));
+    const auto found = graph->byKey.find("p:" + root);
+    const std::optional<QPointF> point =
+        found == graph->byKey.end()
+            ? std::nullopt
+            : sunburst::previewAnchor(*graph, found->second, rings->shownWindow(), rings->diameter());
+    if (!point) return static_cast<void>(note("the reviewed folder on the map"));
+    for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+      QMouseEvent click(type, *point, rings->mapToGlobal(*point), Qt::LeftButton,
+                        type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+      QApplication::sendEvent(rings, &click);
+    }
+    settleEvents();
+    written_ += writeStill(directory_, "main", "findings-ai-reviewed", window_, kSize, [this] {
+      clean();
+      view_.state().setSection(BMSection::findings);
+    });
+  }
+
+  // Today asking before it moves more than 20 GB. The fixture home's model
+  // folder is small: for this picture it holds one model more, 20.2 GB of
+  // allocated blocks (never written), which goes again after. Only where the
+  // disk keeps room to spare.
+  void takeLargeConfirm(SweepModel& sweep) {
+    const char* fixture = std::getenv("BM_HOME");
+    if (!fixture || !*fixture) return;
+    constexpr uint64_t kModelBytes = 20'200'000'000ULL;
+    constexpr uint64_t kLeftOver = 6'000'000'000ULL;
+    const std::string folder = std::string(fixture) + "/.ollama/models/blobs";
+    const std::string model = folder + "/sha256-9b1c47e2";
+    struct statvfs disk {};
+    if (::statvfs(folder.c_str(), &disk) != 0 ||
+        static_cast<uint64_t>(disk.f_bavail) * disk.f_frsize < kModelBytes + kLeftOver)
+      return static_cast<void>(note("room on the disk for a model of 20.2 GB"));
+    const int fd = ::open(model.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (fd < 0) return static_cast<void>(note("a model of 20.2 GB in the fixture home"));
+    const bool made = ::posix_fallocate(fd, 0, static_cast<off_t>(kModelBytes)) == 0;
+    // Pulled a week ago, like the fixture's other model.
+    const auto week = static_cast<time_t>(holds_.now().secondsSince1970 - 7 * 86400.0);
+    const timespec times[2] = {{week, 0}, {week, 0}};
+    ::futimens(fd, times);
+    ::close(fd);
+    if (made) {
+      holds_.stopScansAtTheLimit(false);
+      // Put Back from Activity may still be bringing the last items home.
+      WorkCenter& center = view_.models().workCenter();
+      waitFor([&center] {
+        const std::vector<WorkCenter::Job> jobs = center.jobs();
+        return std::none_of(jobs.begin(), jobs.end(), [](const WorkCenter::Job& job) { return job.isRunning(); });
+      });
+      clearFinishedJobs();
+      view_.state().setSection(BMSection::today);
+      view_.startSweep();
+      WindowModels& models = view_.models();
+      if (waitFor([&] {
+            return sweep.stage() == SweepStage::results && sweep.stillMeasuringKinds().empty() &&
+                   everythingMeasured(models);
+          })) {
+        for (const SweepTile& tile : sweep.tiles())
+          if (SweepTile::isTickable(tile.kind) && tile.bytes > 0 && !sweep.selection().contains(tile.kind))
+            sweep.toggleKind(tile.kind);
+        settleEvents();
+        if (sweep.selectedBytes() > 20'000'000'000ULL)
+          written_ += writeStill(directory_, "today", "confirm", window_, kSize, [this] {
+            clean();
+            view_.state().setSection(BMSection::today);
+            settleEvents();
+            if (TodayView* today = todayView()) today->reclaimPressed();
+            settleEvents();
+          });
+        else
+          note("a selection of more than 20 GB");
+      } else {
+        note("the Sweep with a model of 20.2 GB");
+      }
+      clean();
+    }
+    ::unlink(model.c_str());
   }
 
   // A finished job's card goes on a timer that a slow run may not reach:

@@ -35,6 +35,7 @@
 #include "platform/PreferenceStore.h"
 #include "platform/Trash.h"
 #include "scan/ScanProgress.h"
+#include "scan/SpaceScanService.h"
 #include "scan/qt/SpaceMapAssistant.h"
 #include "scan/qt/SpaceMapModel.h"
 #include "screens/map/SpaceMapInspector.h"
@@ -48,6 +49,7 @@
 #include "vault/VaultRules.h"
 #include "vault/VaultService.h"
 #include "vault/qt/AppServices.h"
+#include "vault/qt/PutBack.h"
 #include "vault/qt/WorkCenter.h"
 
 namespace bm {
@@ -174,6 +176,21 @@ StorageReport fixtureStorage() {
   return report;
 }
 
+// How the tour's models differ from the app's.
+struct ModelOptions {
+  // A scan that sends these reports (for the home folder) and runs until
+  // stopped stands in for the real one.
+  std::function<std::vector<ProgressEvent>(const std::string&)> heldReports;
+  // The folder scanned in place of the home folder.
+  std::optional<std::string> scanned;
+  // The volume's figures cannot be read, as when the file system does not
+  // answer statfs.
+  bool volumeUnknown = false;
+  // The scan stops at its time limit, as it does on a home too big to walk
+  // in time.
+  bool stopsAtTheLimit = false;
+};
+
 // The scan model of the tour: the fixture home, a fixed volume, an in-memory
 // journal, a quiet work center, its own preference file, and the real vault
 // without the system roots that hold the fixture home.
@@ -195,10 +212,10 @@ struct TourModels {
   std::vector<std::function<void()>> held;
   std::function<void(std::function<void()>)> runLive;
 
-  // `heldReports`: a scan that sends these reports (for the home folder) and
-  // runs until stopped stands in for the real one.
-  explicit TourModels(std::function<std::vector<ProgressEvent>(const std::string&)> heldReports = {},
-                      std::optional<std::string> scanned = std::nullopt) {
+  explicit TourModels(const ModelOptions& options = ModelOptions()) {
+    const auto storage = [unknown = options.volumeUnknown](bool) {
+      return unknown ? std::nullopt : std::optional<StorageReport>(fixtureStorage());
+    };
     // Outside the home folder, so that the scan does not see it change.
     preferences = std::make_unique<PreferenceStore>(temporaryDirectoryPath() + "/bm-map-tour-preferences.json");
     auto policy = [paths = paths] { return tourPolicy(paths); };
@@ -210,19 +227,27 @@ struct TourModels {
         },
         nullptr);
     ScanModel::Environment env = ScanModel::Environment::live(paths, AppServices{journal, workCenter, *preferences});
-    env.probeStorage = [](bool) { return std::optional<StorageReport>(fixtureStorage()); };
+    env.probeStorage = storage;
     env.trash = &trash;
     env.outsideHomeBytes = [] { return uint64_t{0}; };
     env.now = [clock = clock] { return Date::fromSeconds(*clock); };
-    if (heldReports) env.scanFolder = heldScan(heldReports(home));
-    if (scanned) env.homeFolder = *scanned;
+    if (options.heldReports) env.scanFolder = heldScan(options.heldReports(home));
+    if (options.stopsAtTheLimit) {
+      auto service = std::make_shared<SpaceScanService>(paths);
+      env.scanFolder = [service](const std::string& folder, DistributionMode distribution, double budget,
+                                 SpaceScanService::ProgressHandler progress, const std::stop_token& stop) {
+        SpaceScanResult result = service->scan(folder, distribution, budget, std::move(progress), stop);
+        endAtTimeLimit(result);
+        return result;
+      };
+    }
+    if (options.scanned) env.homeFolder = *options.scanned;
     runLive = env.runInBackground;
     env.runInBackground = [this](std::function<void()> work) {
       if (hold) return held.push_back(std::move(work));
       runLive(std::move(work));
     };
-    scan = std::make_unique<ScanModel>(
-        vault, journal, [](bool) { return std::optional<StorageReport>(fixtureStorage()); }, env);
+    scan = std::make_unique<ScanModel>(vault, journal, storage, env);
     scan->setApplicationsBytes(180 * kMiB);
     SpaceMapModel::Environment mapEnv = SpaceMapModel::Environment::live(paths);
     mapEnv.planOne = [paths = paths, home = home](const std::string& path, const VaultMeterRef& meter) {
@@ -232,7 +257,7 @@ struct TourModels {
     map = std::make_unique<SpaceMapModel>(mapEnv);
     map->follow(*scan);
     scan->refreshStorage(true);
-    waitFor([&] { return scan->storage().has_value(); });
+    if (!options.volumeUnknown) waitFor([&] { return scan->storage().has_value(); });
   }
   ~TourModels() {
     release();
@@ -348,6 +373,46 @@ void hover(SpaceMapView& view, int64_t index) {
   QApplication::sendEvent(rings, &move);
 }
 
+// Moves `path` through the map's reclaim, confirmed at once; true once its
+// result shows.
+bool moveConfirmed(TourModels& models, const std::string& path) {
+  models.scan->planReclaim({path}, "Space Map", BMSection::findings);
+  waitFor([&] { return models.scan->stage() == ScanStage::confirming || models.scan->stage() == ScanStage::browsing; });
+  if (models.scan->stage() != ScanStage::confirming) return false;
+  models.scan->confirmReclaim("Space Map");
+  return waitFor([&] { return models.scan->stage() == ScanStage::result; });
+}
+
+// One package of the website goes to the Trash, then the whole
+// node_modules folder that held it; then the first move is put back. The
+// package comes back into a folder the map no longer holds, so the map says
+// its numbers are out of date.
+void wentBack(QStringList& written, const QString& directory, TourModels& models, SpaceMapView& view) {
+  const auto stopped = [](const char* why) {
+    std::fprintf(stderr, "The space map tour drew no notice of items back from the Trash: %s.\n", why);
+  };
+  const std::string modules = models.home + "/Projects/website/node_modules";
+  const std::string package = modules + "/webpack";
+  models.scan->returnToBrowsing();
+  if (!moveConfirmed(models, package)) return stopped("the package did not move");
+  std::optional<Uuid> first;
+  for (const JournalEntry& entry : models.journal.entries())
+    for (const TrashedItem& item : entry.items)
+      if (item.originalPath == package) first = entry.id;
+  if (!first) return stopped("the package's move is not in the journal");
+  models.scan->returnToBrowsing();
+  if (!moveConfirmed(models, modules)) return stopped("node_modules did not move");
+  models.scan->returnToBrowsing();
+  bool done = false;
+  putBack(
+      models.journal, *first, std::nullopt, [&done](const PutBackSummary&) { done = true; }, models.workCenter,
+      models.trash, models.paths);
+  if (!waitFor([&] { return done; })) return stopped("Put Back did not finish");
+  if (!waitFor([&] { return models.scan->spaceTreeIsStale(); })) return stopped("the map kept its numbers");
+  models.map->select(std::nullopt);
+  writeBoth(written, directory, "went-back", view);
+}
+
 }  // namespace
 
 QByteArray spaceTreeFigure(const SpaceTree& tree) {
@@ -389,14 +454,35 @@ QStringList writeSpaceMapTour(const QString& directory) {
     writeBoth(written, directory, "idle", *view);
   }
   {
+    // Before the first scan, on a volume whose figures cannot be read: no
+    // ring to draw yet.
+    ModelOptions unknown;
+    unknown.volumeUnknown = true;
+    TourModels models(unknown);
+    auto view = makeView(models);
+    writeBoth(written, directory, "idle-unmeasured", *view);
+  }
+  {
+    // A scan that ran into its time limit: the map of what it measured, and
+    // the notice under the rings.
+    ModelOptions limited;
+    limited.stopsAtTheLimit = true;
+    TourModels models(limited);
+    models.scanHome();
+    auto view = makeView(models);
+    writeBoth(written, directory, "time-limit", *view);
+  }
+  {
     // A running scan, with what it reports; it runs until stopped.
-    TourModels models([](const std::string& home) {
+    ModelOptions running;
+    running.heldReports = [](const std::string& home) {
       return std::vector<ProgressEvent>{
           makeCountProgress(home + "/Projects/website/node_modules/webpack", 0, 48211),
           makeBigItemProgress(home + "/Videos/Holiday 2024/beach.mov", 96 * kMiB),
           makeBigItemProgress(home + "/Downloads/ubuntu-24.04-desktop-amd64.iso", 64 * kMiB),
           makeBigItemProgress(home + "/Projects/engine/target/debug/engine", 42 * kMiB)};
-    });
+    };
+    TourModels models(running);
     models.scan->startScan(DistributionMode::direct, true, 30);
     // 48,211 items take a while: the picture is 12 s into the scan.
     *models.clock = kTourNow + 12;
@@ -502,6 +588,7 @@ QStringList writeSpaceMapTour(const QString& directory) {
         models.release();
         waitFor([&] { return models.scan->stage() == ScanStage::result; });
         writeBoth(written, directory, "reclaim-result", *view);
+        wentBack(written, directory, models, *view);
       } else {
         models.scan->stopWork();
       }
@@ -511,7 +598,9 @@ QStringList writeSpaceMapTour(const QString& directory) {
     // A home folder that cannot be read: a file stands in its place.
     const std::string blocked = mapHome() + "/.map-tour-not-a-folder";
     if (std::FILE* file = std::fopen(blocked.c_str(), "w")) std::fclose(file);
-    TourModels models({}, blocked);
+    ModelOptions refused;
+    refused.scanned = blocked;
+    TourModels models(refused);
     models.scanHome();
     auto view = makeView(models);
     writeBoth(written, directory, "refused", *view);

@@ -9,11 +9,11 @@ namespace bm {
 struct SpaceTree;
 
 // Renders the space map screen in its states over a fixture home, light and
-// dark, as <directory>/map/<state>-<light|dark>.png: idle, loading, folders,
-// owners, growth, zoomed, hover, inspector-folder, inspector-file, why-ask,
-// why-answer, confirm-trash, reclaim-progress, reclaim-result, refused. The
-// fixture (folders of allocated, unwritten files) is laid
-// into the home folder, so the tour runs only with BM_HOME set to a fixture
+// dark, as <directory>/map/<state>-<light|dark>.png: idle, idle-unmeasured,
+// time-limit, loading, folders, owners, growth, zoomed, hover,
+// inspector-folder, inspector-file, why-ask, why-answer, confirm-trash,
+// reclaim-progress, reclaim-result, went-back, refused. The fixture (folders
+// of allocated, unwritten files) is laid into the home folder, so the tour runs only with BM_HOME set to a fixture
 // home; without it nothing is written. Returns the files written.
 QStringList writeSpaceMapTour(const QString& directory);
 

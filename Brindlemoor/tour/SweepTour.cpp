@@ -23,6 +23,7 @@
 #include "platform/FreedesktopTrash.h"
 #include "platform/HomePaths.h"
 #include "platform/PreferenceStore.h"
+#include "platform/Trash.h"
 #include "screens/sweep/BMReclaimMoment.h"
 #include "screens/sweep/BMStageCards.h"
 #include "screens/sweep/CleanupView.h"
@@ -37,6 +38,7 @@
 #include "tour/FixtureDisk.h"
 #include "tour/Gallery.h"
 #include "tour/Still.h"
+#include "tour/TourHolds.h"
 #include "vault/ReclaimJournal.h"
 #include "vault/VaultService.h"
 #include "vault/qt/AppServices.h"
@@ -338,6 +340,35 @@ SweepModel::Environment fixtureSweepEnvironment(const AppServices& services) {
   return SweepModel::Environment::live(paths, fixtureAppsEnvironment(paths), services);
 }
 
+// The app's Sweep over the fixture home while its catalogue is measured:
+// developer tools and downloads apps fetch again are held part-way, the
+// other kinds done.
+QStringList writeMeasuring(const QString& directory, const AppServices& services) {
+  SweepModel::Environment env = fixtureSweepEnvironment(services);
+  auto parked = std::make_shared<TourGate>();
+  auto gate = std::make_shared<TourGate>();
+  env.makeCleaningService = [paths = env.paths, parked, gate] {
+    return std::make_shared<CleaningService>(heldCleaningEngine(paths, parked, gate), &Trash::system());
+  };
+  env.now = [] { return Date::fromSeconds(kTourNow - 47); };
+  SweepModel sweep(
+      DistributionMode::direct, nullptr, [] { return std::set<std::string>{}; }, std::move(env));
+  sweep.start();
+  QStringList written;
+  if (waitFor([&] { return parked->waiting() == 2 && sweep.finishedKinds().size() == 4; })) {
+    parked->open();
+    if (waitFor([&] { return gate->waiting() == 2 && sweep.currentPath().has_value(); }))
+      written += writeGalleryEntries(
+          directory,
+          {{"measuring", 1000, [&] { return page(sweep, {}, [] { return Date::fromSeconds(kTourNow); }); }}});
+  }
+  parked->open();
+  gate->open();
+  sweep.stop();
+  waitFor([&] { return sweep.stage() != SweepStage::sweeping; });
+  return written;
+}
+
 // The page before a Sweep, a day after the last one: a new model reads back
 // the record that the Sweep of the fixture home left, as the app does at
 // launch.
@@ -385,6 +416,7 @@ QStringList writeSweepTour(const QString& directory) {
           sweepDirectory,
           {{"sweeping", 1000, [&] { return page(held.model(), {}, [] { return Date::fromSeconds(kTourNow); }); }}});
   }
+  written += writeMeasuring(sweepDirectory, services);
   sweep.start();
   if (!waitFor([&] { return sweep.stage() == SweepStage::results && sweep.stillMeasuringKinds().empty(); }))
     return written;

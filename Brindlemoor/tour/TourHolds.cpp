@@ -51,12 +51,8 @@ int TourGate::waiting() const {
   return waiting_;
 }
 
-namespace {
-
-// The live measuring, except that developer tools and downloads apps fetch
-// again say how far they got and wait there while the gate is shut.
-CleaningService::Engine heldEngine(std::shared_ptr<const PathPolicy> paths, std::shared_ptr<TourGate> parked,
-                                   std::shared_ptr<TourGate> gate) {
+CleaningService::Engine heldCleaningEngine(std::shared_ptr<const PathPolicy> paths, std::shared_ptr<TourGate> parked,
+                                           std::shared_ptr<TourGate> gate) {
   CleaningService::Engine engine = liveCleaningEngine(paths);
   engine.measure = [paths, parked, gate, measure = engine.measure](const std::vector<Target>& targets,
                                                                    ProgressCallback& callback) {
@@ -78,8 +74,6 @@ CleaningService::Engine heldEngine(std::shared_ptr<const PathPolicy> paths, std:
   };
   return engine;
 }
-
-}  // namespace
 
 TourHolds::TourHolds(AppContext& context)
     : context_(context),
@@ -127,7 +121,7 @@ TourHolds::TourHolds(AppContext& context)
                                                                                          QObject* parent) {
     SweepModel::Environment sweep = SweepModel::Environment::live(paths, fixtureAppsEnvironment(paths), services);
     sweep.makeCleaningService = [paths, parked, gate] {
-      return std::make_shared<CleaningService>(heldEngine(paths, parked, gate), &Trash::system());
+      return std::make_shared<CleaningService>(heldCleaningEngine(paths, parked, gate), &Trash::system());
     };
     sweep.now = clock;
     PreferenceStore& store = services.preferences;
@@ -156,6 +150,23 @@ void TourHolds::release() {
   folderReview_->open();
 }
 
+AssistantReviewSeam& TourHolds::assistantReview() {
+  if (!reviewSeam_) {
+    AIReviewModel::Environment env =
+        AIReviewModel::Environment::system(context_.intelligence(), &context_.preferences(), paths_);
+    env.now = [held = clock_] { return Date::fromSeconds(held->load()); };
+    env.bigFolderBytes = kTourBigFolderBytes;
+    env.measure = [gate = folderReview_, measure = env.measure](
+                      const std::string& path, std::chrono::system_clock::time_point deadline, std::stop_token stop) {
+      gate->wait(stop);
+      return measure(path, deadline, stop);
+    };
+    reviews_ = std::make_unique<AIReviewModel>(std::move(env));
+    reviewSeam_.reset(makeAssistantReviewSeam(*reviews_, context_.intelligence(), nullptr));
+  }
+  return *reviewSeam_;
+}
+
 WindowModels::Dependencies TourHolds::dependencies() {
   const std::shared_ptr<const PathPolicy> paths = paths_;
   WindowModels::Dependencies deps = WindowModels::Dependencies::live(context_);
@@ -179,21 +190,12 @@ WindowModels::Dependencies TourHolds::dependencies() {
     return new ScanModel(std::make_shared<VaultService>(VaultService::makeDefault(paths)), services.journal, {},
                          std::move(env), parent);
   };
-  deps.assistantReview = [this, clock]() -> AssistantReviewSeam& {
-    if (!reviewSeam_) {
-      AIReviewModel::Environment env =
-          AIReviewModel::Environment::system(context_.intelligence(), &context_.preferences(), paths_);
-      env.now = clock;
-      env.bigFolderBytes = kTourBigFolderBytes;
-      env.measure = [gate = folderReview_, measure = env.measure](
-                        const std::string& path, std::chrono::system_clock::time_point deadline, std::stop_token stop) {
-        gate->wait(stop);
-        return measure(path, deadline, stop);
-      };
-      reviews_ = std::make_unique<AIReviewModel>(std::move(env));
-      reviewSeam_.reset(makeAssistantReviewSeam(*reviews_, context_.intelligence(), nullptr));
-    }
-    return *reviewSeam_;
+  deps.assistantReview = [this]() -> AssistantReviewSeam& { return assistantReview(); };
+  // The map marks and offers what the tour's own review suggested, as the
+  // app's map does with the app's.
+  deps.makeSpaceMap = [this, paths](QObject* parent) {
+    assistantReview();
+    return makeSpaceMapModel(paths, *reviews_, context_.intelligence(), parent);
   };
   deps.companion = [this]() -> CompanionCenter& { return *companion_; };
   deps.journal = [this]() -> ReclaimJournal& { return *journal_; };

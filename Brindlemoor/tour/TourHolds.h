@@ -8,6 +8,7 @@
 #include <stop_token>
 
 #include "app/WindowModels.h"
+#include "cleanup/CleaningService.h"
 #include "platform/Date.h"
 
 class QTemporaryDir;
@@ -44,6 +45,12 @@ class TourGate {
   int waiting_ = 0;
 };
 
+// The live measuring of the Sweep's catalogue, except that developer tools
+// and downloads apps fetch again wait at `parked`, then say how far they got
+// and wait at `gate`.
+CleaningService::Engine heldCleaningEngine(std::shared_ptr<const PathPolicy> paths, std::shared_ptr<TourGate> parked,
+                                           std::shared_ptr<TourGate> gate);
+
 // The window's models for the snapshot tour: the app's own, over the fixture
 // home, except that the Sweep's quick look holds its developer tools and
 // downloads apps fetch again part-way, and the full scan waits before it
@@ -69,8 +76,8 @@ class TourHolds {
   // Opens them all, so nothing is left waiting.
   void release();
   // From now on the home scan stops at its time limit, as it does on a home
-  // too big to walk in time.
-  void stopScansAtTheLimit() { scansStopShort_->store(true); }
+  // too big to walk in time (or, with false, walks the home whole again).
+  void stopScansAtTheLimit(bool stop = true) { scansStopShort_->store(stop); }
 
   // The tour's clock: the next whole hour, standing still until the tour
   // moves it on, so times and durations read the same in every picture and
@@ -79,6 +86,9 @@ class TourHolds {
   void advance(double seconds);
 
  private:
+  // The tour's review of big folders, made on first use.
+  AssistantReviewSeam& assistantReview();
+
   AppContext& context_;
   std::shared_ptr<const PathPolicy> paths_;  // the tour's home, as start-up would make it
   std::shared_ptr<std::atomic<double>> clock_;
