@@ -5,6 +5,7 @@
 #include "apps/AppsTestSupport.h"
 #include "apps/InstallerService.h"
 #include "base/CleanerError.h"
+#include "platform/FileStatus.h"
 
 namespace bm {
 namespace {
@@ -131,6 +132,23 @@ TEST_F(LinuxInstallersTest, AnInstallerNewerThanItsAppOrWithoutAnAnswerStays) {
   EXPECT_EQ(reasonFor(plan, "Obsidian-1.6.7.AppImage"), InstallerRefusal::appNotNewerThanInstaller);
   EXPECT_EQ(reasonFor(plan, "Obsidian-1.6.8.AppImage"), InstallerRefusal::noMatchingApp);
   EXPECT_EQ(reasonFor(plan, "notes_1.2_amd64.deb"), InstallerRefusal::appIdentifierUnreadable);
+}
+
+TEST_F(LinuxInstallersTest, AnAppImageDownloadedAgainAfterItsInstallStaysWhateverDateItCarries) {
+  const std::string installed = linux.addAppImage({.file = "Obsidian-1.6.7.AppImage", .bytes = 90000});
+  const std::optional<FileTime> installedBorn = statPath(installed)->born;
+  if (!installedBorn) GTEST_SKIP() << "no birth times on this file system";
+  // Downloaded again since (a download tool keeps the server's date): born
+  // after the install, dated two days before it. A new file until the file
+  // clock has moved on from the install.
+  std::string again;
+  do {
+    ::unlink((fixture.downloads() + "/Obsidian-1.6.7.AppImage").c_str());
+    again = download("Obsidian-1.6.7.AppImage", 90000);
+  } while (statPath(again)->born <= installedBorn);
+  const InstallerPlan plan = service.plan();
+  EXPECT_TRUE(plan.items.empty());
+  EXPECT_EQ(reasonFor(plan, "Obsidian-1.6.7.AppImage"), InstallerRefusal::appNotNewerThanInstaller);
 }
 
 TEST_F(LinuxInstallersTest, AUsedInstallerMovesAfterAFreshCheckAndNotOnceItsAppIsGone) {

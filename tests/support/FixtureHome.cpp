@@ -96,6 +96,8 @@ std::string localTimestamp(double secondsSince1970) {
 
 using SizedFiles = std::initializer_list<std::pair<const char*, size_t>>;
 
+void settleAllocation(const std::string& home);
+
 // Files of real data below the fixture's home folder.
 void writeHomeFiles(bm::test::TempTree& tree, SizedFiles files) {
   for (const auto& [path, bytes] : files) tree.sizedFile(std::string("home/") + path, bytes);
@@ -181,6 +183,10 @@ void addLinuxApps(bm::test::AppHome& fixture, double now) {
   tree.symlink(fixture.home() + "/Downloads/Obsidian-1.6.7.AppImage", "home/Downloads/Fake.AppImage");
   for (const char* file : {"Obsidian-1.6.7.AppImage", "notes_1.2_amd64.deb", "other_2.0_amd64.deb", "notes.flatpakref"})
     fixture.age(fixture.home() + "/Downloads/" + file, now - 3 * kDay);
+  // Settled now, not with the rest at the end: written again after its
+  // install, the AppImage would be born later than its installed copy and
+  // read as a download of an update, not a used installer.
+  settleAllocation(fixture.home() + "/Downloads");
 
   linux.addAppImage({.file = "Obsidian-1.6.7.AppImage",
                      .bytes = 90 * kMB,
@@ -602,13 +608,27 @@ void settleAllocation(const std::string& home) {
   for (const std::string& copy : tries) ::unlink(copy.c_str());
 }
 
+// False when both files have a birth time and `later`'s is not after
+// `earlier`'s.
+bool bornInOrder(const std::string& earlier, const std::string& later) {
+  struct statx first {};
+  struct statx second {};
+  if (::statx(AT_FDCWD, earlier.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BTIME, &first) != 0 ||
+      ::statx(AT_FDCWD, later.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BTIME, &second) != 0 ||
+      !(first.stx_mask & STATX_BTIME) || !(second.stx_mask & STATX_BTIME))
+    return true;
+  const auto born = [](const struct statx& status) {
+    return std::pair(status.stx_btime.tv_sec, status.stx_btime.tv_nsec);
+  };
+  return born(first) < born(second);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QGuiApplication gui(argc, argv);
   bm::test::AppHome fixture;
-  fixture.tree().keep();
   const double now = static_cast<double>(std::time(nullptr));
 
   fixture.tree().dir("home/Applications");
@@ -624,7 +644,15 @@ int main(int argc, char** argv) {
   addNeverOfferedNeighbours(fixture.tree());
   // The system tree beside the home is measured too (the apps' sizes).
   settleAllocation(std::filesystem::path(fixture.home()).parent_path().string());
+  // The tour's Sweep counts the downloaded AppImage as used only when its
+  // installed copy came after it.
+  if (!bornInOrder(fixture.home() + "/Downloads/Obsidian-1.6.7.AppImage",
+                   fixture.home() + "/Applications/Obsidian-1.6.7.AppImage")) {
+    std::fprintf(stderr, "The downloaded AppImage was born after its installed copy.\n");
+    return 1;
+  }
 
+  fixture.tree().keep();
   std::printf("%s\n", fixture.home().c_str());
   return 0;
 }
