@@ -15,15 +15,16 @@ MoveRecord changedThenStopped() {
     record.items.push_back(item);
   }
   record.items[1].kind = MoveItemKind::changed;
-  record.items[1].line = "/home/ann/b.bin: vault denied: identityChanged";
-  record.problems.push_back(MoveProblem{"/home/ann/b.bin", record.items[1].line});
-  record.problems.push_back(MoveProblem{"", "Stopped; the rest wasn't moved."});
+  record.items[1].refusal = RefusalKind::identityChanged;
+  record.items[1].failure = MoveFailure{MoveFailure::Step::checkRefused, {}, {}};
+  record.problems.push_back(MoveProblem{"/home/ann/b.bin", *record.items[1].failure});
+  record.problems.push_back(MoveProblem{"", MoveFailure{MoveFailure::Step::stopped, {}, {}}});
   return record;
 }
 
 MoveRecord onlyStopped() {
   MoveRecord record;
-  record.problems.push_back(MoveProblem{"", "Stopped; the rest wasn't moved."});
+  record.problems.push_back(MoveProblem{"", MoveFailure{MoveFailure::Step::stopped, {}, {}}});
   return record;
 }
 
