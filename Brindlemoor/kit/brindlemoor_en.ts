@@ -435,6 +435,16 @@
     </message>
 </context>
 <context>
+    <name>WorthWords</name>
+    <message numerus="yes">
+        <source>%n stayed in place — %1</source>
+        <translation>
+            <numerusform>%n stayed in place — %1</numerusform>
+            <numerusform>%n stayed in place — %1</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
     <name>bm::BrindlemoorApp</name>
     <message numerus="yes">
         <source>%n item(s) an interrupted move put in the Trash can be put back from Activity</source>
