@@ -18,8 +18,9 @@
 //                                              from what the scan measured) and the check that walks every
 //                                              folder finding again (the reference it replaces): time,
 //                                              processor time, entries walked; and the peak resident memory
-//                                              of the scan and of the check after it. Target: the check
-//                                              <= 0.2x the scan's time and calls, its peak <= 1.2x the scan's.
+//                                              of a fresh process that scans beside one that scans and then
+//                                              checks (check-once scan|measured). Target: the check <= 0.2x
+//                                              the scan's time and calls, its peak <= 1.2x the scan's.
 //   BM_HOME=ROOT bench_SpaceTreeScan check-once ROOT scan|measured|walked
 //                                              one scan, and after it no check, the check as the app runs it,
 //                                              or the walking one: for counting system calls from outside
@@ -32,6 +33,7 @@
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -147,16 +149,21 @@ int rss(const std::string& root) {
   return 0;
 }
 
-// The resident peak so far, in KiB; `reset` starts a new peak from now.
-long residentPeak(bool reset = false) {
-  if (reset) {
-    std::ofstream clear("/proc/self/clear_refs");
-    clear << "5";
+// The peak resident memory (KiB) of a fresh process of this program running
+// `check-once ROOT mode`. Measured apart: inside one process the memory an
+// earlier scan left to the allocator hides what the next one needs.
+long freshPeak(const std::string& root, const char* mode) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    ::dup2(null, 1);
+    ::execl("/proc/self/exe", "bench_SpaceTreeScan", "check-once", root.c_str(), mode, static_cast<char*>(nullptr));
+    std::_Exit(127);
   }
-  std::ifstream status("/proc/self/status");
-  for (std::string line; std::getline(status, line);)
-    if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
-  return 0;
+  int status = 0;
+  rusage usage{};
+  if (pid < 0 || ::wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return 0;
+  return usage.ru_maxrss;
 }
 
 double processorSeconds() {
@@ -193,31 +200,24 @@ CheckFigures checkAfter(const bm::SpaceScanResult& result, const std::string& ro
 int check(const std::string& root, int runs) {
   std::vector<double> scanTime, scanCpu, checkTime, checkCpu, walkTime, walkCpu;
   CheckFigures lastCheck, lastWalk;
-  long scanPeak = 0, checkPeak = 0;
   scanOnce(root);  // warm
   for (int run = 0; run < runs; ++run) {
     for (bool measured : {true, false}) {
-      residentPeak(true);
-      const long before = residentPeak();
       double cpu = processorSeconds();
       auto start = Clock::now();
       const bm::SpaceScanResult result = scanOnce(root);
       scanTime.push_back(secondsSince(start));
       scanCpu.push_back(processorSeconds() - cpu);
-      scanPeak = std::max(scanPeak, residentPeak() - before);
-      residentPeak(true);
-      const long afterScan = residentPeak();
       const CheckFigures figures = checkAfter(result, root, measured);
       (measured ? checkTime : walkTime).push_back(figures.seconds);
       (measured ? checkCpu : walkCpu).push_back(figures.cpu);
-      if (measured) {
-        checkPeak = std::max(checkPeak, residentPeak() - before);
-        lastCheck = figures;
-        (void)afterScan;
-      } else {
-        lastWalk = figures;
-      }
+      (measured ? lastCheck : lastWalk) = figures;
     }
+  }
+  long scanPeak = 0, checkPeak = 0;
+  for (int run = 0; run < 2; ++run) {
+    scanPeak = std::max(scanPeak, freshPeak(root, "scan"));
+    checkPeak = std::max(checkPeak, freshPeak(root, "measured"));
   }
   std::ifstream loadFile("/proc/loadavg");
   std::string load;
@@ -235,7 +235,7 @@ int check(const std::string& root, int runs) {
       "ratio %.2f\n",
       walked, median(walkCpu), static_cast<long long>(lastWalk.entries), static_cast<long long>(lastWalk.refused),
       walked / scan);
-  std::printf("peak resident growth     scan %ld KiB, scan and check %ld KiB  ratio %.2f (<= 1.2)\n", scanPeak,
+  std::printf("peak resident (fresh)    scan %ld KiB, scan and check %ld KiB  ratio %.2f (<= 1.2)\n", scanPeak,
               checkPeak, scanPeak > 0 ? static_cast<double>(checkPeak) / static_cast<double>(scanPeak) : 0.0);
   return 0;
 }
