@@ -23,7 +23,8 @@
 //                                              the scan's time and calls, its peak <= 1.2x the scan's.
 //   BM_HOME=ROOT bench_SpaceTreeScan check-once ROOT scan|measured|walked
 //                                              one scan, and after it no check, the check as the app runs it,
-//                                              or the walking one: for counting system calls from outside
+//                                              or the walking one, then its own resident peak: for counting
+//                                              system calls from outside
 //                                              (strace -f -c -e trace=statx,newfstatat,getdents64,openat),
 //                                              the check's own being the difference to `scan`
 //
@@ -149,21 +150,36 @@ int rss(const std::string& root) {
   return 0;
 }
 
-// The peak resident memory (KiB) of a fresh process of this program running
+// This process's resident peak in KiB. Read here, not from the parent's
+// rusage: a child's peak there starts from its parent's at the fork.
+long residentPeak() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
+  return 0;
+}
+
+// The resident peak (KiB) of a fresh process of this program running
 // `check-once ROOT mode`. Measured apart: inside one process the memory an
 // earlier scan left to the allocator hides what the next one needs.
 long freshPeak(const std::string& root, const char* mode) {
+  int out[2];
+  if (::pipe2(out, O_CLOEXEC) != 0) return 0;
   const pid_t pid = ::fork();
   if (pid == 0) {
-    const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-    ::dup2(null, 1);
+    ::dup2(out[1], 1);
     ::execl("/proc/self/exe", "bench_SpaceTreeScan", "check-once", root.c_str(), mode, static_cast<char*>(nullptr));
     std::_Exit(127);
   }
+  ::close(out[1]);
+  std::string text;
+  char buffer[256];
+  for (ssize_t got; pid > 0 && (got = ::read(out[0], buffer, sizeof buffer)) > 0;) text.append(buffer, got);
+  ::close(out[0]);
   int status = 0;
-  rusage usage{};
-  if (pid < 0 || ::wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return 0;
-  return usage.ru_maxrss;
+  if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return 0;
+  const size_t at = text.rfind("peak resident ");
+  return at == std::string::npos ? 0 : std::atol(text.c_str() + at + 14);
 }
 
 double processorSeconds() {
@@ -242,10 +258,12 @@ int check(const std::string& root, int runs) {
 
 int checkOnce(const std::string& root, const std::string& mode) {
   const bm::SpaceScanResult result = scanOnce(root);
-  if (mode == "scan") return 0;
-  const CheckFigures figures = checkAfter(result, root, mode == "measured");
-  std::printf("%s: %.3f s, %lld entries walked, %lld refused\n", mode.c_str(), figures.seconds,
-              static_cast<long long>(figures.entries), static_cast<long long>(figures.refused));
+  if (mode != "scan") {
+    const CheckFigures figures = checkAfter(result, root, mode == "measured");
+    std::printf("%s: %.3f s, %lld entries walked, %lld refused\n", mode.c_str(), figures.seconds,
+                static_cast<long long>(figures.entries), static_cast<long long>(figures.refused));
+  }
+  std::printf("peak resident %ld KiB\n", residentPeak());
   return 0;
 }
 
