@@ -66,6 +66,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -311,8 +312,15 @@ int launchChild(int argc, char** argv, int fd) {
 int launchIdleChild(int argc, char** argv, int fd, bool forget) {
   BenchApplication app(argc, argv);
   setUpApplication();
+  // Dropped from the file before the context is made: its System Data
+  // centre takes the kept measurement as it is built.
+  if (forget) {
+    const std::string path = bm::applicationConfigPath() + "/preferences.json";
+    nlohmann::json preferences = nlohmann::json::parse(std::ifstream(path), nullptr, false);
+    if (preferences.is_object() && preferences.erase(bm::SystemDataCenter::lastMeasurementKey) > 0)
+      std::ofstream(path, std::ios::trunc) << preferences.dump();
+  }
   const std::unique_ptr<bm::AppContext> context = bm::AppContext::ofProcess();
-  if (forget) context->preferences().remove(bm::SystemDataCenter::lastMeasurementKey);
   bm::BrindlemoorApp brindlemoor{*context, bm::LaunchOptions{}};
   bool painted = false;
   FirstPaint first(brindlemoor.mainWindow(), [&] { painted = true; });
