@@ -18,11 +18,13 @@
 //                                              from what the scan measured) and the check that walks every
 //                                              folder finding again (the reference it replaces): time,
 //                                              processor time, entries walked; and the peak resident memory
-//                                              of the scan and of the check after it. Target: the check
-//                                              <= 0.2x the scan's time and calls, its peak <= 1.2x the scan's.
+//                                              of a fresh process that scans beside one that scans and then
+//                                              checks (check-once scan|measured). Target: the check <= 0.2x
+//                                              the scan's time and calls, its peak <= 1.2x the scan's.
 //   BM_HOME=ROOT bench_SpaceTreeScan check-once ROOT scan|measured|walked
 //                                              one scan, and after it no check, the check as the app runs it,
-//                                              or the walking one: for counting system calls from outside
+//                                              or the walking one, then its own resident peak: for counting
+//                                              system calls from outside
 //                                              (strace -f -c -e trace=statx,newfstatat,getdents64,openat),
 //                                              the check's own being the difference to `scan`
 //
@@ -32,6 +34,7 @@
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -147,16 +150,36 @@ int rss(const std::string& root) {
   return 0;
 }
 
-// The resident peak so far, in KiB; `reset` starts a new peak from now.
-long residentPeak(bool reset = false) {
-  if (reset) {
-    std::ofstream clear("/proc/self/clear_refs");
-    clear << "5";
-  }
+// This process's resident peak in KiB. Read here, not from the parent's
+// rusage: a child's peak there starts from its parent's at the fork.
+long residentPeak() {
   std::ifstream status("/proc/self/status");
   for (std::string line; std::getline(status, line);)
     if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
   return 0;
+}
+
+// The resident peak (KiB) of a fresh process of this program running
+// `check-once ROOT mode`. Measured apart: inside one process the memory an
+// earlier scan left to the allocator hides what the next one needs.
+long freshPeak(const std::string& root, const char* mode) {
+  int out[2];
+  if (::pipe2(out, O_CLOEXEC) != 0) return 0;
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::dup2(out[1], 1);
+    ::execl("/proc/self/exe", "bench_SpaceTreeScan", "check-once", root.c_str(), mode, static_cast<char*>(nullptr));
+    std::_Exit(127);
+  }
+  ::close(out[1]);
+  std::string text;
+  char buffer[256];
+  for (ssize_t got; pid > 0 && (got = ::read(out[0], buffer, sizeof buffer)) > 0;) text.append(buffer, got);
+  ::close(out[0]);
+  int status = 0;
+  if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return 0;
+  const size_t at = text.rfind("peak resident ");
+  return at == std::string::npos ? 0 : std::atol(text.c_str() + at + 14);
 }
 
 double processorSeconds() {
@@ -193,31 +216,24 @@ CheckFigures checkAfter(const bm::SpaceScanResult& result, const std::string& ro
 int check(const std::string& root, int runs) {
   std::vector<double> scanTime, scanCpu, checkTime, checkCpu, walkTime, walkCpu;
   CheckFigures lastCheck, lastWalk;
-  long scanPeak = 0, checkPeak = 0;
   scanOnce(root);  // warm
   for (int run = 0; run < runs; ++run) {
     for (bool measured : {true, false}) {
-      residentPeak(true);
-      const long before = residentPeak();
       double cpu = processorSeconds();
       auto start = Clock::now();
       const bm::SpaceScanResult result = scanOnce(root);
       scanTime.push_back(secondsSince(start));
       scanCpu.push_back(processorSeconds() - cpu);
-      scanPeak = std::max(scanPeak, residentPeak() - before);
-      residentPeak(true);
-      const long afterScan = residentPeak();
       const CheckFigures figures = checkAfter(result, root, measured);
       (measured ? checkTime : walkTime).push_back(figures.seconds);
       (measured ? checkCpu : walkCpu).push_back(figures.cpu);
-      if (measured) {
-        checkPeak = std::max(checkPeak, residentPeak() - before);
-        lastCheck = figures;
-        (void)afterScan;
-      } else {
-        lastWalk = figures;
-      }
+      (measured ? lastCheck : lastWalk) = figures;
     }
+  }
+  long scanPeak = 0, checkPeak = 0;
+  for (int run = 0; run < 2; ++run) {
+    scanPeak = std::max(scanPeak, freshPeak(root, "scan"));
+    checkPeak = std::max(checkPeak, freshPeak(root, "measured"));
   }
   std::ifstream loadFile("/proc/loadavg");
   std::string load;
@@ -235,17 +251,19 @@ int check(const std::string& root, int runs) {
       "ratio %.2f\n",
       walked, median(walkCpu), static_cast<long long>(lastWalk.entries), static_cast<long long>(lastWalk.refused),
       walked / scan);
-  std::printf("peak resident growth     scan %ld KiB, scan and check %ld KiB  ratio %.2f (<= 1.2)\n", scanPeak,
+  std::printf("peak resident (fresh)    scan %ld KiB, scan and check %ld KiB  ratio %.2f (<= 1.2)\n", scanPeak,
               checkPeak, scanPeak > 0 ? static_cast<double>(checkPeak) / static_cast<double>(scanPeak) : 0.0);
   return 0;
 }
 
 int checkOnce(const std::string& root, const std::string& mode) {
   const bm::SpaceScanResult result = scanOnce(root);
-  if (mode == "scan") return 0;
-  const CheckFigures figures = checkAfter(result, root, mode == "measured");
-  std::printf("%s: %.3f s, %lld entries walked, %lld refused\n", mode.c_str(), figures.seconds,
-              static_cast<long long>(figures.entries), static_cast<long long>(figures.refused));
+  if (mode != "scan") {
+    const CheckFigures figures = checkAfter(result, root, mode == "measured");
+    std::printf("%s: %.3f s, %lld entries walked, %lld refused\n", mode.c_str(), figures.seconds,
+                static_cast<long long>(figures.entries), static_cast<long long>(figures.refused));
+  }
+  std::printf("peak resident %ld KiB\n", residentPeak());
   return 0;
 }
 

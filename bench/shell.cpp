@@ -16,7 +16,8 @@
 //   hidden    the window hidden, as in the tray, for IDLE_SECONDS / 4: timer     0
 //             ticks
 //   screens   each page of the sidebar, then each onboarding step on its own,   < 10 ms/s,
-//             shown for IDLE_SECONDS / 10 (at least 3 s) once settled:            0 paints
+//             shown for IDLE_SECONDS / 10 (at least 3 s) once settled (its work  0 paints
+//             on the workers ended, then a second):
 //             processor time, the main thread's processor time, paints, timer
 //             ticks and the workers' wake-ups (context switches of every other
 //             thread).
@@ -65,6 +66,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -189,11 +191,17 @@ struct Quiet {
   int ticks = 0;
   long wakeups = 0;  // the workers', over the run
   QString receivers;
+  double settled = 0;  // seconds from showing to the start of the measure
 };
 
-// One screen left alone for `seconds` after a second to settle.
+// One screen left alone for `seconds` once settled: the work it started on
+// the workers (an inventory read when a page first shows) has ended, and a
+// second more has passed.
 Quiet quietOf(double seconds) {
+  const Clock::time_point shown = Clock::now();
+  while (!bm::WorkerPool::shared().idle() && secondsSince(shown) < 120) runFor(0.25);
   runFor(1.0);
+  const double settled = secondsSince(shown);
   const long before = workerWakeups();
   Quiet quiet;
   quiet.cpu = runFor(seconds, &quiet.mainCpu);
@@ -201,6 +209,7 @@ Quiet quietOf(double seconds) {
   quiet.ticks = benchApp().timers;
   quiet.wakeups = workerWakeups() - before;
   quiet.receivers = receiverList();
+  quiet.settled = settled;
   return quiet;
 }
 
@@ -303,8 +312,15 @@ int launchChild(int argc, char** argv, int fd) {
 int launchIdleChild(int argc, char** argv, int fd, bool forget) {
   BenchApplication app(argc, argv);
   setUpApplication();
+  // Dropped from the file before the context is made: its System Data
+  // centre takes the kept measurement as it is built.
+  if (forget) {
+    const std::string path = bm::applicationConfigPath() + "/preferences.json";
+    nlohmann::json preferences = nlohmann::json::parse(std::ifstream(path), nullptr, false);
+    if (preferences.is_object() && preferences.erase(bm::SystemDataCenter::lastMeasurementKey) > 0)
+      std::ofstream(path, std::ios::trunc) << preferences.dump();
+  }
   const std::unique_ptr<bm::AppContext> context = bm::AppContext::ofProcess();
-  if (forget) context->preferences().remove(bm::SystemDataCenter::lastMeasurementKey);
   bm::BrindlemoorApp brindlemoor{*context, bm::LaunchOptions{}};
   bool painted = false;
   FirstPaint first(brindlemoor.mainWindow(), [&] { painted = true; });
@@ -559,8 +575,9 @@ int main(int argc, char** argv) {
   const double screenSeconds = std::max(3.0, idleSeconds / 10);
   auto report = [&](const QString& name, const Quiet& quiet, double cpuTarget, bool paintsAllowed) {
     const bool met = quiet.cpu < cpuTarget && (paintsAllowed || quiet.paints == 0);
-    std::printf("  %-22s %7.2f ms/s  main %6.2f ms/s  %4d paints  %4d ticks  %5ld wake-ups  %s\n", qPrintable(name),
-                quiet.cpu, quiet.mainCpu, quiet.paints, quiet.ticks, quiet.wakeups, verdict(met));
+    std::printf("  %-22s %7.2f ms/s  main %6.2f ms/s  %4d paints  %4d ticks  %5ld wake-ups  settled %4.1f s  %s\n",
+                qPrintable(name), quiet.cpu, quiet.mainCpu, quiet.paints, quiet.ticks, quiet.wakeups, quiet.settled,
+                verdict(met));
     if (!quiet.receivers.isEmpty() && (quiet.paints || quiet.ticks))
       std::printf("      %s\n", qPrintable(quiet.receivers));
   };
