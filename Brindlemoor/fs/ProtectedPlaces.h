@@ -58,9 +58,9 @@ const std::vector<std::string>& libraryMarkers();
 // recorded name never claims one. Compared folded.
 bool isSharedFolderName(std::string_view folded);
 
-// The user's XDG folders of $XDG_CONFIG_HOME/user-dirs.dirs (translated names
+// The user's XDG folders of the home's user-dirs.dirs (translated names
 // included), as normalised absolute paths.
-std::vector<std::string> userFolders(const std::string& home);
+std::vector<std::string> userFolders(const HomePaths& paths);
 
 // The home Trash `trash` (normalised), its files/ and info/ folders, and its
 // ancestors strictly below `home`. Only these folders themselves are

@@ -34,7 +34,9 @@ DuplicateReport find(const std::string& root, const std::string& home, const Dup
 }
 
 std::vector<std::string> preferredKeepFolders(const std::string& home) {
-  const std::vector<UserDirectoryEntry> configured = userDirectoryEntries(home);
+  // A review knows its home folder only: the user-dirs.dirs of that home's
+  // default configuration folder names the translated folders.
+  const std::vector<UserDirectoryEntry> configured = userDirectoryEntries(HomePaths{home, {}});
   std::vector<std::string> folders;
   for (const ProtectedPlace& place : protectedPlaces()) {
     if (!place.has(PlaceUse::keepFirst)) continue;

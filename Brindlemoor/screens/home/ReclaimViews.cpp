@@ -85,6 +85,7 @@ void ReclaimResultView::apply() {
   };
   if (scan_.pageNotice()) inputs.notice = QString::fromStdString(*scan_.pageNotice());
   inputs.isPuttingBack = scan_.isPuttingBack();
+  inputs.homeTrash = scan_.homeContext().paths->paths().trash;
   card_->setInputs(std::move(inputs));
   card_->setEnabled(!scan_.isPuttingBack());
 }
