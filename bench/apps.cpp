@@ -28,7 +28,7 @@
 #include "apps/SeenApps.h"
 #include "fs/PathPolicy.h"
 #include "platform/FreedesktopTrash.h"
-#include "platform/Home.h"
+#include "platform/HomePaths.h"
 #include "vault/Nonce.h"
 #include "vault/ReclaimJournal.h"
 
@@ -107,7 +107,7 @@ void makeFixture(const std::string& root) {
     writeFile(home + folder + "/" + name + (entryFolder ? "" : "/data"), "", 2000);
     ++made;
   }
-  const auto paths = std::make_shared<const bm::PathPolicy>(bm::HomePaths{home, home + "/.local/share/Trash"});
+  const auto paths = std::make_shared<const bm::PathPolicy>(bm::HomePaths::forFixture(home));
   writeFile(bm::SeenApps::pathFor(*paths), bm::encodeSeenApps(seen));
   std::filesystem::create_directories(root + "/system");
   writeFile(root + "/.complete", "");
@@ -131,14 +131,13 @@ int main(int argc, char** argv) {
   const std::string root = argc > 1 ? argv[1] : "/tmp/bm-bench-apps-linux";
   makeFixture(root);
   const std::string home = root + "/home";
-  bm::setUserHomePathForTesting(home);
   bm::AppFolders folders = bm::AppFolders::linuxDefaults(home, root + "/system");
   folders.downloads = home + "/Downloads";
   bool asGenerated = true;
 
   // Orphan plan.
   const bm::Date later = bm::Date::now().addingSeconds(3 * 86400);
-  const auto paths = std::make_shared<const bm::PathPolicy>(bm::HomePaths{home, home + "/.local/share/Trash"});
+  const auto paths = std::make_shared<const bm::PathPolicy>(bm::HomePaths::forFixture(home));
   const bm::OrphanLeftoverPlanner planner = bm::OrphanLeftoverPlanner::makeDefault(folders, paths, later);
   size_t groups = 0;
   size_t entries = 0;

@@ -90,7 +90,7 @@
 #include "kit/BMSurfaces.h"
 #include "kit/BMType.h"
 #include "model/ScanModel.h"
-#include "platform/Home.h"
+#include "platform/HomePaths.h"
 #include "platform/PreferenceStore.h"
 #include "platform/qt/WorkerPool.h"
 #include "vault/ReclaimJournal.h"
@@ -230,7 +230,7 @@ void makeHome(const std::string& home) {
     writeFile(home + "/" + folder + "/file-" + std::to_string(i) + ".dat", std::string(512 + i % 4096, 'x'));
   }
   {
-    bm::ReclaimJournal journal(bm::applicationSupportPath() + "/journal.json");
+    bm::ReclaimJournal journal(bm::applicationSupportPath(bm::HomePaths::ofProcess()) + "/journal.json");
     for (int entry = 0; entry < 1000; ++entry) {
       const bm::Uuid id = journal.beginEntry("Sweep " + std::to_string(entry), bm::JournalEntry::Kind::sweep);
       std::vector<bm::TrashedItem> items;
@@ -249,7 +249,7 @@ void makeHome(const std::string& home) {
     journal.flush();
     if (journal.lastSaveError()) std::printf("journal: %s\n", journal.lastSaveError()->c_str());
   }
-  writeFile(bm::applicationConfigPath() + "/preferences.json",
+  writeFile(bm::applicationConfigPath(bm::HomePaths::ofProcess()) + "/preferences.json",
             std::string("{\"") + bm::MainView::onboardingCompletedKey + "\": true}\n");
   writeFile(home + "/.made", "");
 }
@@ -289,7 +289,7 @@ class FirstPaint : public QObject {
 int launchChild(int argc, char** argv, int fd) {
   BenchApplication app(argc, argv);
   setUpApplication();
-  const std::unique_ptr<bm::AppContext> context = bm::AppContext::ofProcess();
+  const std::unique_ptr<bm::AppContext> context = bm::AppContext::ofHome(bm::HomePaths::ofProcess());
   bm::BrindlemoorApp brindlemoor{*context, bm::LaunchOptions{}};
   FirstPaint first(brindlemoor.mainWindow(), [&] {
     if (app.trace) std::fprintf(stderr, "  %6.1f ms: first paint ended\n", secondsSince(app.born) * 1e3);
@@ -314,13 +314,14 @@ int launchIdleChild(int argc, char** argv, int fd, bool forget) {
   setUpApplication();
   // Dropped from the file before the context is made: its System Data
   // centre takes the kept measurement as it is built.
+  const bm::HomePaths home = bm::HomePaths::ofProcess();
   if (forget) {
-    const std::string path = bm::applicationConfigPath() + "/preferences.json";
+    const std::string path = bm::applicationConfigPath(home) + "/preferences.json";
     nlohmann::json preferences = nlohmann::json::parse(std::ifstream(path), nullptr, false);
     if (preferences.is_object() && preferences.erase(bm::SystemDataCenter::lastMeasurementKey) > 0)
       std::ofstream(path, std::ios::trunc) << preferences.dump();
   }
-  const std::unique_ptr<bm::AppContext> context = bm::AppContext::ofProcess();
+  const std::unique_ptr<bm::AppContext> context = bm::AppContext::ofHome(home);
   bm::BrindlemoorApp brindlemoor{*context, bm::LaunchOptions{}};
   bool painted = false;
   FirstPaint first(brindlemoor.mainWindow(), [&] { painted = true; });
@@ -458,11 +459,11 @@ FrameCost heroFrameCostInPool(double ratio) {
 
 // The onboarding window as the app shows it, on `step`.
 void showOnboardingStep(QWidget& window, bm::MainView& view, bm::OnboardingStep step) {
-  const std::string& home = view.models().scan().homeContext().paths->home();
-  bm::OnboardingFlow::Dependencies dependencies{&view.models().preferences(), &view.models().intelligence(),
-                                                bm::DiskAccessProbe(bm::DiskAccessProbe::homeFolderCanBeListed(home)),
-                                                bm::OnbCompanionStep::Services::live(view.models().companion()),
-                                                bm::SystemAccessModel::Probes::live(home)};
+  const bm::HomePaths& home = view.models().scan().homeContext().paths->paths();
+  bm::OnboardingFlow::Dependencies dependencies{
+      &view.models().preferences(), &view.models().intelligence(),
+      bm::DiskAccessProbe(bm::DiskAccessProbe::homeFolderCanBeListed(home.home)),
+      bm::OnbCompanionStep::Services::live(view.models().companion(), home), bm::SystemAccessModel::Probes::live(home)};
   auto* column = new QVBoxLayout(&window);
   column->setContentsMargins(0, 0, 0, 0);
   column->addWidget(new bm::OnboardingFlow(view.models().scan(), {}, std::move(dependencies), step));
@@ -519,7 +520,7 @@ int main(int argc, char** argv) {
 
   BenchApplication app(argc, argv);
   setUpApplication();
-  const std::unique_ptr<bm::AppContext> context = bm::AppContext::ofProcess();
+  const std::unique_ptr<bm::AppContext> context = bm::AppContext::ofHome(bm::HomePaths::ofProcess());
   bm::BrindlemoorApp brindlemoor{*context, bm::LaunchOptions{}};
   if (!brindlemoor.start()) return 1;
   bm::MainView& view = *brindlemoor.mainWindow().mainView();
@@ -617,8 +618,8 @@ int main(int argc, char** argv) {
 
   bm::OnboardingFlowModel flow({&view.models().preferences(), nullptr, [] { return true; }},
                                bm::OnboardingStep::access);
-  const std::string& viewHome = view.models().scan().homeContext().paths->home();
-  bm::OnbDiskAccessStep step(flow, bm::DiskAccessProbe(bm::DiskAccessProbe::homeFolderCanBeListed(viewHome)),
+  const bm::HomePaths& viewHome = view.models().scan().homeContext().paths->paths();
+  bm::OnbDiskAccessStep step(flow, bm::DiskAccessProbe(bm::DiskAccessProbe::homeFolderCanBeListed(viewHome.home)),
                              bm::SystemAccessModel::Probes::live(viewHome));
   step.resize(900, 620);
   step.show();

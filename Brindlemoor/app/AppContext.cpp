@@ -44,24 +44,23 @@ AppContext::AppContext(std::shared_ptr<const PathPolicy> paths, std::optional<st
 
 AppContext::~AppContext() = default;
 
-std::unique_ptr<AppContext> AppContext::ofProcess(const DiskCentres& disk) {
+std::unique_ptr<AppContext> AppContext::ofHome(const HomePaths& home, const DiskCentres& disk) {
   std::optional<std::string> stateFolder;
-  std::string preferencesFile;
+  const std::string preferencesFile = home.configFolder() + "/preferences.json";
   try {
-    preferencesFile = applicationConfigPath() + "/preferences.json";
+    applicationConfigPath(home);
   } catch (const std::exception& error) {
     // Saves fail and say so through lastSaveError.
     logLine("Brindlemoor", error.what());
-    preferencesFile = xdgConfigHome() + "/Brindlemoor/preferences.json";
   }
   try {
-    stateFolder = applicationSupportPath();
+    stateFolder = applicationSupportPath(home);
   } catch (const std::exception& error) {
     // Nothing is kept between runs; the app says so where it matters.
     logLine("Brindlemoor", error.what());
   }
-  return std::make_unique<AppContext>(std::make_shared<const PathPolicy>(HomePaths::ofProcess()), stateFolder,
-                                      Date::now, disk, preferencesFile);
+  return std::make_unique<AppContext>(std::make_shared<const PathPolicy>(home), stateFolder, Date::now, disk,
+                                      preferencesFile);
 }
 
 ReclaimJournal& AppContext::journal() const {

@@ -12,6 +12,7 @@
 namespace bm {
 
 class AIReviewModel;
+struct HomePaths;
 class AssistantReviewSeam;
 class CompanionCenter;
 class GrowthHistory;
@@ -46,9 +47,9 @@ class AppContext {
              std::function<Date()> now = Date::now, const DiskCentres& disk = {},
              std::optional<std::string> preferencesFile = std::nullopt);
   ~AppContext();
-  // The context of the home this process runs for (read now, from the
-  // environment), its state folder made when missing; main makes it once.
-  static std::unique_ptr<AppContext> ofProcess(const DiskCentres& disk = {});
+  // The context of `home` (main hands it the process's, read once), its
+  // state and configuration folders made when missing.
+  static std::unique_ptr<AppContext> ofHome(const HomePaths& home, const DiskCentres& disk = {});
   AppContext(const AppContext&) = delete;
   AppContext& operator=(const AppContext&) = delete;
 

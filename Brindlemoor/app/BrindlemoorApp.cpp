@@ -191,7 +191,7 @@ bool BrindlemoorApp::start() {
 // move is noted (a move that comes first waits for it); while there is
 // something to settle, a job says so.
 void BrindlemoorApp::settleInterruptedMoves(ReclaimJournal& journal) {
-  journal.settleBeforeMoves(Trash::system(), interruptedMoveJudge(context_.paths()));
+  journal.settleBeforeMoves(Trash::forHome(context_.paths()->paths()), interruptedMoveJudge(context_.paths()));
   if (!journal.hasNotes()) {
     WorkerPool::shared().submit([&journal] { journal.settleInterruptedMoves(); });
     return;
@@ -357,7 +357,7 @@ void BrindlemoorApp::showSettings() {
 }
 
 void BrindlemoorApp::showPermissions() {
-  QWidget* panel = makePermissionsPanel(nullptr, SystemAccessModel::Probes::live(context_.paths()->home()));
+  QWidget* panel = makePermissionsPanel(nullptr, SystemAccessModel::Probes::live(context_.paths()->paths()));
   closeOnEscapeAndCtrlW(panel);
   panel->show();
   panel->raise();

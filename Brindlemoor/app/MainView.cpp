@@ -219,10 +219,11 @@ OnboardingWindow* MainView::onboardingWindow() const {
 }
 
 OnboardingFlow::Dependencies MainView::onboardingDependencies() {
-  const std::string& home = models_->scan().homeContext().paths->home();
-  OnboardingFlow::Dependencies dependencies{
-      &models_->preferences(), &models_->intelligence(), DiskAccessProbe(DiskAccessProbe::homeFolderCanBeListed(home)),
-      OnbCompanionStep::Services::live(models_->companion()), SystemAccessModel::Probes::live(home)};
+  const HomePaths& paths = models_->scan().homeContext().paths->paths();
+  OnboardingFlow::Dependencies dependencies{&models_->preferences(), &models_->intelligence(),
+                                            DiskAccessProbe(DiskAccessProbe::homeFolderCanBeListed(paths.home)),
+                                            OnbCompanionStep::Services::live(models_->companion(), paths),
+                                            SystemAccessModel::Probes::live(paths)};
   return dependencies;
 }
 

@@ -48,10 +48,10 @@ SessionBusFacts probeSessionBus(const QString& address) {
   return facts;
 }
 
-SystemAccessModel::Probes SystemAccessModel::Probes::live(std::string home) {
+SystemAccessModel::Probes SystemAccessModel::Probes::live(const HomePaths& paths) {
   Probes probes;
-  probes.home = std::move(home);
-  probes.autostartFolder = xdgConfigHome() + "/autostart";
+  probes.home = paths.home;
+  probes.autostartFolder = paths.xdgConfigHome() + "/autostart";
   probes.bus = [] { return probeSessionBus(); };
   return probes;
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "fs/SystemAccess.h"
+#include "platform/HomePaths.h"
 #include "vault/qt/BMJob.h"
 
 namespace bm {
@@ -33,8 +34,8 @@ class SystemAccessModel : public QObject {
     std::string autostartFolder;
     std::function<SessionBusFacts()> bus;
     CanListFolder canList = folderCanBeOpened;
-    // This session's /proc, autostart folder and bus, for its `home`.
-    static Probes live(std::string home);
+    // This session's /proc and bus, and the home's own autostart folder.
+    static Probes live(const HomePaths& paths);
   };
 
   explicit SystemAccessModel(Probes probes, QObject* parent = nullptr);

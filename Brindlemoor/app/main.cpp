@@ -8,6 +8,7 @@
 #include "app/Launch.h"
 #include "kit/BMType.h"
 #include "kit/Words.h"
+#include "platform/HomePaths.h"
 #include "platform/qt/WorkerPool.h"
 
 int main(int argc, char** argv) {
@@ -22,7 +23,7 @@ int main(int argc, char** argv) {
   if (!bm::loadAppFonts()) std::fprintf(stderr, "The Inter font is missing: the system font stands in.\n");
 
   // The home is read once, here; everything below is handed it.
-  std::unique_ptr<bm::AppContext> context = bm::AppContext::ofProcess();
+  std::unique_ptr<bm::AppContext> context = bm::AppContext::ofHome(bm::HomePaths::ofProcess());
   bm::BrindlemoorApp brindlemoor(*context, bm::parseLaunchOptions(QApplication::arguments()));
   if (!brindlemoor.start()) {
     if (brindlemoor.refusal().isEmpty()) return 0;  // the running Brindlemoor reopens instead

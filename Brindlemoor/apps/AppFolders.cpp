@@ -2,6 +2,7 @@
 
 #include "base/HomePath.h"
 #include "platform/Home.h"
+#include "platform/HomePaths.h"
 #include "platform/UserDirectories.h"
 
 namespace bm {
@@ -10,9 +11,9 @@ std::string AppFolders::withoutSystemRoot(const std::string& path) const {
   return pathWithoutRoot(path, systemRoot);
 }
 
-AppFolders AppFolders::live(const std::string& home) {
-  AppFolders folders = linuxDefaults(home, systemRootPath());
-  folders.downloads = userDownloadDirectory(folders.home);
+AppFolders AppFolders::live(const HomePaths& paths) {
+  AppFolders folders = linuxDefaults(paths.home, systemRootPath());
+  folders.downloads = userDownloadDirectory(paths);
   return folders;
 }
 

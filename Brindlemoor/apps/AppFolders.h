@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/Home.h"
+#include "platform/HomePaths.h"
 
 namespace bm {
 
@@ -39,7 +40,7 @@ struct AppFolders {
 
   // `home`, its XDG download folder, and the Linux app folders of a real
   // system, rooted at $BM_SYSTEM_ROOT when that is set (read once).
-  static AppFolders live(const std::string& home);
+  static AppFolders live(const HomePaths& paths);
   // The Linux app folders of `home`, rooted at `systemRoot`.
   static AppFolders linuxDefaults(const std::string& home, const std::string& systemRoot) {
     AppFolders folders;

@@ -49,9 +49,10 @@ struct AppScanner::Sources {
 
 AppScanner::Environment AppScanner::Environment::live(const AppFolders& folders,
                                                       std::shared_ptr<const PathPolicy> paths) {
+  const HomePaths home = paths->paths();
   Environment environment{std::move(paths), {}, [] { return currentMounts(); }, std::nullopt};
   environment.folders = folders;
-  environment.recentlyUsedList = [] { return loadRecentlyUsedList(); };
+  environment.recentlyUsedList = [home] { return loadRecentlyUsedList(home); };
   return environment;
 }
 

@@ -8,9 +8,10 @@
 namespace bm {
 
 AppsEnvironment AppsEnvironment::live(std::shared_ptr<const PathPolicy> paths) {
-  AppFolders folders = AppFolders::live(paths->home());
+  AppFolders folders = AppFolders::live(paths->paths());
+  Trash& trash = Trash::forHome(paths->paths());
   AppsEnvironment environment = over(std::move(folders), std::move(paths));
-  environment.trash = &Trash::system();
+  environment.trash = &trash;
   return environment;
 }
 

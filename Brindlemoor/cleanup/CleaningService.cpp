@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <set>
+#include <stdexcept>
 
 #include "base/Cancellation.h"
 #include "base/CleanerError.h"
@@ -71,8 +72,9 @@ class OperationScope {
 
 }  // namespace
 
-CleaningService::CleaningService(Engine engine, Trash* trash)
-    : trash_(trash ? trash : &Trash::system()), engine_(std::move(engine)) {}
+CleaningService::CleaningService(Engine engine, Trash* trash) : trash_(trash), engine_(std::move(engine)) {
+  if (!trash_) throw std::invalid_argument("A cleaning service needs a Trash.");
+}
 
 std::shared_ptr<std::stop_source> CleaningService::beginOperation() {
   std::lock_guard lock(operationLock_);

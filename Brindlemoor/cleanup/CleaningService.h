@@ -56,8 +56,8 @@ class CleaningService {
     std::function<void(const std::string&)> checkScope;
   };
 
-  // `trash`: where the moves go; none: Trash::system().
-  explicit CleaningService(Engine engine, Trash* trash = nullptr);
+  // `trash`: where the moves go (required).
+  CleaningService(Engine engine, Trash* trash);
 
   // `callerStop`: the caller's run was stopped (it was replaced, or its owner
   // went away); it stops the operation whenever it comes, even before the

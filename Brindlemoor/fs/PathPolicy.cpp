@@ -51,7 +51,7 @@ bool hasPrefixAtBoundary(std::string_view path, std::string_view prefix) {
 }  // namespace
 
 PathPolicy::PathPolicy(HomePaths paths)
-    : paths_(std::move(paths)), protection_(paths_, userFolders(paths_.home), userDownloadDirectory(paths_.home)) {}
+    : paths_(std::move(paths)), protection_(paths_, userFolders(paths_), userDownloadDirectory(paths_)) {}
 
 PathPolicy::PathPolicy(HomePaths paths, const std::vector<std::string>& xdgFolders)
     : paths_(std::move(paths)), protection_(paths_, xdgFolders) {}

@@ -322,11 +322,11 @@ bool isSharedFolderName(std::string_view name) {
   return false;
 }
 
-std::vector<std::string> userFolders(const std::string& home) {
+std::vector<std::string> userFolders(const HomePaths& paths) {
   std::vector<std::string> folders;
-  for (const std::string& folder : userDirectories(home)) {
+  for (const std::string& folder : userDirectories(paths)) {
     try {
-      folders.push_back(normalizeUserPath(folder, home));
+      folders.push_back(normalizeUserPath(folder, paths.home));
     } catch (const CleanerError& error) {
       logLine("PathPolicy", std::string("A user folder is not protected: ") + error.what());
     }

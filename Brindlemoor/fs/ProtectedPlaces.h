@@ -79,9 +79,9 @@ bool isSharedFolderName(std::string_view folded);
 inline constexpr std::array<std::string_view, 4> versionControlMarkersInOrder = {".fossil", ".git", ".hg", ".svn"};
 bool isVersionControlFolderName(std::string_view name);
 
-// The user's XDG folders of $XDG_CONFIG_HOME/user-dirs.dirs (translated names
+// The user's XDG folders of the home's user-dirs.dirs (translated names
 // included), as normalised absolute paths.
-std::vector<std::string> userFolders(const std::string& home);
+std::vector<std::string> userFolders(const HomePaths& paths);
 
 // The home Trash `trash` (normalised), its files/ and info/ folders, and its
 // ancestors strictly below `home`. Only these folders themselves are

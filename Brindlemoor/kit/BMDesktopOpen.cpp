@@ -48,9 +48,9 @@ void revealInFileManager(QWidget* context, std::vector<std::string> paths) {
       context, [paths = std::move(paths)] { return FileManager::reveal(paths); }, fileManagerFailure());
 }
 
-void openTrashInFileManager(QWidget* context) {
+void openTrashInFileManager(QWidget* context, std::string homeTrash) {
   handOver(
-      context, [] { return FileManager::openTrashFolder(); },
+      context, [homeTrash = std::move(homeTrash)] { return FileManager::openTrashFolder(homeTrash); },
       QString("Couldn\u2019t open the Trash \u2014 no file manager or xdg-open answered."));
 }
 

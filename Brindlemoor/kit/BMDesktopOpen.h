@@ -15,7 +15,8 @@ namespace bm {
 // of `context` says so: a click that does nothing and says nothing reads as
 // a broken button.
 void revealInFileManager(QWidget* context, std::vector<std::string> paths);
-void openTrashInFileManager(QWidget* context);
+// `homeTrash`: the home trash folder whose files/ the file manager shows.
+void openTrashInFileManager(QWidget* context, std::string homeTrash);
 // `title` names what was asked for: "Brindlemoor Help".
 void openAddress(QWidget* context, std::string url, QString title);
 

@@ -8,9 +8,9 @@
 #include <QDBusVariant>
 #include <QPalette>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QWidget>
 
-#include "platform/Home.h"
 #include "platform/PreferenceStore.h"
 #include "platform/qt/MainThread.h"
 
@@ -68,7 +68,9 @@ BMScheme schemeFromPalette() {
 
 // KDE writes AnimationDurationFactor=0 under [KDE] when animations are off.
 std::optional<bool> kdeAnimationsEnabled() {
-  const QString file = QString::fromStdString(xdgConfigHome()) + "/kdeglobals";
+  // The desktop session's own setting, where KDE keeps it ($XDG_CONFIG_HOME,
+  // else ~/.config of the session's $HOME).
+  const QString file = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + "/kdeglobals";
   QSettings settings(file, QSettings::IniFormat);
   const QVariant factor = settings.value("KDE/AnimationDurationFactor");
   if (!factor.isValid()) return std::nullopt;

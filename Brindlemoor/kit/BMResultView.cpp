@@ -81,7 +81,7 @@ BMResultView::BMResultView(BMResultInputs inputs, QWidget* parent)
       freeAfter_(new BMText(QString(), BMType::system(12, QFont::DemiBold), BMPalette::accent())),
       done_(new BMButton("Back to the list", BMButton::Style::quiet)) {
   badge_->setProgress([this] { return checkmarkProgress(); });
-  openTrashAction_ = [this] { openTrashInFileManager(this); };
+  openTrashAction_ = [this] { openTrashInFileManager(this, inputs_.homeTrash); };
 
   headline_->setTracking(-0.4);
   headline_->setMonospacedDigits(true);

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "kit/BMFrameClock.h"
@@ -25,6 +26,7 @@ struct BMResultInputs {
   std::function<void()> onDone;     // "Back to the list"
   std::optional<QString> notice;    // one outcome line of the caller's
   bool isPuttingBack = false;       // "Putting files back…" in place of the notice
+  std::string homeTrash;            // the trash folder Open Trash shows
 };
 
 // The card after items went to the Trash: a checkmark that pops in once, how

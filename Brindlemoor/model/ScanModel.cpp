@@ -32,8 +32,8 @@ ScanModel::Environment ScanModel::Environment::live(std::shared_ptr<const PathPo
   env.workCenter = &services.workCenter;
   env.now = Date::now;
   env.homeFolder = trimTrailingSlashes(paths->home());
+  env.trash = &Trash::forHome(paths->paths());
   env.paths = std::move(paths);
-  env.trash = &Trash::system();
   env.runInBackground = [](std::function<void()> work) { WorkerPool::shared().submit(std::move(work)); };
   return env;
 }

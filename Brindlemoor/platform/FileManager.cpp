@@ -63,9 +63,9 @@ std::optional<std::string> FileManager::openURL(const std::string& url) {
   return open(url, url);
 }
 
-std::optional<std::string> FileManager::openTrashFolder() {
+std::optional<std::string> FileManager::openTrashFolder(const std::string& homeTrash) {
   // A file:// address percent-encodes its path as the Trash's Path= does.
-  return openURL("file://" + encodeTrashInfoPath(Trash::homeTrashPath() + "/files"));
+  return openURL("file://" + encodeTrashInfoPath(homeTrash + "/files"));
 }
 
 void FileManager::setOpenerForTesting(std::optional<std::string> program) {

@@ -21,8 +21,9 @@ class FileManager {
   static std::optional<std::string> reveal(const std::vector<std::string>& paths);
   // xdg-open with the address as its one argument, never through a shell.
   static std::optional<std::string> openURL(const std::string& url);
-  // Opens the home Trash's files/ folder (a file:// address) with openURL.
-  static std::optional<std::string> openTrashFolder();
+  // Opens the files/ folder of a home trash folder (a file:// address) with
+  // openURL.
+  static std::optional<std::string> openTrashFolder(const std::string& homeTrash);
 
   // The opener program (tests point it at a fake); nothing: xdg-open on PATH.
   static void setOpenerForTesting(std::optional<std::string> program);

@@ -13,6 +13,7 @@
 #include <climits>
 #include <cstdlib>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <stdexcept>
@@ -20,7 +21,7 @@
 #include "platform/BoundedFile.h"
 #include "platform/FileStatus.h"
 #include "platform/HexDigits.h"
-#include "platform/Home.h"
+#include "platform/HomePaths.h"
 #include "platform/Logging.h"
 #include "platform/UniqueFd.h"
 
@@ -995,13 +996,14 @@ std::vector<TrashMoveOutcome> Trash::trashItems(const std::vector<std::string>& 
   return trashItems(items);
 }
 
-std::string Trash::homeTrashPath() {
-  return xdgDataHome() + "/Trash";
-}
-
-Trash& Trash::system() {
-  static FreedesktopTrash trash(homeTrashPath());
-  return trash;
+Trash& Trash::forHome(const HomePaths& paths) {
+  // Kept for the process: services hold the reference for as long as they live.
+  static std::mutex mutex;
+  static std::map<std::string, std::unique_ptr<FreedesktopTrash>> trashes;
+  std::lock_guard lock(mutex);
+  std::unique_ptr<FreedesktopTrash>& trash = trashes[paths.trash];
+  if (!trash) trash = std::make_unique<FreedesktopTrash>(paths.trash);
+  return *trash;
 }
 
 }  // namespace bm

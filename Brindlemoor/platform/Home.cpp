@@ -4,26 +4,22 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <list>
-#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <utility>
 #include <vector>
 
 #include "platform/HomePaths.h"
-#include "platform/Trash.h"
 
 namespace bm {
 namespace {
 
 struct HomeFolder {
   std::string path;
-  bool fixture = false;  // BM_HOME or a test override
+  bool fixture = false;  // BM_HOME
 };
 
 // "/" and the non-empty pieces of `path` joined with "/" (repeated and
@@ -72,83 +68,60 @@ const HomeFolder& processHome() {
   return home;
 }
 
-std::atomic<const std::string*> homeOverride{nullptr};
-
-const std::string& processHomePath() {
-  if (const std::string* override = homeOverride.load(std::memory_order_acquire)) return *override;
-  return processHome().path;
-}
-
-bool homeIsFixture() {
-  return homeOverride.load(std::memory_order_acquire) || processHome().fixture;
-}
-
-bool isWithin(const std::string& path, const std::string& folder) {
-  return path == folder || (path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 &&
-                            (folder == "/" || path[folder.size()] == '/'));
-}
-
-// An XDG variable, else the default below the home folder. XDG says a relative
-// value is invalid and must be ignored. With a fixture home, a value outside
-// that home is ignored too, so tests and previews never touch the real
-// user's folders.
-std::string xdgFolder(const char* name, const char* relativeDefault) {
-  const std::string& home = processHomePath();
+// An absolute XDG variable without trailing slashes; nothing when unset or
+// relative (XDG says a relative value is invalid and must be ignored).
+std::optional<std::string> xdgVariable(const char* name) {
   const char* value = std::getenv(name);
-  if (value && value[0] == '/') {
-    std::string folder = value;
-    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
-    if (!homeIsFixture() || isWithin(folder, home)) return folder;
-  }
-  return home + relativeDefault;
+  if (!value || value[0] != '/') return std::nullopt;
+  return tidiedHome(value);
 }
 
 }  // namespace
 
-void setUserHomePathForTesting(const std::string& path) {
-  // Every override is kept for the life of the process, so references handed
-  // out earlier stay valid.
-  static std::mutex mutex;
-  static std::list<std::string> kept;
-  std::lock_guard lock(mutex);
-  kept.push_back(path);
-  homeOverride.store(&kept.back(), std::memory_order_release);
-}
-
 // The one reading of the process's home that the app hands down.
 HomePaths HomePaths::ofProcess() {
-  return {processHomePath(), Trash::homeTrashPath(), movedXdgBases()};
-}
-
-std::string xdgDataHome() {
-  return xdgFolder("XDG_DATA_HOME", "/.local/share");
-}
-
-std::string xdgConfigHome() {
-  return xdgFolder("XDG_CONFIG_HOME", "/.config");
-}
-
-const std::vector<std::string>& appImageFolderNames() {
-  static const std::vector<std::string> names = {"Applications", "AppImages"};
-  return names;
-}
-
-std::vector<XdgBase> movedXdgBases() {
-  std::vector<XdgBase> bases;
-  if (homeIsFixture()) return bases;
-  const std::string& home = processHomePath();
+  const HomeFolder& process = processHome();
+  if (process.fixture) return forFixture(process.path);
+  HomePaths paths = forFixture(process.path);
   static constexpr std::pair<const char*, const char*> kVariables[] = {{"XDG_CACHE_HOME", ".cache"},
                                                                        {"XDG_CONFIG_HOME", ".config"},
                                                                        {"XDG_DATA_HOME", ".local/share"},
                                                                        {"XDG_STATE_HOME", ".local/state"}};
   for (const auto& [name, relative] : kVariables) {
-    const char* value = std::getenv(name);
-    if (!value) continue;
-    std::optional<std::string> folder = tidiedHome(value);
-    if (value[0] != '/' || !folder || *folder == home + "/" + relative) continue;
-    bases.push_back(XdgBase{relative, *folder});
+    std::optional<std::string> folder = xdgVariable(name);
+    if (folder && *folder != paths.home + "/" + relative) paths.xdg.push_back(XdgBase{relative, *folder});
   }
-  return bases;
+  paths.dataHome = xdgVariable("XDG_DATA_HOME").value_or("");
+  paths.configHome = xdgVariable("XDG_CONFIG_HOME").value_or("");
+  paths.trash = paths.xdgDataHome() + "/Trash";
+  return paths;
+}
+
+HomePaths HomePaths::forFixture(const std::string& home) {
+  std::string tidied = tidiedHome(home.c_str()).value_or(home);
+  std::string trash = (tidied == "/" ? "" : tidied) + "/.local/share/Trash";
+  return {std::move(tidied), std::move(trash)};
+}
+
+std::string HomePaths::xdgDataHome() const {
+  return dataHome.empty() ? (home == "/" ? "" : home) + "/.local/share" : dataHome;
+}
+
+std::string HomePaths::xdgConfigHome() const {
+  return configHome.empty() ? (home == "/" ? "" : home) + "/.config" : configHome;
+}
+
+std::string HomePaths::stateFolder() const {
+  return xdgDataHome() + "/Brindlemoor";
+}
+
+std::string HomePaths::configFolder() const {
+  return xdgConfigHome() + "/Brindlemoor";
+}
+
+const std::vector<std::string>& appImageFolderNames() {
+  static const std::vector<std::string> names = {"Applications", "AppImages"};
+  return names;
 }
 
 const std::string& systemRootPath() {
@@ -187,14 +160,14 @@ void makeDirectories(const std::string& path, unsigned mode) {
   if (!S_ISDIR(st.st_mode)) throw std::runtime_error("Creating " + path + ": not a folder");
 }
 
-std::string applicationSupportPath() {
-  std::string path = xdgDataHome() + "/Brindlemoor";
+std::string applicationSupportPath(const HomePaths& paths) {
+  std::string path = paths.stateFolder();
   makeDirectories(path, 0700);
   return path;
 }
 
-std::string applicationConfigPath() {
-  std::string path = xdgConfigHome() + "/Brindlemoor";
+std::string applicationConfigPath(const HomePaths& paths) {
+  std::string path = paths.configFolder();
   makeDirectories(path, 0700);
   return path;
 }

@@ -10,7 +10,7 @@
 
 #include "platform/BoundedFile.h"
 #include "platform/FileStatus.h"
-#include "platform/Home.h"
+#include "platform/HomePaths.h"
 #include "platform/Logging.h"
 #include "platform/StateFile.h"
 
@@ -25,7 +25,7 @@ std::string ownExecutable() {
 
 }  // namespace
 
-LoginItem::LoginItem() : LoginItem(xdgConfigHome() + "/autostart", ownExecutable()) {}
+LoginItem::LoginItem(const HomePaths& paths) : LoginItem(paths.xdgConfigHome() + "/autostart", ownExecutable()) {}
 
 LoginItem::LoginItem(std::string autostartFolder, std::string executable)
     : folder_(std::move(autostartFolder)),

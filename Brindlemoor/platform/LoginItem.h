@@ -5,6 +5,8 @@
 
 namespace bm {
 
+struct HomePaths;
+
 // Starting the app at login: an XDG autostart entry,
 // $XDG_CONFIG_HOME/autostart/brindlemoor.desktop, whose Exec passes
 // "--login-item" so the app knows how it was started.
@@ -14,8 +16,8 @@ class LoginItem {
 
   static constexpr const char* launchArgument = "--login-item";
 
-  // The standard autostart folder and this process's own executable.
-  LoginItem();
+  // The autostart folder of `paths` and this process's own executable.
+  explicit LoginItem(const HomePaths& paths);
   LoginItem(std::string autostartFolder, std::string executable);
 
   const std::string& filePath() const { return filePath_; }

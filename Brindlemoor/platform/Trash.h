@@ -13,6 +13,8 @@
 
 namespace bm {
 
+struct HomePaths;
+
 // The object a caller checked before asking for its move. The Trash compares
 // it with what it finds under the item's opened parent just before the
 // rename, so a folder swapped on the way never hands it another object.
@@ -206,9 +208,9 @@ class Trash {
   // descriptor-relatively; returns the errors of what stayed.
   virtual std::vector<std::string> empty() = 0;
 
-  // The home trash folder ($XDG_DATA_HOME/Trash).
-  static std::string homeTrashPath();
-  static Trash& system();
+  // The freedesktop Trash of a home (its home trash at `paths.trash`), one
+  // per trash folder for the life of the process.
+  static Trash& forHome(const HomePaths& paths);
 };
 
 }  // namespace bm

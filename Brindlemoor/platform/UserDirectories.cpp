@@ -3,7 +3,7 @@
 #include <sstream>
 
 #include "platform/BoundedFile.h"
-#include "platform/Home.h"
+#include "platform/HomePaths.h"
 #include "platform/Logging.h"
 
 namespace bm {
@@ -57,8 +57,8 @@ namespace {
 
 // The file's text; nothing (with a log line when something unreadable is
 // there) when it is missing or no small regular file.
-std::string userDirsText() {
-  const std::string path = xdgConfigHome() + "/user-dirs.dirs";
+std::string userDirsText(const HomePaths& paths) {
+  const std::string path = paths.xdgConfigHome() + "/user-dirs.dirs";
   const BoundedFile read = readBoundedFile(path, kConfigFileSizeLimit);
   if (read.unreadable) logLine("UserDirectories", "Ignoring " + path + ": " + read.problem);
   return read.contents.value_or("");
@@ -66,12 +66,12 @@ std::string userDirsText() {
 
 }  // namespace
 
-std::vector<UserDirectoryEntry> userDirectoryEntries(const std::string& home) {
-  return parseUserDirectoryEntries(userDirsText(), home);
+std::vector<UserDirectoryEntry> userDirectoryEntries(const HomePaths& paths) {
+  return parseUserDirectoryEntries(userDirsText(paths), paths.home);
 }
 
-std::vector<std::string> userDirectories(const std::string& home) {
-  return parseUserDirectories(userDirsText(), home);
+std::vector<std::string> userDirectories(const HomePaths& paths) {
+  return parseUserDirectories(userDirsText(paths), paths.home);
 }
 
 std::string downloadDirectoryOf(std::string_view text, const std::string& home) {
@@ -81,8 +81,8 @@ std::string downloadDirectoryOf(std::string_view text, const std::string& home) 
   return found;
 }
 
-std::string userDownloadDirectory(const std::string& home) {
-  return downloadDirectoryOf(userDirsText(), home);
+std::string userDownloadDirectory(const HomePaths& paths) {
+  return downloadDirectoryOf(userDirsText(paths), paths.home);
 }
 
 }  // namespace bm

@@ -1,6 +1,7 @@
 #include "reviews/ExactDuplicates.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "fs/PathPolicy.h"
 #include "fs/ProtectedPlaces.h"
@@ -34,7 +35,11 @@ DuplicateReport find(const std::string& root, const std::string& home, const Dup
 }
 
 std::vector<std::string> preferredKeepFolders(const std::string& home) {
-  const std::vector<UserDirectoryEntry> configured = userDirectoryEntries(home);
+  // A review knows its home folder only; the session's configuration folder
+  // holds the user-dirs.dirs that names the translated folders.
+  HomePaths reviewed{home, {}};
+  if (const char* config = std::getenv("XDG_CONFIG_HOME"); config && config[0] == '/') reviewed.configHome = config;
+  const std::vector<UserDirectoryEntry> configured = userDirectoryEntries(reviewed);
   std::vector<std::string> folders;
   for (const ProtectedPlace& place : protectedPlaces()) {
     if (!place.has(PlaceUse::keepFirst)) continue;

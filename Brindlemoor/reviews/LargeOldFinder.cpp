@@ -62,9 +62,9 @@ LargeOldReport LargeOldFinder::run(const ReviewWalkResult& walk, Date walkStarte
 LargeOldReport LargeOldFinder::findInWalk(const PathPolicy& paths, const ReviewHomeWalk& walk,
                                           DistributionMode distribution, const LargeOldOptions& options,
                                           const std::stop_token& stop, const ReviewProgressHandler& progress) {
-  const LargeOldFinder finder{options, ReviewCatalogCoverage(catalogTargets(distribution), paths),
-                              std::make_shared<DesktopLastOpenedReader>(DesktopLastOpenedReader::fromDesktop()), stop,
-                              progress};
+  const LargeOldFinder finder{
+      options, ReviewCatalogCoverage(catalogTargets(distribution), paths),
+      std::make_shared<DesktopLastOpenedReader>(DesktopLastOpenedReader::fromDesktop(paths.paths())), stop, progress};
   return finder.run(walk.result, walk.started);
 }
 

@@ -7,7 +7,7 @@
 
 #include "platform/BoundedFile.h"
 #include "platform/HexDigits.h"
-#include "platform/Home.h"
+#include "platform/HomePaths.h"
 #include "platform/Logging.h"
 
 namespace bm {
@@ -138,16 +138,16 @@ std::unordered_map<std::string, Date> parseRecentlyUsed(std::string_view xbel) {
   return parseRecentlyUsedList(xbel).files;
 }
 
-RecentlyUsedList loadRecentlyUsedList() {
-  const std::string path = xdgDataHome() + "/recently-used.xbel";
+RecentlyUsedList loadRecentlyUsedList(const HomePaths& paths) {
+  const std::string path = paths.xdgDataHome() + "/recently-used.xbel";
   const BoundedFile read = readBoundedFile(path, kLargestList);
   if (read.unreadable) logLine("LastOpened", "Ignoring " + path + ": " + read.problem);
   if (!read.contents) return {};
   return parseRecentlyUsedList(*read.contents);
 }
 
-std::unordered_map<std::string, Date> loadRecentlyUsed() {
-  return loadRecentlyUsedList().files;
+std::unordered_map<std::string, Date> loadRecentlyUsed(const HomePaths& paths) {
+  return loadRecentlyUsedList(paths).files;
 }
 
 std::optional<Date> lastUsedAttributeDate(const std::string& path) {

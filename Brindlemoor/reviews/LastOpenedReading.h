@@ -9,6 +9,8 @@
 
 namespace bm {
 
+struct HomePaths;
+
 // What is known of a file's last opening.
 struct LastOpenedRecord {
   std::optional<Date> lastOpened;
@@ -35,7 +37,7 @@ std::string xmlUnescaped(std::string_view text);
 // Entries that are not local files are left out.
 std::unordered_map<std::string, Date> parseRecentlyUsed(std::string_view xbel);
 // $XDG_DATA_HOME/recently-used.xbel; empty when missing or unreadable.
-std::unordered_map<std::string, Date> loadRecentlyUsed();
+std::unordered_map<std::string, Date> loadRecentlyUsed(const HomePaths& paths);
 
 // The whole list: the files as above, and for each application command that
 // opened a file (its "exec", as written) the newest date it did.
@@ -46,7 +48,7 @@ struct RecentlyUsedList {
   bool operator==(const RecentlyUsedList&) const = default;
 };
 RecentlyUsedList parseRecentlyUsedList(std::string_view xbel);
-RecentlyUsedList loadRecentlyUsedList();
+RecentlyUsedList loadRecentlyUsedList(const HomePaths& paths);
 
 // The date of the last-used attribute (16 bytes: seconds and nanoseconds,
 // machine order), read without following a link; nothing unless exactly 16
@@ -62,7 +64,9 @@ class DesktopLastOpenedReader final : public LastOpenedReading {
   explicit DesktopLastOpenedReader(std::unordered_map<std::string, Date> recentlyUsed)
       : recentlyUsed_(std::move(recentlyUsed)) {}
   // Reads the desktop's list once.
-  static DesktopLastOpenedReader fromDesktop() { return DesktopLastOpenedReader(loadRecentlyUsed()); }
+  static DesktopLastOpenedReader fromDesktop(const HomePaths& paths) {
+    return DesktopLastOpenedReader(loadRecentlyUsed(paths));
+  }
 
   LastOpenedRecord record(const std::string& path) const override;
 

@@ -10,7 +10,7 @@
 
 #include "fs/PathPolicy.h"
 #include "platform/DesktopEntry.h"
-#include "platform/Home.h"
+#include "platform/HomePaths.h"
 
 namespace bm {
 namespace {
@@ -42,10 +42,11 @@ bool endsWith(const std::string& text, std::string_view suffix) {
 
 }  // namespace
 
-ProgramPlaces ProgramPlaces::live(const std::string& home) {
+ProgramPlaces ProgramPlaces::live(const HomePaths& paths) {
   ProgramPlaces places;
+  const std::string& home = paths.home;
   const std::string& system = systemRootPath();
-  places.entryFolders = {xdgDataHome() + "/applications", xdgConfigHome() + "/autostart",
+  places.entryFolders = {paths.xdgDataHome() + "/applications", paths.xdgConfigHome() + "/autostart",
                          system + "/usr/share/applications", system + "/usr/local/share/applications",
                          system + "/var/lib/snapd/desktop/applications"};
   places.commandFolders.push_back(home + "/.local/bin");

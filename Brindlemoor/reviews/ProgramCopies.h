@@ -8,6 +8,8 @@
 
 namespace bm {
 
+struct HomePaths;
+
 // Where the programs a person starts are named: folders of desktop entries
 // (menu and autostart) and the command folders of the PATH inside the home.
 struct ProgramPlaces {
@@ -16,7 +18,7 @@ struct ProgramPlaces {
 
   // The user's and the system's menu entries, the user's autostart entries,
   // ~/.local/bin and every folder of $PATH below `home`.
-  static ProgramPlaces live(const std::string& home);
+  static ProgramPlaces live(const HomePaths& paths);
 };
 
 // The paths of `paths` that a program starts, with what starts each: a

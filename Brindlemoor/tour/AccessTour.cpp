@@ -76,7 +76,7 @@ QStringList drawPanel(const QString& directory, const QString& state, SystemAcce
 
 }  // namespace
 
-QStringList writeAccessTour(const QString& directory, const std::string& home) {
+QStringList writeAccessTour(const QString& directory, const HomePaths& home) {
   StoppedClock clock;
   QStringList written;
   {

@@ -4,12 +4,14 @@
 #include <QStringList>
 #include <string>
 
+#include "platform/HomePaths.h"
+
 namespace bm {
 
 // Renders the Permissions panel over fixture homes, light and dark, as
 // <directory>/permissions/<state>-<light|dark>.png: one where everything
 // works and one where each thing Linux gates needs its fix. Returns the
 // files written. The last picture is of this computer, for `home`.
-QStringList writeAccessTour(const QString& directory, const std::string& home);
+QStringList writeAccessTour(const QString& directory, const HomePaths& home);
 
 }  // namespace bm

@@ -23,6 +23,7 @@
 #include "kit/BMEnvironment.h"
 #include "kit/BMFrameClock.h"
 #include "kit/BMPalette.h"
+#include "platform/HomePaths.h"
 #include "platform/Trash.h"
 #include "platform/qt/WorkerPool.h"
 #include "screens/apps/AppsActionRow.h"
@@ -73,7 +74,7 @@ UninstallService::RecycleOutcome pretendMove(const std::vector<std::pair<std::st
       outcome.notes.push_back({UninstallService::Note::Kind::changed, path, {}, {}, {}});
       continue;
     }
-    moved[path] = Trash::homeTrashPath() + "/files/" + path.substr(path.rfind('/') + 1);
+    moved[path] = HomePaths::ofProcess().trash + "/files/" + path.substr(path.rfind('/') + 1);
     sizes[path] = bytes;
   }
   UninstallService::summarizeMoves(moved, sizes, outcome);
@@ -94,7 +95,7 @@ class TourTrash final : public Trash {
   }
   bool removeInfoFor(const std::string&) override { return false; }
   void putBack(const std::string&, const std::string&) override {}
-  std::vector<std::string> trashDirectories() override { return {Trash::homeTrashPath()}; }
+  std::vector<std::string> trashDirectories() override { return {HomePaths::ofProcess().trash}; }
   std::vector<TrashListing> list() override { return {}; }
   std::optional<uint64_t> measure() override { return 0; }
   std::vector<std::string> empty() override { return {}; }

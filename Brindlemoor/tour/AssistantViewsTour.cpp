@@ -205,7 +205,7 @@ QStringList writeAssistantViewsTour(const QString& directory) {
   };
   scanEnvironment.workCenter = &work;
   scanEnvironment.now = Date::now;
-  scanEnvironment.trash = &Trash::system();
+  scanEnvironment.trash = &Trash::forHome(scanEnvironment.paths->paths());
   scanEnvironment.runInBackground = [](std::function<void()> task) { WorkerPool::shared().submit(std::move(task)); };
   ScanModel scan(
       nullptr, journal, [](bool) { return std::optional<StorageReport>(); }, scanEnvironment);

@@ -115,7 +115,8 @@ QWidget* page(CleanerViewModel& model, PreferenceStore& preferences) {
   holder->setMinimumSize(960, 680);
   auto* layout = new QVBoxLayout(holder);
   layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(new CachesView(model, preferences, tourReport));
+  // A still picture: Open Trash is never pressed.
+  layout->addWidget(new CachesView(model, preferences, tourReport, {}));
   return holder;
 }
 

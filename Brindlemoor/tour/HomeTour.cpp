@@ -324,7 +324,7 @@ struct FindingsFixture {
   std::unique_ptr<PreferenceStore> preferences = std::make_unique<PreferenceStore>(path("preferences.json"));
   WorkCenter center;
   ReclaimJournal journal{std::nullopt};
-  std::string trashFolder = inFixtureHome ? xdgDataHome() + "/Trash" : path("Trash");
+  std::string trashFolder = inFixtureHome ? HomePaths::ofProcess().trash : path("Trash");
   std::shared_ptr<FreedesktopTrash> trash = std::make_shared<FreedesktopTrash>(trashFolder);
   bool hold = false;
   std::vector<std::function<void()>> held;

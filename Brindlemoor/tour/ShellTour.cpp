@@ -106,11 +106,11 @@ class OnboardingStill : public BMAuroraBackground {
   OnboardingStill(MainView& view, std::optional<OnboardingStep> step,
                   std::optional<DiskAccessProbe> probe = std::nullopt, CompanionNotifier* notifier = nullptr) {
     WindowModels& models = view.models();
-    const std::string& home = models.scan().homeContext().paths->home();
+    const HomePaths& paths = models.scan().homeContext().paths->paths();
     OnboardingFlow::Dependencies dependencies{
         &models.preferences(), &models.intelligence(),
-        probe ? std::move(*probe) : DiskAccessProbe(DiskAccessProbe::homeFolderCanBeListed(home)),
-        OnbCompanionStep::Services::live(models.companion()), SystemAccessModel::Probes::live(home)};
+        probe ? std::move(*probe) : DiskAccessProbe(DiskAccessProbe::homeFolderCanBeListed(paths.home)),
+        OnbCompanionStep::Services::live(models.companion(), paths), SystemAccessModel::Probes::live(paths)};
     if (notifier) dependencies.companion.notifier = notifier;
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -738,7 +738,7 @@ QStringList writeShellTour(const QString& directory, AppState& appState, AppCont
       checkPermissions(settings);
     });
   std::unique_ptr<QWidget> panel(
-      makePermissionsPanel(nullptr, SystemAccessModel::Probes::live(context.paths()->home())));
+      makePermissionsPanel(nullptr, SystemAccessModel::Probes::live(context.paths()->paths())));
   written += writeStill(directory, "permissions", "panel", *panel, QSize(), [&panel] { checkPermissions(*panel); });
   return written;
 }

@@ -225,7 +225,7 @@ struct TourModels {
         [policy](const VaultPlanItem& item, const std::string& nonce, const VaultMeterRef& meter) {
           policy().revalidate(item, nonce, meter);
         },
-        nullptr);
+        &trash);
     ScanModel::Environment env = ScanModel::Environment::live(paths, AppServices{journal, workCenter, *preferences});
     env.probeStorage = storage;
     env.trash = &trash;

@@ -174,14 +174,14 @@ std::vector<BMGalleryEntry> decisionEntries() {
 
 // A scan model that only reads the storage report (nothing moves through it).
 std::unique_ptr<ScanModel> storageOnlyScan(const AppServices& services) {
-  auto vault =
-      std::make_shared<VaultService>([](const std::vector<std::string>&, const std::vector<std::string>&,
-                                        const VaultMeterRef&) { return VaultPlan{}; },
-                                     [](const VaultPlanItem&, const std::string&, const VaultMeterRef&) {}, nullptr);
+  const auto paths = std::make_shared<const PathPolicy>(HomePaths::ofProcess());
+  auto vault = std::make_shared<VaultService>([](const std::vector<std::string>&, const std::vector<std::string>&,
+                                                 const VaultMeterRef&) { return VaultPlan{}; },
+                                              [](const VaultPlanItem&, const std::string&, const VaultMeterRef&) {},
+                                              &Trash::forHome(paths->paths()));
   // The tour's own disk, never this machine's.
   auto read = [](bool homeAccess) { return std::optional<StorageReport>(fixtureDiskReport(homeAccess)); };
-  ScanModel::Environment env =
-      ScanModel::Environment::live(std::make_shared<const PathPolicy>(HomePaths::ofProcess()), services);
+  ScanModel::Environment env = ScanModel::Environment::live(paths, services);
   env.probeStorage = read;
   return std::make_unique<ScanModel>(vault, services.journal, read, env);
 }
@@ -348,7 +348,7 @@ QStringList writeMeasuring(const QString& directory, const AppServices& services
   auto parked = std::make_shared<TourGate>();
   auto gate = std::make_shared<TourGate>();
   env.makeCleaningService = [paths = env.paths, parked, gate] {
-    return std::make_shared<CleaningService>(heldCleaningEngine(paths, parked, gate), &Trash::system());
+    return std::make_shared<CleaningService>(heldCleaningEngine(paths, parked, gate), &Trash::forHome(paths->paths()));
   };
   env.now = [] { return Date::fromSeconds(kTourNow - 47); };
   SweepModel sweep(

@@ -17,6 +17,7 @@
 #include "kit/BMType.h"
 #include "kit/Words.h"
 #include "model/AppState.h"
+#include "platform/HomePaths.h"
 #include "tour/AccessTour.h"
 #include "tour/AppsTour.h"
 #include "tour/AskTour.h"
@@ -52,8 +53,10 @@ int main(int argc, char** argv) {
     return 2;
   }
 
-  // The tour's assistant judges by the home it starts in, as the app's would.
-  const std::unique_ptr<bm::AppContext> context = bm::AppContext::ofProcess(bm::fixtureDiskCentres());
+  // The tour's assistant judges by the home it starts in, as the app's would;
+  // the home is read once, here.
+  const bm::HomePaths home = bm::HomePaths::ofProcess();
+  const std::unique_ptr<bm::AppContext> context = bm::AppContext::ofHome(home, bm::fixtureDiskCentres());
   bm::AppState appState(context->preferences());
   QTimer::singleShot(0, [&] {
     // The tour's parts by name; BM_TOUR_ONLY=sweep,home draws only those
@@ -73,7 +76,7 @@ int main(int argc, char** argv) {
         {"home", [&] { return bm::writeHomeTour(directory); }},
         {"worth", [&] { return bm::writeWorthTour(directory); }},
         {"snapshots", [&] { return bm::writeSnapshotsTour(directory); }},
-        {"permissions", [&] { return bm::writeAccessTour(directory, context->paths()->home()); }},
+        {"permissions", [&] { return bm::writeAccessTour(directory, context->paths()->paths()); }},
         {"map", [&] { return bm::writeSpaceMapTour(directory); }},
     };
     const QStringList only = qEnvironmentVariable("BM_TOUR_ONLY").split(',', Qt::SkipEmptyParts);

@@ -1,6 +1,7 @@
 #include "vault/VaultService.h"
 
 #include <exception>
+#include <stdexcept>
 
 #include "base/Cancellation.h"
 #include "base/CleanerError.h"
@@ -29,16 +30,19 @@ VaultService::VaultService(Planner planner, Validator validator, Trash* trash, M
     : planner_(std::move(planner)),
       validator_(std::move(validator)),
       measuredPlanner_(std::move(measured)),
-      trash_(trash ? trash : &Trash::system()) {}
+      trash_(trash) {
+  if (!trash_) throw std::invalid_argument("A vault service needs a Trash.");
+}
 
 VaultService VaultService::makeDefault(std::shared_ptr<const PathPolicy> paths) {
+  Trash& trash = Trash::forHome(paths->paths());
   auto policy = std::make_shared<const VaultPolicy>(VaultPolicy::defaultPolicy(std::move(paths)));
   return VaultService([policy](const std::vector<std::string>& requested, const std::vector<std::string>& roots,
                                const VaultMeterRef& meter) { return policy->makePlan(requested, roots, meter); },
                       [policy](const VaultPlanItem& item, const std::string& planNonce, const VaultMeterRef& meter) {
                         policy->revalidate(item, planNonce, meter);
                       },
-                      nullptr,
+                      &trash,
                       [policy](const std::vector<std::string>& requested, const std::vector<std::string>& roots,
                                const MeasuredFolders& measured, const VaultMeterRef& meter) {
                         return policy->makePlan(requested, roots, meter, &measured);

@@ -65,11 +65,11 @@ class VaultService {
   using ProgressHandler = std::function<void(const VaultMoveProgress&)>;
 
   // The Trash is handed each item with the identity the vault checked, so it
-  // moves only that object. None: Trash::system().
-  VaultService(Planner planner, Validator validator, Trash* trash = nullptr, MeasuredPlanner measured = {});
+  // moves only that object (required).
+  VaultService(Planner planner, Validator validator, Trash* trash, MeasuredPlanner measured = {});
 
   // The default vault policy of the home of `paths` plans and re-validates;
-  // the user's Trash.
+  // that home's Trash.
   static VaultService makeDefault(std::shared_ptr<const PathPolicy> paths);
 
   // Runs the planner on the calling thread. After a `stop` this throws

@@ -39,11 +39,11 @@ WorthALookFinders WorthALookFinders::live(std::shared_ptr<const PathPolicy> path
     if (!report) return std::nullopt;
     return report->purgeable;
   };
-  auto vault = std::make_shared<const VaultPolicy>(VaultPolicy::defaultPolicy(std::move(paths)));
+  auto vault = std::make_shared<const VaultPolicy>(VaultPolicy::defaultPolicy(paths));
   finders.protectionReasons = [vault](const std::vector<std::string>& requested, const std::string& home) {
     return vault->refusals(requested, home);
   };
-  finders.programCopies = [](const std::vector<std::string>& copies, const std::string& home) {
+  finders.programCopies = [home = paths->paths()](const std::vector<std::string>& copies, const std::string&) {
     return bm::programCopies(copies, ProgramPlaces::live(home));
   };
   return finders;

@@ -46,7 +46,7 @@ class AssistantReviewSeamTest : public testing::Test {
  protected:
   AssistantReviewSeamTest() {
     IntelligenceCenter::Environment environment;
-    environment.context = AssistantContext::system(test::processPaths());
+    environment.context = AssistantContext::system(test::appHomePaths());
     center_ = std::make_unique<IntelligenceCenter>(environment);
     AIReviewModel::Environment review;
     review.center = center_.get();

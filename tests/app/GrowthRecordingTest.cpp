@@ -75,7 +75,7 @@ class GrowthRecordingTest : public test::SweepModelFixture {
     };
     companion = std::make_unique<CompanionCenter>(companionEnv);
 
-    const std::shared_ptr<const PathPolicy> paths = test::processPaths();
+    const std::shared_ptr<const PathPolicy> paths = test::pathsOf(home);
     WindowModels::Dependencies deps = WindowModels::Dependencies::live(context);
     deps.makeScan = [this, paths](QObject* parent) {
       ScanModel::Environment env = ScanModel::Environment::live(paths, AppServices{journal, center, prefs});

@@ -50,7 +50,7 @@ TEST(LaunchTest, LoginItemLaunchStartsQuietlyOnlyInATray) {
                                     << c.tray);
     LaunchOptions options;
     options.loginItem = c.loginItem;
-    AppContext context(test::processPaths(), applicationSupportPath());
+    AppContext context(test::appHomePaths(), applicationSupportPath(HomePaths::forFixture(test::appTestHome())));
     context.preferences().setBool(companionKeys::tray, c.traySetting);
     BrindlemoorApp app(context, options, [tray = c.tray] { return tray; });
     ASSERT_TRUE(app.start());

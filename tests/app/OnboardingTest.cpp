@@ -6,6 +6,7 @@
 #include <chrono>
 #include <fstream>
 
+#include "app/AppTestContext.h"
 #include "app/PermissionsPane.h"
 #include "app/onboarding/CompanionStep.h"
 #include "app/onboarding/DiskAccessProbe.h"
@@ -208,9 +209,9 @@ struct CompanionWorld {
   Preferences preferences;
   ReclaimJournal journal{std::nullopt};
   WorkCenter center;
-  ScanModel scan{std::make_shared<VaultService>(VaultService::makeDefault(test::processPaths())), journal,
+  ScanModel scan{std::make_shared<VaultService>(VaultService::makeDefault(test::appHomePaths())), journal,
                  [](bool) { return std::optional<StorageReport>(); },
-                 ScanModel::Environment::live(test::processPaths(), AppServices{journal, center, preferences.store})};
+                 ScanModel::Environment::live(test::appHomePaths(), AppServices{journal, center, preferences.store})};
   // Holds every answer until released.
   std::vector<std::function<void(bool)>> pending;
   CompanionNotifier notifier{[this](std::function<void(bool)> answer) { pending.push_back(std::move(answer)); }, 100ms};
@@ -222,7 +223,7 @@ struct CompanionWorld {
     s.notificationsAllowed = [] { return true; };
     return s;
   }
-  const std::string& home() const { return scan.homeContext().paths->home(); }
+  const HomePaths& home() const { return scan.homeContext().paths->paths(); }
 };
 
 TEST(OnboardingTest, TwoSwitchesShareOneRequestAndARefusalTurnsBothOff) {

@@ -15,7 +15,7 @@
 #include "app/QuitSequence.h"
 #include "fs/ProtectedPlaces.h"
 #include "platform/FreedesktopTrash.h"
-#include "platform/Home.h"
+#include "platform/HomePaths.h"
 #include "support/FixturePaths.h"
 #include "support/TempTree.h"
 #include "support/WaitUntil.h"
@@ -40,12 +40,8 @@ int filesIn(const std::string& folder) {
 // waits for it, then the journal is flushed; read back from its file, the
 // journal holds exactly the items that reached the Trash.
 TEST(QuitSequenceTest, QuittingDuringAMoveJournalsEveryMovedItem) {
-  unsetenv("XDG_CONFIG_HOME");
-  unsetenv("XDG_DATA_HOME");
-  const std::string previousHome = HomePaths::ofProcess().home;
   test::TempTree tree{"bm-quit-"};
   const std::string home = tree.dir("home");
-  setUserHomePathForTesting(home);
   constexpr int kItems = 12;
   std::vector<std::string> paths;
   for (int i = 0; i < kItems; ++i) {
@@ -67,7 +63,7 @@ TEST(QuitSequenceTest, QuittingDuringAMoveJournalsEveryMovedItem) {
     std::vector<std::string> roots;
     for (const std::string& root : systemFolders())
       if (root != "/tmp") roots.push_back(root);
-    return VaultPolicy(test::processPaths(), roots, VCSIgnoreCheck{});
+    return VaultPolicy(test::pathsOf(home), roots, VCSIgnoreCheck{});
   };
   const VaultService service([&](const std::vector<std::string>& items, const std::vector<std::string>& roots,
                                  const VaultMeterRef& meter) { return policy().makePlan(items, roots, meter); },
@@ -131,7 +127,6 @@ TEST(QuitSequenceTest, QuittingDuringAMoveJournalsEveryMovedItem) {
   const std::optional<JournalEntry> saved = reread.entry(entry);
   ASSERT_TRUE(saved.has_value());
   EXPECT_EQ(saved->items.size(), static_cast<size_t>(inTrash));
-  setUserHomePathForTesting(previousHome);
 }
 
 // Work that never stops is given up on at the time limit, and the state

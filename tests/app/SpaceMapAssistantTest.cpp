@@ -4,6 +4,7 @@
 #include <stop_token>
 
 #include "../assistant/ReviewFixtures.h"
+#include "app/AppTestContext.h"
 #include "app/pages/Plugs.h"
 #include "assistant/qt/AIReviewModel.h"
 #include "assistant/qt/IntelligenceCenter.h"
@@ -30,7 +31,7 @@ class SpaceMapAssistantTest : public testing::Test {
  protected:
   SpaceMapAssistantTest() {
     IntelligenceCenter::Environment environment;
-    environment.context = AssistantContext::system(test::processPaths());
+    environment.context = AssistantContext::system(test::appHomePaths());
     center_ = std::make_unique<IntelligenceCenter>(environment);
     AIReviewModel::Environment review;
     review.center = center_.get();

@@ -19,7 +19,7 @@ class CacheCleanEndToEndTest : public test::CleanupHomeFixture {
  protected:
   void SetUp() override {
     CleanupHomeFixture::SetUp();
-    trash = std::make_unique<FreedesktopTrash>(xdgDataHome() + "/Trash", [] { return std::vector<MountEntry>{}; });
+    trash = std::make_unique<FreedesktopTrash>(homePolicy->paths().trash, [] { return std::vector<MountEntry>{}; });
     deps = file(".cache/deno/deps/x", 8192);
     locationData = file(".cache/deno/location_data/y", 4096);  // excluded by the catalogue
     yarn = file(".cache/yarn/v6/pkg", 4096);                   // its path is switched off

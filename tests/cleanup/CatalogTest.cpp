@@ -403,7 +403,7 @@ TEST(CustomTargetTest, IdHashesTheNormalisedPathWhileTextsKeepTheGivenOne) {
 }
 
 TEST(CustomTargetTest, UnnormalisablePathHashesTheTextAsGiven) {
-  const Target relative = customTarget(*test::processPaths(), "relative/x", "X", RiskLevel::safe);
+  const Target relative = customTarget(*test::pathsOf("/home/u"), "relative/x", "X", RiskLevel::safe);
   EXPECT_EQ(relative.id, "custom_v2_a50eb0de0ae3edcf4ae9c5ee14f59e5e6a4c62855c652d3d0d24360b62fe6d35");
 }
 

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <memory>
 #include <string>
@@ -11,26 +10,22 @@
 #include "base/ProgressEvent.h"
 #include "cleanup/Target.h"
 #include "fs/PathPolicy.h"
-#include "platform/Home.h"
 #include "support/FixturePaths.h"
 #include "support/Stops.h"
 #include "support/TempTree.h"
 
 namespace bm::test {
 
-// A fixture home seen by the code under test as the user's home, with
+// A fixture home handed to the code under test as the user's home, with
 // helpers to build targets whose paths lie in it.
 class CleanupHomeFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    unsetenv("XDG_CONFIG_HOME");
-    unsetenv("XDG_DATA_HOME");
     home = tree.dir("home");
-    setUserHomePathForTesting(home);
-    homePolicy = processPaths();
+    homePolicy = pathsOf(home);
   }
 
-  // The fixture home's path policy, as the app's start-up makes its one.
+  // The fixture home's path policy, handed to the code under test.
   const PathPolicy& policy() const { return *homePolicy; }
 
   // A file of real data below the home folder.

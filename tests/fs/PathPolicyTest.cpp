@@ -157,7 +157,7 @@ TEST_F(PathPolicyTest, AWalksNameTestAgreesWithTheWholePathTest) {
 }
 
 TEST_F(PathPolicyTest, ExpandHomeTildeOnlyExpandsTheLeadingTilde) {
-  const PathPolicy policy(HomePaths::ofProcess());
+  const PathPolicy& policy = this->policy();
   EXPECT_EQ(policy.expandHomeTilde("~"), home);
   EXPECT_EQ(policy.expandHomeTilde("~/a"), home + "/a");
   EXPECT_EQ(policy.expandHomeTilde("~a"), "~a");
@@ -258,7 +258,7 @@ TEST_F(XdgFoldersTest, UserFoldersAreProtected) {
 }
 
 TEST_F(PathPolicyTest, TrashFoldersAndTheirAncestors) {
-  const PathPolicy policy(HomePaths::ofProcess());
+  const PathPolicy& policy = this->policy();
   EXPECT_TRUE(policy.isTrashFolderOrAncestor(home + "/.local"));
   EXPECT_TRUE(policy.isTrashFolderOrAncestor(home + "/.local/share"));
   EXPECT_TRUE(policy.isTrashFolderOrAncestor(home + "/.local/share/Trash"));
@@ -382,11 +382,10 @@ TEST_F(PathPolicyTest, CatalogueTemplatesFollowMovedXdgFolders) {
 // A fixture home keeps the defaults whatever the variables say.
 TEST_F(PathPolicyTest, AFixtureHomeKeepsTheDefaultXdgFolders) {
   setenv("XDG_CACHE_HOME", "/data/cache", 1);
-  setUserHomePathForTesting(tree.dir("fixture"));
-  const std::string expected = HomePaths::ofProcess().home + "/.cache/pip";
-  EXPECT_TRUE(movedXdgBases().empty());
-  EXPECT_EQ(PathPolicy(HomePaths::ofProcess()).expandCatalogTemplate("~/.cache/pip"), expected);
+  const HomePaths fixture = HomePaths::forFixture(tree.dir("fixture"));
   unsetenv("XDG_CACHE_HOME");
+  EXPECT_TRUE(fixture.xdg.empty());
+  EXPECT_EQ(PathPolicy(fixture).expandCatalogTemplate("~/.cache/pip"), tree.path("fixture/.cache/pip"));
 }
 
 }  // namespace

@@ -7,11 +7,11 @@
 #include <QFile>
 #include <QMenuBar>
 #include <QMutex>
+#include <QStandardPaths>
 #include <QThread>
 
 #include "kit/BMEnvironment.h"
 #include "kit/BMPalette.h"
-#include "platform/Home.h"
 #include "platform/qt/PrivateBus.h"
 #include "support/WaitUntil.h"
 
@@ -21,8 +21,10 @@ namespace {
 // The desktop's answers without a portal: preferences, then KDE's factor.
 class SystemAppearance : public testing::Test {
  protected:
-  // The kit tests run with a fixture home, whose config folder is theirs.
-  QString kdeglobals() const { return QString::fromStdString(xdgConfigHome()) + "/kdeglobals"; }
+  // The kit tests run with a desktop configuration folder of their own.
+  QString kdeglobals() const {
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + "/kdeglobals";
+  }
   void TearDown() override {
     QFile::remove(kdeglobals());
     BMSystemAppearance::shared().setPreferenceReader(nullptr);
@@ -46,7 +48,7 @@ TEST_F(SystemAppearance, PreferencesAnswerWhereTheDesktopIsSilent) {
 }
 
 TEST_F(SystemAppearance, KdeAnimationFactorOfZeroMeansReduceMotion) {
-  QDir().mkpath(QString::fromStdString(xdgConfigHome()));
+  QDir().mkpath(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
   QFile file(kdeglobals());
   ASSERT_TRUE(file.open(QIODevice::WriteOnly));
   file.write("[KDE]\nAnimationDurationFactor=0\n");

@@ -8,7 +8,6 @@
 
 #include "kit/BMEnvironment.h"
 #include "kit/BMType.h"
-#include "platform/Home.h"
 
 namespace bm {
 
@@ -29,10 +28,9 @@ void handler(QtMsgType type, const QMessageLogContext& context, const QString& m
 class KitEnvironment : public testing::Environment {
  public:
   void SetUp() override {
-    // A fixture home, so the preference store and the XDG folders the kit
-    // reads are the test's own.
-    static QTemporaryDir home;
-    setUserHomePathForTesting(home.path().toStdString());
+    // The desktop's configuration folder the kit reads is the test's own.
+    static QTemporaryDir config;
+    qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
     loadAppFonts();
     BMSystemAppearance::shared().setFixedForTesting(BMEnvironment{});
   }

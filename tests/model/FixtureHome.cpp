@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "platform/Home.h"
+#include "support/FixturePaths.h"
 
 namespace bm::test {
 namespace {
@@ -24,7 +24,7 @@ class FixtureHomeEnvironment final : public testing::Environment {
     std::string pattern = (base / "bm-model-home-XXXXXX").string();
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     homePath() = std::filesystem::canonical(pattern).string();
-    setUserHomePathForTesting(homePath());
+    // Anything that asks the environment stays in the fixture too.
     setenv("XDG_DATA_HOME", (homePath() + "/.local/share").c_str(), 1);
     setenv("XDG_CONFIG_HOME", (homePath() + "/.config").c_str(), 1);
   }
@@ -41,6 +41,10 @@ class FixtureHomeEnvironment final : public testing::Environment {
 
 const std::string& fixtureHome() {
   return homePath();
+}
+
+std::shared_ptr<const PathPolicy> fixtureHomePaths() {
+  return pathsOf(homePath());
 }
 
 }  // namespace bm::test

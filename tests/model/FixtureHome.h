@@ -1,6 +1,11 @@
 #pragma once
 
+#include <memory>
 #include <string>
+
+namespace bm {
+class PathPolicy;
+}
 
 namespace bm::test {
 
@@ -10,5 +15,7 @@ namespace bm::test {
 // folders inside it, so nothing touches the real user's home, Trash,
 // journal or preferences.
 const std::string& fixtureHome();
+// The fixture home's path policy, handed to the code under test.
+std::shared_ptr<const PathPolicy> fixtureHomePaths();
 
 }  // namespace bm::test

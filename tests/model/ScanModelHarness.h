@@ -19,6 +19,7 @@
 #include "model/ScanModel.h"
 #include "platform/Notifier.h"
 #include "platform/PreferenceStore.h"
+#include "platform/Trash.h"
 #include "support/FixturePaths.h"
 #include "support/TempTree.h"
 #include "support/WaitUntil.h"
@@ -114,14 +115,14 @@ inline VaultService fixtureVaultService() {
     std::vector<std::string> roots;
     for (const std::string& root : systemFolders())
       if (!pathIsWithin(fixtureHome(), root)) roots.push_back(root);
-    return VaultPolicy(processPaths(), roots, VCSIgnoreCheck::live());
+    return VaultPolicy(fixtureHomePaths(), roots, VCSIgnoreCheck::live());
   };
   return VaultService([policy](const std::vector<std::string>& paths, const std::vector<std::string>& roots,
                                const VaultMeterRef& meter) { return policy().makePlan(paths, roots, meter); },
                       [policy](const VaultPlanItem& item, const std::string& nonce, const VaultMeterRef& meter) {
                         policy().revalidate(item, nonce, meter);
                       },
-                      nullptr,
+                      &Trash::forHome(fixtureHomePaths()->paths()),
                       [policy](const std::vector<std::string>& paths, const std::vector<std::string>& roots,
                                const MeasuredFolders& measured, const VaultMeterRef& meter) {
                         return policy().makePlan(paths, roots, meter, &measured);
@@ -160,7 +161,7 @@ struct ScanModelHarness {
 
   ScanModel::Environment environment() {
     ScanModel::Environment env =
-        ScanModel::Environment::live(processPaths(), AppServices{journal, workCenter, *preferences});
+        ScanModel::Environment::live(fixtureHomePaths(), AppServices{journal, workCenter, *preferences});
     env.probeStorage = [storage = storage](bool) {
       ++storage->probes;
       return std::optional<StorageReport>(storage->current());

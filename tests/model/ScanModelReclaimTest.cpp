@@ -68,7 +68,7 @@ std::shared_ptr<VaultService> gatedVault(std::shared_ptr<Gate> gate, bool gateMo
       [gate, gateMoves](const VaultPlanItem&, const std::string&, const VaultMeterRef&) {
         if (gateMoves) gate->wait();
       },
-      nullptr);
+      &Trash::forHome(test::fixtureHomePaths()->paths()));
 }
 
 class ScanModelReclaimTest : public testing::Test {
@@ -285,7 +285,8 @@ TEST(ScanModelPlanFailureTest, AFailingVaultEndsThePlansJobWithItsReason) {
       [](const std::vector<std::string>&, const std::vector<std::string>&, const VaultMeterRef&) -> VaultPlan {
         throw std::runtime_error("the disk went away");
       },
-      [](const VaultPlanItem&, const std::string&, const VaultMeterRef&) {}, nullptr);
+      [](const VaultPlanItem&, const std::string&, const VaultMeterRef&) {},
+      &Trash::forHome(test::fixtureHomePaths()->paths()));
   h.makeModel();
   testing::internal::CaptureStdout();
   h.model->planReclaim({h.path("item")}, "Findings", BMSection::findings);

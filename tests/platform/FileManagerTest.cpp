@@ -51,8 +51,8 @@ TEST_F(FileManagerFixture, RevealsThroughTheFileManagerElseOpensTheParents) {
 }
 
 TEST_F(FileManagerFixture, OpensTheHomeTrashFilesAsAFileAddress) {
-  EXPECT_EQ(FileManager::openTrashFolder(), std::nullopt);
-  EXPECT_EQ(opened(), "file://" + encodeTrashInfoPath(Trash::homeTrashPath() + "/files") + "\n");
+  EXPECT_EQ(FileManager::openTrashFolder("/home/u/.local/share/Trash"), std::nullopt);
+  EXPECT_EQ(opened(), "file:///home/u/.local/share/Trash/files\n");
 }
 
 }  // namespace

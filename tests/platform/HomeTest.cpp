@@ -5,10 +5,12 @@
 
 #include <cstdlib>
 #include <map>
+#include <vector>
 
 #include "platform/Home.h"
 #include "platform/HomePaths.h"
 #include "platform/ProcessRunner.h"
+#include "platform/Trash.h"
 #include "support/TempTree.h"
 
 extern char** environ;
@@ -55,27 +57,40 @@ TEST(HomeChild, FoldersFollowTheFixtureHome) {
   if (!std::getenv(kChildSwitch)) GTEST_SKIP() << "runs in the child of HomeTest";
   std::string home = std::getenv(std::getenv("EXPECT_HOME") ? "EXPECT_HOME" : "BM_HOME");
   while (home.size() > 1 && home.back() == '/') home.pop_back();
-  EXPECT_EQ(HomePaths::ofProcess().home, home);
+  const HomePaths paths = HomePaths::ofProcess();
+  EXPECT_EQ(paths.home, home);
   setenv("BM_HOME", "/elsewhere", 1);
   EXPECT_EQ(HomePaths::ofProcess().home, home);  // read once
   std::string expectedData = std::getenv("EXPECT_DATA");
-  EXPECT_EQ(xdgDataHome(), expectedData);
-  EXPECT_EQ(xdgConfigHome(), home + "/.config");
-  std::string support = applicationSupportPath();
+  EXPECT_EQ(paths.xdgDataHome(), expectedData);
+  EXPECT_EQ(paths.trash, expectedData + "/Trash");
+  EXPECT_EQ(paths.xdgConfigHome(), home + "/.config");
+  EXPECT_TRUE(paths.xdg.empty());
+  std::string support = applicationSupportPath(paths);
   EXPECT_EQ(support, expectedData + "/Brindlemoor");
   struct stat st;
   ASSERT_EQ(stat(support.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0700u);
-  EXPECT_EQ(applicationConfigPath(), home + "/.config/Brindlemoor");
+  EXPECT_EQ(applicationConfigPath(paths), home + "/.config/Brindlemoor");
 }
 
 // Runs only inside the child started below.
 TEST(HomeChild, MovedXdgBases) {
   if (!std::getenv(kChildSwitch)) GTEST_SKIP() << "runs in the child of HomeTest";
   std::string listed;
-  for (const XdgBase& base : movedXdgBases()) listed += base.relative + "=" + base.folder + ";";
+  for (const XdgBase& base : HomePaths::ofProcess().xdg) listed += base.relative + "=" + base.folder + ";";
   const char* expected = std::getenv("EXPECT_BASES");
   EXPECT_EQ(listed, expected ? expected : "");
+}
+
+// Runs only inside the child started below.
+TEST(HomeChild, RealHomeFolders) {
+  if (!std::getenv(kChildSwitch)) GTEST_SKIP() << "runs in the child of HomeTest";
+  const HomePaths paths = HomePaths::ofProcess();
+  EXPECT_EQ(paths.xdgDataHome(), std::getenv("EXPECT_DATA"));
+  EXPECT_EQ(paths.trash, std::string(std::getenv("EXPECT_DATA")) + "/Trash");
+  EXPECT_EQ(paths.stateFolder(), std::string(std::getenv("EXPECT_DATA")) + "/Brindlemoor");
+  EXPECT_EQ(paths.configFolder(), std::string(std::getenv("EXPECT_CONFIG")) + "/Brindlemoor");
 }
 
 TEST(HomeTest, OnlyARealHomeMovesItsXdgFolders) {
@@ -113,9 +128,9 @@ TEST(HomeTest, FixtureHomeGivesFixtureFolders) {
   };
   const Case cases[] = {
       {"defaults", {{"BM_HOME", tree.root() + "/"}}, tree.root() + "/.local/share"},
-      {"XDG inside the fixture",
+      {"XDG inside the fixture is ignored too",
        {{"BM_HOME", tree.root()}, {"XDG_DATA_HOME", tree.root() + "/data"}},
-       tree.root() + "/data"},
+       tree.root() + "/.local/share"},
       {"XDG outside the fixture is ignored",
        {{"BM_HOME", tree.root()}, {"XDG_DATA_HOME", "/root/.local/share"}, {"XDG_CONFIG_HOME", "/root/.config"}},
        tree.root() + "/.local/share"},
@@ -131,6 +146,58 @@ TEST(HomeTest, FixtureHomeGivesFixtureFolders) {
     EXPECT_TRUE(r.succeeded()) << c.name << "\n" << r.standardOutput << r.standardError << r.launchError;
     EXPECT_NE(r.standardOutput.find("[  PASSED  ] 1 test"), std::string::npos) << c.name << "\n" << r.standardOutput;
   }
+}
+
+TEST(HomeTest, RealHomeFollowsItsXdgFolders) {
+  ProcessResult r = runChild({{"BM_HOME", ""},
+                              {"XDG_DATA_HOME", "/data/share/"},
+                              {"XDG_CONFIG_HOME", "/data/config"},
+                              {"EXPECT_DATA", "/data/share"},
+                              {"EXPECT_CONFIG", "/data/config"}},
+                             {}, "RealHomeFolders");
+  EXPECT_TRUE(r.succeeded()) << r.standardOutput << r.standardError << r.launchError;
+  EXPECT_NE(r.standardOutput.find("[  PASSED  ] 1 test"), std::string::npos) << r.standardOutput;
+}
+
+// Two homes in one process keep apart: each has its own state folder,
+// configuration folder and Trash, and the environment reaches neither.
+TEST(HomeTest, TwoFixtureHomesInOneProcessKeepTheirOwnFolders) {
+  test::TempTree tree;
+  const char* saved = std::getenv("XDG_DATA_HOME");
+  const std::string keep = saved ? saved : "";
+  setenv("XDG_DATA_HOME", tree.path("elsewhere").c_str(), 1);
+  const HomePaths ann = HomePaths::forFixture(tree.dir("ann") + "/");
+  const HomePaths bob = HomePaths::forFixture(tree.dir("bob"));
+  if (saved)
+    setenv("XDG_DATA_HOME", keep.c_str(), 1);
+  else
+    unsetenv("XDG_DATA_HOME");
+
+  EXPECT_EQ(ann.home, tree.path("ann"));
+  EXPECT_EQ(applicationSupportPath(ann), tree.path("ann/.local/share/Brindlemoor"));
+  EXPECT_EQ(applicationSupportPath(bob), tree.path("bob/.local/share/Brindlemoor"));
+  EXPECT_EQ(applicationConfigPath(ann), tree.path("ann/.config/Brindlemoor"));
+  EXPECT_EQ(applicationConfigPath(bob), tree.path("bob/.config/Brindlemoor"));
+  EXPECT_FALSE(test::pathExists(tree.path("elsewhere")));
+
+  Trash& annTrash = Trash::forHome(ann);
+  Trash& bobTrash = Trash::forHome(bob);
+  EXPECT_NE(&annTrash, &bobTrash);
+  EXPECT_EQ(&Trash::forHome(ann), &annTrash);
+  const std::string annFile = tree.file("ann/letter.txt", "ann");
+  const std::string bobFile = tree.file("bob/letter.txt", "bob");
+  const auto annMoved = annTrash.trashItems(std::vector<std::string>{annFile});
+  const auto bobMoved = bobTrash.trashItems(std::vector<std::string>{bobFile});
+  ASSERT_EQ(annMoved.size(), 1u);
+  ASSERT_EQ(bobMoved.size(), 1u);
+  EXPECT_EQ(annMoved[0].trashedPath, tree.path("ann/.local/share/Trash/files/letter.txt"))
+      << annMoved[0].error.value_or("");
+  EXPECT_EQ(bobMoved[0].trashedPath, tree.path("bob/.local/share/Trash/files/letter.txt"))
+      << bobMoved[0].error.value_or("");
+  ASSERT_EQ(annTrash.list().size(), 1u);
+  EXPECT_EQ(annTrash.list()[0].originalPath, annFile);
+  ASSERT_EQ(bobTrash.list().size(), 1u);
+  EXPECT_EQ(bobTrash.list()[0].originalPath, bobFile);
 }
 
 TEST(HomeTest, MakeDirectoriesNamesTheFolderThatFailed) {

@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "platform/FreedesktopTrash.h"
-#include "platform/Home.h"
+#include "platform/HomePaths.h"
 #include "platform/LoginItem.h"
 #include "platform/PreferenceStore.h"
 #include "platform/UserDirectories.h"
@@ -52,15 +52,14 @@ TEST(HostileFilesTest, PreferencesStartEmptyAndTheFileIsMovedAside) {
 // ignored.
 TEST(HostileFilesTest, DesktopFilesThatAreNoSmallFileAreIgnored) {
   test::TempTree tree;
-  unsetenv("XDG_CONFIG_HOME");
-  setUserHomePathForTesting(tree.root());
+  const HomePaths home = HomePaths::forFixture(tree.root());
   tree.dir(".config/autostart");
   for (Hostile kind : {Hostile::fifo, Hostile::sparseGiB, Hostile::linkToDevZero}) {
     SCOPED_TRACE(test::nameOf(kind));
     const std::string dirs = tree.path(".config/user-dirs.dirs");
     std::filesystem::remove(dirs);
     test::makeHostile(kind, dirs);
-    EXPECT_TRUE(test::finishesWithoutWaiting(dirs, [&] { EXPECT_TRUE(userDirectories(tree.root()).empty()); }));
+    EXPECT_TRUE(test::finishesWithoutWaiting(dirs, [&] { EXPECT_TRUE(userDirectories(home).empty()); }));
 
     LoginItem item(tree.path(".config/autostart"), "/usr/bin/brindlemoor");
     std::filesystem::remove(item.filePath());

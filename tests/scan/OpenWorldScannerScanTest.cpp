@@ -61,7 +61,8 @@ bool isDatalessName(const FileStatus&, const std::string& path) {
 class OpenWorldScanTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    setUserHomePathForTesting(tree.dir("home"));
+    homePolicy = test::pathsOf(tree.dir("home"));
+    scanner.paths = homePolicy;
     root = tree.dir("root");
     scanner.options = OpenScanOptions{20, 6, 1, false};
     scanner.callback = callback;
@@ -71,7 +72,6 @@ class OpenWorldScanTest : public ::testing::Test {
   void TearDown() override {
     DatalessPredicate::setForTesting(nullptr);
     setDirectoryEntryTypesHiddenForTesting(false);
-    setUserHomePathForTesting(savedHome);
   }
 
   const Finding* finding(const OpenScanResult& result, const std::string& path) {
@@ -80,15 +80,11 @@ class OpenWorldScanTest : public ::testing::Test {
     return nullptr;
   }
 
-  const std::string savedHome = HomePaths::ofProcess().home;
   TempTree tree;
   std::string root;
+  std::shared_ptr<const PathPolicy> homePolicy;
   std::shared_ptr<RecordingCallback> callback = std::make_shared<RecordingCallback>();
-  OpenWorldScanner scanner = [] {
-    OpenWorldScanner made;
-    made.paths = test::processPaths();
-    return made;
-  }();
+  OpenWorldScanner scanner;
 };
 
 TEST_F(OpenWorldScanTest, MeasuresATreeAndRollsFolderTotalsUpToTheRoot) {
@@ -414,8 +410,8 @@ TEST_F(OpenWorldScanTest, BindMountsAreNotEnteredEither) {
 
 TEST_F(OpenWorldScanTest, RunOpenWorldScanUsesTheStandardBudgetAndStreamSize) {
   tree.sizedFile("root/f.bin", 5000);
-  OpenScanResult result = runOpenWorldScan(test::processPaths(), {root}, DistributionMode::direct,
-                                           OpenScanOptions{5, 6, 1, false}, callback);
+  OpenScanResult result =
+      runOpenWorldScan(homePolicy, {root}, DistributionMode::direct, OpenScanOptions{5, 6, 1, false}, callback);
   EXPECT_TRUE(result.warnings.empty());
   EXPECT_TRUE(callback->bigItems().empty());
   EXPECT_EQ(result.topFindings[0].url, root);

@@ -112,7 +112,6 @@ TEST_F(OpenWorldScannerTest, TopDirectoriesAreTheLargestByBytesThenPath) {
 }
 
 TEST_F(OpenWorldScannerTest, FindingsAreRankedDeduplicatedAndMatched) {
-  setUserHomePathForTesting("/home/ann");
   Target caches;
   caches.id = "user_caches";
   caches.title = "Caches";
@@ -121,9 +120,10 @@ TEST_F(OpenWorldScannerTest, FindingsAreRankedDeduplicatedAndMatched) {
   PathSpec spec;
   spec.templatePath = "~/.cache";
   caches.paths = {spec};
-  const CatalogIndex index = CatalogIndex::build(*test::processPaths(), {caches});
+  const CatalogIndex index = CatalogIndex::build(*test::pathsOf("/home/ann"), {caches});
 
   OpenWorldScanner scanner = makeScanner(4, 100);
+  scanner.paths = test::pathsOf("/home/ann");
   std::vector<ScanPartial::FileNode> files{{"/home/ann/.cache/big.bin", 500, 480, 7, 8},
                                            {"/home/ann/z.iso", 300, 300, 7, 9},
                                            {"/home/ann/z.iso", 300, 300, 7, 9},

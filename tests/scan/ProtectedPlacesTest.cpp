@@ -7,7 +7,6 @@
 #include "fs/HomeFixture.h"
 #include "fs/PathPolicy.h"
 #include "fs/ProtectedPlaces.h"
-#include "platform/Trash.h"
 #include "scan/ReviewTier.h"
 #include "scan/Verdicts.h"
 #include "support/FixturePaths.h"
@@ -29,32 +28,31 @@ class ProtectedPlacesTest : public test::HomeFixture {
   }
 
   bool pathPolicyRefuses(const std::string& path) const {
-    const std::shared_ptr<const PathPolicy> policy = test::processPaths();
+    const std::shared_ptr<const PathPolicy> policy = homePolicy;
     return policy->isProtectedPath(path, false) || policy->isTrashFolderOrAncestor(path);
   }
   bool vaultRefuses(const std::string& path) const {
-    return VaultPolicy(test::processPaths(), systemFolders(), VCSIgnoreCheck{}).denyReasonForPath(path).has_value();
+    return VaultPolicy(homePolicy, systemFolders(), VCSIgnoreCheck{}).denyReasonForPath(path).has_value();
   }
   bool verdictRefuses(const std::string& path) const {
-    const BMVerdict verdict =
-        displayVerdict(path, false, std::nullopt, true, HomeContext::of({home, Trash::homeTrashPath()}));
+    const BMVerdict verdict = displayVerdict(path, false, std::nullopt, true, HomeContext::of(homePolicy->paths()));
     return verdict == BMVerdict::protectedItem || verdict == BMVerdict::yoursAlready;
   }
 
   // What a Linux desktop adds for this home: its XDG folders, the secret
   // stores and default folder names of the table, the Trash and its parents.
   std::vector<std::string> linuxProtectedFolders() const {
-    std::vector<std::string> folders = userFolders(home);
+    std::vector<std::string> folders = userFolders(homePolicy->paths());
     for (const char* place : {".local/share/keyrings", ".password-store", ".gnupg", ".ssh", ".pki", "Videos"})
       folders.push_back(home + "/" + place);
-    for (std::string& folder : trashFoldersAndAncestors(home, normalisedHomeTrash({home, Trash::homeTrashPath()})))
+    for (std::string& folder : trashFoldersAndAncestors(home, normalisedHomeTrash(homePolicy->paths())))
       folders.push_back(std::move(folder));
     return folders;
   }
 };
 
 TEST_F(ProtectedPlacesTest, TheListNamesEveryAddition) {
-  EXPECT_EQ(userFolders(home), (std::vector<std::string>{home + "/Dokumente", home + "/Bilder"}));
+  EXPECT_EQ(userFolders(homePolicy->paths()), (std::vector<std::string>{home + "/Dokumente", home + "/Bilder"}));
   const std::vector<std::string> trash = {
       home + "/.local/share/Trash/files",
       home + "/.local/share/Trash/info",
@@ -62,7 +60,7 @@ TEST_F(ProtectedPlacesTest, TheListNamesEveryAddition) {
       home + "/.local/share",
       home + "/.local",
   };
-  EXPECT_EQ(trashFoldersAndAncestors(home, normalisedHomeTrash({home, Trash::homeTrashPath()})), trash);
+  EXPECT_EQ(trashFoldersAndAncestors(home, normalisedHomeTrash(homePolicy->paths())), trash);
   const std::vector<std::string> core = protectedPlacesFor(PlaceUse::core);
   for (const char* store : {".local/share/keyrings", ".password-store", ".gnupg", ".ssh", ".pki", "Videos"})
     EXPECT_NE(std::find(core.begin(), core.end(), store), core.end()) << store;

@@ -86,7 +86,7 @@ class CachesViewTest : public test::SweepModelFixture {
         report.importantAvailable = 120'000 * MB;
         return std::optional<StorageReport>(report);
       };
-    page = std::make_unique<CachesView>(*cleaner, prefs, probe);
+    page = std::make_unique<CachesView>(*cleaner, prefs, probe, trash->homeTrash());
     page->resize(900, 700);
     page->show();
     return *page;
@@ -320,7 +320,10 @@ TEST_F(CachesViewTest, InSweepSwitchLeavesATargetOutOfEverySweep) {
   SweepPageInputs inputs;
   inputs.sweep = sweepModel.get();
   inputs.cleaner = cleaner.get();
-  inputs.makeCachesView = [this] { return new CachesView(*cleaner, prefs, [] { return std::nullopt; }); };
+  inputs.makeCachesView = [this] {
+    return new CachesView(
+        *cleaner, prefs, [] { return std::nullopt; }, trash->homeTrash());
+  };
   CleanupView sweepPage(inputs);
   sweepPage.resize(1000, 760);
   sweepPage.show();

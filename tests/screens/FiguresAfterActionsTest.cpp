@@ -7,6 +7,7 @@
 #include "cleanup/CleaningService.h"
 #include "cleanup/qt/DefaultCleaningService.h"
 #include "disk/SystemDataScanFacts.h"
+#include "model/FixtureHome.h"
 #include "model/ScanModelHarness.h"
 #include "model/ScanModelSystemData.h"
 #include "model/StorageBar.h"
@@ -65,7 +66,7 @@ class FiguresAfterActionsTest : public testing::Test {
     std::optional<PutBackSummary> summary;
     putBack(
         h.journal, entry, std::nullopt, [&](const PutBackSummary& done) { summary = done; }, h.workCenter, trash,
-        test::processPaths());
+        test::fixtureHomePaths());
     EXPECT_TRUE(waitUntil([&] { return summary.has_value(); }));
     settle();
     return summary.value_or(PutBackSummary{});
@@ -83,7 +84,7 @@ class FiguresAfterActionsTest : public testing::Test {
   // The Sweep as the app runs it: the live cleaning engine over this home.
   SweepModel::Environment sweepEnvironment(PreferenceStore& defaults) {
     SweepModel::Environment env;
-    env.paths = test::processPaths();
+    env.paths = test::fixtureHomePaths();
     env.makeCleaningService = [this, paths = env.paths] {
       return std::make_shared<CleaningService>(liveCleaningEngine(paths), &trash);
     };
@@ -279,7 +280,7 @@ TEST_F(FiguresAfterActionsTest, APutBackWhileTheScanRunsReachesItsTree) {
   m().returnToBrowsing();
   auto walked = std::make_shared<std::promise<void>>();
   auto resume = std::make_shared<std::promise<void>>();
-  auto service = std::make_shared<SpaceScanService>(test::processPaths());
+  auto service = std::make_shared<SpaceScanService>(test::fixtureHomePaths());
   h.scanFolder = [service, walked, resume](const std::string& folder, DistributionMode distribution, double budget,
                                            SpaceScanService::ProgressHandler progress, const std::stop_token& stop) {
     SpaceScanResult result = service->scan(folder, distribution, budget, std::move(progress), stop);

@@ -15,6 +15,7 @@
 #include "fs/ProtectedPlaces.h"
 #include "fs/Protection.h"
 #include "kit/Explanations.h"
+#include "model/FixtureHome.h"
 #include "model/ScanModelHarness.h"
 #include "platform/FreedesktopTrash.h"
 #include "reviews/qt/DuplicatesReviewModel.h"
@@ -119,7 +120,8 @@ struct OneTruthTest : ::testing::Test {
 
   // What the vault's plan says of one path, the home folder granted.
   bool vaultAllows(const std::string& path) const {
-    const VaultPlan plan = VaultPolicy::defaultPolicy(test::processPaths()).makePlan({path}, {h.home}, VaultMeterRef{});
+    const VaultPlan plan =
+        VaultPolicy::defaultPolicy(test::fixtureHomePaths()).makePlan({path}, {h.home}, VaultMeterRef{});
     return !plan.items.at(0).denied.has_value();
   }
 
@@ -130,7 +132,7 @@ struct OneTruthTest : ::testing::Test {
 // the verdicts refuse; where judges once disagreed, all give one answer.
 TEST_F(OneTruthTest, EveryJudgeGivesTheOneJudgesAnswer) {
   makeHome();
-  const std::shared_ptr<const PathPolicy> policy = test::processPaths();
+  const std::shared_ptr<const PathPolicy> policy = test::fixtureHomePaths();
   const HomeContext context = HomeContext::of(policy);
   for (const std::string& path : paths) {
     const bool refused = !policy->protection().allows(path, ProtectionUse::vault);
@@ -196,7 +198,7 @@ TEST_F(OneTruthTest, TheMapsInspectorOffersAMoveExactlyWhenTheVaultWould) {
   makeHome();
   ASSERT_TRUE(h.scan());
   std::deque<std::function<void()>> background;
-  SpaceMapModel::Environment env = SpaceMapModel::Environment::live(test::processPaths());
+  SpaceMapModel::Environment env = SpaceMapModel::Environment::live(test::fixtureHomePaths());
   env.runInBackground = [&background](std::function<void()> work) { background.push_back(std::move(work)); };
   SpaceMapModel map(env);
   map.follow(*h.model);
@@ -230,14 +232,14 @@ TEST_F(OneTruthTest, TheMapsInspectorOffersAMoveExactlyWhenTheVaultWould) {
 TEST_F(OneTruthTest, BothDuplicatesSheetsShieldExactlyWhatTheVaultRefuses) {
   makeHome();
   // The sheet opened on its own, over a picked folder.
-  DuplicatesReviewModel alone{vaultReviewProtection(test::processPaths())};
+  DuplicatesReviewModel alone{vaultReviewProtection(test::fixtureHomePaths())};
   alone.reviewFolder(h.home, h.home);
   ASSERT_TRUE(waitUntil([&] { return alone.phase().kind == ReviewPhase::Kind::done; }, std::chrono::seconds(60)));
   ASSERT_TRUE(alone.report() && !alone.report()->groups.empty());
 
   // Worth a look's, over its walk of the home folder.
   WorthALookModel::Environment env;
-  env.paths = test::processPaths();
+  env.paths = test::fixtureHomePaths();
   env.finders = WorthALookFinders::live(env.paths);
   env.vault = h.vault;
   env.workCenter = &h.workCenter;
@@ -263,7 +265,7 @@ TEST_F(OneTruthTest, BothDuplicatesSheetsShieldExactlyWhatTheVaultRefuses) {
 
 TEST_F(OneTruthTest, TheLargeOldSheetTicksOnlyWhatTheVaultWouldMove) {
   makeHome();
-  LargeOldReviewModel model{test::processPaths(), vaultReviewProtection(test::processPaths())};
+  LargeOldReviewModel model{test::fixtureHomePaths(), vaultReviewProtection(test::fixtureHomePaths())};
   LargeOldOptions options;
   options.minimumBytes = MiB;
   // Files are born today: judged two years on, all of them are a year and
@@ -291,7 +293,7 @@ TEST_F(OneTruthTest, TheAssistantsSuggestionsAreMovableExactlyWhenTheVaultWould)
     suggestion.paths = {path};
     suggestions.push_back(suggestion);
   }
-  const VaultPlan plan = defaultSuggestionPlanner(test::processPaths())(paths);
+  const VaultPlan plan = defaultSuggestionPlanner(test::fixtureHomePaths())(paths);
   for (const VerifiedSuggestion& suggestion : applyVaultPlan(suggestions, plan.items))
     EXPECT_EQ(suggestion.isMovable(), vaultAllows(suggestion.entryID)) << suggestion.entryID;
 }
@@ -315,7 +317,7 @@ TEST_F(OneTruthTest, TheSweepsTileReviewTicksOnlyWhatTheVaultWouldMove) {
   makeHome();
   FreedesktopTrash trash(h.path(".local/share/Trash"), [] { return std::vector<MountEntry>{}; });
   PreferenceStore defaults(h.outside.path("sweep-preferences.json"));
-  const std::shared_ptr<const PathPolicy> policy = test::processPaths();
+  const std::shared_ptr<const PathPolicy> policy = test::fixtureHomePaths();
   SweepModel::Environment env;
   env.paths = policy;
   env.makeCleaningService = [&trash, policy] {

@@ -13,6 +13,7 @@
 #include "fs/ProtectedPlaces.h"
 #include "kit/BMButton.h"
 #include "kit/BMSheetHost.h"
+#include "model/FixtureHome.h"
 #include "model/ScanModel.h"
 #include "platform/qt/WorkerPool.h"
 #include "screens/sweep/BMReclaimMoment.h"
@@ -48,7 +49,7 @@ class ReclaimTest : public test::SweepModelFixture {
     std::vector<std::string> roots;
     for (const std::string& root : systemFolders())
       if (!pathIsWithin(home, root)) roots.push_back(root);
-    auto policy = [roots] { return VaultPolicy(test::processPaths(), roots, VCSIgnoreCheck::live()); };
+    auto policy = [roots, home = home] { return VaultPolicy(test::pathsOf(home), roots, VCSIgnoreCheck::live()); };
     FreedesktopTrash* fixtureTrash = trash.get();
     auto vault = std::make_shared<VaultService>(
         [policy](const std::vector<std::string>& paths, const std::vector<std::string>& r, const VaultMeterRef& meter) {
@@ -58,8 +59,7 @@ class ReclaimTest : public test::SweepModelFixture {
           policy().revalidate(item, nonce, meter);
         },
         fixtureTrash);
-    ScanModel::Environment env =
-        ScanModel::Environment::live(test::processPaths(), AppServices{journal, center, prefs});
+    ScanModel::Environment env = ScanModel::Environment::live(test::pathsOf(home), AppServices{journal, center, prefs});
     StorageReport report;
     report.totalCapacity = 100'000'000'000;
     report.importantAvailable = 40'000'000'000;

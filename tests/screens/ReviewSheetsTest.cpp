@@ -11,6 +11,7 @@
 #include "kit/BMEnvironment.h"
 #include "kit/BMPalette.h"
 #include "kit/BMSurfaces.h"
+#include "model/FixtureHome.h"
 #include "reviews/qt/DuplicatesReviewModel.h"
 #include "reviews/qt/LargeOldReviewModel.h"
 #include "screens/reviews/DuplicateGroupCard.h"
@@ -55,7 +56,7 @@ void pressEscape(QWidget* widget) {
 }
 
 TEST(DuplicatesReviewTest, HeadlineScopeNotesAndProgressFollowTheModel) {
-  DuplicatesReviewModel model{vaultReviewProtection(test::processPaths())};
+  DuplicatesReviewModel model{vaultReviewProtection(test::fixtureHomePaths())};
   model.setScope({"/home/u", "/home/u"});
   int closed = 0;
   DuplicatesReview sheet(model, [&] { ++closed; });
@@ -99,7 +100,7 @@ TEST(DuplicatesReviewTest, HeadlineScopeNotesAndProgressFollowTheModel) {
 // Done in the header takes no clicks while the sheet may not close, also
 // before the sheet has caught up with the stage.
 TEST(DuplicatesReviewTest, HeaderDoneIsDisabledWhileTheSheetMayNotClose) {
-  DuplicatesReviewModel model{vaultReviewProtection(test::processPaths())};
+  DuplicatesReviewModel model{vaultReviewProtection(test::fixtureHomePaths())};
   int closed = 0;
   DuplicatesReview sheet(model, [&] { ++closed; });
   BMButton* done = sheet.findChild<ReviewHeader*>()->doneButton();
@@ -188,7 +189,7 @@ TEST(ReviewMoveBarTest, SublineFollowsTheHeadlineUnlessTheWorkBarShows) {
 }
 
 TEST(DuplicatesReviewTest, RowNotesFollowTheTicks) {
-  DuplicatesReviewModel model{vaultReviewProtection(test::processPaths())};
+  DuplicatesReviewModel model{vaultReviewProtection(test::fixtureHomePaths())};
   const DuplicateGroup group{
       "g", 1, {copy("/h/keep", 10), copy("/h/b", 10), copy("/h/c", 10), copy("/h/d", 10, {"/h/e"})}, "/h/keep"};
   model.setReport(report({group}));

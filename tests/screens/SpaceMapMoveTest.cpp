@@ -11,6 +11,7 @@
 #include "kit/BMResultView.h"
 #include "kit/BMText.h"
 #include "kit/ConfirmTrashSheet.h"
+#include "model/FixtureHome.h"
 #include "model/ScanModelHarness.h"
 #include "scan/qt/SpaceMapModel.h"
 #include "screens/map/SpaceMapInspector.h"
@@ -62,7 +63,7 @@ struct SpaceMapMoveTest : ::testing::Test {
     ageTree(h.path("Projects"));
 
     SpaceMapModel::Environment env;
-    env.paths = test::processPaths();
+    env.paths = test::fixtureHomePaths();
     env.home = h.home;
     env.runInBackground = [this](std::function<void()> work) { background.push_back(std::move(work)); };
     env.planOne = [](const std::string& path, const VaultMeterRef&) {

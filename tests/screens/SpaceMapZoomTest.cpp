@@ -6,6 +6,7 @@
 
 #include "cleanup/Catalog.h"
 #include "kit/BMEnvironment.h"
+#include "model/FixtureHome.h"
 #include "model/ScanModelHarness.h"
 #include "scan/qt/SpaceMapModel.h"
 #include "screens/map/SpaceMapStage.h"
@@ -34,7 +35,7 @@ struct SpaceMapZoomTest : ::testing::TestWithParam<BMScheme> {
     h.file("Music/album/track.bin", 2 * MiB);
     h.file("notes.bin", 1 * MiB);
     SpaceMapModel::Environment env;
-    env.paths = test::processPaths();
+    env.paths = test::fixtureHomePaths();
     env.home = h.home;
     env.runInBackground = [](std::function<void()>) {};
     env.catalogTargets = [](DistributionMode distribution) { return catalogTargets(distribution); };

@@ -7,6 +7,7 @@
 #include "base/ByteFormat.h"
 #include "kit/BMSheetHost.h"
 #include "kit/BMText.h"
+#include "model/FixtureHome.h"
 #include "screens/sweep/CleanupView.h"
 #include "screens/sweep/SweepTileView.h"
 #include "support/FixturePaths.h"
@@ -249,7 +250,7 @@ TEST_F(SweepPageTest, HeaderSaysWhatPutBackFromActivityBroughtHome) {
     std::optional<PutBackSummary> back;
     bm::putBack(
         journal, entry, group, [&](const PutBackSummary& summary) { back = summary; }, center, *trash,
-        test::processPaths());
+        test::pathsOf(home));
     ASSERT_TRUE(waitUntil([&] { return back.has_value(); }));
     ASSERT_GT(back->restoredCount, 0);
     settle();

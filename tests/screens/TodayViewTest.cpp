@@ -10,6 +10,7 @@
 #include "kit/BMSweepOrb.h"
 #include "kit/BMText.h"
 #include "kit/BMTransitions.h"
+#include "model/FixtureHome.h"
 #include "screens/sweep/BMStageCards.h"
 #include "screens/today/TodayCapacity.h"
 #include "screens/today/TodayCards.h"
@@ -325,7 +326,7 @@ TEST_F(TodayViewTest, SweepCardSaysWhenEverythingCameBack) {
   std::optional<PutBackSummary> back;
   bm::putBack(
       journal, *model->journalEntryID(), std::nullopt, [&](const PutBackSummary& summary) { back = summary; }, center,
-      *trash, test::processPaths());
+      *trash, test::pathsOf(home));
   ASSERT_TRUE(waitUntil([&] { return back.has_value(); }));
   ASSERT_GT(back->restoredCount, 0);
   settle();

@@ -8,6 +8,7 @@
 #include "kit/BMCardWorking.h"
 #include "kit/BMRollingNumber.h"
 #include "kit/BMText.h"
+#include "model/FixtureHome.h"
 #include "platform/qt/WorkerPool.h"
 #include "screens/worth/WorthALookCard.h"
 #include "screens/worth/WorthALookRow.h"
@@ -39,7 +40,7 @@ struct Services {
 // A model whose searches answer at once with one large old file.
 std::unique_ptr<WorthALookModel> quickModel(Services& services, bool snapper = true) {
   WorthALookModel::Environment env;
-  env.paths = test::processPaths();
+  env.paths = test::fixtureHomePaths();
   env.workCenter = &services.center;
   env.journal = &services.journal;
   env.finders.walkHome = [](const std::string& home, const std::stop_token&, const ReviewProgressHandler&) {

@@ -12,8 +12,6 @@
 #include <filesystem>
 #include <stdexcept>
 
-#include "platform/Home.h"
-
 namespace bm::test {
 namespace {
 
@@ -59,10 +57,7 @@ LocationItem locationItem(std::string_view id) {
 }  // namespace
 
 AppHome::AppHome() : tree_("bm-apps-") {
-  unsetenv("XDG_CONFIG_HOME");
-  unsetenv("XDG_DATA_HOME");
   home_ = tree_.dir("home");
-  setUserHomePathForTesting(home_);
 }
 
 AppHome::~AppHome() {

@@ -11,8 +11,8 @@
 namespace bm::test {
 
 // A fixture home for the apps code, the Apps screen, the companion and the
-// reviews: a temporary tree holding a home folder (set as the process's home,
-// XDG folders derived from it), with helpers that make what apps keep in the
+// reviews: a temporary tree holding a home folder (its XDG folders at their
+// defaults inside it), with helpers that make what apps keep in the
 // home folder, a freedesktop Trash and installers in Downloads.
 class AppHome {
  public:

@@ -8,15 +8,16 @@
 
 namespace bm::test {
 
-// The path policy of the test program's home folder as it stands now (a
-// test may point it at a fixture), made as the app's start-up makes its one.
+// The path policy of the real user's home, as the app's start-up makes its
+// one: for tests whose trees lie outside any home and never move anything.
 inline std::shared_ptr<const PathPolicy> processPaths() {
   return std::make_shared<const PathPolicy>(HomePaths::ofProcess());
 }
 
-// The path policy of another home folder, its Trash in the XDG default place.
+// The path policy of a fixture home, its XDG folders (its Trash among them)
+// in their default places whatever the environment says.
 inline std::shared_ptr<const PathPolicy> pathsOf(const std::string& home) {
-  return std::make_shared<const PathPolicy>(HomePaths{home, (home == "/" ? "" : home) + "/.local/share/Trash"});
+  return std::make_shared<const PathPolicy>(HomePaths::forFixture(home));
 }
 
 }  // namespace bm::test

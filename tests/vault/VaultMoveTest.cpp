@@ -11,7 +11,7 @@
 
 #include "fs/ProtectedPlaces.h"
 #include "platform/FreedesktopTrash.h"
-#include "platform/Home.h"
+#include "platform/HomePaths.h"
 #include "support/FixturePaths.h"
 #include "support/ScriptedTrash.h"
 #include "support/TempTree.h"
@@ -27,17 +27,11 @@ namespace {
 // the app's service does with the default ones.
 class VaultMoveTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    unsetenv("XDG_CONFIG_HOME");
-    unsetenv("XDG_DATA_HOME");
-    setUserHomePathForTesting(home);
-  }
-
   VaultPolicy policy() {
     std::vector<std::string> roots;
     for (const std::string& root : systemFolders())
       if (root != "/tmp") roots.push_back(root);
-    return VaultPolicy(test::processPaths(), roots, VCSIgnoreCheck{});
+    return VaultPolicy(test::pathsOf(home), roots, VCSIgnoreCheck{});
   }
   VaultService service() {
     return VaultService([this](const std::vector<std::string>& paths, const std::vector<std::string>& roots,

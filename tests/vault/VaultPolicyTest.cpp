@@ -15,7 +15,7 @@
 #include "fs/CoreFileSystem.h"
 #include "fs/ProtectedPlaces.h"
 #include "platform/CloneAttributes.h"
-#include "platform/Home.h"
+#include "platform/HomePaths.h"
 #include "support/FixturePaths.h"
 #include "support/ScopedMount.h"
 #include "support/TempTree.h"
@@ -198,25 +198,23 @@ TEST(VaultPolicyRulesTest, GrowthTolerance) {
   EXPECT_FALSE(grewBeyondTolerance(UINT64_MAX - 10, UINT64_MAX));  // the limit would overflow: passes
 }
 
-// A fixture home that the path policy of the file system core sees as the
+// A fixture home handed to the path policy of the file system core as the
 // user's, with the policy built for it.
 class VaultPolicyTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    unsetenv("XDG_CONFIG_HOME");
-    unsetenv("XDG_DATA_HOME");
     home = tree.dir("home");
+    homePaths = HomePaths::forFixture(home);
     tree.file("home/.config/user-dirs.dirs", "XDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n");
-    setUserHomePathForTesting(home);
   }
   void TearDown() override {
     DatalessPredicate::setForTesting(nullptr);
     setVaultWalkEntryLimitForTesting(0);
-    unsetenv("XDG_DATA_HOME");
   }
 
+  std::shared_ptr<const PathPolicy> homePolicy() const { return std::make_shared<const PathPolicy>(homePaths); }
   VaultPolicy policy() {
-    return VaultPolicy(test::processPaths(), fixtureSystemRoots(),
+    return VaultPolicy(homePolicy(), fixtureSystemRoots(),
                        VCSIgnoreCheck{[this](const std::string& repository, const std::string& path) {
                          ++gitQuestions;
                          return ignoredInGit.count(repository + "|" + path) > 0;
@@ -232,6 +230,7 @@ class VaultPolicyTest : public ::testing::Test {
 
   test::TempTree tree;
   std::string home;
+  HomePaths homePaths;
   std::set<std::string> ignoredInGit;
   std::atomic<int> gitQuestions = 0;
 };
@@ -249,7 +248,8 @@ TEST_F(VaultPolicyTest, LinuxPersonalFoldersAndTheTrashAreRefused) {
 }
 
 TEST_F(VaultPolicyTest, NothingInATrashOutsideLocalShareMayGo) {
-  setenv("XDG_DATA_HOME", tree.path("home/data").c_str(), 1);
+  homePaths.dataHome = tree.path("home/data");
+  homePaths.trash = homePaths.dataHome + "/Trash";
   tree.file("home/data/Trash/files/old.iso", "x");
   tree.file("home/data/Trash/info/old.iso.trashinfo", "x");
   tree.file("home/data/Trash/files/folder/inside", "x");
@@ -293,7 +293,7 @@ TEST_F(VaultPolicyTest, APlanInAHomeBelowTheTemporaryFolderGrantsTheHome) {
   tree.sizedFile("home/build/out.bin", 10000);
   tree.sizedFile("beside/out.bin", 10000);
   tree.dir("home/Dokumente");
-  const VaultPolicy everyRoot(test::processPaths(), systemFolders(), VCSIgnoreCheck{});
+  const VaultPolicy everyRoot(homePolicy(), systemFolders(), VCSIgnoreCheck{});
   const VaultPlan plan = everyRoot.makePlan({tree.path("home/build/out.bin"), tree.path("home/build"),
                                              tree.path("beside/out.bin"), tree.path("home/Dokumente")},
                                             {home}, nullptr);
@@ -474,7 +474,7 @@ TEST_F(VaultPolicyTest, TheLiveGitCheckLetsIgnoredBuildOutputGo) {
   tree.file("home/proj/build/out.o", "o");
   const std::string repo = tree.path("home/proj");
   ASSERT_EQ(std::system(("git -C '" + repo + "' init -q && git -C '" + repo + "' add .gitignore src").c_str()), 0);
-  const VaultPolicy live(test::processPaths(), fixtureSystemRoots(), VCSIgnoreCheck::live());
+  const VaultPolicy live(homePolicy(), fixtureSystemRoots(), VCSIgnoreCheck::live());
   EXPECT_EQ(reasonText(live.checkPath(tree.path("home/proj/build"), {home}, "n", nullptr).denied), "none");
   EXPECT_EQ(reasonText(live.checkPath(tree.path("home/proj/src"), {home}, "n", nullptr).denied), "gitWorkingTree");
 }

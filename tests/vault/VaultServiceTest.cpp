@@ -274,6 +274,7 @@ TEST_F(VaultServiceTest, ProgressComesOncePerBatchOnTheCallingThread) {
 }
 
 TEST(VaultServicePlanTest, TheMeterReadsTheRunsStopAndAStoppedPlanIsDropped) {
+  test::ScriptedTrash neverAsked(test::ScriptedTrash::everythingMoves);  // only plans run here
   std::stop_source caller;
   std::atomic<bool> plannerSawStop = false;
   VaultService svc(
@@ -282,7 +283,7 @@ TEST(VaultServicePlanTest, TheMeterReadsTheRunsStopAndAStoppedPlanIsDropped) {
         plannerSawStop = meter->isStopped();
         return VaultPlan{{}, "n"};
       },
-      nullptr, nullptr);
+      nullptr, &neverAsked);
   auto meter = std::make_shared<VaultMeter>(1, nullptr, caller.get_token());
   EXPECT_THROW(svc.plan({"/x"}, {}, meter, caller.get_token()), CleanerError);
   EXPECT_TRUE(plannerSawStop);
@@ -294,7 +295,7 @@ TEST(VaultServicePlanTest, TheMeterReadsTheRunsStopAndAStoppedPlanIsDropped) {
         ++calls;
         return VaultPlan{{}, "n"};
       },
-      nullptr, nullptr);
+      nullptr, &neverAsked);
   EXPECT_THROW(counting.plan({"/x"}, {}, nullptr, test::stoppedToken()), CleanerError);
   EXPECT_EQ(calls, 0);
   EXPECT_EQ(counting.plan({"/x"}, {}, nullptr).planNonce, "n");

@@ -29,14 +29,14 @@
 
 namespace bm {
 
-OnbCompanionStep::Services OnbCompanionStep::Services::live(CompanionCenter& companion) {
+OnbCompanionStep::Services OnbCompanionStep::Services::live(CompanionCenter& companion, const HomePaths& paths) {
   Services services;
   services.companion = &companion;
   services.notifier = &CompanionNotifier::shared();
-  services.loginItemEnabled = [] { return LoginItem().status() == LoginItem::Status::enabled; };
-  services.setOpenAtLogin = [](bool on) -> std::optional<std::string> {
+  services.loginItemEnabled = [paths] { return LoginItem(paths).status() == LoginItem::Status::enabled; };
+  services.setOpenAtLogin = [paths](bool on) -> std::optional<std::string> {
     try {
-      LoginItem item;
+      LoginItem item(paths);
       on ? item.registerItem() : item.unregister();
       return std::nullopt;
     } catch (const std::exception& error) {

@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/HomePaths.h"
+
 namespace bm {
 
 class BMText;
@@ -35,7 +37,7 @@ class OnbCompanionStep : public QWidget {
     std::function<bool()> notificationsAllowed;
 
     // The real machine's, over the app's `companion`.
-    static Services live(CompanionCenter& companion);
+    static Services live(CompanionCenter& companion, const HomePaths& paths);
   };
 
   OnbCompanionStep(ScanModel& scan, PreferenceStore& preferences, Services services, QWidget* parent = nullptr);

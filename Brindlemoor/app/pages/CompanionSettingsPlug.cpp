@@ -13,14 +13,14 @@
 namespace bm {
 
 // The tray companion's settings pane.
-QWidget* makeCompanionSettings(CompanionCenter& companion, PreferenceStore& preferences) {
+QWidget* makeCompanionSettings(CompanionCenter& companion, PreferenceStore& preferences, const HomePaths& paths) {
   CompanionSettingsView::Services services;
   services.preferences = &preferences;
   services.applyTraySetting = [&companion] { companion.applyTraySetting(); };
-  services.loginItemEnabled = [] { return LoginItem().status() == LoginItem::Status::enabled; };
-  services.setOpenAtLogin = [](bool on) -> std::optional<std::string> {
+  services.loginItemEnabled = [paths] { return LoginItem(paths).status() == LoginItem::Status::enabled; };
+  services.setOpenAtLogin = [paths](bool on) -> std::optional<std::string> {
     try {
-      LoginItem item;
+      LoginItem item(paths);
       on ? item.registerItem() : item.unregister();
       return std::nullopt;
     } catch (const std::exception& error) {

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "app/PageContext.h"
+#include "platform/HomePaths.h"
 
 class QObject;
 
@@ -63,7 +64,7 @@ QWidget* makeStageBar(const PageContext& context);
 // The Settings window's panes of the tray companion and of the assistant;
 // nothing: a placeholder pane. CompanionSettingsPlug.cpp,
 // IntelligenceSettingsPlug.cpp.
-QWidget* makeCompanionSettings(CompanionCenter& companion, PreferenceStore& preferences);
+QWidget* makeCompanionSettings(CompanionCenter& companion, PreferenceStore& preferences, const HomePaths& paths);
 QWidget* makeIntelligenceSettings(IntelligenceCenter& center, AIReviewModel& reviews);
 
 // The three cards the Today page shows below its own: the week's growth, the

@@ -32,6 +32,7 @@ CompanionCenter::Environment CompanionCenter::Environment::live(std::shared_ptr<
                                                                 const AppServices& services, GrowthHistory& growth,
                                                                 std::optional<std::string> storePath) {
   Environment env;
+  Trash& trash = Trash::forHome(paths->paths());
   env.preferences = &services.preferences;
   env.startReadings = [&growth] { growth.startTimer(); };
   env.makeSweep = [paths, services](DistributionMode distribution, QObject* parent) {
@@ -43,19 +44,18 @@ CompanionCenter::Environment CompanionCenter::Environment::live(std::shared_ptr<
   env.now = [] { return Date::now(); };
   env.storePath = std::move(storePath);
   env.runInBackground = [](std::function<void()> work) { WorkerPool::shared().submit(std::move(work)); };
-  env.startWatcher = [home = paths->home()](DiskWatcher::Handler handler,
-                                            std::string& problem) -> std::shared_ptr<DiskWatcher> {
+  env.startWatcher = [home = paths->paths(), &trash](DiskWatcher::Handler handler,
+                                                     std::string& problem) -> std::shared_ptr<DiskWatcher> {
     auto watcher = std::make_shared<DiskWatcher>(
-        DiskWatcher::Options::standard(InstalledAppsSnapshot::roots(AppFolders::live(home)),
-                                       Trash::system().trashDirectories()),
+        DiskWatcher::Options::standard(InstalledAppsSnapshot::roots(AppFolders::live(home)), trash.trashDirectories()),
         std::move(handler));
     if (!watcher->start(&problem)) return nullptr;
     return watcher;
   };
-  env.captureApps = [home = paths->home()] { return InstalledAppsSnapshot::capture(AppFolders::live(home)); };
-  env.trashHoldsApp = [](const std::string& appPath) -> std::optional<bool> {
+  env.captureApps = [home = paths->paths()] { return InstalledAppsSnapshot::capture(AppFolders::live(home)); };
+  env.trashHoldsApp = [&trash](const std::string& appPath) -> std::optional<bool> {
     try {
-      return bm::trashHoldsApp(appPath, Trash::system().list());
+      return bm::trashHoldsApp(appPath, trash.list());
     } catch (const std::exception&) {
       return std::nullopt;
     }
@@ -70,13 +70,13 @@ CompanionCenter::Environment CompanionCenter::Environment::live(std::shared_ptr<
     return false;
   };
   env.planLeftovers = plannedLeftovers(paths, AppsEnvironment::live(paths).now);
-  env.measureTrash = [](std::stop_token stop) {
+  env.measureTrash = [&trash](std::stop_token stop) {
     TrashMeasureBounds bounds;
     bounds.stop = std::move(stop);
-    return Trash::system().measure(bounds);
+    return trash.measure(bounds);
   };
-  env.emptyTrash = [&journal] {
-    std::vector<std::string> errors = Trash::system().empty();
+  env.emptyTrash = [&journal, &trash] {
+    std::vector<std::string> errors = trash.empty();
     noteEmptiedTrash(journal);
     return errors;
   };
@@ -90,7 +90,7 @@ std::function<std::optional<OrphanLeftoverPlan>(std::stop_token)> CompanionCente
     std::shared_ptr<const PathPolicy> paths, std::function<Date()> now) {
   return [paths = std::move(paths), now = std::move(now)](std::stop_token stop) -> std::optional<OrphanLeftoverPlan> {
     try {
-      const AppFolders folders = AppFolders::live(paths->home());
+      const AppFolders folders = AppFolders::live(paths->paths());
       const OrphanLeftoverPlanner planner = OrphanLeftoverPlanner::makeDefault(folders, paths, now());
       RegisteredApps registry(folders);
       return planForApps(planner, makeNonce(), std::move(stop), registry);

@@ -46,7 +46,7 @@ ActivityView::Environment ActivityView::Environment::live(std::shared_ptr<const 
   Environment env;
   env.putBack = [paths, &center](ReclaimJournal& journal, const Uuid& entry, const std::optional<std::string>& group,
                                  PutBackDone done) {
-    bm::putBack(journal, entry, group, std::move(done), center, Trash::system(), paths);
+    bm::putBack(journal, entry, group, std::move(done), center, Trash::forHome(paths->paths()), paths);
   };
   env.now = Date::now;
   env.trashFiles = paths->paths().trash + "/files";

@@ -86,6 +86,7 @@ void ReclaimResultView::apply() {
   };
   if (scan_.pageNotice()) inputs.notice = pageNoticeText(*scan_.pageNotice());
   inputs.isPuttingBack = scan_.isPuttingBack();
+  inputs.homeTrash = scan_.homeContext().paths->paths().trash;
   card_->setInputs(std::move(inputs));
   card_->setEnabled(!scan_.isPuttingBack());
 }

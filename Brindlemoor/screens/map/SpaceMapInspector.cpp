@@ -417,7 +417,9 @@ void SpaceMapInspector::addStandardMove(QVBoxLayout* column) {
         };
         break;
       case ActionKind::openTrash:
-        run = [this] { openTrashInFileManager(this); };
+        run = [this] {
+          if (scan_) openTrashInFileManager(this, scan_->homeContext().paths->paths().trash);
+        };
         break;
       case ActionKind::reveal:
         run = [this, path] { reveal(path); };

@@ -161,6 +161,7 @@ QWidget* SpaceMapView::makeState(State state) {
         if (scan) scan->returnToBrowsing();
       };
       inputs.isPuttingBack = scan_->isPuttingBack();
+      inputs.homeTrash = scan_->homeContext().paths->paths().trash;
       return new BMResultView(std::move(inputs));
     }
     case State::refused:

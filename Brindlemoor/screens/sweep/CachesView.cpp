@@ -55,11 +55,13 @@ QString measuringTitle(AppStep step) {
 
 }  // namespace
 
-CachesView::CachesView(CleanerViewModel& model, PreferenceStore& preferences, StorageProbe probe, QWidget* parent)
+CachesView::CachesView(CleanerViewModel& model, PreferenceStore& preferences, StorageProbe probe, std::string homeTrash,
+                       QWidget* parent)
     : QWidget(parent),
       model_(model),
       preferences_(preferences),
       probe_(std::move(probe)),
+      homeTrash_(std::move(homeTrash)),
       lastStep_(model.step()),
       layout_(new QVBoxLayout(this)) {
   layout_->setContentsMargins(0, 0, 0, 0);
@@ -286,6 +288,7 @@ void CachesView::refreshResult() {
   inputs.freeAfterEmptyingTrash = saturatingAdd(inputs.freeNow, clean ? clean->freeableBytes : 0);
   inputs.segments = bmStorageSegments(cachesPage::storagePieces(report_));
   inputs.onDone = [this] { model_.reset(); };
+  inputs.homeTrash = homeTrash_;
   result_->setInputs(std::move(inputs));
 }
 

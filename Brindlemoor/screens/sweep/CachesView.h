@@ -36,7 +36,9 @@ class CachesView : public QWidget {
   // Reads the data volume; blocking, so it runs on a worker.
   using StorageProbe = std::function<std::optional<StorageReport>()>;
 
-  CachesView(CleanerViewModel& model, PreferenceStore& preferences, StorageProbe probe, QWidget* parent = nullptr);
+  // `homeTrash`: the trash folder the result's Open Trash shows.
+  CachesView(CleanerViewModel& model, PreferenceStore& preferences, StorageProbe probe, std::string homeTrash,
+             QWidget* parent = nullptr);
   ~CachesView() override;
 
   enum class State { idle, measuring, list, empty, result };
@@ -74,6 +76,7 @@ class CachesView : public QWidget {
   CleanerViewModel& model_;
   PreferenceStore& preferences_;
   StorageProbe probe_;
+  std::string homeTrash_;
   std::optional<StorageReport> report_;
   BMJob reportJob_{this};  // the newest probe's report wins
   uint64_t preferenceObserver_ = 0;

@@ -342,9 +342,11 @@ void CleanupView::refreshNow() {
     case Shown::catalog:
       refreshHeader();
       if (!caches_ && (in_.makeCachesView || (in_.cleaner && in_.scan && in_.preferences))) {
-        caches_ = in_.makeCachesView ? in_.makeCachesView()
-                                     : new CachesView(*in_.cleaner, *in_.preferences,
-                                                      [read = in_.scan->storageReader()] { return read(true); });
+        caches_ = in_.makeCachesView
+                      ? in_.makeCachesView()
+                      : new CachesView(
+                            *in_.cleaner, *in_.preferences, [read = in_.scan->storageReader()] { return read(true); },
+                            in_.scan->homeContext().paths->paths().trash);
         if (caches_) {
           auto* holder = new QWidget;
           auto* layout = new QVBoxLayout(holder);

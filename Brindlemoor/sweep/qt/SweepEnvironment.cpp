@@ -24,7 +24,7 @@ SweepModel::Environment SweepModel::Environment::live(std::shared_ptr<const Path
   env.makeCleaningService = defaultCleaningServiceFactory(paths);
   env.installers = std::make_shared<InstallerSweepSource>(std::make_shared<InstallerService>(apps));
   env.leftovers = std::make_shared<LeftoverSweepSource>(apps);
-  env.trash = &Trash::system();
+  env.trash = &Trash::forHome(paths->paths());
   env.journal = &services.journal;
   env.defaults = &services.preferences;
   env.workCenter = &services.workCenter;

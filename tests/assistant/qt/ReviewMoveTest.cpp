@@ -3,6 +3,7 @@
 #include "../../model/ScanModelHarness.h"
 #include "ReviewModelFixture.h"
 #include "fs/ProtectedPlaces.h"
+#include "model/FixtureHome.h"
 #include "support/FixturePaths.h"
 
 namespace bm {
@@ -33,7 +34,7 @@ class ReviewMoveTest : public test::ReviewModelFixture {
       std::vector<std::string> roots;
       for (const std::string& root : systemFolders())
         if (!pathIsWithin(test::fixtureHome(), root)) roots.push_back(root);
-      return VaultPolicy(test::processPaths(), roots, VCSIgnoreCheck::live())
+      return VaultPolicy(test::fixtureHomePaths(), roots, VCSIgnoreCheck::live())
           .makePlan(paths, {test::fixtureHome()}, {});
     };
     return env;

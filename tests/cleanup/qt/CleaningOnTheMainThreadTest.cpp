@@ -31,7 +31,7 @@ class CleaningOnTheMainThreadTest : public test::CleanupHomeFixture {
  protected:
   void SetUp() override {
     CleanupHomeFixture::SetUp();
-    trash = std::make_unique<FreedesktopTrash>(xdgDataHome() + "/Trash", [] { return std::vector<MountEntry>{}; });
+    trash = std::make_unique<FreedesktopTrash>(homePolicy->paths().trash, [] { return std::vector<MountEntry>{}; });
     preferences.owner = &appState;
     preferences.scanPrefs = [] { return CleanupPreferences::Map{}; };
     preferences.cleanPrefs = [] { return CleanupPreferences::Map{}; };

@@ -4,6 +4,7 @@
 #include <map>
 
 #include "cleanup/Catalog.h"
+#include "model/FixtureHome.h"
 #include "model/ScanModelHarness.h"
 #include "scan/Verdicts.h"
 #include "scan/qt/SpaceMapModel.h"
@@ -62,7 +63,7 @@ struct MapHarness {
 
   MapHarness() {
     SpaceMapModel::Environment env;
-    env.paths = test::processPaths();
+    env.paths = test::fixtureHomePaths();
     env.home = h.home;
     env.runInBackground = [this](std::function<void()> work) { background.push_back(std::move(work)); };
     env.planOne = [this](const std::string& path, const VaultMeterRef& meter) {
@@ -442,7 +443,7 @@ TEST(SpaceMapModel, ALinuxHomesOwnFoldersStayWholeAsTheVaultKeepsThem) {
     t.h.file(file, 2 * MiB);
   t.scan();
   SpaceMapModel& m = *t.map;
-  const VaultPolicy vault = VaultPolicy::defaultPolicy(test::processPaths());
+  const VaultPolicy vault = VaultPolicy::defaultPolicy(test::fixtureHomePaths());
   struct Case {
     const char* relative;
     bool offered;

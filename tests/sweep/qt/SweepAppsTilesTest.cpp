@@ -21,7 +21,7 @@ class SweepAppsTilesTest : public test::SweepModelFixture {
  protected:
   void SetUp() override {
     SweepModelFixture::SetUp();
-    apps.emplace();  // the process's home is now the apps fixture's
+    apps.emplace();  // the home the apps side and its Put Back judge by
     appTrash = std::make_unique<FreedesktopTrash>(apps->trash(), [] { return std::vector<MountEntry>{}; });
     linux.emplace(*apps);
     installer = apps->addInstaller("skylark_128.snap", 16384);
@@ -43,6 +43,7 @@ class SweepAppsTilesTest : public test::SweepModelFixture {
 
   std::unique_ptr<SweepModel> makeAppsModel() {
     SweepModel::Environment env = environment();
+    env.paths = test::pathsOf(apps->home());
     env.installers = std::make_shared<InstallerSweepSource>(std::make_shared<InstallerService>(appsEnvironment()));
     env.leftovers = std::make_shared<LeftoverSweepSource>(appsEnvironment());
     env.trash = appTrash.get();

@@ -19,7 +19,7 @@
 #include "cleanup/CleaningService.h"
 #include "platform/FileStatus.h"
 #include "platform/FreedesktopTrash.h"
-#include "platform/Home.h"
+#include "platform/HomePaths.h"
 #include "platform/PreferenceStore.h"
 #include "platform/Trash.h"
 #include "platform/qt/WorkerPool.h"
@@ -170,13 +170,7 @@ class SweepModelFixture : public ::testing::Test {
   using KindSet = std::set<Kind>;
 
   void SetUp() override {
-    for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME"})
-      if (const char* value = std::getenv(name)) savedEnvironment[name] = value;
-    savedHome = HomePaths::ofProcess().home;
-    unsetenv("XDG_CONFIG_HOME");
-    unsetenv("XDG_DATA_HOME");
     home = tree.dir("home");
-    setUserHomePathForTesting(home);
     trash = std::make_unique<FreedesktopTrash>(home + "/.local/share/Trash", [] { return std::vector<MountEntry>{}; });
     installers = std::make_shared<FakeInstallers>(*trash);
     leftovers = std::make_shared<FakeLeftovers>();
@@ -193,16 +187,13 @@ class SweepModelFixture : public ::testing::Test {
     if (leftovers->gate) leftovers->gate->open();
     EXPECT_TRUE(waitUntil(workersIdle));
     QCoreApplication::processEvents();
-    // The next test of this program finds the home and folders it had.
-    setUserHomePathForTesting(savedHome);
-    for (const auto& [name, value] : savedEnvironment) setenv(name.c_str(), value.c_str(), 1);
   }
 
   static bool workersIdle() { return WorkerPool::shared().idle(); }
 
   SweepModel::Environment environment() {
     SweepModel::Environment env;
-    env.paths = test::processPaths();
+    env.paths = test::pathsOf(home);
     auto shared = work;
     Trash* fixtureTrash = trash.get();
     env.makeCleaningService = [shared, fixtureTrash] {
@@ -273,8 +264,6 @@ class SweepModelFixture : public ::testing::Test {
 
   TempTree tree;
   std::string home;
-  std::string savedHome;
-  std::map<std::string, std::string> savedEnvironment;
   PreferenceStore prefs{tree.path("preferences.json")};
   std::unique_ptr<FreedesktopTrash> trash;
   ReclaimJournal journal{tree.path("journal.json")};

@@ -183,7 +183,7 @@ inline VaultPolicy fixturePolicy() {
   std::vector<std::string> roots;
   for (const std::string& root : systemFolders())
     if (!pathIsWithin(fixtureHome(), root)) roots.push_back(root);
-  return VaultPolicy(processPaths(), roots, VCSIgnoreCheck::live());
+  return VaultPolicy(fixtureHomePaths(), roots, VCSIgnoreCheck::live());
 }
 
 inline std::shared_ptr<VaultService> fixtureVault() {
@@ -194,7 +194,7 @@ inline std::shared_ptr<VaultService> fixtureVault() {
       [](const VaultPlanItem& item, const std::string& nonce, const VaultMeterRef& meter) {
         fixturePolicy().revalidate(item, nonce, meter);
       },
-      nullptr);
+      &Trash::forHome(fixtureHomePaths()->paths()));
 }
 
 // A model over fake finders and the real vault of the fixture home, with a
@@ -208,7 +208,7 @@ struct WorthALookHarness {
   // `adjust` may put real finders in place of fakes.
   explicit WorthALookHarness(const std::function<void(WorthALookFinders&)>& adjust = {}) {
     WorthALookModel::Environment env;
-    env.paths = processPaths();
+    env.paths = fixtureHomePaths();
     env.finders = fakes.make();
     if (adjust) adjust(env.finders);
     env.workCenter = &center;

@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 
 #include "WorthALookHarness.h"
+#include "model/FixtureHome.h"
 #include "reviews/ExactDuplicates.h"
 #include "reviews/ProgramCopies.h"
 
@@ -33,7 +34,7 @@ class WorthALookKeepersTest : public testing::Test {
  protected:
   WorthALookKeepersTest()
       : h([](WorthALookFinders& finders) {
-          const WorthALookFinders live = WorthALookFinders::live(test::processPaths());
+          const WorthALookFinders live = WorthALookFinders::live(test::fixtureHomePaths());
           finders.findHomeDuplicates = [](const ReviewHomeWalk& walk, const std::stop_token& stop,
                                           const ReviewProgressHandler& progress) {
             return ExactDuplicates::find(walk.home, walk.home, DuplicateOptions{}, stop, progress);

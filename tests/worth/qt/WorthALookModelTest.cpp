@@ -2,6 +2,7 @@
 
 #include "WorthALookHarness.h"
 #include "disk/FakeSnapshotRunner.h"
+#include "model/FixtureHome.h"
 #include "support/SignalCounter.h"
 
 namespace bm {

@@ -3,6 +3,7 @@
 #include <cerrno>
 
 #include "WorthALookHarness.h"
+#include "model/FixtureHome.h"
 #include "platform/Trash.h"
 #include "support/FixturePaths.h"
 #include "vault/ReclaimJournal.h"
@@ -97,8 +98,8 @@ TEST_F(WorthALookMovesTest, TickedLargeOldFilesMoveAndComeBack) {
   EXPECT_EQ(entry.items[0].originalPath, old);
   bool back = false;
   putBack(
-      h.journal, entry.id, std::nullopt, [&](const PutBackSummary&) { back = true; }, h.center, Trash::system(),
-      test::processPaths());
+      h.journal, entry.id, std::nullopt, [&](const PutBackSummary&) { back = true; }, h.center,
+      Trash::forHome(test::fixtureHomePaths()->paths()), test::fixtureHomePaths());
   ASSERT_TRUE(waitUntil([&] { return back; }));
   EXPECT_TRUE(exists(old));
   // The report follows the journal: what came back is listed again.
