@@ -191,9 +191,9 @@ TEST(HomeTest, TwoFixtureHomesInOneProcessKeepTheirOwnFolders) {
   ASSERT_EQ(annMoved.size(), 1u);
   ASSERT_EQ(bobMoved.size(), 1u);
   EXPECT_EQ(annMoved[0].trashedPath, tree.path("ann/.local/share/Trash/files/letter.txt"))
-      << annMoved[0].error.value_or("");
+      << annMoved[0].failure.has_value();
   EXPECT_EQ(bobMoved[0].trashedPath, tree.path("bob/.local/share/Trash/files/letter.txt"))
-      << bobMoved[0].error.value_or("");
+      << bobMoved[0].failure.has_value();
   ASSERT_EQ(annTrash.list().size(), 1u);
   EXPECT_EQ(annTrash.list()[0].originalPath, annFile);
   ASSERT_EQ(bobTrash.list().size(), 1u);
