@@ -121,7 +121,8 @@ TourHolds::TourHolds(AppContext& context)
                                                                                          QObject* parent) {
     SweepModel::Environment sweep = SweepModel::Environment::live(paths, fixtureAppsEnvironment(paths), services);
     sweep.makeCleaningService = [paths, parked, gate] {
-      return std::make_shared<CleaningService>(heldCleaningEngine(paths, parked, gate), &Trash::forHome(paths->paths()));
+      return std::make_shared<CleaningService>(heldCleaningEngine(paths, parked, gate),
+                                               &Trash::forHome(paths->paths()));
     };
     sweep.now = clock;
     PreferenceStore& store = services.preferences;
