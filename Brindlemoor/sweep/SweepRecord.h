@@ -15,8 +15,8 @@ struct SweepRecord {
   struct Tile {
     std::string kind;  // the tile kind's raw value; not checked when read back
     std::string title;
-    uint64_t bytes = 0;  // lowered by later reclaims
-    bool comesBack = false;
+    uint64_t bytes = 0;      // lowered by later reclaims
+    bool comesBack = false;  // counted in what could come back (the ready kinds)
     bool operator==(const Tile&) const = default;
   };
 
@@ -28,7 +28,7 @@ struct SweepRecord {
   // Lowers the first tile of `kind` by the moved bytes (never below 0) and
   // drops it once it reaches 0.
   void deductMoved(uint64_t bytes, SweepTile::Kind kind);
-  // What the tiles that come back by themselves held.
+  // What the ready tiles held: the results' "can come back", as it stands now.
   uint64_t comingBackBytes() const;
 
   bool operator==(const SweepRecord&) const = default;

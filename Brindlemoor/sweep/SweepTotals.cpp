@@ -108,7 +108,9 @@ SweepRecord makeRecord(const std::vector<SweepTile>& tiles, std::optional<Date> 
   record.itemsSeen = itemsSeen;
   for (const SweepTile& tile : tiles) {
     if (tile.kind == Kind::trash || tile.bytes == 0) continue;
-    record.tiles.push_back({SweepTile::rawValue(tile.kind), tile.title(), tile.bytes, tile.rebuildsItself()});
+    // "Could come back" later says what the results said can: the ready kinds.
+    const bool ready = readyBytes({tile}) > 0;
+    record.tiles.push_back({SweepTile::rawValue(tile.kind), tile.title(), tile.bytes, ready});
   }
   return record;
 }
