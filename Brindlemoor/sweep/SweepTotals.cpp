@@ -7,6 +7,13 @@
 namespace bm::SweepTotals {
 namespace {
 
+// The kinds whose bytes the results say can come back.
+constexpr std::initializer_list<Kind> readyKinds = {Kind::developer, Kind::appCaches, Kind::installers};
+
+bool isReady(Kind kind) {
+  return std::find(readyKinds.begin(), readyKinds.end(), kind) != readyKinds.end();
+}
+
 uint64_t bytesOfKinds(const std::vector<SweepTile>& tiles, std::initializer_list<Kind> kinds) {
   uint64_t total = 0;
   for (Kind kind : kinds)
@@ -54,7 +61,7 @@ int64_t targetsToMove(const std::vector<SweepTile>& tiles, const KindSet& select
 }
 
 uint64_t readyBytes(const std::vector<SweepTile>& tiles) {
-  return bytesOfKinds(tiles, {Kind::developer, Kind::appCaches, Kind::installers});
+  return bytesOfKinds(tiles, readyKinds);
 }
 
 uint64_t reviewBytes(const std::vector<SweepTile>& tiles) {
@@ -109,8 +116,7 @@ SweepRecord makeRecord(const std::vector<SweepTile>& tiles, std::optional<Date> 
   for (const SweepTile& tile : tiles) {
     if (tile.kind == Kind::trash || tile.bytes == 0) continue;
     // "Could come back" later says what the results said can: the ready kinds.
-    const bool ready = readyBytes({tile}) > 0;
-    record.tiles.push_back({SweepTile::rawValue(tile.kind), tile.title(), tile.bytes, ready});
+    record.tiles.push_back({SweepTile::rawValue(tile.kind), tile.title(), tile.bytes, isReady(tile.kind)});
   }
   return record;
 }
