@@ -118,16 +118,18 @@ bool isPrivateFolder(const std::optional<FileStatus>& status, uid_t uid) {
   return status && status->isDirectory() && status->uid == uid;
 }
 
-// files/ and info/ inside a trash folder, made 0700 when missing.
-// The failure names the subfolder, with the steps of the home Trash.
-bool makeTrashSubfolders(int trashFd, uid_t uid, TrashFailure& why) {
+// files/ and info/ inside a trash folder (the home Trash, or one on a
+// volume), made 0700 when missing. The failure names the subfolder.
+bool makeTrashSubfolders(int trashFd, uid_t uid, bool homeTrash, TrashFailure& why) {
+  const TrashStep cannotMake = homeTrash ? TrashStep::makeHomeTrashFolder : TrashStep::makeVolumeTrashFolder;
+  const TrashStep notOwned = homeTrash ? TrashStep::homeTrashFolderNotOwned : TrashStep::volumeTrashFolderNotOwned;
   for (const char* name : {"files", "info"}) {
     if (::mkdirat(trashFd, name, 0700) != 0 && errno != EEXIST) {
-      why = TrashFailure{TrashStep::makeHomeTrashFolder, errno, name, {}};
+      why = TrashFailure{cannotMake, errno, name, {}};
       return false;
     }
     if (!isPrivateFolder(statAt(trashFd, name), uid)) {
-      why = TrashFailure{TrashStep::homeTrashFolderNotOwned, 0, name, {}};
+      why = TrashFailure{notOwned, 0, name, {}};
       return false;
     }
   }
@@ -320,7 +322,7 @@ std::optional<std::string> FreedesktopTrash::topdirTrash(const std::string& topd
         isPrivateFolder(statAt(sharedFd.get(), uid), uid_)) {
       UniqueFd mine = openNoSymlinks(sharedFd.get(), uid, O_PATH | O_DIRECTORY);
       TrashFailure ignored;
-      if (mine && makeTrashSubfolders(mine.get(), uid_, ignored)) return join(topdir, ".Trash/" + uid);
+      if (mine && makeTrashSubfolders(mine.get(), uid_, false, ignored)) return join(topdir, ".Trash/" + uid);
     }
   }
   const std::string name = ".Trash-" + uid;
@@ -337,11 +339,7 @@ std::optional<std::string> FreedesktopTrash::topdirTrash(const std::string& topd
     why = TrashFailure{TrashStep::openVolumeTrash, errno, join(topdir, name), {}};
     return std::nullopt;
   }
-  if (!makeTrashSubfolders(mine.get(), uid_, why)) {
-    why.step = why.step == TrashStep::makeHomeTrashFolder ? TrashStep::makeVolumeTrashFolder
-                                                          : TrashStep::volumeTrashFolderNotOwned;
-    return std::nullopt;
-  }
+  if (!makeTrashSubfolders(mine.get(), uid_, false, why)) return std::nullopt;
   return join(topdir, name);
 }
 
@@ -354,7 +352,7 @@ std::optional<FreedesktopTrash::Destination> FreedesktopTrash::destinationFor(co
   UniqueFd home = openDirectoryFromRoot(homeTrash_, &made);
   if (!home) {
     homeProblem = TrashFailure{TrashStep::makeHomeTrash, errno, homeTrash_, {}};
-  } else if (TrashFailure subfolders; !makeTrashSubfolders(home.get(), uid_, subfolders)) {
+  } else if (TrashFailure subfolders; !makeTrashSubfolders(home.get(), uid_, true, subfolders)) {
     homeProblem = subfolders;
   }
   if (auto status = home ? statFd(home.get()) : std::nullopt) homeDevice = status->device;

@@ -1,20 +1,15 @@
 #include "sweep/SweepTotals.h"
 
 #include <algorithm>
+#include <iterator>
+#include <span>
 
 #include "base/SaturatingAdd.h"
 
 namespace bm::SweepTotals {
 namespace {
 
-// The kinds whose bytes the results say can come back.
-constexpr std::initializer_list<Kind> readyKinds = {Kind::developer, Kind::appCaches, Kind::installers};
-
-bool isReady(Kind kind) {
-  return std::find(readyKinds.begin(), readyKinds.end(), kind) != readyKinds.end();
-}
-
-uint64_t bytesOfKinds(const std::vector<SweepTile>& tiles, std::initializer_list<Kind> kinds) {
+uint64_t bytesOfKinds(const std::vector<SweepTile>& tiles, std::span<const Kind> kinds) {
   uint64_t total = 0;
   for (Kind kind : kinds)
     if (const SweepTile* tile = tileForKind(tiles, kind)) total = saturatingAdd(total, tile->bytes);
@@ -60,12 +55,17 @@ int64_t targetsToMove(const std::vector<SweepTile>& tiles, const KindSet& select
   return count;
 }
 
+bool isReadyKind(Kind kind) {
+  return std::find(std::begin(readyKinds), std::end(readyKinds), kind) != std::end(readyKinds);
+}
+
 uint64_t readyBytes(const std::vector<SweepTile>& tiles) {
   return bytesOfKinds(tiles, readyKinds);
 }
 
 uint64_t reviewBytes(const std::vector<SweepTile>& tiles) {
-  return bytesOfKinds(tiles, {Kind::redownloads, Kind::leftovers});
+  constexpr Kind kReviewKinds[] = {Kind::redownloads, Kind::leftovers};
+  return bytesOfKinds(tiles, kReviewKinds);
 }
 
 bool hasSweepableBytes(const std::vector<SweepTile>& tiles) {
@@ -116,7 +116,7 @@ SweepRecord makeRecord(const std::vector<SweepTile>& tiles, std::optional<Date> 
   for (const SweepTile& tile : tiles) {
     if (tile.kind == Kind::trash || tile.bytes == 0) continue;
     // "Could come back" later says what the results said can: the ready kinds.
-    record.tiles.push_back({SweepTile::rawValue(tile.kind), tile.title(), tile.bytes, isReady(tile.kind)});
+    record.tiles.push_back({SweepTile::rawValue(tile.kind), tile.title(), tile.bytes, isReadyKind(tile.kind)});
   }
   return record;
 }

@@ -28,7 +28,10 @@ std::vector<SweepTile> selectedTiles(const std::vector<SweepTile>& tiles, const 
 uint64_t selectedBytes(const std::vector<SweepTile>& tiles, const KindSet& selection);
 // Installer items, or catalogue targets holding bytes, of the ticked tiles.
 int64_t targetsToMove(const std::vector<SweepTile>& tiles, const KindSet& selection);
-// developer, appCaches and installers, ticked or not.
+// The kinds the results call ready to go: developer, appCaches and installers.
+inline constexpr Kind readyKinds[] = {Kind::developer, Kind::appCaches, Kind::installers};
+bool isReadyKind(Kind kind);
+// The ready kinds' bytes, ticked or not.
 uint64_t readyBytes(const std::vector<SweepTile>& tiles);
 // redownloads and leftovers.
 uint64_t reviewBytes(const std::vector<SweepTile>& tiles);

@@ -7,6 +7,7 @@
 #include "platform/qt/MainThread.h"
 #include "platform/qt/WorkerPool.h"
 #include "sweep/SweepCatalog.h"
+#include "sweep/SweepTotals.h"
 #include "sweep/qt/SweepModel.h"
 #include "sweep/qt/SweepRuns.h"
 
@@ -16,14 +17,9 @@ namespace {
 using Kind = SweepTile::Kind;
 
 constexpr Kind kCatalogKinds[] = {Kind::developer, Kind::appCaches, Kind::redownloads};
-constexpr Kind kReadyKinds[] = {Kind::developer, Kind::appCaches, Kind::installers};
 
 bool holdsAll(const std::set<Kind>& kinds, const Kind (&wanted)[3]) {
   return std::all_of(std::begin(wanted), std::end(wanted), [&](Kind kind) { return kinds.count(kind) > 0; });
-}
-
-bool isReadyKind(Kind kind) {
-  return std::find(std::begin(kReadyKinds), std::end(kReadyKinds), kind) != std::end(kReadyKinds);
 }
 
 SweepTile installersTile(const SweepInstallerPlan& plan) {
@@ -187,7 +183,7 @@ void SweepModel::takeMeasurement(const std::shared_ptr<MeasuringRun>& run, Measu
     progress_->addWarning(measured.error);
   progress_->finishKind(measured.kind);
   if (holdsAll(finishedKinds(), kCatalogKinds)) catalog_->assemble(env_.now());
-  if (stage() == Stage::sweeping && holdsAll(finishedKinds(), kReadyKinds)) showResults();
+  if (stage() == Stage::sweeping && holdsAll(finishedKinds(), SweepTotals::readyKinds)) showResults();
   if (--run->pending == 0) endMeasuringRun();
 }
 
@@ -212,7 +208,7 @@ void SweepModel::addTile(SweepTile tile) {
   const bool measuredSomething =
       std::any_of(tile.measured.begin(), tile.measured.end(), [](const auto& entry) { return entry.second > 0; });
   if (tile.bytes == 0 && !measuredSomething) return;
-  const bool tick = stage() == Stage::results && isReadyKind(tile.kind) && tile.bytes > 0;
+  const bool tick = stage() == Stage::results && SweepTotals::isReadyKind(tile.kind) && tile.bytes > 0;
   tiles_->add(std::move(tile), tick);
 }
 
@@ -220,7 +216,7 @@ void SweepModel::showResults() {
   run_->setSweptAt(env_.now());
   KindSet selection;
   for (const SweepTile& tile : tiles())
-    if (isReadyKind(tile.kind) && tile.bytes > 0) selection.insert(tile.kind);
+    if (SweepTotals::isReadyKind(tile.kind) && tile.bytes > 0) selection.insert(tile.kind);
   tiles_->setSelection(selection);
   run_->setStage(Stage::results);
 }
