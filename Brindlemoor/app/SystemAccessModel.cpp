@@ -5,7 +5,7 @@
 #include <QFileInfo>
 #include <QUuid>
 
-#include "platform/Home.h"
+#include "platform/HomePaths.h"
 #include "platform/LoginItem.h"
 
 namespace bm {

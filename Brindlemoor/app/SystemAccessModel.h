@@ -7,10 +7,11 @@
 #include <vector>
 
 #include "fs/SystemAccess.h"
-#include "platform/HomePaths.h"
 #include "vault/qt/BMJob.h"
 
 namespace bm {
+
+struct HomePaths;
 
 // This session's bus address: DBUS_SESSION_BUS_ADDRESS, else the bus in
 // XDG_RUNTIME_DIR; empty when neither names one.

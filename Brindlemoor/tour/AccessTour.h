@@ -2,11 +2,10 @@
 
 #include <QString>
 #include <QStringList>
-#include <string>
-
-#include "platform/HomePaths.h"
 
 namespace bm {
+
+struct HomePaths;
 
 // Renders the Permissions panel over fixture homes, light and dark, as
 // <directory>/permissions/<state>-<light|dark>.png: one where everything

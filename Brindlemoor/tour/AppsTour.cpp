@@ -68,13 +68,14 @@ UninstallService::RecycleOutcome pretendMove(const std::vector<std::pair<std::st
   UninstallService::RecycleOutcome outcome;
   std::map<std::string, std::string> moved;
   std::map<std::string, uint64_t> sizes;
+  const std::string trashFiles = HomePaths::ofProcess().trash + "/files/";
   for (size_t i = 0; i < items.size(); ++i) {
     const auto& [path, bytes] = items[i];
     if (i + 1 == items.size() && items.size() > 2) {
       outcome.notes.push_back({UninstallService::Note::Kind::changed, path, {}, {}, {}});
       continue;
     }
-    moved[path] = HomePaths::ofProcess().trash + "/files/" + path.substr(path.rfind('/') + 1);
+    moved[path] = trashFiles + path.substr(path.rfind('/') + 1);
     sizes[path] = bytes;
   }
   UninstallService::summarizeMoves(moved, sizes, outcome);

@@ -27,7 +27,6 @@
 #include "model/HeldScan.h"
 #include "model/ScanModel.h"
 #include "platform/FreedesktopTrash.h"
-#include "platform/Home.h"
 #include "platform/HomePaths.h"
 #include "platform/PreferenceStore.h"
 #include "scan/ScanProgress.h"

@@ -347,9 +347,7 @@ QStringList writeMeasuring(const QString& directory, const AppServices& services
   SweepModel::Environment env = fixtureSweepEnvironment(services);
   auto parked = std::make_shared<TourGate>();
   auto gate = std::make_shared<TourGate>();
-  env.makeCleaningService = [paths = env.paths, parked, gate] {
-    return std::make_shared<CleaningService>(heldCleaningEngine(paths, parked, gate), &Trash::forHome(paths->paths()));
-  };
+  env.makeCleaningService = [paths = env.paths, parked, gate] { return heldCleaningService(paths, parked, gate); };
   env.now = [] { return Date::fromSeconds(kTourNow - 47); };
   SweepModel sweep(
       DistributionMode::direct, nullptr, [] { return std::set<std::string>{}; }, std::move(env));

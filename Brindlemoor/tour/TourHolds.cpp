@@ -51,8 +51,10 @@ int TourGate::waiting() const {
   return waiting_;
 }
 
-CleaningService::Engine heldCleaningEngine(std::shared_ptr<const PathPolicy> paths, std::shared_ptr<TourGate> parked,
-                                           std::shared_ptr<TourGate> gate) {
+namespace {
+
+CleaningService::Engine heldEngine(std::shared_ptr<const PathPolicy> paths, std::shared_ptr<TourGate> parked,
+                                   std::shared_ptr<TourGate> gate) {
   CleaningService::Engine engine = liveCleaningEngine(paths);
   engine.measure = [paths, parked, gate, measure = engine.measure](const std::vector<Target>& targets,
                                                                    ProgressCallback& callback) {
@@ -73,6 +75,15 @@ CleaningService::Engine heldCleaningEngine(std::shared_ptr<const PathPolicy> pat
     return measure(targets, callback);
   };
   return engine;
+}
+
+}  // namespace
+
+std::shared_ptr<CleaningService> heldCleaningService(std::shared_ptr<const PathPolicy> paths,
+                                                     std::shared_ptr<TourGate> parked, std::shared_ptr<TourGate> gate) {
+  const HomePaths& home = paths->paths();
+  return std::make_shared<CleaningService>(heldEngine(std::move(paths), std::move(parked), std::move(gate)),
+                                           &Trash::forHome(home));
 }
 
 TourHolds::TourHolds(AppContext& context)
@@ -120,10 +131,7 @@ TourHolds::TourHolds(AppContext& context)
   env.makeSweep = [paths = paths_, parked = parked_, gate = quickLook_, clock, services](DistributionMode distribution,
                                                                                          QObject* parent) {
     SweepModel::Environment sweep = SweepModel::Environment::live(paths, fixtureAppsEnvironment(paths), services);
-    sweep.makeCleaningService = [paths, parked, gate] {
-      return std::make_shared<CleaningService>(heldCleaningEngine(paths, parked, gate),
-                                               &Trash::forHome(paths->paths()));
-    };
+    sweep.makeCleaningService = [paths, parked, gate] { return heldCleaningService(paths, parked, gate); };
     sweep.now = clock;
     PreferenceStore& store = services.preferences;
     return new SweepModel(

@@ -8,7 +8,6 @@
 #include <stop_token>
 
 #include "app/WindowModels.h"
-#include "cleanup/CleaningService.h"
 #include "platform/Date.h"
 
 class QTemporaryDir;
@@ -24,6 +23,7 @@ inline constexpr uint64_t kTourBigFolderBytes = 512ull * 1024 * 1024;
 
 class AIReviewModel;
 class AssistantReviewSeam;
+class CleaningService;
 class CompanionCenter;
 class PathPolicy;
 class ReclaimJournal;
@@ -45,11 +45,11 @@ class TourGate {
   int waiting_ = 0;
 };
 
-// The live measuring of the Sweep's catalogue, except that developer tools
-// and downloads apps fetch again wait at `parked`, then say how far they got
-// and wait at `gate`.
-CleaningService::Engine heldCleaningEngine(std::shared_ptr<const PathPolicy> paths, std::shared_ptr<TourGate> parked,
-                                           std::shared_ptr<TourGate> gate);
+// The Sweep's cleaning over the home's Trash, except that the measuring of
+// developer tools and downloads apps fetch again waits at `parked`, then says
+// how far it got and waits at `gate`.
+std::shared_ptr<CleaningService> heldCleaningService(std::shared_ptr<const PathPolicy> paths,
+                                                     std::shared_ptr<TourGate> parked, std::shared_ptr<TourGate> gate);
 
 // The window's models for the snapshot tour: the app's own, over the fixture
 // home, except that the Sweep's quick look holds its developer tools and

@@ -23,6 +23,7 @@
 #include "kit/BMTransitions.h"
 #include "kit/BMType.h"
 #include "model/ScanModel.h"
+#include "platform/HomePaths.h"
 #include "platform/LoginItem.h"
 #include "platform/Notifier.h"
 #include "platform/PreferenceStore.h"

@@ -6,14 +6,13 @@
 #include <optional>
 #include <string>
 
-#include "platform/HomePaths.h"
-
 namespace bm {
 
 class BMText;
 class BMToggle;
 class CompanionCenter;
 class CompanionNotifier;
+struct HomePaths;
 class PreferenceStore;
 class ScanModel;
 

@@ -5,6 +5,7 @@
 #include "companion/qt/CompanionCenter.h"
 #include "companion/qt/CompanionNotifier.h"
 #include "kit/BMScroll.h"
+#include "platform/HomePaths.h"
 #include "platform/LoginItem.h"
 #include "platform/Notifier.h"
 #include "platform/PreferenceStore.h"

@@ -7,7 +7,6 @@
 #include <memory>
 
 #include "app/PageContext.h"
-#include "platform/HomePaths.h"
 
 class QObject;
 
@@ -16,6 +15,7 @@ namespace bm {
 class AIReviewModel;
 struct AppServices;
 class CompanionCenter;
+struct HomePaths;
 class AppState;
 class AppsSeam;
 struct AppsEnvironment;
