@@ -31,6 +31,7 @@
 #include "fs/PathPolicy.h"
 #include "model/ScanModel.h"
 #include "platform/PreferenceStore.h"
+#include "platform/qt/WorkerPool.h"
 #include "screens/home/FindingDetail.h"
 #include "screens/home/FindingRow.h"
 #include "screens/home/FindingsView.h"
@@ -131,6 +132,7 @@ int main(int argc, char** argv) {
 
   bm::PreferenceStore preferences(work + "/preferences.json");
   bm::WorkCenter center;
+  bm::WorkerPool workers;
   bm::ReclaimJournal journal(std::nullopt);
   bm::StorageReport storage;
   storage.totalCapacity = 512 * 1024 * MiB;
@@ -139,7 +141,7 @@ int main(int argc, char** argv) {
 
   const auto paths = std::make_shared<const bm::PathPolicy>(bm::HomePaths{home, work + "/Trash"});
   bm::ScanModel::Environment env =
-      bm::ScanModel::Environment::live(paths, bm::AppServices{journal, center, preferences});
+      bm::ScanModel::Environment::live(paths, bm::AppServices{journal, center, preferences, workers});
   env.probeStorage = [storage](bool) { return std::optional<bm::StorageReport>(storage); };
   env.outsideHomeBytes = [] { return uint64_t{0}; };
   env.homeFolder = home;

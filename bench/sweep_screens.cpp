@@ -50,6 +50,7 @@
 #include "kit/BMScanArc.h"
 #include "kit/BMSpinner.h"
 #include "platform/PreferenceStore.h"
+#include "platform/qt/WorkerPool.h"
 #include "screens/sweep/CleanupView.h"
 #include "sweep/SweepSources.h"
 #include "sweep/qt/SweepModel.h"
@@ -228,10 +229,11 @@ int main(int argc, char** argv) {
 
   bm::ReclaimJournal journal(std::nullopt);
   bm::WorkCenter center;
+  bm::WorkerPool workers;
   bm::PreferenceStore preferences(home + "/.config/Brindlemoor/preferences.json");
   bm::SweepModel::Environment env =
       bm::SweepModel::Environment::live(std::make_shared<const bm::PathPolicy>(bm::HomePaths::ofProcess()),
-                                        bm::AppServices{journal, center, preferences});
+                                        bm::AppServices{journal, center, preferences, workers});
   auto installers = std::make_shared<HeldInstallers>();
   env.installers = installers;
   bm::SweepModel sweep(

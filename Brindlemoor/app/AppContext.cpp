@@ -14,6 +14,7 @@
 #include "platform/HomePaths.h"
 #include "platform/Logging.h"
 #include "platform/PreferenceStore.h"
+#include "platform/qt/WorkerPool.h"
 #include "vault/ReclaimJournal.h"
 #include "vault/qt/WorkCenter.h"
 
@@ -21,7 +22,10 @@ namespace bm {
 
 AppContext::AppContext(std::shared_ptr<const PathPolicy> paths, std::optional<std::string> stateFolder,
                        std::function<Date()> now, const DiskCentres& disk, std::optional<std::string> preferencesFile)
-    : paths_(std::move(paths)), stateFolder_(std::move(stateFolder)), now_(std::move(now)) {
+    : workers_(std::make_unique<WorkerPool>()),
+      paths_(std::move(paths)),
+      stateFolder_(std::move(stateFolder)),
+      now_(std::move(now)) {
   if (!preferencesFile) preferencesFile = stateFile("preferences.json");
   if (!preferencesFile) throw std::invalid_argument("A context without a state folder needs a preferences file.");
   preferences_ = std::make_unique<PreferenceStore>(*preferencesFile);
@@ -39,7 +43,7 @@ AppContext::AppContext(std::shared_ptr<const PathPolicy> paths, std::optional<st
       std::make_unique<AIReviewModel>(AIReviewModel::Environment::system(*intelligence_, preferences_.get(), paths_));
   assistantReview_.reset(makeAssistantReviewSeam(*reviews_, *intelligence_, nullptr));
   companion_ = std::make_unique<CompanionCenter>(CompanionCenter::Environment::live(
-      paths_, AppServices{*journal_, *workCenter_, *preferences_}, *growth_, stateFile("companion.json")));
+      paths_, AppServices{*journal_, *workCenter_, *preferences_, *workers_}, *growth_, stateFile("companion.json")));
 }
 
 AppContext::~AppContext() = default;

@@ -22,6 +22,7 @@ class PreferenceStore;
 class ReclaimJournal;
 class SystemDataCenter;
 class WorkCenter;
+class WorkerPool;
 
 // What one run of the app works with, made once in main and handed down to
 // the windows, pages and models: the home's rules, the folder its state files
@@ -66,8 +67,10 @@ class AppContext {
   ReclaimJournal& journal() const;
   WorkCenter& workCenter() const { return *workCenter_; }
   PreferenceStore& preferences() const { return *preferences_; }
-  // The three above, as the models take them.
-  AppServices services() const { return {journal(), *workCenter_, *preferences_}; }
+  // The pool every model runs its work on; it outlives them all.
+  WorkerPool& workers() const { return *workers_; }
+  // The four above, as the models take them.
+  AppServices services() const { return {journal(), *workCenter_, *preferences_, *workers_}; }
 
   GrowthHistory& growth() const { return *growth_; }
   SystemDataCenter& systemData() const { return *systemData_; }
@@ -80,6 +83,7 @@ class AppContext {
  private:
   // Made in this order and let go in the reverse: the companion and the
   // review, which hold the others, go first.
+  std::unique_ptr<WorkerPool> workers_;
   std::shared_ptr<const PathPolicy> paths_;
   std::optional<std::string> stateFolder_;
   std::function<Date()> now_;

@@ -29,6 +29,7 @@
 #include "platform/FreedesktopTrash.h"
 #include "platform/HomePaths.h"
 #include "platform/PreferenceStore.h"
+#include "platform/qt/WorkerPool.h"
 #include "scan/ScanProgress.h"
 #include "scan/ScanWarning.h"
 #include "scan/SpaceScanService.h"
@@ -322,6 +323,7 @@ struct FindingsFixture {
   std::string home = inFixtureHome ? HomePaths::ofProcess().home : path("home");
   std::unique_ptr<PreferenceStore> preferences = std::make_unique<PreferenceStore>(path("preferences.json"));
   WorkCenter center;
+  WorkerPool workers;
   ReclaimJournal journal{std::nullopt};
   std::string trashFolder = inFixtureHome ? HomePaths::ofProcess().trash : path("Trash");
   std::shared_ptr<FreedesktopTrash> trash = std::make_shared<FreedesktopTrash>(trashFolder);
@@ -371,7 +373,8 @@ struct FindingsFixture {
           policy().revalidate(item, nonce, meter);
         },
         trash.get());
-    ScanModel::Environment env = ScanModel::Environment::live(paths, AppServices{journal, center, *preferences});
+    ScanModel::Environment env =
+        ScanModel::Environment::live(paths, AppServices{journal, center, *preferences, workers});
     env.probeStorage = [](bool homeAccess) { return std::optional<StorageReport>(fixtureDiskReport(homeAccess)); };
     env.outsideHomeBytes = [] { return uint64_t{0}; };
     env.homeFolder = home;

@@ -34,6 +34,7 @@
 #include "platform/HomePaths.h"
 #include "platform/PreferenceStore.h"
 #include "platform/Trash.h"
+#include "platform/qt/WorkerPool.h"
 #include "scan/ScanProgress.h"
 #include "scan/SpaceScanService.h"
 #include "scan/qt/SpaceMapAssistant.h"
@@ -203,6 +204,7 @@ struct TourModels {
   // The map home's own Trash, not the fixture home's that other tours fill.
   FreedesktopTrash trash{mapHomePaths().trash};
   WorkCenter workCenter{quietWorkCenter()};
+  WorkerPool workers;
   ReclaimJournal journal{std::nullopt};
   std::unique_ptr<ScanModel> scan;
   std::unique_ptr<SpaceMapModel> map;
@@ -226,7 +228,8 @@ struct TourModels {
           policy().revalidate(item, nonce, meter);
         },
         &trash);
-    ScanModel::Environment env = ScanModel::Environment::live(paths, AppServices{journal, workCenter, *preferences});
+    ScanModel::Environment env =
+        ScanModel::Environment::live(paths, AppServices{journal, workCenter, *preferences, workers});
     env.probeStorage = storage;
     env.trash = &trash;
     env.outsideHomeBytes = [] { return uint64_t{0}; };

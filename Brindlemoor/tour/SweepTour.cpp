@@ -24,6 +24,7 @@
 #include "platform/HomePaths.h"
 #include "platform/PreferenceStore.h"
 #include "platform/Trash.h"
+#include "platform/qt/WorkerPool.h"
 #include "screens/sweep/BMReclaimMoment.h"
 #include "screens/sweep/BMStageCards.h"
 #include "screens/sweep/CleanupView.h"
@@ -398,8 +399,9 @@ QStringList writeSweepTour(const QString& directory) {
   if (!state.isValid()) return written;
   ReclaimJournal journal(state.filePath("journal.json").toStdString());
   WorkCenter center;
+  WorkerPool workers;
   PreferenceStore preferences(state.filePath("preferences.json").toStdString());
-  const AppServices services{journal, center, preferences};
+  const AppServices services{journal, center, preferences, workers};
 
   SweepModel sweep(
       DistributionMode::direct, nullptr, [] { return std::set<std::string>{}; }, fixtureSweepEnvironment(services));

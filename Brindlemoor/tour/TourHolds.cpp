@@ -98,7 +98,7 @@ TourHolds::TourHolds(AppContext& context)
   const auto clock = [held = clock_] { return Date::fromSeconds(held->load()); };
   // The tour's window writes its moves to a journal in memory.
   journal_ = std::make_unique<ReclaimJournal>(std::nullopt, clock);
-  const AppServices services{*journal_, context.workCenter(), context.preferences()};
+  const AppServices services{*journal_, context.workCenter(), context.preferences(), context.workers()};
   CompanionCenter::Environment env =
       CompanionCenter::Environment::live(paths_, services, context.growth(), std::nullopt);
   // The tour's companion keeps its file in a folder of its own. It remembers
@@ -181,7 +181,7 @@ WindowModels::Dependencies TourHolds::dependencies() {
   WindowModels::Dependencies deps = WindowModels::Dependencies::live(context_);
   const auto clock = [held = clock_] { return Date::fromSeconds(held->load()); };
   deps.now = clock;
-  const AppServices services{*journal_, context_.workCenter(), context_.preferences()};
+  const AppServices services{*journal_, context_.workCenter(), context_.preferences(), context_.workers()};
   deps.makeScan = [gate = fullScan_, stopShort = scansStopShort_, clock, paths, services](QObject* parent) {
     ScanModel::Environment env = ScanModel::Environment::live(paths, services);
     env.now = clock;

@@ -78,7 +78,8 @@ class GrowthRecordingTest : public test::SweepModelFixture {
     const std::shared_ptr<const PathPolicy> paths = test::pathsOf(home);
     WindowModels::Dependencies deps = WindowModels::Dependencies::live(context);
     deps.makeScan = [this, paths](QObject* parent) {
-      ScanModel::Environment env = ScanModel::Environment::live(paths, AppServices{journal, center, prefs});
+      ScanModel::Environment env =
+          ScanModel::Environment::live(paths, AppServices{journal, center, prefs, context.workers()});
       env.outsideHomeBytes = [] { return uint64_t{0}; };
       env.scanFolder = magnifiedScan(paths);
       return new ScanModel(std::make_shared<VaultService>(VaultService::makeDefault(paths)), journal, {}, env, parent);

@@ -21,6 +21,7 @@
 #include "kit/BMToggle.h"
 #include "model/ScanModel.h"
 #include "platform/PreferenceStore.h"
+#include "platform/qt/WorkerPool.h"
 #include "support/FixturePaths.h"
 #include "support/ProcessHelpers.h"
 #include "support/TempTree.h"
@@ -209,9 +210,11 @@ struct CompanionWorld {
   Preferences preferences;
   ReclaimJournal journal{std::nullopt};
   WorkCenter center;
-  ScanModel scan{std::make_shared<VaultService>(VaultService::makeDefault(test::appHomePaths())), journal,
-                 [](bool) { return std::optional<StorageReport>(); },
-                 ScanModel::Environment::live(test::appHomePaths(), AppServices{journal, center, preferences.store})};
+  WorkerPool workers;
+  ScanModel scan{
+      std::make_shared<VaultService>(VaultService::makeDefault(test::appHomePaths())), journal,
+      [](bool) { return std::optional<StorageReport>(); },
+      ScanModel::Environment::live(test::appHomePaths(), AppServices{journal, center, preferences.store, workers})};
   // Holds every answer until released.
   std::vector<std::function<void(bool)>> pending;
   CompanionNotifier notifier{[this](std::function<void(bool)> answer) { pending.push_back(std::move(answer)); }, 100ms};

@@ -20,6 +20,7 @@
 #include "platform/Notifier.h"
 #include "platform/PreferenceStore.h"
 #include "platform/Trash.h"
+#include "platform/qt/WorkerPool.h"
 #include "support/FixturePaths.h"
 #include "support/TempTree.h"
 #include "support/WaitUntil.h"
@@ -137,6 +138,7 @@ struct ScanModelHarness {
   std::string preferencesFile = outside.path("preferences.json");
   std::unique_ptr<PreferenceStore> preferences = std::make_unique<PreferenceStore>(preferencesFile);
   WorkCenter workCenter{quietWorkCenter()};
+  WorkerPool workers;
   ReclaimJournal journal{std::nullopt};
   // Probes may still run on workers after the test: they share this.
   std::shared_ptr<FakeStorage> storage = std::make_shared<FakeStorage>();
@@ -161,7 +163,7 @@ struct ScanModelHarness {
 
   ScanModel::Environment environment() {
     ScanModel::Environment env =
-        ScanModel::Environment::live(fixtureHomePaths(), AppServices{journal, workCenter, *preferences});
+        ScanModel::Environment::live(fixtureHomePaths(), AppServices{journal, workCenter, *preferences, workers});
     env.probeStorage = [storage = storage](bool) {
       ++storage->probes;
       return std::optional<StorageReport>(storage->current());

@@ -18,6 +18,7 @@
 #include "model/ScanModel.h"
 #include "platform/FreedesktopTrash.h"
 #include "platform/PreferenceStore.h"
+#include "platform/qt/WorkerPool.h"
 #include "screens/home/FindingRow.h"
 #include "screens/home/FindingsView.h"
 #include "screens/home/ReclaimViews.h"
@@ -57,7 +58,8 @@ class FindingsViewTest : public ::testing::Test {
           policy().revalidate(item, nonce, meter);
         },
         &trash);
-    ScanModel::Environment env = ScanModel::Environment::live(paths, AppServices{journal, center, preferences});
+    ScanModel::Environment env =
+        ScanModel::Environment::live(paths, AppServices{journal, center, preferences, workers});
     StorageReport report;
     report.totalCapacity = 100'000'000'000;
     report.importantAvailable = 40'000'000'000;
@@ -117,6 +119,7 @@ class FindingsViewTest : public ::testing::Test {
   FreedesktopTrash trash{tree.path("Trash")};
   PreferenceStore preferences{tree.path("preferences.json")};
   WorkCenter center;
+  WorkerPool workers;
   ReclaimJournal journal{std::nullopt};
   std::unique_ptr<ScanModel> model;
   std::unique_ptr<FindingsView> view;

@@ -59,7 +59,8 @@ class ReclaimTest : public test::SweepModelFixture {
           policy().revalidate(item, nonce, meter);
         },
         fixtureTrash);
-    ScanModel::Environment env = ScanModel::Environment::live(test::pathsOf(home), AppServices{journal, center, prefs});
+    ScanModel::Environment env =
+        ScanModel::Environment::live(test::pathsOf(home), AppServices{journal, center, prefs, workers});
     StorageReport report;
     report.totalCapacity = 100'000'000'000;
     report.importantAvailable = 40'000'000'000;

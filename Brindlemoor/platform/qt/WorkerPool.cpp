@@ -22,6 +22,11 @@ WorkerPool::WorkerPool() {
   lowPriority_.setMaxThreadCount(2);
 }
 
+WorkerPool::~WorkerPool() {
+  pool_.waitForDone();
+  lowPriority_.waitForDone();
+}
+
 void WorkerPool::submitLowPriority(std::function<void()> work) {
   lowPriority_.start([work = std::move(work)] {
     lowerThreadPriority();  // idempotent: the lane's threads stay low

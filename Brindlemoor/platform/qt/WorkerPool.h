@@ -21,6 +21,12 @@ namespace bm {
 // models asked their runs to stop.
 class WorkerPool {
  public:
+  WorkerPool();
+  // Waits for the work still running or queued.
+  ~WorkerPool();
+  WorkerPool(const WorkerPool&) = delete;
+  WorkerPool& operator=(const WorkerPool&) = delete;
+
   static WorkerPool& shared();
 
   void submit(std::function<void()> work);
@@ -56,19 +62,18 @@ class WorkerPool {
   void setMaxThreads(int count);
 
  private:
-  WorkerPool();
   QThreadPool pool_;
   QThreadPool lowPriority_;
 };
 
-// Runs `work` on the shared pool; its value, or the text of what it threw,
-// then reaches `land` on the main thread while `receiver` lives. Call it on
-// the main thread.
+// Runs `work` on `pool`; its value, or the text of what it threw, then
+// reaches `land` on the main thread while `receiver` lives. Call it on the
+// main thread.
 template <class Result, class Receiver>
-void runInBackground(Receiver* receiver, std::function<Result()> work,
+void runInBackground(WorkerPool& pool, Receiver* receiver, std::function<Result()> work,
                      std::function<void(std::optional<Result> value, std::string error)> land) {
   QPointer<Receiver> guard(receiver);
-  WorkerPool::shared().submit([guard, work = std::move(work), land = std::move(land)]() mutable {
+  pool.submit([guard, work = std::move(work), land = std::move(land)]() mutable {
     std::optional<Result> value;
     std::string error;
     try {
@@ -82,6 +87,12 @@ void runInBackground(Receiver* receiver, std::function<Result()> work,
       land(std::move(value), std::move(error));
     });
   });
+}
+
+template <class Result, class Receiver>
+void runInBackground(Receiver* receiver, std::function<Result()> work,
+                     std::function<void(std::optional<Result> value, std::string error)> land) {
+  runInBackground(WorkerPool::shared(), receiver, std::move(work), std::move(land));
 }
 
 }  // namespace bm

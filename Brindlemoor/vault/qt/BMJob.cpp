@@ -28,6 +28,9 @@ BMJob::BMJob(QObject* owner, Runner runner) : owner_(owner), runner_(std::move(r
   if (!runner_) runner_ = [](std::function<void()> work) { WorkerPool::shared().submit(std::move(work)); };
 }
 
+BMJob::BMJob(QObject* owner, WorkerPool& pool)
+    : BMJob(owner, [&pool](std::function<void()> work) { pool.submit(std::move(work)); }) {}
+
 BMJob::~BMJob() {
   abandon();
 }

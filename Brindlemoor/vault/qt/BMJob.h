@@ -21,6 +21,7 @@
 namespace bm {
 
 class WorkCenter;
+class WorkerPool;
 
 // The work center row a job keeps while it runs, and the lines it ends with.
 struct BMJobRow {
@@ -109,6 +110,7 @@ class BMJob {
   // `owner` receives the landings: none once it is gone. No `runner`: the
   // app's worker pool.
   explicit BMJob(QObject* owner, Runner runner = {});
+  BMJob(QObject* owner, WorkerPool& pool);
   ~BMJob();
   BMJob(const BMJob&) = delete;
   BMJob& operator=(const BMJob&) = delete;

@@ -268,6 +268,7 @@ class SweepModelFixture : public ::testing::Test {
   std::unique_ptr<FreedesktopTrash> trash;
   ReclaimJournal journal{tree.path("journal.json")};
   WorkCenter center;
+  WorkerPool workers;
   std::shared_ptr<FakeCatalogWork> work = std::make_shared<FakeCatalogWork>();
   std::shared_ptr<FakeInstallers> installers;
   std::shared_ptr<FakeLeftovers> leftovers;
