@@ -86,6 +86,9 @@ BMResultView::BMResultView(BMResultInputs inputs, QWidget* parent)
   headline_->setTracking(-0.4);
   headline_->setMonospacedDigits(true);
   headline_->setAlignment(Qt::AlignHCenter);
+  // One line at its own width: centred in the column, a wrapped headline
+  // would get the height of one line and lose its last words.
+  headline_->setIdealWidth(true);
 
   auto* reassurance = new BMText(
       "Nothing is gone yet. Empty the Trash when you're confident — or put anything back, exactly where it was.",

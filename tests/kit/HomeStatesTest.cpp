@@ -92,6 +92,21 @@ TEST(ResultView, ShowsTheAmountsAsGivenAndCallsItsActions) {
   EXPECT_EQ(card.panel()->width(), 520);
 }
 
+TEST(ResultView, TheHeadlineIsReadWholeAtAnyAmount) {
+  ResultCalls calls;
+  for (const uint64_t moved : {uint64_t{0}, uint64_t{11'500'000}, uint64_t{888'800'000'000}}) {
+    BMResultInputs given = inputs(calls, true);
+    given.movedBytes = moved;
+    BMResultView card(std::move(given));
+    layOut(card, {1000, 700});
+    const BMText* headline = card.headline();
+    // Every line of the headline fits the room it was given.
+    const QStringList lines = headline->visibleLines(headline->width());
+    EXPECT_EQ(lines.join(' '), headline->text()) << moved;
+    EXPECT_GE(headline->height(), static_cast<int>(headline->heightForLineWidth(headline->width()))) << moved;
+  }
+}
+
 TEST(ResultView, OpenTrashStandsAloneWithoutPutBack) {
   ResultCalls calls;
   BMResultView card(inputs(calls, false));
