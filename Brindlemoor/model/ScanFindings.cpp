@@ -24,7 +24,24 @@ void ScanFindings::clearChoices() {
 }
 
 void ScanFindings::setFindings(std::vector<Finding> findings) {
-  assignNotifying(this, findings_, std::move(findings), &ScanFindings::findingsChanged);
+  listed_ = std::move(findings);
+  away_.clear();
+  showListed();
+}
+
+namespace {
+
+bool isWithinAny(const std::string& path, const std::set<std::string>& roots) {
+  return std::any_of(roots.begin(), roots.end(),
+                     [&](const std::string& root) { return pathIsSameOrInside(path, root); });
+}
+
+}  // namespace
+
+void ScanFindings::showListed() {
+  std::vector<Finding> shown = listed_;
+  std::erase_if(shown, [&](const Finding& finding) { return isWithinAny(finding.url, away_); });
+  assignNotifying(this, findings_, std::move(shown), &ScanFindings::findingsChanged);
 }
 
 uint64_t ScanFindings::selectedBytes() const {
@@ -66,21 +83,25 @@ void ScanFindings::deny(const std::vector<VaultPlanItem>& items) {
 }
 
 void ScanFindings::dropMoved(const std::set<std::string>& movedPaths) {
-  std::vector<Finding> findings = findings_;
-  std::erase_if(findings, [&](const Finding& finding) {
-    return std::any_of(movedPaths.begin(), movedPaths.end(),
-                       [&](const std::string& path) { return pathIsSameOrInside(finding.url, path); });
-  });
-  setFindings(std::move(findings));
+  std::erase_if(listed_, [&](const Finding& finding) { return isWithinAny(finding.url, movedPaths); });
+  showListed();
+  forgetChoicesFor(movedPaths);
+}
+
+void ScanFindings::followTrash(std::set<std::string> awayPaths) {
+  if (awayPaths == away_) return;
+  away_ = std::move(awayPaths);
+  showListed();
+  forgetChoicesFor(away_);
+}
+
+void ScanFindings::forgetChoicesFor(const std::set<std::string>& paths) {
   std::set<std::string> selection = selection_;
-  for (const std::string& path : movedPaths) selection.erase(path);
+  std::erase_if(selection, [&](const std::string& selected) { return isWithinAny(selected, paths); });
   setSelection(std::move(selection));
-  // What moved is no longer refused here either: it is not here.
+  // What is not here is no longer refused here either.
   std::set<std::string> denied = deniedPaths_;
-  std::erase_if(denied, [&](const std::string& refused) {
-    return std::any_of(movedPaths.begin(), movedPaths.end(),
-                       [&](const std::string& path) { return pathIsSameOrInside(refused, path); });
-  });
+  std::erase_if(denied, [&](const std::string& refused) { return isWithinAny(refused, paths); });
   assignNotifying(this, deniedPaths_, std::move(denied), &ScanFindings::deniedPathsChanged);
 }
 

@@ -44,9 +44,13 @@ class ScanFindings : public QObject {
   void toggle(const Finding& finding, const HomeContext& home);
   // The vault refused these items: they are marked and leave the selection.
   void deny(const std::vector<VaultPlanItem>& items);
-  // These paths went to the Trash: their findings (and what lies inside
-  // them) and their selection go.
+  // These paths are gone from the disk: their findings (and what lies
+  // inside them) and their selection go for good.
   void dropMoved(const std::set<std::string>& movedPaths);
+  // These paths are in the Trash now (all of them, not only the newest): their
+  // findings are not listed while they are there, and come back with a Put
+  // Back.
+  void followTrash(std::set<std::string> awayPaths);
 
  signals:
   void findingsChanged();
@@ -55,7 +59,12 @@ class ScanFindings : public QObject {
   void deniedPathsChanged();
 
  private:
-  std::vector<Finding> findings_;
+  void forgetChoicesFor(const std::set<std::string>& paths);
+  void showListed();
+
+  std::vector<Finding> listed_;  // as the scan gave them
+  std::set<std::string> away_;
+  std::vector<Finding> findings_;  // listed_ without what is away
   std::set<std::string> selection_;
   std::optional<std::string> expandedPath_;
   std::set<std::string> deniedPaths_;

@@ -285,8 +285,9 @@ void ScanModel::finishMove(const VaultMoveResult& outcome, const std::vector<Vau
     setPageNotice(PageNotice::nothingMoved(outcome.record));
     return;
   }
-  scanFindings_->dropMoved(outcome.movedPaths);
-  tree_->follow(journal().entries());
+  const std::vector<JournalEntry> entries = journal().entries();
+  followTrashedFindings(entries);
+  tree_->follow(entries);
   result_->setCanPutBack(true);
 
   QPointer<ScanModel> self(this);

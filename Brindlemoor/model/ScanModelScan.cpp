@@ -198,11 +198,16 @@ void ScanModel::followJournal() {
   const std::vector<JournalEntry> entries = journal().entries();
   tree_->follow(entries);
   followReclaimEntry();
-  std::set<std::string> moved;
+  followTrashedFindings(entries);
+}
+
+void ScanModel::followTrashedFindings(const std::vector<JournalEntry>& entries) {
+  // Moved since the findings came and not put back: not listed while away.
+  std::set<std::string> away;
   for (const JournalEntry& entry : entries)
     for (const TrashedItem& item : entry.items)
-      if (journalItemsSeen_.insert(item.trashPath).second && !item.restored) moved.insert(item.originalPath);
-  if (!moved.empty()) scanFindings_->dropMoved(moved);
+      if (!journalItemsSeen_.contains(item.trashPath) && !item.restored) away.insert(item.originalPath);
+  scanFindings_->followTrash(std::move(away));
 }
 
 std::optional<double> ScanModel::scanFraction() const {

@@ -8,6 +8,7 @@
 #include "support/SignalCounter.h"
 #include "vault/qt/MoveWords.h"
 #include "vault/qt/PlanWords.h"
+#include "vault/qt/PutBack.h"
 
 namespace bm {
 namespace {
@@ -162,6 +163,26 @@ TEST_F(ScanModelReclaimTest, PlanConfirmMoveAndPutBack) {
   EXPECT_EQ(m().spaceTreeGeneration(), generation + 1);
   EXPECT_NE(m().spaceTree()->root.find(build), nullptr);
   EXPECT_FALSE(m().spaceTreeIsStale());
+  // Back in its place, back in the list.
+  EXPECT_NE(findingAt(m(), build), nullptr);
+}
+
+// A Put Back made elsewhere (Activity) brings the row back too; an emptied
+// one does not.
+TEST_F(ScanModelReclaimTest, TheListFollowsAPutBackMadeElsewhere) {
+  planAndWait({build});
+  moveAndWait();
+  ASSERT_EQ(findingAt(m(), build), nullptr);
+  ASSERT_TRUE(m().reclaimEntryID());
+  const Uuid entry = *m().reclaimEntryID();
+  m().returnToBrowsing();
+  std::optional<PutBackSummary> summary;
+  bm::putBack(
+      h.journal, entry, std::nullopt, [&](const PutBackSummary& done) { summary = done; }, h.workCenter,
+      Trash::forHome(test::fixtureHomePaths()->paths()), test::fixtureHomePaths());
+  ASSERT_TRUE(waitUntil([&] { return summary.has_value() && findingAt(m(), build) != nullptr; }));
+  EXPECT_EQ(summary->restoredCount, 1);
+  EXPECT_TRUE(exists(build + "/a.bin"));
 }
 
 TEST_F(ScanModelReclaimTest, SelectionFollowsTheVerdictsAndTheVault) {
