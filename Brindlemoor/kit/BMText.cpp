@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <QFontMetricsF>
 #include <QGuiApplication>
+#include <QLayout>
 #include <QPaintDevice>
 #include <QPainter>
 #include <QTextLine>
@@ -522,10 +523,30 @@ bool BMText::hasHeightForWidth() const {
   return maxLines_ != 1 && !idealWidth_;
 }
 
+namespace {
+
+// The item that holds `widget` in `layout` or in a layout within it.
+QLayoutItem* itemHolding(QLayout* layout, const QWidget* widget) {
+  for (int i = 0; i < layout->count(); ++i) {
+    QLayoutItem* item = layout->itemAt(i);
+    if (item->widget() == widget) return item;
+    if (QLayout* inner = item->layout())
+      if (QLayoutItem* found = itemHolding(inner, widget)) return found;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
 int BMText::heightForWidth(int width) const {
   // Layouts ask with the width they offer, also for a text they will centre
-  // at a narrower maximum width: measure at the width it will really get.
-  return static_cast<int>(std::ceil(heightForLineWidth(std::min(width, maximumWidth()))));
+  // at a narrower width (its maximum, or its own width when the layout
+  // aligns it): measure at the width it will really get.
+  int given = std::min(width, maximumWidth());
+  if (QLayout* layout = parentWidget() ? parentWidget()->layout() : nullptr)
+    if (const QLayoutItem* item = itemHolding(layout, this); item && (item->alignment() & Qt::AlignHorizontal_Mask))
+      given = std::min(given, sizeHint().width());
+  return static_cast<int>(std::ceil(heightForLineWidth(given)));
 }
 
 void BMText::changeEvent(QEvent* event) {

@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QVBoxLayout>
 
 #include "kit/BMButton.h"
 #include "kit/BMCenteredState.h"
 #include "kit/BMEnvironment.h"
+#include "kit/BMPalette.h"
 #include "kit/BMResultView.h"
 #include "kit/BMText.h"
+#include "kit/BMType.h"
 
 namespace bm {
 namespace {
@@ -90,6 +93,21 @@ TEST(ResultView, ShowsTheAmountsAsGivenAndCallsItsActions) {
   EXPECT_EQ(calls.putBack, 1);
   EXPECT_EQ(calls.done, 1);
   EXPECT_EQ(card.panel()->width(), 520);
+}
+
+// A wrapping text a column centres gets the height of the lines it wraps
+// into at its own width, not at the column's.
+TEST(CentredText, AWrappedCentredTextGetsTheHeightOfAllItsLines) {
+  QWidget page;
+  auto* column = new QVBoxLayout(&page);
+  auto* text = new BMText(QString("A sentence long enough to wrap at the usual width of a wrapping text, twice over."),
+                          BMType::system(26, QFont::Bold), BMPalette::ink());
+  text->setAlignment(Qt::AlignHCenter);
+  column->addWidget(text, 0, Qt::AlignHCenter);
+  column->addStretch(1);
+  layOut(page, {1200, 700});
+  ASSERT_GT(text->visibleLines(text->width()).size(), 1);
+  EXPECT_GE(text->height(), static_cast<int>(text->heightForLineWidth(text->width())));
 }
 
 TEST(ResultView, TheHeadlineIsReadWholeAtAnyAmount) {
