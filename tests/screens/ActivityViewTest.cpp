@@ -432,7 +432,7 @@ TEST(ActivityEventRowTest, MarkupInAFolderNameShowsAsText) {
 
   ActivityEventRow row({});
   row.resize(800, 80);
-  row.bind({events[0], {}, false});
+  row.bind({events[0], {}, false, {}});
   const QString shown = row.titleText()->text();
   EXPECT_TRUE(shown.startsWith(QString::fromStdString(name) + " grew ")) << shown.toStdString();
   EXPECT_FALSE(shown.contains("**+")) << shown.toStdString();
