@@ -149,7 +149,7 @@ TEST(PermissionsTest, TheOnboardingDrawsTheSameTruth) {
   for (const BMText* text : step.findChildren<BMText*>()) shown << text->text();
   for (const AccessRow& row : step.access().rows()) {
     EXPECT_TRUE(shown.contains(QString::fromStdString(row.title))) << row.title;
-    EXPECT_TRUE(shown.contains(QString::fromStdString(row.status))) << row.status;
+    EXPECT_TRUE(shown.contains(accessRowStatus(row))) << accessRowStatus(row).toStdString();
   }
   EXPECT_EQ(step.findChildren<AccessRowsView*>().size(), 1);
 }
