@@ -280,10 +280,10 @@ void BrindlemoorApp::updateTray() {
   updateTrayLook();
   auto* menu = new QMenu;
   connect(tray_, &QObject::destroyed, menu, &QObject::deleteLater);
-  menu->addAction("Show Brindlemoor", this, &BrindlemoorApp::reopen);
-  menu->addAction("Settings\u2026", this, &BrindlemoorApp::showSettings);
+  menu->addAction(tr("Show Brindlemoor"), this, &BrindlemoorApp::reopen);
+  menu->addAction(tr("Settings\u2026"), this, &BrindlemoorApp::showSettings);
   menu->addSeparator();
-  menu->addAction("Quit Brindlemoor", this, &BrindlemoorApp::quit);
+  menu->addAction(tr("Quit Brindlemoor"), this, &BrindlemoorApp::quit);
   tray_->setContextMenu(menu);
   connect(tray_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
     if (reason == QSystemTrayIcon::Trigger) showTrayPopup();

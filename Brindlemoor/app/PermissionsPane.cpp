@@ -3,7 +3,9 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "app/SettingsWords.h"
 #include "kit/BMColor.h"
@@ -14,6 +16,7 @@
 #include "kit/BMSymbols.h"
 #include "kit/BMText.h"
 #include "kit/BMType.h"
+#include "platform/NumberText.h"
 
 namespace bm {
 namespace {
@@ -93,26 +96,37 @@ QWidget* makeRow(const AccessRow& row, bool compact, int width) {
   auto* title = new BMText(QString::fromStdString(row.title), BMType::system(13, QFont::DemiBold), BMPalette::ink());
   title->setMaxLines(1);
   texts->addWidget(title);
-  auto addLine = [&](const std::string& text, const BMAdaptiveColor& color, int lines) {
-    if (text.empty()) return;
-    auto* words = new BMText(QString::fromStdString(text), BMType::system(11.5), color);
+  auto addLine = [&](const QString& text, const BMAdaptiveColor& color, int lines) {
+    if (text.isEmpty()) return;
+    auto* words = new BMText(text, BMType::system(11.5), color);
     words->setLineSpacing(2);
     words->setMaxLines(lines);
     words->setPreferredWidth(textWidth);
     texts->addWidget(words);
   };
-  addLine(row.status, BMPalette::inkSecondary(), 1);
+  addLine(accessRowStatus(row), BMPalette::inkSecondary(), 1);
   if (!compact) {
-    addLine(row.what, BMPalette::inkTertiary(), 3);
-    addLine(row.fix, BMPalette::caution(), 5);
+    addLine(QString::fromStdString(row.what), BMPalette::inkTertiary(), 3);
+    addLine(QString::fromStdString(row.fix), BMPalette::caution(), 5);
   }
   line->addLayout(texts, 1);
   line->addWidget(new StateBadge(row.state, badgeText(row)), 0, Qt::AlignTop);
-  widget->setAccessibleName(QString::fromStdString(row.title + ": " + row.status));
+  widget->setAccessibleName(QString::fromStdString(row.title) + ": " + accessRowStatus(row));
   return widget;
 }
 
 }  // namespace
+
+QString accessRowStatus(const AccessRow& row) {
+  if (row.unreadable == 0) return QString::fromStdString(row.status);
+  const auto count = static_cast<int64_t>(std::min<uint64_t>(row.unreadable, INT64_MAX));
+  // One folder is said as one, found before the end or not.
+  const QString shown =
+      QString::fromStdString(numberText::grouped(count)) + (row.unreadableComplete || count == 1 ? "" : "+");
+  return SettingsWords::tr("%1 folder(s) it can\u2019t read", nullptr,
+                           static_cast<int>(std::min<int64_t>(count, std::numeric_limits<int>::max())))
+      .arg(shown);
+}
 
 AccessRowsView::AccessRowsView(const SystemAccessModel& model, bool compact, int width, QWidget* parent)
     : QWidget(parent), model_(model), compact_(compact), width_(width) {

@@ -9,6 +9,9 @@ namespace bm {
 
 class BMText;
 
+// A row's status line: "5 folders it can’t read" for a counted home row.
+QString accessRowStatus(const AccessRow& row);
+
 // The rows of what Linux can keep from Brindlemoor, each with what it is,
 // whether it works and, when it does not, the fix. It only shows the model.
 class AccessRowsView : public QWidget {

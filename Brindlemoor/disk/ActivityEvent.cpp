@@ -6,8 +6,6 @@
 #include <set>
 
 #include "apps/LinuxApps.h"
-#include "base/ByteFormat.h"
-#include "platform/DateText.h"
 #include "platform/Unicode.h"
 
 namespace bm {
@@ -19,33 +17,6 @@ constexpr double kDay = 86'400;
 constexpr double kSixHours = 21'600;
 constexpr int64_t kGiB = 1'073'741'824;
 constexpr uint64_t kCameBackLeast = 268'435'456;  // 256 MiB
-
-// Builds a title with its amounts marked by "**" and, beside it, the same
-// text as runs.
-class Title {
- public:
-  Title& plain(const std::string& text) {
-    title_ += text;
-    if (!runs_.empty() && !runs_.back().bold)
-      runs_.back().text += text;
-    else
-      runs_.push_back({text, false});
-    return *this;
-  }
-  Title& bold(const std::string& text) {
-    title_ += "**" + text + "**";
-    runs_.push_back({text, true});
-    return *this;
-  }
-  void into(ActivityEvent& event) {
-    event.title = std::move(title_);
-    event.titleRuns = std::move(runs_);
-  }
-
- private:
-  std::string title_;
-  std::vector<TextRun> runs_;
-};
 
 std::string wholeSeconds(Date date) {
   return std::to_string(static_cast<int64_t>(std::trunc(date.secondsSince1970)));
@@ -70,12 +41,6 @@ uint64_t saturatingSum(uint64_t a, uint64_t b) {
 }
 
 }  // namespace
-
-std::string activityDateText(Date date, Date now) {
-  if (dateText::isSameDay(date, now)) return "Today " + dateText::shortTime(date);
-  if (dateText::isDayBefore(date, now)) return "Yesterday " + dateText::shortTime(date);
-  return dateText::shortWeekdayDayAndMonth(date);
-}
 
 std::vector<ActivityEvent> ActivityEvent::growthEvents(const std::vector<FolderSnapshot>& snapshots, Date now) {
   std::map<std::string, ActivityEvent> byKey;
@@ -102,8 +67,8 @@ std::vector<ActivityEvent> ActivityEvent::growthEvents(const std::vector<FolderS
         event.id = "grew:" + folder.key + ":" + wholeSeconds(next.date);
         event.kind = Kind::grew;
         event.date = next.date;
-        Title().plain(folder.label + " grew ").bold("+" + formatByteCount(static_cast<uint64_t>(growth))).into(event);
-        event.detail = activityDateText(next.date, now) + " · noticed, nothing done";
+        event.name = folder.label;
+        event.bytes = static_cast<uint64_t>(growth);
         byKey[folder.key] = std::move(event);
       }
     }
@@ -119,20 +84,15 @@ std::vector<ActivityEvent> ActivityEvent::departedEvents(const std::vector<Depar
   for (const DepartedApp& app : records) {
     if (app.state != DepartedApp::State::found || app.bytes == 0) continue;
     if (now.secondsSince(app.departedAt) > kMonth) continue;
-    const std::string places = app.places == 1 ? "1 place" : std::to_string(app.places) + " places";
     ActivityEvent event;
     event.id = "departed:" + app.appId;
     event.kind = Kind::departed;
     event.date = app.departedAt;
-    Title title;
-    if (app.wentToTrash.value_or(false))
-      title.plain("You moved " + app.name + " to the Trash — it left ");
-    else
-      title.plain(app.name + " was removed — it left ");
-    title.bold(formatByteCount(app.bytes)).plain(" in " + places).into(event);
-    event.detail = activityDateText(app.departedAt, now) +
-                   (isAppImageIdentifier(app.appId) ? " · matched by its recorded name, " + app.name
-                                                    : " · matched by " + std::string("app ID ") + app.appId);
+    event.name = app.name;
+    event.bytes = app.bytes;
+    event.places = app.places;
+    event.wentToTrash = app.wentToTrash.value_or(false);
+    event.matchedByName = isAppImageIdentifier(app.appId);
     event.appId = app.appId;
     events.push_back(std::move(event));
   }
@@ -196,29 +156,23 @@ std::optional<ActivityEvent> cameBackEvent(const JournalEntry& entry, const std:
     return std::nullopt;
 
   const double days = std::round(measured->date.secondsSince(entry.date) / kDay);
-  const bool oneDay = days < 2;
-  const std::string dayCount = oneDay ? "1 day" : std::to_string(static_cast<int64_t>(days)) + " days";
 
   std::vector<Cleaned> byBytes = cameBack;
   std::stable_sort(byBytes.begin(), byBytes.end(),
                    [](const Cleaned& a, const Cleaned& b) { return a.bytes > b.bytes; });
-  std::string names;
+  ActivityEvent event;
   for (size_t i = 0; i < byBytes.size() && i < 2; ++i) {
     const auto title = titles.find(byBytes[i].id);
-    if (i > 0) names += " and ";
-    names += lowercased(title != titles.end() ? title->second : byBytes[i].id);
+    event.names.push_back(lowercased(title != titles.end() ? title->second : byBytes[i].id));
   }
-
-  ActivityEvent event;
   event.id = "back:" + entry.id.uuidString();
   event.kind = ActivityEvent::Kind::cameBack;
   event.date = measured->date;
-  Title()
-      .plain("Caches cleaned on " + dateText::dayAndShortMonth(entry.date) + " came back: ")
-      .bold(formatByteCount(backTotal) + " of " + formatByteCount(cleanedTotal))
-      .plain(" in " + dayCount)
-      .into(event);
-  event.detail = "That’s normal for " + names + ". Reclaiming them weekly gains little — want us to skip them?";
+  event.bytes = backTotal;
+  event.cleanedOn = entry.date;
+  event.cleanedBytes = cleanedTotal;
+  // The measure is at least a day later; a count beyond any real one is held.
+  event.days = static_cast<int>(std::clamp(days, 1.0, 1e9));
   for (const Cleaned& target : cameBack) event.targets.push_back(target.id);
   std::sort(event.targets.begin(), event.targets.end());
   return event;

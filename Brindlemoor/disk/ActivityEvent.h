@@ -12,14 +12,6 @@
 
 namespace bm {
 
-// A piece of a title: plain text, bold or not. Titles are drawn from these
-// runs as plain text, so names from the disk never act as markup.
-struct TextRun {
-  std::string text;
-  bool bold = false;
-  bool operator==(const TextRun&) const = default;
-};
-
 // A change the Activity feed noticed on its own, derived afresh from the
 // growth history, the companion and the journal; never stored.
 struct ActivityEvent {
@@ -28,13 +20,24 @@ struct ActivityEvent {
   std::string id;
   Kind kind = Kind::grew;
   Date date;
-  // The amounts are enclosed in "**"; `titleRuns` is the same text without
-  // the markers, the amounts bold.
-  std::string title;
-  std::string detail;
-  std::optional<std::string> appId;  // departed events only
-  std::vector<std::string> targets;  // cameBack events only, ascending
-  std::vector<TextRun> titleRuns;
+  // grew: the folder's label and how much it grew; departed: the app's name
+  // and what it left; cameBack: what came back.
+  std::string name;
+  uint64_t bytes = 0;
+  // departed only: where it left them, how it went, and whether it was
+  // matched by its recorded name (an AppImage) rather than its app ID.
+  int64_t places = 0;
+  bool wentToTrash = false;
+  bool matchedByName = false;
+  std::optional<std::string> appId;
+  // cameBack only: the reclaim's date, what it cleaned, the whole days until
+  // the measure (at least 1), and the titles of the one or two biggest
+  // targets that came back, lower-cased.
+  Date cleanedOn;
+  uint64_t cleanedBytes = 0;
+  int days = 0;
+  std::vector<std::string> names;
+  std::vector<std::string> targets;  // ascending
 
   bool operator==(const ActivityEvent&) const = default;
 
@@ -53,9 +56,5 @@ struct ActivityEvent {
                                                    const std::vector<FolderSnapshot>& snapshots,
                                                    const std::map<std::string, std::string>& titles, Date now);
 };
-
-// The date of an Activity item: "Today 3:07 PM", "Yesterday 9:12 AM", else
-// "Fri, Mar 14" (the user's locale and time zone).
-std::string activityDateText(Date date, Date now);
 
 }  // namespace bm

@@ -13,9 +13,9 @@ namespace {
 constexpr double gibibyte = 1073741824.0;
 
 // Halves away from zero; counts beyond any real one are held at a bound.
-int64_t nearestWhole(double days) {
+int nearestWhole(double days) {
   if (!std::isfinite(days)) return days < 0 ? -1000000000 : 1000000000;
-  return static_cast<int64_t>(std::clamp(std::round(days), -1e9, 1e9));
+  return static_cast<int>(std::clamp(std::round(days), -1e9, 1e9));
 }
 
 }  // namespace
@@ -34,22 +34,20 @@ std::string signedByteDeltaText(int64_t delta) {
   return (delta < 0 ? "\u2212" : "+") + formatByteCount(magnitude);
 }
 
-std::string aboutDaysText(double days) {
-  if (days < 1.0) return "less than a day";
-  const int64_t n = nearestWhole(days);
-  return n == 1 ? "about a day" : fmt::format("about {} days", n);
+DaySpan aboutDays(double days) {
+  if (days < 1.0) return {};
+  return {DaySpan::Unit::days, nearestWhole(days)};
 }
 
-std::string approxDaysText(double days) {
-  if (days < 1.0) return "within a day";
-  const int64_t n = nearestWhole(days);
-  if (n > 90) return fmt::format("~{} months", nearestWhole(days / 30.4));
-  return n == 1 ? "~1 day" : fmt::format("~{} days", n);
+DaySpan approxDays(double days) {
+  if (days < 1.0) return {};
+  const int n = nearestWhole(days);
+  if (n > 90) return {DaySpan::Unit::months, nearestWhole(days / 30.4)};
+  return {DaySpan::Unit::days, n};
 }
 
-std::string dayCountText(double days) {
-  const int64_t n = nearestWhole(days);
-  return n < 2 ? "1 day" : fmt::format("{} days", n);
+int dayCount(double days) {
+  return std::max(nearestWhole(days), 1);
 }
 
 }  // namespace bm

@@ -43,10 +43,6 @@ std::optional<SystemDataPart::Kind> parseSystemDataPartKind(std::string_view tex
 // The 7 kinds in declaration order; one constant list.
 std::span<const SystemDataPart::Kind> allSystemDataPartKinds();
 
-// The short wording of a kind inside the card's and the sheet's sentences
-// ("package downloads", "system caches").
-std::string phrase(SystemDataPart::Kind kind);
-
 }  // namespace bm
 
 // A kind hashes as its raw value.

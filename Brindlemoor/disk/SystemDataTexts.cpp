@@ -46,26 +46,6 @@ SystemDataPart part(Kind kind) {
 
 }  // namespace
 
-std::string phrase(SystemDataPart::Kind kind) {
-  switch (kind) {
-    case Kind::purgeable:
-      return "purgeable";
-    case Kind::developerTools:
-      return "developer tools";
-    case Kind::updates:
-      return "package downloads";
-    case Kind::systemCaches:
-      return "system caches";
-    case Kind::sharedLibrary:
-      return "shared app files";
-    case Kind::otherAccounts:
-      return "other accounts";
-    case Kind::unexplained:
-      break;
-  }
-  return "unexplained";
-}
-
 namespace SystemData {
 
 SystemDataPart sizedPart(Kind kind, uint64_t bytes) {

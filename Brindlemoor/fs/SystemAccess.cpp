@@ -80,8 +80,8 @@ AccessRow homeRow(const AccessFacts& facts) {
     return row;
   }
   row.state = AccessRow::State::fails;
-  const std::string count = grouped(found.count) + (found.complete ? "" : "+");
-  row.status = found.count == 1 ? "1 folder it can\u2019t read" : count + " folders it can\u2019t read";
+  row.unreadable = found.count;
+  row.unreadableComplete = found.complete;
   std::string names;
   for (size_t i = 0; i < found.named.size(); ++i) {
     if (i > 0) names += i + 1 == found.named.size() ? " and " : ", ";

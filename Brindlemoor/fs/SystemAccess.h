@@ -86,7 +86,11 @@ struct AccessRow {
   std::string title;
   std::string what;
   State state = State::checking;
-  std::string status;
+  std::string status;  // empty when the folders it cannot read are counted
+  // A failing home row: how many folders it cannot read, and whether it
+  // looked through the whole home.
+  uint64_t unreadable = 0;
+  bool unreadableComplete = true;
   std::string fix;  // empty while it works
   bool operator==(const AccessRow&) const = default;
 };

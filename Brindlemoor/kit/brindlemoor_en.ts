@@ -45,6 +45,27 @@
             <numerusform>%1 items</numerusform>
         </translation>
     </message>
+    <message numerus="yes">
+        <source>You moved %1 to the Trash — it left %2 in %n place(s)</source>
+        <translation>
+            <numerusform>You moved %1 to the Trash — it left %2 in %n place</numerusform>
+            <numerusform>You moved %1 to the Trash — it left %2 in %n places</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%1 was removed — it left %2 in %n place(s)</source>
+        <translation>
+            <numerusform>%1 was removed — it left %2 in %n place</numerusform>
+            <numerusform>%1 was removed — it left %2 in %n places</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Caches cleaned on %1 came back: %2 in %n day(s)</source>
+        <translation>
+            <numerusform>Caches cleaned on %1 came back: %2 in %n day</numerusform>
+            <numerusform>Caches cleaned on %1 came back: %2 in %n days</numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>AppsWords</name>
@@ -154,6 +175,54 @@
         <translation>
             <numerusform>%1 item · %2 went to the Trash.</numerusform>
             <numerusform>%1 items · %2 went to the Trash.</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
+    <name>CompanionNoticeWords</name>
+    <message numerus="yes">
+        <source>It left %1 behind in %n place(s). Want to look before you empty the Trash?</source>
+        <translation>
+            <numerusform>It left %1 behind in %n place. Want to look before you empty the Trash?</numerusform>
+            <numerusform>It left %1 behind in %n places. Want to look before you empty the Trash?</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>It left %1 behind in %n place(s). Want to look at them?</source>
+        <translation>
+            <numerusform>It left %1 behind in %n place. Want to look at them?</numerusform>
+            <numerusform>It left %1 behind in %n places. Want to look at them?</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
+    <name>GrowthWords</name>
+    <message numerus="yes">
+        <source>about %n day(s)</source>
+        <translation>
+            <numerusform>about a day</numerusform>
+            <numerusform>about %n days</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>~%n month(s)</source>
+        <translation>
+            <numerusform>~%n month</numerusform>
+            <numerusform>~%n months</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>~%n day(s)</source>
+        <translation>
+            <numerusform>~%n day</numerusform>
+            <numerusform>~%n days</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n day(s)</source>
+        <translation>
+            <numerusform>%n day</numerusform>
+            <numerusform>%n days</numerusform>
         </translation>
     </message>
 </context>
@@ -293,6 +362,16 @@
         <translation>
             <numerusform>%n changed since Brindlemoor looked and was left out.</numerusform>
             <numerusform>%n changed since Brindlemoor looked and were left out.</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
+    <name>SettingsWords</name>
+    <message numerus="yes">
+        <source>%1 folder(s) it can’t read</source>
+        <translation>
+            <numerusform>%1 folder it can’t read</numerusform>
+            <numerusform>%1 folders it can’t read</numerusform>
         </translation>
     </message>
 </context>
@@ -478,6 +557,30 @@
         <translation>
             <numerusform>Left behind in %n place, matched by %1. Review →</numerusform>
             <numerusform>Left behind in %n places, matched by %1. Review →</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
+    <name>bm::SnapshotReviewSession</name>
+    <message numerus="yes">
+        <source>Deleting %n snapshot(s)</source>
+        <translation>
+            <numerusform>Deleting %n snapshot</numerusform>
+            <numerusform>Deleting %n snapshots</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Deleted %n snapshot(s); stopped, %1 left.</source>
+        <translation>
+            <numerusform>Deleted %n snapshot; stopped, %1 left.</numerusform>
+            <numerusform>Deleted %n snapshots; stopped, %1 left.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Deleted %n snapshot(s). btrfs hands their space back over the next few minutes.</source>
+        <translation>
+            <numerusform>Deleted %n snapshot. btrfs hands their space back over the next few minutes.</numerusform>
+            <numerusform>Deleted %n snapshots. btrfs hands their space back over the next few minutes.</numerusform>
         </translation>
     </message>
 </context>

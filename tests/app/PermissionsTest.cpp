@@ -51,6 +51,27 @@ struct AccessWorld {
 
 // With no address in the session, the probe says so at once: the bus
 // library's default would start a bus through X11 and can hang the worker.
+TEST(PermissionsTest, TheHomeRowCountsWhatItCannotRead) {
+  struct Case {
+    uint64_t count;
+    bool complete;
+    const char* status;
+  };
+  for (const Case& c : std::vector<Case>{{1, true, "1 folder it can\u2019t read"},
+                                         {1, false, "1 folder it can\u2019t read"},
+                                         {5, true, "5 folders it can\u2019t read"},
+                                         {1234, false, "1,234+ folders it can\u2019t read"}}) {
+    AccessRow row;
+    row.state = AccessRow::State::fails;
+    row.unreadable = c.count;
+    row.unreadableComplete = c.complete;
+    EXPECT_EQ(accessRowStatus(row).toStdString(), c.status) << c.count;
+  }
+  AccessRow readable;
+  readable.status = "All readable";
+  EXPECT_EQ(accessRowStatus(readable), "All readable");
+}
+
 TEST(PermissionsTest, NoSessionAddressIsNoBusAndStartsNone) {
   test::TempTree tree;
   const QByteArray address = qgetenv("DBUS_SESSION_BUS_ADDRESS");
@@ -128,7 +149,7 @@ TEST(PermissionsTest, TheOnboardingDrawsTheSameTruth) {
   for (const BMText* text : step.findChildren<BMText*>()) shown << text->text();
   for (const AccessRow& row : step.access().rows()) {
     EXPECT_TRUE(shown.contains(QString::fromStdString(row.title))) << row.title;
-    EXPECT_TRUE(shown.contains(QString::fromStdString(row.status))) << row.status;
+    EXPECT_TRUE(shown.contains(accessRowStatus(row))) << accessRowStatus(row).toStdString();
   }
   EXPECT_EQ(step.findChildren<AccessRowsView*>().size(), 1);
 }

@@ -40,27 +40,12 @@ FolderSnapshot snapshot(double ago, Source source, std::vector<std::pair<std::st
   return made;
 }
 
-TEST_F(ActivityEvents, DateTextSaysTodayYesterdayOrTheDay) {
-  struct Case {
-    double ago;
-    std::string text;
-  };
-  // now is 15:06:40 UTC.
-  for (const Case& c : std::vector<Case>{{0, "Today 3:06\u202fPM"},
-                                         {-3600, "Today 4:06\u202fPM"},  // later today
-                                         {15 * 3600 + 6 * 60 + 40, "Today 12:00\u202fAM"},
-                                         {15 * 3600 + 6 * 60 + 41, "Yesterday 11:59\u202fPM"},
-                                         {2 * kDay, "Fri, Jun 13"},
-                                         {-kDay, "Mon, Jun 16"}})
-    EXPECT_EQ(activityDateText(Date{kNow - c.ago}, now), c.text) << c.ago;
-}
-
 TEST_F(ActivityEvents, DepartedAppsWithLeftoversOfTheLastThirtyDays) {
   DepartedApp app = departedWithLeftovers("com.example.tool", "Tool", Date{kNow - kDay}, 3 * kGiB / 2, 2);
   struct Case {
     std::string name;
     DepartedApp record;
-    std::optional<std::string> title;
+    bool shown;
   };
   auto with = [&](auto change) {
     DepartedApp changed = app;
@@ -68,54 +53,36 @@ TEST_F(ActivityEvents, DepartedAppsWithLeftoversOfTheLastThirtyDays) {
     return changed;
   };
   const std::vector<Case> cases = {
-      {"found", app, "Tool was removed — it left **1.5 GB** in 2 places"},
-      {"to the Trash", with([](DepartedApp& a) { a.wentToTrash = true; }),
-       "You moved Tool to the Trash — it left **1.5 GB** in 2 places"},
-      {"not to the Trash", with([](DepartedApp& a) { a.wentToTrash = false; }),
-       "Tool was removed — it left **1.5 GB** in 2 places"},
-      {"one place", with([](DepartedApp& a) { a.places = 1; }), "Tool was removed — it left **1.5 GB** in 1 place"},
-      {"no places", with([](DepartedApp& a) { a.places = 0; }), "Tool was removed — it left **1.5 GB** in 0 places"},
-      {"pending", with([](DepartedApp& a) { a.state = DepartedApp::State::pending; }), std::nullopt},
-      {"nothing left", with([](DepartedApp& a) { a.state = DepartedApp::State::nothingLeft; }), std::nullopt},
-      {"dismissed", with([](DepartedApp& a) { a.state = DepartedApp::State::dismissed; }), std::nullopt},
-      {"no bytes", with([](DepartedApp& a) { a.bytes = 0; }), std::nullopt},
-      {"exactly 30 days", with([](DepartedApp& a) { a.departedAt = Date{kNow - 2'592'000}; }),
-       "Tool was removed — it left **1.5 GB** in 2 places"},
-      {"a second older", with([](DepartedApp& a) { a.departedAt = Date{kNow - 2'592'001}; }), std::nullopt},
-      {"in the future", with([](DepartedApp& a) { a.departedAt = Date{kNow + kDay}; }),
-       "Tool was removed — it left **1.5 GB** in 2 places"},
+      {"found", app, true},
+      {"to the Trash", with([](DepartedApp& a) { a.wentToTrash = true; }), true},
+      {"not to the Trash", with([](DepartedApp& a) { a.wentToTrash = false; }), true},
+      {"one place", with([](DepartedApp& a) { a.places = 1; }), true},
+      {"no places", with([](DepartedApp& a) { a.places = 0; }), true},
+      {"pending", with([](DepartedApp& a) { a.state = DepartedApp::State::pending; }), false},
+      {"nothing left", with([](DepartedApp& a) { a.state = DepartedApp::State::nothingLeft; }), false},
+      {"dismissed", with([](DepartedApp& a) { a.state = DepartedApp::State::dismissed; }), false},
+      {"no bytes", with([](DepartedApp& a) { a.bytes = 0; }), false},
+      {"exactly 30 days", with([](DepartedApp& a) { a.departedAt = Date{kNow - 2'592'000}; }), true},
+      {"a second older", with([](DepartedApp& a) { a.departedAt = Date{kNow - 2'592'001}; }), false},
+      {"in the future", with([](DepartedApp& a) { a.departedAt = Date{kNow + kDay}; }), true},
   };
   for (const Case& c : cases) {
     const std::vector<ActivityEvent> events = ActivityEvent::departedEvents({c.record}, now);
-    ASSERT_EQ(events.size(), c.title ? 1u : 0u) << c.name;
-    if (!c.title) continue;
-    EXPECT_EQ(events[0].title, *c.title) << c.name;
+    ASSERT_EQ(events.size(), c.shown ? 1u : 0u) << c.name;
+    if (!c.shown) continue;
+    EXPECT_EQ(events[0].name, "Tool") << c.name;
+    EXPECT_EQ(events[0].bytes, 3 * kGiB / 2) << c.name;
+    EXPECT_EQ(events[0].places, c.record.places) << c.name;
+    EXPECT_EQ(events[0].wentToTrash, c.record.wentToTrash.value_or(false)) << c.name;
     EXPECT_EQ(events[0].id, "departed:com.example.tool");
     EXPECT_EQ(events[0].appId, "com.example.tool");
     EXPECT_EQ(events[0].date, c.record.departedAt);
     EXPECT_TRUE(events[0].targets.empty());
   }
-  EXPECT_EQ(ActivityEvent::departedEvents({app}, now)[0].detail,
-            "Yesterday 3:06\u202fPM · matched by app ID com.example.tool");
+  EXPECT_FALSE(ActivityEvent::departedEvents({app}, now)[0].matchedByName);
   // An AppImage's folders carry its names, not its made-up identifier.
   DepartedApp image = departedWithLeftovers("appimage.viewerpro", "Viewer Pro", app.departedAt, kGiB, 2);
-  EXPECT_EQ(ActivityEvent::departedEvents({image}, now)[0].detail,
-            "Yesterday 3:06\u202fPM · matched by its recorded name, Viewer Pro");
-}
-
-TEST_F(ActivityEvents, TitleRunsKeepMarkupInNamesAsText) {
-  DepartedApp app = departedWithLeftovers("x", "**Bold** <b>app</b>", Date{kNow}, kGiB, 1);
-  const ActivityEvent event = ActivityEvent::departedEvents({app}, now)[0];
-  EXPECT_EQ(event.titleRuns,
-            (std::vector<TextRun>{
-                {"**Bold** <b>app</b> was removed — it left ", false}, {"1.0 GB", true}, {" in 1 place", false}}));
-  const std::vector<ActivityEvent> grew =
-      ActivityEvent::growthEvents({FolderSnapshot{Date{kNow - kDay}, Source::scan, {{"*x*", "/k", "/k", 0}}},
-                                   FolderSnapshot{Date{kNow}, Source::scan, {{"*x*", "/k", "/k", 2 * kGiB}}}},
-                                  now);
-  ASSERT_EQ(grew.size(), 1u);
-  EXPECT_EQ(grew[0].title, "*x* grew **+2.0 GB**");
-  EXPECT_EQ(grew[0].titleRuns, (std::vector<TextRun>{{"*x* grew ", false}, {"+2.0 GB", true}}));
+  EXPECT_TRUE(ActivityEvent::departedEvents({image}, now)[0].matchedByName);
 }
 
 TEST_F(ActivityEvents, GrowthNeedsAGibibyteAndSixHours) {
@@ -142,8 +109,8 @@ TEST_F(ActivityEvents, GrowthNeedsAGibibyteAndSixHours) {
                                   now);
   ASSERT_EQ(events.size(), 1u);
   EXPECT_EQ(events[0].id, "grew:/home/u/Videos:" + std::to_string(static_cast<int64_t>(kNow - 100.5)));
-  EXPECT_EQ(events[0].title, "Label of /home/u/Videos grew **+3.0 GB**");
-  EXPECT_EQ(events[0].detail, "Today 3:04\u202fPM · noticed, nothing done");
+  EXPECT_EQ(events[0].name, "Label of /home/u/Videos");
+  EXPECT_EQ(events[0].bytes, 3 * kGiB);
   EXPECT_EQ(events[0].date, Date{kNow - 100.5});
   EXPECT_EQ(events[0].kind, ActivityEvent::Kind::grew);
 }
@@ -192,14 +159,14 @@ TEST_F(ActivityEvents, TheLatestPairOfAKeyWins) {
       now);
   ASSERT_EQ(events.size(), 1u);
   EXPECT_EQ(events[0].id, "grew:k:" + std::to_string(static_cast<int64_t>(kNow - kDay)));
-  EXPECT_EQ(events[0].title, "Label of k grew **+2.0 GB**");
+  EXPECT_EQ(events[0].bytes, 2 * kGiB);
   // Of a sweep and a scan pair ending at the same moment, the sweep's stands.
   const std::vector<ActivityEvent> tie = ActivityEvent::growthEvents(
       {snapshot(kDay, Source::sweep, {{"k", 0}}), snapshot(0, Source::sweep, {{"k", 2 * kGiB}}),
        snapshot(kDay, Source::scan, {{"k", 0}}), snapshot(0, Source::scan, {{"k", 9 * kGiB}})},
       now);
   ASSERT_EQ(tie.size(), 1u);
-  EXPECT_EQ(tie[0].title, "Label of k grew **+2.0 GB**");
+  EXPECT_EQ(tie[0].bytes, 2 * kGiB);
 }
 
 // A Sweep entry `ago` seconds back that cleaned `cleaned` of each target and
@@ -235,10 +202,11 @@ TEST_F(ActivityEvents, CachesThatCameBack) {
   ASSERT_EQ(events.size(), 1u);
   const ActivityEvent& event = events[0];
   EXPECT_EQ(event.id, "back:0A1B2C3D-4E5F-4061-8293-A4B5C6D7E8F9");
-  EXPECT_EQ(event.title, "Caches cleaned on Jun 5 came back: **3.0 GB of 3.0 GB** in 2 days");
-  EXPECT_EQ(event.detail,
-            "That’s normal for npm cache and gradle caches. Reclaiming them weekly gains little — want us to skip "
-            "them?");
+  EXPECT_EQ(event.cleanedOn, entry.date);
+  EXPECT_EQ(event.bytes, 3 * kGiB);
+  EXPECT_EQ(event.cleanedBytes, 3 * kGiB);
+  EXPECT_EQ(event.days, 2);
+  EXPECT_EQ(event.names, (std::vector<std::string>{"npm cache", "gradle caches"}));
   EXPECT_EQ(event.targets, (std::vector<std::string>{"gradle", "npm"}));
   EXPECT_EQ(event.date, Date{kNow - 8 * kDay});
 }
@@ -249,7 +217,7 @@ TEST_F(ActivityEvents, CameBackRules) {
     std::string name;
     JournalEntry entry;
     std::vector<FolderSnapshot> snapshots;
-    std::optional<std::string> title;  // nothing: no event
+    std::optional<int> days;  // nothing: no event; else 1 GiB of 1 GiB came back
   };
   auto entry = [](double ago = 10 * kDay) { return sweepEntry(ago, {{"a", kGiB}}, {{"a", 0}}); };
   auto without = [&](auto change) {
@@ -258,7 +226,7 @@ TEST_F(ActivityEvents, CameBackRules) {
     return changed;
   };
   const std::vector<Case> cases = {
-      {"whole", entry(), {sweepSnapshot(8 * kDay, {{"a", kGiB}})}, "**1.0 GB of 1.0 GB** in 2 days"},
+      {"whole", entry(), {sweepSnapshot(8 * kDay, {{"a", kGiB}})}, 2},
       {"no target bytes",
        without([](JournalEntry& e) { e.targetBytes.reset(); }),
        {sweepSnapshot(8 * kDay, {{"a", kGiB}})},
@@ -271,25 +239,22 @@ TEST_F(ActivityEvents, CameBackRules) {
        without([](JournalEntry& e) { e.items.clear(); }),
        {sweepSnapshot(8 * kDay, {{"a", kGiB}})},
        std::nullopt},
-      {"60 days old", entry(5'184'000), {sweepSnapshot(kDay, {{"a", kGiB}})}, "**1.0 GB of 1.0 GB** in 59 days"},
+      {"60 days old", entry(5'184'000), {sweepSnapshot(kDay, {{"a", kGiB}})}, 59},
       {"a second older", entry(5'184'001), {sweepSnapshot(kDay, {{"a", kGiB}})}, std::nullopt},
       {"snapshot a second short of a day", entry(kDay + 86'399), {sweepSnapshot(kDay, {{"a", kGiB}})}, std::nullopt},
-      {"snapshot a day later", entry(2 * kDay), {sweepSnapshot(kDay, {{"a", kGiB}})}, "**1.0 GB of 1.0 GB** in 1 day"},
-      {"1.49 days", entry(kDay + 1.49 * kDay), {sweepSnapshot(kDay, {{"a", kGiB}})}, "**1.0 GB of 1.0 GB** in 1 day"},
-      {"1.5 days", entry(kDay + 1.5 * kDay), {sweepSnapshot(kDay, {{"a", kGiB}})}, "**1.0 GB of 1.0 GB** in 2 days"},
+      {"snapshot a day later", entry(2 * kDay), {sweepSnapshot(kDay, {{"a", kGiB}})}, 1},
+      {"1.49 days", entry(kDay + 1.49 * kDay), {sweepSnapshot(kDay, {{"a", kGiB}})}, 1},
+      {"1.5 days", entry(kDay + 1.5 * kDay), {sweepSnapshot(kDay, {{"a", kGiB}})}, 2},
       {"a scan snapshot", entry(), {snapshot(8 * kDay, Source::scan, {{"target:a", kGiB}})}, std::nullopt},
       {"smaller than what stayed",
        sweepEntry(10 * kDay, {{"a", kGiB}}, {{"a", 2 * kGiB}}),
        {sweepSnapshot(8 * kDay, {{"a", kGiB}})},
        std::nullopt},
-      {"grew back more than cleaned",
-       entry(),
-       {sweepSnapshot(8 * kDay, {{"a", 5 * kGiB}})},
-       "**1.0 GB of 1.0 GB** in 2 days"},
+      {"grew back more than cleaned", entry(), {sweepSnapshot(8 * kDay, {{"a", 5 * kGiB}})}, 2},
       {"only the newest candidate counts",
        sweepEntry(10 * kDay, {{"a", kGiB}, {"b", kGiB}}, {{"a", 0}, {"b", 0}}),
        {sweepSnapshot(8 * kDay, {{"a", kGiB}, {"b", kGiB}}), sweepSnapshot(7 * kDay, {{"a", kGiB}})},
-       "**1.0 GB of 1.0 GB** in 3 days"},
+       3},
       {"a put-back item takes its target out",
        without([](JournalEntry& e) {
          e.items.push_back(e.items[0]);
@@ -310,9 +275,11 @@ TEST_F(ActivityEvents, CameBackRules) {
   };
   for (const Case& c : cases) {
     const std::vector<ActivityEvent> events = ActivityEvent::cameBackEvents({c.entry}, c.snapshots, none, now);
-    ASSERT_EQ(events.size(), c.title ? 1u : 0u) << c.name;
-    if (c.title) {
-      EXPECT_NE(events[0].title.find(*c.title), std::string::npos) << c.name << ": " << events[0].title;
+    ASSERT_EQ(events.size(), c.days ? 1u : 0u) << c.name;
+    if (c.days) {
+      EXPECT_EQ(events[0].days, *c.days) << c.name;
+      EXPECT_EQ(events[0].bytes, kGiB) << c.name;
+      EXPECT_EQ(events[0].cleanedBytes, kGiB) << c.name;
     }
   }
 }
@@ -324,15 +291,14 @@ TEST_F(ActivityEvents, CameBackNamesTheTwoLargestAndListsAll) {
       {entry}, {sweepSnapshot(8 * kDay, {{"Alpha", kGiB}, {"beta", 3 * kGiB}, {"gamma", 2 * kGiB}})},
       {{"gamma", "Gamma Caches"}}, now);
   ASSERT_EQ(events.size(), 1u);
-  EXPECT_EQ(events[0].detail,
-            "That’s normal for beta and gamma caches. Reclaiming them weekly gains little — want us to skip them?");
+  EXPECT_EQ(events[0].names, (std::vector<std::string>{"beta", "gamma caches"}));
   EXPECT_EQ(events[0].targets, (std::vector<std::string>{"Alpha", "beta", "gamma"}));
   // A target without a title is named by its identifier, lower-cased.
   const std::vector<ActivityEvent> untitled =
       ActivityEvent::cameBackEvents({sweepEntry(10 * kDay, {{"Alpha", kGiB}}, {{"Alpha", 0}})},
                                     {sweepSnapshot(8 * kDay, {{"Alpha", kGiB}})}, {}, now);
   ASSERT_EQ(untitled.size(), 1u);
-  EXPECT_TRUE(untitled[0].detail.starts_with("That’s normal for alpha.")) << untitled[0].detail;
+  EXPECT_EQ(untitled[0].names, (std::vector<std::string>{"alpha"}));
 }
 
 TEST_F(ActivityEvents, TheFeedIsNewestFirstWithItsTieOrder) {

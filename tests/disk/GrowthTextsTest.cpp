@@ -28,27 +28,32 @@ TEST(GrowthTexts, SignedByteDeltaText) {
   EXPECT_TRUE(signedByteDeltaText(INT64_MIN).starts_with("\u2212"));
 }
 
-TEST(GrowthTexts, DayTexts) {
+TEST(GrowthTexts, DaySpans) {
+  using Unit = DaySpan::Unit;
   struct Case {
     double days;
-    const char* about;
-    const char* approx;
-    const char* count;
+    DaySpan about;
+    DaySpan approx;
+    int count;
   };
   const std::vector<Case> cases = {
-      {0.3, "less than a day", "within a day", "1 day"}, {1.0, "about a day", "~1 day", "1 day"},
-      {1.49, "about a day", "~1 day", "1 day"},          {1.5, "about 2 days", "~2 days", "2 days"},
-      {6.7, "about 7 days", "~7 days", "7 days"},        {90.4, "about 90 days", "~90 days", "90 days"},
-      {90.5, "about 91 days", "~3 months", "91 days"},   {120, "about 120 days", "~4 months", "120 days"},
-      {400, "about 400 days", "~13 months", "400 days"},
+      {0.3, {}, {}, 1},
+      {1.0, {Unit::days, 1}, {Unit::days, 1}, 1},
+      {1.49, {Unit::days, 1}, {Unit::days, 1}, 1},
+      {1.5, {Unit::days, 2}, {Unit::days, 2}, 2},
+      {6.7, {Unit::days, 7}, {Unit::days, 7}, 7},
+      {90.4, {Unit::days, 90}, {Unit::days, 90}, 90},
+      {90.5, {Unit::days, 91}, {Unit::months, 3}, 91},
+      {120, {Unit::days, 120}, {Unit::months, 4}, 120},
+      {400, {Unit::days, 400}, {Unit::months, 13}, 400},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(aboutDaysText(c.days), c.about) << c.days;
-    EXPECT_EQ(approxDaysText(c.days), c.approx) << c.days;
-    EXPECT_EQ(dayCountText(c.days), c.count) << c.days;
+    EXPECT_EQ(aboutDays(c.days), c.about) << c.days;
+    EXPECT_EQ(approxDays(c.days), c.approx) << c.days;
+    EXPECT_EQ(dayCount(c.days), c.count) << c.days;
   }
-  EXPECT_EQ(dayCountText(-3), "1 day");
-  EXPECT_FALSE(approxDaysText(std::numeric_limits<double>::infinity()).empty());  // never stops the program
+  EXPECT_EQ(dayCount(-3), 1);
+  EXPECT_GT(approxDays(std::numeric_limits<double>::infinity()).count, 0);  // never stops the program
 }
 
 }  // namespace

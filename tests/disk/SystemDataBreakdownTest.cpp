@@ -266,9 +266,6 @@ TEST(MakeBreakdown, CompletenessAndTheUnexplainedNote) {
 }
 
 TEST(MakeBreakdown, KindTextsOfThisSystem) {
-  EXPECT_EQ(phrase(Kind::updates), "package downloads");
-  EXPECT_EQ(phrase(Kind::sharedLibrary), "shared app files");
-  for (Kind kind : allSystemDataPartKinds()) EXPECT_FALSE(phrase(kind).empty());
   SystemDataInput input;
   input.report = reportOf(1000, 400);
   input.homeBytes = 1;

@@ -92,7 +92,8 @@ TEST(SystemAccessTest, EachRowSaysWhetherItWorksAndTheFix) {
   facts.autostart = false;
   rows = accessRows(facts);
   EXPECT_EQ(rows[0].state, State::fails);
-  EXPECT_EQ(rows[0].status, "5 folders it can\u2019t read");
+  EXPECT_EQ(rows[0].unreadable, 5u);
+  EXPECT_TRUE(rows[0].unreadableComplete);
   EXPECT_EQ(rows[0].fix,
             "Can\u2019t read ~/VMs and ~/.cache/root-owned among them. To let it in: chmod u+rx ~/VMs (and the same "
             "for the others)");

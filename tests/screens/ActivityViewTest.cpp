@@ -16,6 +16,7 @@
 #include "platform/Trash.h"
 #include "screens/home/ActivityRows.h"
 #include "screens/home/ActivityView.h"
+#include "screens/home/ActivityWords.h"
 #include "support/TempTree.h"
 #include "support/WaitUntil.h"
 #include "vault/ReclaimJournal.h"
@@ -207,32 +208,121 @@ TEST_F(ActivityViewTest, ARowIsMeasuredAgainWhenItsContentChanges) {
 // A text that fits on one line is as tall at every width it fits, and one
 // that no longer fits, or breaks a line of its own, wraps.
 TEST(ActivityEventRowTest, TextsAreAsTallAsTheyLayOutAtEveryWidth) {
-  auto event = [](std::vector<TextRun> title, std::string detail) {
+  auto event = [](std::string name, uint64_t bytes) {
     ActivityEvent made;
     made.id = "e";
     made.kind = ActivityEvent::Kind::grew;
-    made.titleRuns = std::move(title);
-    for (const TextRun& run : made.titleRuns) made.title += run.text;
-    made.detail = std::move(detail);
+    made.name = std::move(name);
+    made.bytes = bytes;
     return made;
   };
-  const std::vector<ActivityEvent> events = {
-      event({{"Movies grew ", false}, {"+12.4 GB", true}}, "Today 3:39 AM · noticed, nothing done"),
-      event({{"A folder with a rather long name that wraps sooner grew ", false}, {"+2.0 GB", true}},
-            "Yesterday 9:12 PM · noticed, nothing done, and a longer note that wraps too"),
-      event({{"Two\nlines grew ", false}, {"+3.0 GB", true}}, "one\u2028two"),
+  const std::vector<std::pair<ActivityEvent, QString>> events = {
+      {event("Movies", 13314398618), "Today 3:39 AM"},
+      {event("A folder with a rather long name that wraps sooner", 2 * kGiB),
+       "Yesterday 9:12 PM, and a longer note that wraps too"},
+      {event("Two\nlines", 3 * kGiB), "one\u2028two"},
   };
   ActivityEventRow row({});
-  for (const ActivityEvent& shown : events)
+  for (const auto& [shown, date] : events)
     for (int width = 160; width <= 760; ++width) {
       row.resize(width, 200);
-      row.bind({shown, {}, false});
+      row.bind({shown, {}, false, date});
       for (BMText* text : {row.titleText(), row.detailText()})
         ASSERT_EQ(text->height(), static_cast<int>(std::ceil(text->heightForLineWidth(text->width()))))
             << text->text().toStdString() << " at row width " << width;
       const int body = std::max(30, row.titleText()->height() + 2 + row.detailText()->height());
-      ASSERT_EQ(ActivityEventRow::heightFor({shown, {}, false}, width), 12 + body + 12 + 1) << width;
+      ASSERT_EQ(ActivityEventRow::heightFor({shown, {}, false, date}, width), 12 + body + 12 + 1) << width;
     }
+}
+
+// The title with its bold runs marked by "**", as a test reads it.
+std::string markedTitle(const ActivityEvent& event) {
+  QString marked;
+  for (const ActivityTitleRun& run : activityEventTitle(event)) marked += run.bold ? "**" + run.text + "**" : run.text;
+  return marked.toStdString();
+}
+
+TEST(ActivityEventTexts, EachKindIsWorded) {
+  dateText::setLocaleForTesting("en_US", "UTC");
+  const Date jun5{1749124800};  // 2025-06-05 12:00 UTC
+  auto departed = [](int64_t places, bool trash, bool byName) {
+    ActivityEvent e;
+    e.kind = ActivityEvent::Kind::departed;
+    e.name = "Tool";
+    e.bytes = 3 * kGiB / 2;
+    e.places = places;
+    e.wentToTrash = trash;
+    e.matchedByName = byName;
+    e.appId = "com.example.tool";
+    return e;
+  };
+  auto cameBack = [&](int days, std::vector<std::string> names) {
+    ActivityEvent e;
+    e.kind = ActivityEvent::Kind::cameBack;
+    e.cleanedOn = jun5;
+    e.bytes = kGiB;
+    e.cleanedBytes = 3 * kGiB;
+    e.days = days;
+    e.names = std::move(names);
+    return e;
+  };
+  ActivityEvent grew;
+  grew.name = "Label of /home/u/Videos";
+  grew.bytes = 3 * kGiB;
+  struct Case {
+    ActivityEvent event;
+    std::string title;
+    std::string detail;
+  };
+  const std::vector<Case> cases = {
+      {grew, "Label of /home/u/Videos grew **+3.0 GB**", "Today 3:04\u202fPM · noticed, nothing done"},
+      {departed(2, false, false), "Tool was removed — it left **1.5 GB** in 2 places",
+       "Today 3:04\u202fPM · matched by app ID com.example.tool"},
+      {departed(1, true, false), "You moved Tool to the Trash — it left **1.5 GB** in 1 place",
+       "Today 3:04\u202fPM · matched by app ID com.example.tool"},
+      {departed(0, false, true), "Tool was removed — it left **1.5 GB** in 0 places",
+       "Today 3:04\u202fPM · matched by its recorded name, Tool"},
+      {cameBack(2, {"npm cache", "gradle caches"}), "Caches cleaned on Jun 5 came back: **1.0 GB of 3.0 GB** in 2 days",
+       "That’s normal for npm cache and gradle caches. Reclaiming them weekly gains little — want us to skip them?"},
+      {cameBack(1, {"alpha"}), "Caches cleaned on Jun 5 came back: **1.0 GB of 3.0 GB** in 1 day",
+       "That’s normal for alpha. Reclaiming them weekly gains little — want us to skip them?"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(markedTitle(c.event), c.title);
+    EXPECT_EQ(activityEventDetail(c.event, "Today 3:04\u202fPM").toStdString(), c.detail) << c.title;
+  }
+}
+
+TEST(ActivityEventTexts, NamesStayAsWritten) {
+  ActivityEvent app;
+  app.kind = ActivityEvent::Kind::departed;
+  app.name = "**Bold** <b>app</b> %1 %2";
+  app.bytes = kGiB;
+  app.places = 1;
+  EXPECT_EQ(
+      activityEventTitle(app),
+      (std::vector<ActivityTitleRun>{
+          {"**Bold** <b>app</b> %1 %2 was removed — it left ", false}, {"1.0 GB", true}, {" in 1 place", false}}));
+  app.matchedByName = true;
+  EXPECT_EQ(activityEventDetail(app, "Today").toStdString(),
+            "Today · matched by its recorded name, **Bold** <b>app</b> %1 %2");
+}
+
+TEST(ActivityEventTexts, DateSaysTodayYesterdayOrTheDay) {
+  dateText::setLocaleForTesting("en_US", "UTC");
+  constexpr double kNow = 1750000000;  // 2025-06-15 15:06:40 UTC, a Sunday
+  constexpr double kDay = 86400;
+  struct Case {
+    double ago;
+    std::string text;
+  };
+  for (const Case& c : std::vector<Case>{{0, "Today 3:06\u202fPM"},
+                                         {-3600, "Today 4:06\u202fPM"},  // later today
+                                         {15 * 3600 + 6 * 60 + 40, "Today 12:00\u202fAM"},
+                                         {15 * 3600 + 6 * 60 + 41, "Yesterday 11:59\u202fPM"},
+                                         {2 * kDay, "Fri, Jun 13"},
+                                         {-kDay, "Mon, Jun 16"}})
+    EXPECT_EQ(ActivityWords::date(Date{kNow - c.ago}, Date{kNow}).toStdString(), c.text) << c.ago;
 }
 
 // An entry keeps saying what it moved once things came back, and says so.
@@ -342,7 +432,7 @@ TEST(ActivityEventRowTest, MarkupInAFolderNameShowsAsText) {
 
   ActivityEventRow row({});
   row.resize(800, 80);
-  row.bind({events[0], {}, false});
+  row.bind({events[0], {}, false, {}});
   const QString shown = row.titleText()->text();
   EXPECT_TRUE(shown.startsWith(QString::fromStdString(name) + " grew ")) << shown.toStdString();
   EXPECT_FALSE(shown.contains("**+")) << shown.toStdString();

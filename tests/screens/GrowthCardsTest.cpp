@@ -4,6 +4,7 @@
 
 #include "disk/GrowthMath.h"
 #include "disk/qt/GrowthHistory.h"
+#include "disk/qt/GrowthWords.h"
 #include "kit/BMCardTitle.h"
 #include "kit/BMSparkline.h"
 #include "kit/BMText.h"
@@ -27,6 +28,25 @@ using Status = ForecastStatus;
 
 WeekGrowth week(int64_t bytes, double sinceAgo, double span, std::vector<GrowthContributor> contributors = {}) {
   return WeekGrowth{bytes, monday.addingSeconds(-sinceAgo), span, std::move(contributors)};
+}
+
+TEST(GrowthWords, DaySpansAsSaid) {
+  struct Case {
+    double days;
+    const char* about;
+    const char* approx;
+    const char* count;
+  };
+  const std::vector<Case> cases = {
+      {0.3, "less than a day", "within a day", "1 day"}, {1.0, "about a day", "~1 day", "1 day"},
+      {1.5, "about 2 days", "~2 days", "2 days"},        {90.4, "about 90 days", "~90 days", "90 days"},
+      {90.5, "about 91 days", "~3 months", "91 days"},   {400, "about 400 days", "~13 months", "400 days"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(GrowthWords::about(aboutDays(c.days)), c.about) << c.days;
+    EXPECT_EQ(GrowthWords::approx(approxDays(c.days)), c.approx) << c.days;
+    EXPECT_EQ(GrowthWords::days(dayCount(c.days)), c.count) << c.days;
+  }
 }
 
 TEST(GrewThisWeekCard, Title) {

@@ -33,6 +33,12 @@ std::vector<Kind> kindsOf(const std::vector<SystemDataPart>& parts) {
   return kinds;
 }
 
+TEST(SystemDataCardWords, EveryKindHasItsPhrase) {
+  EXPECT_EQ(SystemDataWords::phrase(SystemDataPart::Kind::updates), "package downloads");
+  EXPECT_EQ(SystemDataWords::phrase(SystemDataPart::Kind::sharedLibrary), "shared app files");
+  for (SystemDataPart::Kind kind : allSystemDataPartKinds()) EXPECT_FALSE(SystemDataWords::phrase(kind).isEmpty());
+}
+
 TEST(SystemDataCardWords, HeadlineAndSummaryByState) {
   struct Case {
     std::optional<SystemDataBreakdown> breakdown;

@@ -369,7 +369,7 @@ std::optional<DepartedApp> CompanionCenter::leftoverApps() const {
 std::optional<LeftoverAppsSource::LeftoverApp> CompanionCenter::leftoverApp() const {
   std::optional<DepartedApp> app = leftoverApps();
   if (!app) return std::nullopt;
-  return LeftoverApp{QString::fromStdString(leftoverMessage(*app).title), app->bytes, app->places,
+  return LeftoverApp{QString::fromStdString(CompanionNoticeWords::leftovers(*app).title), app->bytes, app->places,
                      isAppImageIdentifier(app->appId)};
 }
 
@@ -396,16 +396,16 @@ void CompanionCenter::post(const std::string& identifier, const NotificationText
   request.body = text.body;
   request.category = category;
   if (request.category == companionNotifications::leftoversCategory)
-    request.actions = {{companionNotifications::reviewAction, "Review"},
-                       {companionNotifications::keepAction, "Keep them"}};
+    request.actions = {{companionNotifications::reviewAction, CompanionNoticeWords::tr("Review").toStdString()},
+                       {companionNotifications::keepAction, CompanionNoticeWords::tr("Keep them").toStdString()}};
   notifier->post(request);
 }
 
 void CompanionCenter::notifyLeftovers(const DepartedApp& app) {
   if (!notifyEnabled(companionKeys::notifyLeftovers)) return;
   const std::string id = app.id();
-  post(companionNotifications::leftoversPrefix + id, leftoverMessage(app), companionNotifications::leftoversCategory,
-       id);
+  post(companionNotifications::leftoversPrefix + id, CompanionNoticeWords::leftovers(app),
+       companionNotifications::leftoversCategory, id);
 }
 
 void CompanionCenter::notifyLowDisk(const GrowthSample& sample) {
@@ -420,7 +420,8 @@ void CompanionCenter::notifyLowDisk(const GrowthSample& sample) {
   if (std::optional<ReadySweepSummary> summary = readySweepSummary()) ready = summary->bytes;
   const std::string volume = env_.growth ? env_.growth->volumeName().toStdString() : std::string();
   const ForecastStatus status = env_.growth ? env_.growth->forecastStatus() : ForecastStatus{};
-  post(companionNotifications::lowDiskIdentifier, lowDiskMessage(sample.free, volume, status, ready),
+  post(companionNotifications::lowDiskIdentifier,
+       CompanionNoticeWords::lowDisk(lowDiskNotice(sample.free, volume, status, ready)),
        companionNotifications::lowDiskCategory, {});
 }
 
@@ -434,7 +435,7 @@ void CompanionCenter::sendWeeklyDigest(Date at) {
       [](const std::vector<GrowthSample>& samples, Date end) { return computeWeekGrowth(samples, {}, end); });
   store_.lastDigest = at;
   saveStore();
-  post(companionNotifications::digestIdentifier, weeklyDigestText(*week, typical),
+  post(companionNotifications::digestIdentifier, CompanionNoticeWords::digest(weeklyDigest(*week, typical)),
        companionNotifications::digestCategory, {});
 }
 

@@ -18,9 +18,9 @@
 #include "companion/CompanionPreferences.h"
 #include "companion/CompanionRules.h"
 #include "companion/CompanionStore.h"
-#include "companion/CompanionTexts.h"
 #include "companion/DiskWatcher.h"
 #include "companion/InstalledAppsSnapshot.h"
+#include "companion/qt/CompanionNoticeWords.h"
 #include "disk/qt/LeftoverAppsSource.h"
 #include "platform/Date.h"
 

@@ -1,7 +1,9 @@
 #include "disk/qt/SnapshotReviewSession.h"
 
 #include <QPointer>
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "platform/qt/MainThread.h"
 #include "platform/qt/WorkerPool.h"
@@ -10,8 +12,9 @@
 namespace bm {
 namespace {
 
-QString snapshotsWord(size_t count) {
-  return count == 1 ? QStringLiteral("snapshot") : QStringLiteral("snapshots");
+// A count as Qt's plurals take it.
+int count(size_t n) {
+  return static_cast<int>(std::min<size_t>(n, std::numeric_limits<int>::max()));
 }
 
 }  // namespace
@@ -128,8 +131,8 @@ void SnapshotReviewSession::startDeletion(const std::vector<LocalSnapshot>& list
   setProgress(Progress{static_cast<int64_t>(chosen.size()), Date::now(), chosen.front().number, {}});
 
   QPointer<SnapshotReviewSession> weak(this);
-  const QString title = QStringLiteral("Deleting %1 %2").arg(chosen.size()).arg(snapshotsWord(chosen.size()));
-  const QString detail = QStringLiteral("snapper can take a while for each one…");
+  const QString title = tr("Deleting %n snapshot(s)", nullptr, count(chosen.size()));
+  const QString detail = tr("snapper can take a while for each one\u2026");
   job_ = workCenter().start(title, std::nullopt, detail, std::nullopt, [weak] {
     if (weak) weak->stop();
   });
@@ -160,7 +163,7 @@ void SnapshotReviewSession::applyStep(const SnapshotDeletionStep& step) {
   setProgress(std::move(next));
   if (job_) {
     const auto done = static_cast<int64_t>(progress_->finished.size());
-    workCenter().update(*job_, std::nullopt, QStringLiteral("Deleted %1 of %2").arg(done).arg(progress_->total),
+    workCenter().update(*job_, std::nullopt, tr("Deleted %1 of %2").arg(done).arg(progress_->total),
                         static_cast<double>(done) / static_cast<double>(std::max<int64_t>(progress_->total, 1)));
   }
 }
@@ -169,15 +172,13 @@ QString SnapshotReviewSession::closingLine(const SnapshotDeletionOutcome& outcom
   const size_t deleted = outcome.deleted.size();
   const size_t stopped = outcome.stopped.size();
   if (deleted > 0 && stopped > 0)
-    return QStringLiteral("Deleted %1 %2; stopped, %3 left.").arg(deleted).arg(snapshotsWord(deleted)).arg(stopped);
+    return tr("Deleted %n snapshot(s); stopped, %1 left.", nullptr, count(deleted)).arg(stopped);
   if (deleted > 0)
-    return QStringLiteral("Deleted %1 %2. btrfs hands their space back over the next few minutes.")
-        .arg(deleted)
-        .arg(snapshotsWord(deleted));
+    return tr("Deleted %n snapshot(s). btrfs hands their space back over the next few minutes.", nullptr,
+              count(deleted));
   if (!outcome.failed.empty())
-    return QStringLiteral("Nothing was deleted — Linux said: %1")
-        .arg(QString::fromStdString(outcome.failed.front().second));
-  return QStringLiteral("Nothing was deleted.");
+    return tr("Nothing was deleted \u2014 Linux said: %1").arg(QString::fromStdString(outcome.failed.front().second));
+  return tr("Nothing was deleted.");
 }
 
 void SnapshotReviewSession::endRun(SnapshotDeletionOutcome outcome) {

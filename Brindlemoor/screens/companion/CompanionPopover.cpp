@@ -17,6 +17,7 @@
 #include "disk/GrowthMath.h"
 #include "disk/GrowthTexts.h"
 #include "disk/qt/GrowthHistory.h"
+#include "disk/qt/GrowthWords.h"
 #include "kit/BMButton.h"
 #include "kit/BMConfirmDialog.h"
 #include "kit/BMPalette.h"
@@ -157,7 +158,7 @@ QString companionWeekLine(const WeekGrowth& week, const ForecastStatus& status) 
     if (days < 1)
       line += " \u00b7 full within a day";
     else if (std::isfinite(days))
-      line += " \u00b7 full in " + text(approxDaysText(days));
+      line += " \u00b7 full in " + GrowthWords::approx(approxDays(days));
   } else if (std::holds_alternative<ForecastStatus::BelowThreshold>(status.value)) {
     line += " \u00b7 under 10 GB free";
   }

@@ -50,7 +50,7 @@ QIcon companionTrayIcon(const QColor& ink) {
 
 QString companionTrayTooltip(const std::optional<QString>& freeText, bool showFree) {
   if (!freeText || !showFree) return CompanionWords::tr("Brindlemoor");
-  return "Brindlemoor, " + *freeText + " free";
+  return CompanionWords::tr("Brindlemoor, %1 free").arg(*freeText);
 }
 
 CompanionPopup::CompanionPopup(CompanionCenter& center, GrowthHistory& history, CompanionPopover::Actions actions,

@@ -10,6 +10,7 @@
 #include "base/ByteFormat.h"
 #include "disk/GrowthTexts.h"
 #include "disk/qt/GrowthHistory.h"
+#include "disk/qt/GrowthWords.h"
 #include "kit/BMPaint.h"
 #include "kit/BMPalette.h"
 #include "kit/BMType.h"
@@ -210,7 +211,7 @@ std::vector<BMTextRun> FreeSpaceChart::statusLine(const ForecastStatus& status) 
   if (std::holds_alternative<ForecastStatus::BelowThreshold>(status.value)) return {{"Under 10 GB free", {}, {}}};
   const double days = std::get<ForecastStatus::Filling>(status.value).forecast.daysLeft();
   return {{"Full in ", {}, {}},
-          {text(approxDaysText(days)), BMType::system(13, QFont::Bold), std::nullopt},
+          {GrowthWords::approx(approxDays(days)), BMType::system(13, QFont::Bold), std::nullopt},
           {" without a reclaim", {}, {}}};
 }
 
@@ -218,7 +219,7 @@ QString FreeSpaceChart::accessibilitySummary(const Model& model) {
   if (!model.last) return "No readings yet";
   QString summary = "Free space now " + bytesText(model.last->value);
   if (const auto forecast = model.status.forecast())
-    summary += "; at this pace under 10 GB in " + text(aboutDaysText(forecast->daysLeft()));
+    summary += "; at this pace under 10 GB in " + GrowthWords::about(aboutDays(forecast->daysLeft()));
   return summary;
 }
 

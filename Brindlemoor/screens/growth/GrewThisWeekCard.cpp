@@ -6,6 +6,7 @@
 #include "disk/GrowthMath.h"
 #include "disk/GrowthTexts.h"
 #include "disk/qt/GrowthHistory.h"
+#include "disk/qt/GrowthWords.h"
 #include "kit/BMCardTitle.h"
 #include "kit/BMPalette.h"
 #include "kit/BMSparkline.h"
@@ -49,11 +50,13 @@ GrewThisWeekCard::GrewThisWeekCard(GrowthHistory& history, Clock now, QWidget* p
 }
 
 QString GrewThisWeekCard::title(const std::optional<WeekGrowth>& week, Date now) {
-  if (!week) return "Grew this week";
-  const QString verb = week->bytes < 0 ? "Shrank" : "Grew";
-  if (week->isFullWeek()) return verb + " this week";
-  if (dateText::isDayBefore(week->since, now)) return verb + " since yesterday";
-  return verb + " since " + text(dateText::weekdayName(week->since));
+  if (!week) return GrowthWords::tr("Grew this week");
+  const bool shrank = week->bytes < 0;
+  if (week->isFullWeek()) return shrank ? GrowthWords::tr("Shrank this week") : GrowthWords::tr("Grew this week");
+  if (dateText::isDayBefore(week->since, now))
+    return shrank ? GrowthWords::tr("Shrank since yesterday") : GrowthWords::tr("Grew since yesterday");
+  const QString day = text(dateText::weekdayName(week->since));
+  return shrank ? GrowthWords::tr("Shrank since %1").arg(day) : GrowthWords::tr("Grew since %1").arg(day);
 }
 
 QString GrewThisWeekCard::figure(const std::optional<WeekGrowth>& week) {
@@ -61,13 +64,15 @@ QString GrewThisWeekCard::figure(const std::optional<WeekGrowth>& week) {
 }
 
 QString GrewThisWeekCard::sparklineLabel(const WeekGrowth& week) {
-  return "Disk use over " + text(dayCountText(week.span / GrowthMath::day)) + ", " +
-         (week.bytes >= 0 ? "rising" : "falling");
+  const QString days = GrowthWords::days(dayCount(week.span / GrowthMath::day));
+  return week.bytes >= 0 ? GrowthWords::tr("Disk use over %1, rising").arg(days)
+                         : GrowthWords::tr("Disk use over %1, falling").arg(days);
 }
 
 QString GrewThisWeekCard::contributorLine(const std::optional<WeekGrowth>& week) {
-  if (!week) return "Watching starts now \u2014 growth appears after a day.";
-  if (week->contributors.empty()) return "Across the whole disk. A Sweep in a few days names what grew.";
+  if (!week) return GrowthWords::tr("Watching starts now \u2014 growth appears after a day.");
+  if (week->contributors.empty())
+    return GrowthWords::tr("Across the whole disk. A Sweep in a few days names what grew.");
   QStringList named;
   for (size_t i = 0; i < std::min<size_t>(2, week->contributors.size()); ++i) {
     const GrowthContributor& c = week->contributors[i];

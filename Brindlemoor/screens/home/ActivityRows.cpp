@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "base/ByteFormat.h"
 #include "base/SaturatingAdd.h"
@@ -15,6 +16,7 @@
 #include "kit/BMText.h"
 #include "kit/BMType.h"
 #include "kit/Explanations.h"
+#include "platform/DateText.h"
 #include "screens/home/ActivityWords.h"
 #include "screens/reviews/ReviewKit.h"
 
@@ -493,6 +495,33 @@ QFont eventDetailFont() {
   return BMType::system(12);
 }
 
+// The runs of a worded title: `pattern`'s placeholders %1…%9 take `args` as
+// they are, so a name holding "%1" or "**" stays as written.
+std::vector<ActivityTitleRun> filledRuns(const QString& pattern, const std::vector<ActivityTitleRun>& args) {
+  std::vector<ActivityTitleRun> runs;
+  auto add = [&runs](const ActivityTitleRun& run) {
+    if (run.text.isEmpty()) return;
+    if (!runs.empty() && runs.back().bold == run.bold)
+      runs.back().text += run.text;
+    else
+      runs.push_back(run);
+  };
+  QString plain;
+  for (qsizetype i = 0; i < pattern.size(); ++i) {
+    const int index = i + 1 < pattern.size() && pattern[i] == u'%' ? pattern[i + 1].digitValue() : -1;
+    if (index < 1 || index > static_cast<int>(args.size())) {
+      plain += pattern[i];
+      continue;
+    }
+    add({plain, false});
+    plain.clear();
+    add(args[index - 1]);
+    ++i;
+  }
+  add({plain, false});
+  return runs;
+}
+
 struct EventLook {
   QString symbol;
   BMAdaptiveColor tint;
@@ -512,15 +541,22 @@ EventLook eventLook(ActivityEvent::Kind kind) {
 
 std::vector<BMTextRun> titleRuns(const ActivityEvent& event) {
   std::vector<BMTextRun> runs;
-  for (const TextRun& run : event.titleRuns)
-    runs.push_back({text(run.text), run.bold ? std::optional<QFont>(BMType::system(14, QFont::Bold)) : std::nullopt,
-                    std::nullopt});
+  for (const ActivityTitleRun& run : activityEventTitle(event))
+    runs.push_back(
+        {run.text, run.bold ? std::optional<QFont>(BMType::system(14, QFont::Bold)) : std::nullopt, std::nullopt});
   return runs;
+}
+
+void appendTitleKey(QString& key, const ActivityEvent& event) {
+  for (const ActivityTitleRun& run : activityEventTitle(event)) {
+    key += QChar(run.bold ? 'B' : 'R');
+    appendKeyPart(key, run.text);
+  }
 }
 
 QString detailLine(const ActivityEventRow::State& state) {
   return state.alreadySkipped ? ActivityWords::tr("Left out of future Sweeps, as you asked.")
-                              : text(state.event.detail);
+                              : activityEventDetail(state.event, state.dateText);
 }
 
 // The row's one action: none for a folder that grew.
@@ -612,10 +648,7 @@ std::pair<int, int> eventTextHeights(const ActivityEventRow::State& state, int w
   BMText& title = eventMeasure(true);
   title.setRuns(titleRuns(state.event));
   QString titleKey;
-  for (const TextRun& run : state.event.titleRuns) {
-    titleKey += QChar(run.bold ? 'B' : 'R');
-    appendKeyPart(titleKey, text(run.text));
-  }
+  appendTitleKey(titleKey, state.event);
   BMText& detail = eventMeasure(false);
   const QString detailText = detailLine(state);
   detail.setText(detailText);
@@ -624,6 +657,47 @@ std::pair<int, int> eventTextHeights(const ActivityEventRow::State& state, int w
 }
 
 }  // namespace
+
+std::vector<ActivityTitleRun> activityEventTitle(const ActivityEvent& event) {
+  const QString name = text(event.name);
+  switch (event.kind) {
+    case ActivityEvent::Kind::grew:
+      return filledRuns(ActivityWords::tr("%1 grew %2"), {{name, false}, {"+" + bytesText(event.bytes), true}});
+    case ActivityEvent::Kind::departed: {
+      const int places = static_cast<int>(std::clamp<int64_t>(event.places, 0, std::numeric_limits<int>::max()));
+      const QString pattern =
+          event.wentToTrash
+              ? ActivityWords::tr("You moved %1 to the Trash \u2014 it left %2 in %n place(s)", nullptr, places)
+              : ActivityWords::tr("%1 was removed \u2014 it left %2 in %n place(s)", nullptr, places);
+      return filledRuns(pattern, {{name, false}, {bytesText(event.bytes), true}});
+    }
+    case ActivityEvent::Kind::cameBack:
+      return filledRuns(
+          ActivityWords::tr("Caches cleaned on %1 came back: %2 in %n day(s)", nullptr, event.days),
+          {{text(dateText::dayAndShortMonth(event.cleanedOn)), false},
+           {ActivityWords::tr("%1 of %2").arg(bytesText(event.bytes), bytesText(event.cleanedBytes)), true}});
+  }
+  return {};
+}
+
+QString activityEventDetail(const ActivityEvent& event, const QString& dateText) {
+  switch (event.kind) {
+    case ActivityEvent::Kind::grew:
+      return ActivityWords::tr("%1 \u00b7 noticed, nothing done").arg(dateText);
+    case ActivityEvent::Kind::departed:
+      if (event.matchedByName)
+        return ActivityWords::tr("%1 \u00b7 matched by its recorded name, %2").arg(dateText, text(event.name));
+      return ActivityWords::tr("%1 \u00b7 matched by app ID %2").arg(dateText, text(event.appId.value_or("")));
+    case ActivityEvent::Kind::cameBack: {
+      QString names = event.names.empty() ? QString() : text(event.names.front());
+      if (event.names.size() > 1) names = ActivityWords::tr("%1 and %2").arg(names, text(event.names[1]));
+      return ActivityWords::tr(
+                 "That\u2019s normal for %1. Reclaiming them weekly gains little \u2014 want us to skip them?")
+          .arg(names);
+    }
+  }
+  return {};
+}
 
 ActivityEventRow::ActivityEventRow(Actions actions, QWidget* parent)
     : QWidget(parent),
@@ -680,10 +754,7 @@ int ActivityEventRow::heightFor(const State& state, int width) {
 QString ActivityEventRow::heightKey(const State& state) {
   QString key;
   appendKeyPart(key, actionTitle(state).value_or(QString()));
-  for (const TextRun& run : state.event.titleRuns) {
-    key += QChar(run.bold ? 'B' : 'R');
-    appendKeyPart(key, text(run.text));
-  }
+  appendTitleKey(key, state.event);
   key += QChar('|');
   appendKeyPart(key, detailLine(state));
   key += QChar(state.frame.last ? 'L' : '|');

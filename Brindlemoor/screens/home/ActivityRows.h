@@ -88,6 +88,22 @@ QString activityEntrySummary(const ActivityEntryRow::State& state);
 // "put back" once the whole group came back.
 std::vector<QString> activityEntryChipLabels(const JournalEntry& entry);
 
+// A piece of an event's title: the amounts are bold. Names from the disk
+// are plain text here, never markup.
+struct ActivityTitleRun {
+  QString text;
+  bool bold = false;
+  bool operator==(const ActivityTitleRun&) const = default;
+};
+
+// "Movies grew **+12.4 GB**", "PhotoTool was removed — it left **1.2 GB** in
+// 3 places", "Caches cleaned on Jun 5 came back: **3.0 GB of 3.0 GB** in 2
+// days".
+std::vector<ActivityTitleRun> activityEventTitle(const ActivityEvent& event);
+// "<date> · noticed, nothing done", "<date> · matched by app ID …", or what
+// came back and the offer to skip it.
+QString activityEventDetail(const ActivityEvent& event, const QString& dateText);
+
 // A change the app noticed: its kind's symbol, the title with its amounts in
 // bold, the detail and the kind's one action.
 class ActivityEventRow : public QWidget {
@@ -98,6 +114,7 @@ class ActivityEventRow : public QWidget {
     ActivityEvent event;
     ActivityRowFrame frame;
     bool alreadySkipped = false;  // every target is left out of future Sweeps
+    QString dateText;             // the event's date, as Activity says it
   };
   struct Actions {
     std::function<void()> review;                                 // opens the Apps page

@@ -16,6 +16,7 @@
 #include "platform/PreferenceStore.h"
 #include "platform/Trash.h"
 #include "screens/home/ActivityRows.h"
+#include "screens/home/ActivityWords.h"
 #include "sweep/SkippedTargets.h"
 #include "vault/ReclaimJournal.h"
 #include "vault/qt/PutBack.h"
@@ -208,13 +209,13 @@ ActivityEntryRow::State ActivityView::entryState(int index, bool drawn) const {
   state.stillInTrash = presence_->stillInTrash(entry).value_or(false);
   state.busy = journal_.isPuttingBack(entry.id);
   if (const auto found = notes_.find(entry.id); found != notes_.end()) state.note = found->second;
-  if (drawn) state.dateText = QString::fromStdString(activityDateText(entry.date, now_));
+  if (drawn) state.dateText = ActivityWords::date(entry.date, now_);
   return state;
 }
 
 ActivityEventRow::State ActivityView::eventState(int index) const {
   const ActivityEvent& event = items_[index].event();
-  return {event, frameOf(index, items_.size(), false), alreadySkipped(event)};
+  return {event, frameOf(index, items_.size(), false), alreadySkipped(event), ActivityWords::date(event.date, now_)};
 }
 
 QString ActivityView::heightKey(int index) const {

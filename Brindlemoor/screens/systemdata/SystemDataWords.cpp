@@ -1,5 +1,6 @@
 #include "screens/systemdata/SystemDataWords.h"
 
+#include <QStringList>
 #include <algorithm>
 #include <cmath>
 #include <numeric>
@@ -31,18 +32,32 @@ std::string capitalised(std::string text) {
   return text;
 }
 
-std::string joined(const std::vector<std::string>& pieces, const std::string& separator) {
-  std::string text;
-  for (size_t i = 0; i < pieces.size(); ++i) text += (i ? separator : "") + pieces[i];
-  return text;
-}
-
 int wholeShare(uint64_t named, uint64_t total) {
   const double share = std::min(static_cast<double>(named) / static_cast<double>(total), 1.0);
   return static_cast<int>(std::floor(share * 100));
 }
 
 }  // namespace
+
+QString phrase(Kind kind) {
+  switch (kind) {
+    case Kind::purgeable:
+      return SystemDataWording::tr("purgeable");
+    case Kind::developerTools:
+      return SystemDataWording::tr("developer tools");
+    case Kind::updates:
+      return SystemDataWording::tr("package downloads");
+    case Kind::systemCaches:
+      return SystemDataWording::tr("system caches");
+    case Kind::sharedLibrary:
+      return SystemDataWording::tr("shared app files");
+    case Kind::otherAccounts:
+      return SystemDataWording::tr("other accounts");
+    case Kind::unexplained:
+      break;
+  }
+  return SystemDataWording::tr("unexplained");
+}
 
 // --- Card ---------------------------------------------------------------
 
@@ -74,17 +89,17 @@ QString cardSummary(const std::optional<SystemDataBreakdown>& breakdown, size_t 
   if (breakdown->completeness == Completeness::limitedBuild)
     return SystemDataWording::tr("The Flatpak build can\u2019t look outside your home folder. \u2192");
 
-  std::vector<std::string> names;
+  QStringList names;
   for (const SystemDataPart& part : breakdown->parts)
-    if (part.kind != Kind::unexplained && names.size() < std::min<size_t>(maxNames, 3))
-      names.push_back(phrase(part.kind));
+    if (part.kind != Kind::unexplained && static_cast<size_t>(names.size()) < std::min<size_t>(maxNames, 3))
+      names << phrase(part.kind);
 
   QString line;
   if (breakdown->totalBytes && *breakdown->totalBytes > 0) {
     line = SystemDataWording::tr("%1% named: ").arg(cardNamedShare(*breakdown));
-    if (!names.empty()) line += qs(joined(names, ", ")) + ". ";
+    if (!names.empty()) line += names.join(", ") + ". ";
   } else if (!names.empty()) {
-    line = qs(capitalised(joined(names, ", "))) + ". ";
+    line = qs(capitalised(names.join(", ").toStdString())) + ". ";
   }
   if (breakdown->completeness == Completeness::homeNotMeasured)
     return line + SystemDataWording::tr("Scan your home folder to size the rest. \u2192");
@@ -155,11 +170,11 @@ QString detailLine(const SystemDataPart& part) {
 
 QString moreRowText(const std::vector<SystemDataPart>& further) {
   const size_t n = further.size();
-  std::vector<std::string> phrases;
-  for (size_t i = 0; i < std::min<size_t>(4, n); ++i) phrases.push_back(phrase(further[i].kind));
+  QStringList phrases;
+  for (size_t i = 0; i < std::min<size_t>(4, n); ++i) phrases << phrase(further[i].kind);
   const int count = static_cast<int>(n);
   return SystemDataWording::tr("%n more part(s) \u2014 %1%2", nullptr, count)
-      .arg(qs(joined(phrases, ", ")), n >= 5 ? QStringLiteral("\u2026") : QString());
+      .arg(phrases.join(", "), n >= 5 ? QStringLiteral("\u2026") : QString());
 }
 
 uint64_t moreRowBytes(const std::vector<SystemDataPart>& further) {

@@ -11,6 +11,10 @@
 
 namespace bm::SystemDataWords {
 
+// The short wording of a kind inside the card's and the sheet's sentences
+// ("package downloads", "system caches").
+QString phrase(SystemDataPart::Kind kind);
+
 // --- Card ---------------------------------------------------------------
 
 QString cardHeadline(const std::optional<SystemDataBreakdown>& breakdown);

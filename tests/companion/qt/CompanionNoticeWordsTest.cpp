@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "base/ByteFormat.h"
-#include "companion/CompanionTexts.h"
+#include "companion/qt/CompanionNoticeWords.h"
 
 namespace bm {
 namespace {
@@ -14,7 +14,7 @@ WeekGrowth week(int64_t bytes, std::vector<GrowthContributor> contributors = {})
   return w;
 }
 
-TEST(CompanionTexts, WeeklyDigest) {
+TEST(CompanionNoticeWords, WeeklyDigest) {
   struct Case {
     WeekGrowth week;
     std::optional<int64_t> typical;
@@ -36,7 +36,13 @@ TEST(CompanionTexts, WeeklyDigest) {
       // A huge typical week does not overflow the comparison.
       {week(INT64_MAX), INT64_MAX, {"Your week: +" + formatByteCount(INT64_MAX), "Nothing unusual."}},
   };
-  for (const Case& c : cases) EXPECT_EQ(weeklyDigestText(c.week, c.typical), c.expected) << c.expected.body;
+  for (const Case& c : cases)
+    EXPECT_EQ(CompanionNoticeWords::digest(weeklyDigest(c.week, c.typical)), c.expected) << c.expected.body;
+}
+
+NotificationText lowDisk(uint64_t freeBytes, const std::string& volume, const ForecastStatus& status,
+                         std::optional<uint64_t> canComeBack) {
+  return CompanionNoticeWords::lowDisk(lowDiskNotice(freeBytes, volume, status, canComeBack));
 }
 
 ForecastStatus filling(uint64_t currentFree, double perDay) {
@@ -46,39 +52,41 @@ ForecastStatus filling(uint64_t currentFree, double perDay) {
   return ForecastStatus{ForecastStatus::Filling{forecast}};
 }
 
-TEST(CompanionTexts, LowDiskMessage) {
+TEST(CompanionNoticeWords, LowDiskMessage) {
   EXPECT_EQ(
-      lowDiskMessage(8804682956, "Data", filling(8804682956, -1610612736), 3650722201),
+      lowDisk(8804682956, "Data", filling(8804682956, -1610612736), 3650722201),
       (NotificationText{"8.2 GB left on Data", "At this pace that\u2019s about 5 days. 3.4 GB can come back safely."}));
-  EXPECT_EQ(lowDiskMessage(1, "Data", ForecastStatus{ForecastStatus::Steady{3}}, 0).body,
+  EXPECT_EQ(lowDisk(1, "Data", ForecastStatus{ForecastStatus::Steady{3}}, 0).body,
             "Open Brindlemoor to see what can come back safely.");
-  EXPECT_EQ(lowDiskMessage(1, "Data", filling(0, -5), std::nullopt).body,
+  EXPECT_EQ(lowDisk(1, "Data", filling(0, -5), std::nullopt).body,
             "At this pace that\u2019s less than a day. Open Brindlemoor to see what can come back safely.");
-  EXPECT_EQ(lowDiskMessage(1, "Data", filling(100, 0), std::nullopt).body,
+  EXPECT_EQ(lowDisk(1, "Data", filling(100, 0), std::nullopt).body,
             "Open Brindlemoor to see what can come back safely.");
-  EXPECT_EQ(lowDiskMessage(1, "Data", filling(100, 5), std::nullopt).body,
+  EXPECT_EQ(lowDisk(1, "Data", filling(100, 5), std::nullopt).body,
             "Open Brindlemoor to see what can come back safely.");
   // Below the line without a forecast: no pace line.
-  EXPECT_EQ(lowDiskMessage(5, "Data", ForecastStatus{ForecastStatus::BelowThreshold{5, std::nullopt}}, 1024).body,
+  EXPECT_EQ(lowDisk(5, "Data", ForecastStatus{ForecastStatus::BelowThreshold{5, std::nullopt}}, 1024).body,
             "1.0 KB can come back safely.");
 }
 
-TEST(CompanionTexts, LeftoverMessage) {
+TEST(CompanionNoticeWords, LeftoverMessage) {
   DepartedApp app;
   app.name = "PhotoTool";
   app.bytes = 1288490189;
   app.places = 3;
   app.wentToTrash = true;
-  EXPECT_EQ(leftoverMessage(app),
+  EXPECT_EQ(CompanionNoticeWords::leftovers(app),
             (NotificationText{"PhotoTool went to the Trash",
                               "It left 1.2 GB behind in 3 places. Want to look before you empty the Trash?"}));
   app.bytes = 52428800;
   app.places = 1;
   app.wentToTrash.reset();
-  EXPECT_EQ(leftoverMessage(app),
+  EXPECT_EQ(CompanionNoticeWords::leftovers(app),
             (NotificationText{"PhotoTool was removed", "It left 50.0 MB behind in 1 place. Want to look at them?"}));
   app.wentToTrash = false;
-  EXPECT_EQ(leftoverMessage(app).title, "PhotoTool was removed");
+  EXPECT_EQ(CompanionNoticeWords::leftovers(app).title, "PhotoTool was removed");
+  app.name = "Tool %1 %2";  // a name is never read as a placeholder
+  EXPECT_EQ(CompanionNoticeWords::leftovers(app).title, "Tool %1 %2 was removed");
 }
 
 }  // namespace
