@@ -203,14 +203,14 @@ TEST(CompanionSettingsView, TheTraySwitchGovernsTheRest) {
   for (int i : {1, 3, 4, 5}) EXPECT_TRUE(all[i]->isEnabled()) << i;
 }
 
-// What the companion watches is named as this system has it: the home
-// folder and the folders apps are installed in, no Applications folder.
+// What the companion watches is named as it is: the folders apps are
+// installed in and the Trash (not the whole home), no Applications folder.
 TEST(CompanionSettingsView, TheHeaderNamesWhatIsWatchedHere) {
   SettingsWorld world;
   CompanionSettingsView view(world.services());
   QStringList shown;
   for (const BMText* text : view.findChildren<BMText*>()) shown << text->text();
-  EXPECT_TRUE(shown.join('\n').contains("It watches your home folder and your apps' folders with file-system events"))
+  EXPECT_TRUE(shown.join('\n').contains("It watches your apps' folders and the Trash with file-system events"))
       << shown.join('\n').toStdString();
   EXPECT_FALSE(shown.join('\n').contains("Applications")) << shown.join('\n').toStdString();
 }

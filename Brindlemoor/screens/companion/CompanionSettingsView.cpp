@@ -251,8 +251,7 @@ void CompanionSettingsView::buildRows() {
       new BMText(CompanionWords::tr("Tray companion"), BMType::system(16, QFont::Bold), BMPalette::ink()));
   auto* description = new BMText(
       CompanionWords::tr(
-          "Lives in the tray and speaks up a few times a month. It watches your home folder and your apps' folders "
-          "with "
+          "Lives in the tray and speaks up a few times a month. It watches your apps' folders and the Trash with "
           "file-system events, wakes only when files change, never touches the network and never deletes anything on "
           "its own \u2014 every action opens a review."),
       BMType::system(12), BMPalette::inkSecondary());
