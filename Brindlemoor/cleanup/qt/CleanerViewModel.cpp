@@ -110,8 +110,9 @@ QString CleanerViewModel::confirmationLead() const {
   const std::vector<Target> selected = selectedTargets();
   if (selected.empty()) return {};
   if (std::all_of(selected.begin(), selected.end(), [](const Target& t) { return t.rebuildsItself(); })) {
-    if (selected.size() == 1) return QStringLiteral("It rebuilds itself. Goes to your Trash first, as always.");
-    return QStringLiteral("All %1 rebuild themselves. Goes to your Trash first, as always.").arg(selected.size());
+    // One reads "It rebuilds itself." in the catalogue.
+    return tr("All %n rebuild themselves. Goes to your Trash first, as always.", nullptr,
+              static_cast<int>(selected.size()));
   }
   const auto feltOnce = std::count_if(selected.begin(), selected.end(), [](const Target& t) { return t.isFeltOnce(); });
   return QStringLiteral(

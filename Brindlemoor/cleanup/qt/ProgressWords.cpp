@@ -1,5 +1,9 @@
 #include "cleanup/qt/ProgressWords.h"
 
+#include <QCoreApplication>
+#include <algorithm>
+#include <climits>
+
 namespace bm {
 namespace {
 
@@ -35,7 +39,10 @@ QString progressWords(const ProgressEvent& event, const std::function<std::strin
     const std::string title = titleOf ? titleOf(*event.targetID) : std::string();
     return QStringLiteral("Scanning ") + QString::fromStdString(title.empty() ? *event.targetID : title);
   }
-  if (event.itemsProcessed > 0) return QString::number(event.itemsProcessed) + QStringLiteral(" items scanned");
+  if (event.itemsProcessed > 0) {
+    const auto scanned = static_cast<int>(std::min<uint64_t>(event.itemsProcessed, INT_MAX));
+    return QCoreApplication::translate("ProgressWords", "%n item(s) scanned", nullptr, scanned);
+  }
   if (event.currentTarget) return QStringLiteral("Scanning ") + QString::fromStdString(*event.currentTarget);
   return {};
 }
