@@ -41,8 +41,7 @@ QString moveJobTitle(int64_t items) {
 }
 
 QString checkingDetail(const ScanWork& work) {
-  return QCoreApplication::translate("ScanJobWords", "Checking %1 of %2 · %3 file(s) read", nullptr,
-                                     form(work.entries))
+  return QCoreApplication::translate("ScanJobWords", "Checking %1 of %2 · %3 file(s) read", nullptr, form(work.entries))
       .arg(std::min(work.done + 1, work.total))
       .arg(work.total)
       .arg(compactCount(work.entries));
@@ -56,9 +55,9 @@ QString movedLine(const ScanWork& work) {
 }
 
 QString movingDetail(const ScanWork& work) {
-  return movedLine(work) + QCoreApplication::translate("ScanJobWords", " · %1 file(s) checked", nullptr,
-                                                       form(work.entries))
-                               .arg(compactCount(work.entries));
+  return movedLine(work) +
+         QCoreApplication::translate("ScanJobWords", " · %1 file(s) checked", nullptr, form(work.entries))
+             .arg(compactCount(work.entries));
 }
 
 QString moveClosingLine(int64_t moved, uint64_t bytes, int64_t left) {
