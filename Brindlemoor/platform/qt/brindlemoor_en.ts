@@ -582,6 +582,27 @@
             <numerusform>All caches · %1 in %n groups</numerusform>
         </translation>
     </message>
+    <message numerus="yes">
+        <source>%n app(s) · each rebuilds what it needs</source>
+        <translation>
+            <numerusform>%n app · each rebuilds what it needs</numerusform>
+            <numerusform>%n apps · each rebuilds what it needs</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n installer(s) whose app is already installed</source>
+        <translation>
+            <numerusform>%n installer whose app is already installed</numerusform>
+            <numerusform>%n installers whose app is already installed</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n removed app(s) · %1</source>
+        <translation>
+            <numerusform>%n removed app · %1</numerusform>
+            <numerusform>%n removed apps · %1</numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>SystemDataWording</name>

@@ -188,8 +188,8 @@ void SweepModel::emptyTrash(std::function<void(const std::optional<std::string>&
   if (!trashWork_->joinEmptying(std::move(done))) return;
   ++trashRound_;  // a measurement from before the emptying is stale
   WorkCenter& center = *env_.workCenter;
-  const Uuid job = center.start(QStringLiteral("Emptying the Trash"), std::nullopt,
-                                QStringLiteral("Files is deleting what\u2019s in it \u2014 a big Trash takes a while."),
+  const Uuid job = center.start(tr("Emptying the Trash"), std::nullopt,
+                                tr("Files is deleting what\u2019s in it \u2014 a big Trash takes a while."),
                                 std::nullopt);
   QPointer<SweepModel> model(this);
   QPointer<WorkCenter> centerGuard(&center);
@@ -212,7 +212,7 @@ void SweepModel::emptyTrash(std::function<void(const std::optional<std::string>&
         if (centerGuard)
           centerGuard->finish(job, failure ? WorkCenter::Job::Outcome::failed(QString::fromStdString(*failure))
                                            : WorkCenter::Job::Outcome::done(
-                                                 QStringLiteral("The Trash is empty \u2014 that space is free now.")));
+                                                 tr("The Trash is empty \u2014 that space is free now.")));
         if (!model) return;
         if (!failure) {
           ++model->trashRound_;

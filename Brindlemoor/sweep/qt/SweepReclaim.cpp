@@ -64,8 +64,8 @@ void SweepModel::reclaim(ReclaimJournal& journal) {
   run->journal = &journal;
   run->workCenter = env_.workCenter;
   run->job =
-      env_.workCenter->start(jobTitle(selected.size()), QStringLiteral("Sweep"),
-                             QStringLiteral("Each item is checked again right before it moves."), BMSection::cleanup);
+      env_.workCenter->start(jobTitle(selected.size()), tr("Sweep"),
+                             tr("Each item is checked again right before it moves."), BMSection::cleanup);
   if (reclaimRun_ && !reclaimRun_->ended) reclaimRun_->abandon();
   reclaimRun_ = run;
   task_ = run;
