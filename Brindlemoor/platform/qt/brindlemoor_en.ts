@@ -691,6 +691,16 @@
     </message>
 </context>
 <context>
+    <name>bm::BMStageBar</name>
+    <message numerus="yes">
+        <source>AI review · %1 of %n folder(s)</source>
+        <translation>
+            <numerusform>AI review · %1 of %n folder</numerusform>
+            <numerusform>AI review · %1 of %n folders</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
     <name>bm::BrindlemoorApp</name>
     <message numerus="yes">
         <source>%n item(s) an interrupted move put in the Trash can be put back from Activity</source>
