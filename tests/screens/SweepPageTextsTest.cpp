@@ -223,7 +223,7 @@ TEST(SweepPageTexts, LeftoversLineNamesTheDepartedApp) {
   EXPECT_EQ(tileDetailLine(leftovers, foo, now),
             "Foo, removed today \u00b7 and 2 more \u00b7 matched by app ID, never by name");
   EXPECT_EQ(tileDetailLine(leftovers, std::nullopt, now), "3 removed apps \u00b7 matched by app ID, never by name");
-  EXPECT_EQ(tileDetailLine(leftovers, departed("com.other", "Other", now), now), leftovers.detailText());
+  EXPECT_EQ(tileDetailLine(leftovers, departed("com.other", "Other", now), now), tileDetailText(leftovers));
   // A gone AppImage's folders carry its recorded name, not an ID.
   leftovers.orphans.push_back({"appimage.viewerpro", 2, 1, true});
   EXPECT_EQ(tileDetailLine(leftovers, foo, now),

@@ -22,13 +22,6 @@ SweepTile leftovers(std::vector<std::string> identifiers) {
   return tile;
 }
 
-// Groups tied by ID, then groups of gone AppImages tied by a recorded name.
-SweepTile leftovers(std::vector<std::string> byIdentifier, std::vector<std::string> byName) {
-  SweepTile tile = leftovers(std::move(byIdentifier));
-  for (auto& id : byName) tile.orphans.push_back({id, 2, 10, true});
-  return tile;
-}
-
 TEST(SweepTileTextsTest, JoinNameList) {
   EXPECT_EQ(joinNameList({}), "");
   EXPECT_EQ(joinNameList({"Gradle"}), "Gradle");
