@@ -7,12 +7,12 @@
 #include <cmath>
 
 #include "app/SidebarWords.h"
-#include "kit/BMStageBar.h"
 #include "base/ByteFormat.h"
 #include "disk/qt/GrowthHistory.h"
 #include "kit/BMEnvironment.h"
 #include "kit/BMPaint.h"
 #include "kit/BMPalette.h"
+#include "kit/BMStageBar.h"
 #include "kit/BMText.h"
 #include "kit/BMType.h"
 #include "platform/DateText.h"

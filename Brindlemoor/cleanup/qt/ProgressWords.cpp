@@ -37,13 +37,16 @@ QString progressWords(const ProgressEvent& event, const std::function<std::strin
   }
   if (event.targetID) {
     const std::string title = titleOf ? titleOf(*event.targetID) : std::string();
-    return QCoreApplication::translate("ProgressWords", "Scanning %1").arg(QString::fromStdString(title.empty() ? *event.targetID : title));
+    return QCoreApplication::translate("ProgressWords", "Scanning %1")
+        .arg(QString::fromStdString(title.empty() ? *event.targetID : title));
   }
   if (event.itemsProcessed > 0) {
     const auto scanned = static_cast<int>(std::min<uint64_t>(event.itemsProcessed, INT_MAX));
     return QCoreApplication::translate("ProgressWords", "%n item(s) scanned", nullptr, scanned);
   }
-  if (event.currentTarget) return QCoreApplication::translate("ProgressWords", "Scanning %1").arg(QString::fromStdString(*event.currentTarget));
+  if (event.currentTarget)
+    return QCoreApplication::translate("ProgressWords", "Scanning %1")
+        .arg(QString::fromStdString(*event.currentTarget));
   return {};
 }
 

@@ -125,17 +125,18 @@ std::vector<Cell> gridCells(const std::vector<SweepTile>& tiles, const std::vect
 
 std::string tileDetailText(const SweepTile& tile) {
   using Kind = SweepTile::Kind;
-  const std::string leftOut = tile.skippedTitles.empty() ? std::string()
-                                                         : sweepText(SweepWords::tr(" \u00B7 %1 left out")
-                                                                         .arg(sweepArg(joinNameList(tile.skippedTitles))));
+  const std::string leftOut =
+      tile.skippedTitles.empty()
+          ? std::string()
+          : sweepText(SweepWords::tr(" \u00B7 %1 left out").arg(sweepArg(joinNameList(tile.skippedTitles))));
   switch (tile.kind) {
     case Kind::developer: {
       const std::vector<std::string> apps = tile.topAppNames(3);
       const std::vector<std::string> titles = tile.topTargetTitles();
-      const std::string text = !apps.empty()
-                                   ? sweepText(SweepWords::tr("Build products from %1").arg(sweepArg(joinNameList(apps))))
-                               : !titles.empty() ? joinedWithCommas(titles)
-                                                 : sweepText(SweepWords::tr("Build products and tool caches"));
+      const std::string text =
+          !apps.empty()     ? sweepText(SweepWords::tr("Build products from %1").arg(sweepArg(joinNameList(apps))))
+          : !titles.empty() ? joinedWithCommas(titles)
+                            : sweepText(SweepWords::tr("Build products and tool caches"));
       return text + leftOut;
     }
     case Kind::appCaches: {
@@ -159,12 +160,12 @@ std::string tileDetailText(const SweepTile& tile) {
     }
     case Kind::leftovers: {
       const int64_t count = tile.distinctAppCount();
-      return sweepText(SweepWords::tr("%n removed app(s) \u00B7 %1", nullptr, int(count))
-                           .arg(sweepArg(tile.leftoversMatchText())));
+      return sweepText(
+          SweepWords::tr("%n removed app(s) \u00B7 %1", nullptr, int(count)).arg(sweepArg(tile.leftoversMatchText())));
     }
     case Kind::trash:
-      return sweepText(
-          SweepWords::tr("Only emptying it frees space, and that can\u2019t be undone \u2014 so it\u2019s its own button."));
+      return sweepText(SweepWords::tr(
+          "Only emptying it frees space, and that can\u2019t be undone \u2014 so it\u2019s its own button."));
   }
   return {};
 }

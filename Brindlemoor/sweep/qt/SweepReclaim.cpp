@@ -63,9 +63,8 @@ void SweepModel::reclaim(ReclaimJournal& journal) {
   run->installers = env_.installers;
   run->journal = &journal;
   run->workCenter = env_.workCenter;
-  run->job =
-      env_.workCenter->start(jobTitle(selected.size()), tr("Sweep"),
-                             tr("Each item is checked again right before it moves."), BMSection::cleanup);
+  run->job = env_.workCenter->start(jobTitle(selected.size()), tr("Sweep"),
+                                    tr("Each item is checked again right before it moves."), BMSection::cleanup);
   if (reclaimRun_ && !reclaimRun_->ended) reclaimRun_->abandon();
   reclaimRun_ = run;
   task_ = run;

@@ -17,7 +17,9 @@ namespace {
 // The job's title once it ended, so the card that stays behind reads in the
 // past tense.
 QString putBackFinishedTitle(size_t restored, size_t alreadyBack, size_t asked) {
-  if (restored == 0) return alreadyBack > 0 ? QCoreApplication::translate("PutBack", "Already back") : QCoreApplication::translate("PutBack", "Nothing was put back");
+  if (restored == 0)
+    return alreadyBack > 0 ? QCoreApplication::translate("PutBack", "Already back")
+                           : QCoreApplication::translate("PutBack", "Nothing was put back");
   if (restored == asked) return QCoreApplication::translate("PutBack", "Put back %n item(s)", nullptr, int(restored));
   return QCoreApplication::translate("PutBack", "Put back %1 of %n item(s)", nullptr, int(asked)).arg(restored);
 }
@@ -55,7 +57,8 @@ WorkCenter::Job::Outcome putBackOutcome(const PutBackSummary& summary) {
   const auto alreadyBack = static_cast<size_t>(summary.alreadyBackCount);
   const QString bytes = QString::fromStdString(formatByteCount(summary.restoredBytes));
   if (restored == 0 && alreadyBack == 0)
-    return WorkCenter::Job::Outcome::failed(QCoreApplication::translate("PutBack", "Nothing could go back — the Trash may have been emptied."));
+    return WorkCenter::Job::Outcome::failed(
+        QCoreApplication::translate("PutBack", "Nothing could go back — the Trash may have been emptied."));
   if (restored == 0) {
     // Nothing of it was this run's doing: never "put back".
     const QString line = QCoreApplication::translate("PutBack", "%n item(s) were already back where they were.",
@@ -108,9 +111,9 @@ void putBack(ReclaimJournal& journal, const Uuid& entryID, const std::optional<s
     }
 
     const auto locations = static_cast<size_t>(locationCount(pending));
-    const Uuid job =
-        center.start(QCoreApplication::translate("PutBack", "Putting back %n item(s)", nullptr, int(locations)),
-                     std::nullopt, QCoreApplication::translate("PutBack", "Each goes back exactly where it was."), BMSection::activity);
+    const Uuid job = center.start(
+        QCoreApplication::translate("PutBack", "Putting back %n item(s)", nullptr, int(locations)), std::nullopt,
+        QCoreApplication::translate("PutBack", "Each goes back exactly where it was."), BMSection::activity);
 
     QPointer<WorkCenter> centerGuard(&center);
     WorkerPool::shared().submit([pending, &trash, policy, centerGuard, &journal, entryID, job, done, finished]() {

@@ -33,7 +33,10 @@ QString moveJobTitle(int64_t items) {
 }
 
 QString moveJobDetail(int64_t moved, int64_t total, uint64_t movedBytes, uint64_t totalBytes) {
-  return WorthWords::tr("Moved %1 of %2 · %3 of %4").arg(moved).arg(total).arg(byteText(movedBytes), byteText(totalBytes));
+  return WorthWords::tr("Moved %1 of %2 · %3 of %4")
+      .arg(moved)
+      .arg(total)
+      .arg(byteText(movedBytes), byteText(totalBytes));
 }
 
 MoveClosing moveClosing(int64_t moved, uint64_t movedBytes, int64_t leftByStop) {
