@@ -12,6 +12,7 @@
 #include "kit/BMEnvironment.h"
 #include "kit/BMPaint.h"
 #include "kit/BMPalette.h"
+#include "kit/BMStageBar.h"
 #include "kit/BMText.h"
 #include "kit/BMType.h"
 #include "platform/DateText.h"
@@ -77,7 +78,7 @@ std::optional<StatusCard> chooseStatusCard(const StatusCardInputs& in) {
   }
   if (in.stages.full.isRunning() && in.section != BMSection::findings) return fullScanCard(in);
   if (in.stages.ai.isRunning() && in.section != BMSection::findings)
-    return StatusCard{StatusCard::Kind::assistant, QString::fromStdString(in.stages.summaryText()),
+    return StatusCard{StatusCard::Kind::assistant, stagesSummaryText(in.stages),
                       SidebarWords::tr("%1 \u00b7 names and sizes only").arg(in.assistantName), true,
                       BMSection::cleanup};
   if (in.section == BMSection::cleanup && in.sweep && in.sweep->stage == SweepStage::results && in.sweep->lastDuration)

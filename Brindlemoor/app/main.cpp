@@ -7,8 +7,8 @@
 #include "app/BrindlemoorApp.h"
 #include "app/Launch.h"
 #include "kit/BMType.h"
-#include "kit/Words.h"
 #include "platform/HomePaths.h"
+#include "platform/qt/Words.h"
 #include "platform/qt/WorkerPool.h"
 
 int main(int argc, char** argv) {

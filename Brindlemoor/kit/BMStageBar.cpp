@@ -74,16 +74,30 @@ void BMStageFlow::paintEvent(QPaintEvent*) {
     BMFrameClock::shared().requestFrame(this);
 }
 
+QString stagesSummaryText(const BMSweepStages& stages) {
+  const auto stageText = [](const QString& lead, const BMSweepStages::Phase& phase) {
+    const std::string percent = progressPercentText(phase.fraction);
+    return percent.empty() ? lead : lead + " " + QString::fromStdString(percent);
+  };
+  if (stages.quick.isRunning()) return stageText(BMStageBar::tr("Quick look"), stages.quick);
+  if (stages.full.isRunning()) return stageText(BMStageBar::tr("Full scan"), stages.full);
+  if (stages.ai.isRunning()) {
+    const int total = static_cast<int>(stages.aiFolders.total);
+    return BMStageBar::tr("AI review \u00b7 %1 of %n folder(s)", nullptr, total).arg(stages.aiFolders.done);
+  }
+  return stages.isComplete() ? BMStageBar::tr("Sweep complete") : BMStageBar::tr("Sweep");
+}
+
 BMStageBar::BMStageBar(const BMSweepStages& stages, QWidget* parent) : QWidget(parent), stages_(stages) {
   setFixedHeight(static_cast<int>(kBarHeight));
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-  setAccessibleName(QString::fromStdString(stages_.summaryText()));
+  setAccessibleName(stagesSummaryText(stages_));
 }
 
 void BMStageBar::setStages(const BMSweepStages& stages) {
   if (stages == stages_) return;
   stages_ = stages;
-  setAccessibleName(QString::fromStdString(stages_.summaryText()));
+  setAccessibleName(stagesSummaryText(stages_));
   update();
 }
 

@@ -41,6 +41,11 @@ class BMStageFlow : public QWidget {
   void paintEvent(QPaintEvent* event) override;
 };
 
+// The one-line status of a sweep run: the first running stage with its
+// progress ("Quick look 42%", "Full scan", "AI review · 3 of 12 folders"),
+// else "Sweep complete" or "Sweep".
+QString stagesSummaryText(const BMSweepStages& stages);
+
 // The thin bar of a sweep run: one 3-point segment per stage the run takes
 // part in, 3 points apart; a running stage fills with the flowing band, a
 // finished one with the done gradient. It asks for frames only while a stage

@@ -3,17 +3,16 @@
 #include <QPointer>
 #include <algorithm>
 
-#include "base/ByteFormat.h"
 #include "base/CleanerError.h"
 #include "base/SaturatingAdd.h"
 #include "fs/PathPolicy.h"
+#include "model/ScanJobWords.h"
 #include "model/ScanModel.h"
 #include "model/ScanRules.h"
 #include "platform/Logging.h"
 #include "platform/Trash.h"
 #include "platform/qt/MainThread.h"
 #include "platform/qt/WorkerPool.h"
-#include "vault/FormatCompactCount.h"
 #include "vault/ReclaimJournal.h"
 #include "vault/VaultService.h"
 #include "vault/qt/PlanWords.h"
@@ -77,7 +76,7 @@ void ScanModel::planReclaim(const std::vector<std::string>& paths, const std::st
   VaultMeterRef meter = makeMeter(count, generation, reclaimStop_.get_token());
   flow_->setMeter(meter);
   flow_->setWork(Work{Work::Phase::checking, 0, count, 0, 0, 0, 0, false});
-  startJob(planJobTitle(count), "Reading each one whole before it may move…");
+  startJob(planJobTitle(count).toStdString(), "Reading each one whole before it may move…");
 
   QPointer<ScanModel> self(this);
   auto vault = vault_;
@@ -127,9 +126,9 @@ void ScanModel::arrivePlan(const VaultPlan& plan, const Uuid& generation) {
     flow_->setStage(Stage::browsing);
     return;
   }
-  const std::string line = planClosingLine(static_cast<int64_t>(allowed.size()), physicalTotal(allowed));
+  const QString line = planClosingLine(static_cast<int64_t>(allowed.size()), physicalTotal(allowed));
   if (workJob()) {
-    workCenter().finish(*workJob(), WorkCenter::Job::Outcome::done(QString::fromStdString(line)));
+    workCenter().finish(*workJob(), WorkCenter::Job::Outcome::done(line));
     flow_->setWorkJob(std::nullopt);
   }
   flow_->setStage(Stage::confirming);
@@ -187,14 +186,11 @@ void ScanModel::applyMeterReading(int64_t done, int64_t, int64_t entries, std::o
   work.entries = entries;
   flow_->setWork(work);
   if (!workJob()) return;
-  const std::string count = formatCompactCount(work.entries);
   if (work.phase == Work::Phase::checking) {
     const double fraction = static_cast<double>(work.done) / static_cast<double>(std::max<int64_t>(work.total, 1));
-    workCenter().update(*workJob(), std::nullopt, QString::fromStdString(checkingDetail(work.done, work.total, count)),
-                        WorkCenter::FractionUpdate(fraction));
+    workCenter().update(*workJob(), std::nullopt, checkingDetail(work), WorkCenter::FractionUpdate(fraction));
   } else {
-    workCenter().update(*workJob(), std::nullopt,
-                        QString::fromStdString(movedLine(work) + " · " + count + " files checked"));
+    workCenter().update(*workJob(), std::nullopt, movingDetail(work));
   }
 }
 
@@ -211,8 +207,7 @@ void ScanModel::applyMoveProgress(const VaultMoveProgress& progress) {
       progress.totalBytes > 0
           ? static_cast<double>(progress.movedBytes) / static_cast<double>(progress.totalBytes)
           : static_cast<double>(progress.finished) / static_cast<double>(std::max<int64_t>(progress.total, 1));
-  workCenter().update(*workJob(), std::nullopt, QString::fromStdString(movedLine(work)),
-                      WorkCenter::FractionUpdate(fraction));
+  workCenter().update(*workJob(), std::nullopt, movedLine(work), WorkCenter::FractionUpdate(fraction));
 }
 
 // --- The checked move -----------------------------------------------------------
@@ -230,7 +225,7 @@ void ScanModel::confirmReclaim(const std::string& title) {
   VaultMeterRef meter = makeMeter(count, std::nullopt, reclaimStop_.get_token());
   flow_->setMeter(meter);
   flow_->setWork(Work{Work::Phase::moving, 0, count, 0, 0, 0, totalBytes, false});
-  startJob(moveJobTitle(count), "Checking each one again as it moves…");
+  startJob(moveJobTitle(count).toStdString(), "Checking each one again as it moves…");
   runMove(std::move(items), std::move(nonce), entry, title, std::move(meter));
 }
 
@@ -261,19 +256,15 @@ void ScanModel::finishMove(const VaultMoveResult& outcome, const std::vector<Vau
   flow_->setWork(std::nullopt);
   const auto moved = static_cast<int64_t>(outcome.movedPaths.size());
   const int64_t left = outcome.skippedCount;
-  const std::string counted = std::to_string(moved) + " " + itemNoun(moved) + " · " +
-                              formatByteCount(outcome.movedBytes) + " went to the Trash";
   WorkCenter::Job::Outcome ending;
   if (moved == 0 && left > 0)
     ending = WorkCenter::Job::Outcome::failed("Stopped before anything moved.");
   else if (moved == 0)
     ending = WorkCenter::Job::Outcome::failed("Nothing moved — your disk is exactly as it was.");
   else if (left > 0)
-    ending = WorkCenter::Job::Outcome::stopped(
-        QString::fromStdString(counted + "; stopped, " + std::to_string(left) + " left where they were."));
+    ending = WorkCenter::Job::Outcome::stopped(moveClosingLine(moved, outcome.movedBytes, left));
   else
-    ending =
-        WorkCenter::Job::Outcome::done(QString::fromStdString(counted + ". Put them back from Activity at any time."));
+    ending = WorkCenter::Job::Outcome::done(moveClosingLine(moved, outcome.movedBytes, 0));
   if (workJob()) {
     workCenter().finish(*workJob(), ending);
     flow_->setWorkJob(std::nullopt);

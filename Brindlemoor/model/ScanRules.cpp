@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "base/ByteFormat.h"
 #include "fs/PathPolicy.h"
 #include "platform/Unicode.h"
 #include "scan/Finding.h"
@@ -88,33 +87,6 @@ ScanWarningEffect scanWarningEffect(const ScanWarning& warning) {
       break;
   }
   return effect;
-}
-
-std::string itemNoun(int64_t count) {
-  return count == 1 ? "item" : "items";
-}
-
-std::string planJobTitle(int64_t paths) {
-  return "Checking " + std::to_string(paths) + " " + itemNoun(paths) + " before they move";
-}
-
-std::string planClosingLine(int64_t items, uint64_t bytes) {
-  return "Checked: " + std::to_string(items) + " " + itemNoun(items) + " · " + formatByteCount(bytes) +
-         ", waiting for you to confirm.";
-}
-
-std::string moveJobTitle(int64_t items) {
-  return "Moving " + std::to_string(items) + " " + itemNoun(items) + " to the Trash";
-}
-
-std::string movedLine(const ScanWork& work) {
-  return "Moved " + std::to_string(work.moved) + " of " + std::to_string(work.total) + " · " +
-         formatByteCount(work.movedBytes) + " of " + formatByteCount(work.totalBytes);
-}
-
-std::string checkingDetail(int64_t done, int64_t total, const std::string& entriesText) {
-  return "Checking " + std::to_string(std::min(done + 1, total)) + " of " + std::to_string(total) + " · " +
-         entriesText + " files read";
 }
 
 }  // namespace bm

@@ -14,8 +14,8 @@ namespace bm {
 struct Finding;
 
 // The pure rules of the scan model: path tests, the ranking of findings, the
-// streamed big items, reading progress and warnings, and the texts of its
-// jobs (vault/qt/PlanWords words its refusals).
+// streamed big items, reading progress and warnings (ScanJobWords words
+// its jobs).
 
 // Drops trailing "/" while two or more characters remain ("/" stays "/").
 std::string trimTrailingSlashes(std::string_view path);
@@ -52,16 +52,5 @@ struct ScanWarningEffect {
   std::optional<std::string> skipped;  // a place the scan could not read
 };
 ScanWarningEffect scanWarningEffect(const ScanWarning& warning);
-
-// "item" or "items".
-std::string itemNoun(int64_t count);
-
-// Texts of the plan and move jobs.
-std::string planJobTitle(int64_t paths);
-std::string planClosingLine(int64_t items, uint64_t bytes);
-std::string moveJobTitle(int64_t items);
-std::string movedLine(const ScanWork& work);
-// "Checking 5 of 10 · 1,234 files read"; `entriesText` is the compact count.
-std::string checkingDetail(int64_t done, int64_t total, const std::string& entriesText);
 
 }  // namespace bm

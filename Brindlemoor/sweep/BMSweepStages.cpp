@@ -21,19 +21,6 @@ std::vector<BMSweepStages::Phase> BMSweepStages::barPhases() const {
   return phases;
 }
 
-std::string BMSweepStages::summaryText() const {
-  auto stageText = [](std::string lead, const Phase& phase) {
-    const std::string percent = progressPercentText(phase.fraction);
-    return percent.empty() ? lead : lead + " " + percent;
-  };
-  if (quick.isRunning()) return stageText("Quick look", quick);
-  if (full.isRunning()) return stageText("Full scan", full);
-  if (ai.isRunning())
-    return "AI review \u00b7 " + std::to_string(aiFolders.done) + " of " + std::to_string(aiFolders.total) +
-           (aiFolders.total == 1 ? " folder" : " folders");
-  return isComplete() ? "Sweep complete" : "Sweep";
-}
-
 std::optional<double> sanitizedFraction(std::optional<double> fraction) {
   if (!fraction || !std::isfinite(*fraction)) return std::nullopt;
   return std::clamp(*fraction, 0.0, 1.0);

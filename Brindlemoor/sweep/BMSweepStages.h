@@ -52,10 +52,6 @@ struct BMSweepStages {
   bool isRunning() const;
   // What the stage bar draws: quick, full, then ai unless it is off.
   std::vector<Phase> barPhases() const;
-  // The one-line status: the first running stage with its progress
-  // ("Quick look 42%", "Full scan", "AI review · 3 of 12 folders"), else
-  // "Sweep complete" or "Sweep".
-  std::string summaryText() const;
 
   bool operator==(const BMSweepStages&) const = default;
 };

@@ -57,11 +57,15 @@ struct SweepTile {
   bool rebuildsItself() const { return comesBack() == ComesBack::rebuildsHere; }
 
   std::string title() const;
-  std::string detailText() const;
   // The group name of what this tile moves, in the job line and the journal.
   std::string reclaimLabel() const;
   // Every target holding bytes is a local AI model store.
   bool isModelsOnly() const;
+  // Titles of the measured targets, largest first (stable), at most three.
+  std::vector<std::string> topTargetTitles() const;
+  // The apps whose caches the tile holds: those measured above zero, or
+  // without a per-app split the measured targets.
+  int64_t appCount() const;
   // Removed apps behind the leftover groups, counted once per vendor prefix.
   int64_t distinctAppCount() const;
   // How the leftover groups were tied to their apps, lower-case: by app ID,
@@ -74,6 +78,8 @@ struct SweepTile {
   bool operator==(const SweepTile&) const = default;
 };
 
+// "A, B, C".
+std::string joinedWithCommas(const std::vector<std::string>& names);
 // "A", "A and B", "A, B and C".
 std::string joinNameList(const std::vector<std::string>& names);
 

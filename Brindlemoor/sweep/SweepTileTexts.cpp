@@ -17,35 +17,13 @@ uint64_t perTargetBytes(const SweepTile& tile, const std::string& id) {
   return it == tile.perTarget.end() ? 0 : it->second;
 }
 
-// Titles of the measured targets, largest first (stable), at most three.
-std::vector<std::string> topTitles(const SweepTile& tile) {
-  std::vector<const Target*> measured;
-  for (const Target& target : tile.targets)
-    if (perTargetBytes(tile, target.id) > 0) measured.push_back(&target);
-  std::stable_sort(measured.begin(), measured.end(), [&](const Target* a, const Target* b) {
-    return perTargetBytes(tile, a->id) > perTargetBytes(tile, b->id);
-  });
-  std::vector<std::string> titles;
-  for (size_t i = 0; i < measured.size() && i < 3; ++i) titles.push_back(measured[i]->title);
-  return titles;
-}
+}  // namespace
 
 std::string joinedWithCommas(const std::vector<std::string>& names) {
   std::string text;
   for (size_t i = 0; i < names.size(); ++i) text += (i ? ", " : "") + names[i];
   return text;
 }
-
-std::string leftOutSuffix(const SweepTile& tile) {
-  if (tile.skippedTitles.empty()) return {};
-  return " \u00B7 " + joinNameList(tile.skippedTitles) + " left out";
-}
-
-const char* plural(int64_t count, const char* one, const char* many) {
-  return count == 1 ? one : many;
-}
-
-}  // namespace
 
 std::string joinNameList(const std::vector<std::string>& names) {
   if (names.empty()) return {};
@@ -62,6 +40,30 @@ bool SweepTile::isModelsOnly() const {
     any = true;
   }
   return any;
+}
+
+std::vector<std::string> SweepTile::topTargetTitles() const {
+  std::vector<const Target*> measured;
+  for (const Target& target : targets)
+    if (perTargetBytes(*this, target.id) > 0) measured.push_back(&target);
+  std::stable_sort(measured.begin(), measured.end(), [&](const Target* a, const Target* b) {
+    return perTargetBytes(*this, a->id) > perTargetBytes(*this, b->id);
+  });
+  std::vector<std::string> titles;
+  for (size_t i = 0; i < measured.size() && i < 3; ++i) titles.push_back(measured[i]->title);
+  return titles;
+}
+
+int64_t SweepTile::appCount() const {
+  int64_t count = 0;
+  if (appBytes.empty()) {
+    for (const Target& target : targets)
+      if (perTargetBytes(*this, target.id) > 0) ++count;
+  } else {
+    for (const auto& entry : appBytes)
+      if (entry.second > 0) ++count;
+  }
+  return count;
 }
 
 int64_t SweepTile::distinctAppCount() const {
@@ -108,52 +110,6 @@ std::string SweepTile::title() const {
       return "Leftovers of removed apps";
     case Kind::trash:
       return "Already in your Trash";
-  }
-  return {};
-}
-
-std::string SweepTile::detailText() const {
-  switch (kind) {
-    case Kind::developer: {
-      const std::vector<std::string> apps = topAppNames(3);
-      const std::vector<std::string> titles = topTitles(*this);
-      std::string text = !apps.empty()     ? "Build products from " + joinNameList(apps)
-                         : !titles.empty() ? joinedWithCommas(titles)
-                                           : "Build products and tool caches";
-      return text + leftOutSuffix(*this);
-    }
-    case Kind::appCaches: {
-      int64_t count = 0;
-      if (appBytes.empty()) {
-        for (const Target& target : targets)
-          if (perTargetBytes(*this, target.id) > 0) ++count;
-      } else {
-        for (const auto& entry : appBytes)
-          if (entry.second > 0) ++count;
-      }
-      return std::to_string(count) + " " + plural(count, "app", "apps") + " \u00B7 each rebuilds what it needs" +
-             leftOutSuffix(*this);
-    }
-    case Kind::installers:
-      if (installers && !installers->items.empty())
-        return std::to_string(installers->items.size()) + " " +
-               plural(static_cast<int64_t>(installers->items.size()), "installer", "installers") +
-               " whose app is already installed";
-      return "Packages, Flatpak refs, AppImages and snaps of apps already installed";
-    case Kind::redownloads: {
-      const std::vector<std::string> apps = topAppNames(3);
-      if (isModelsOnly() && !apps.empty())
-        return joinNameList(apps) + " models \u00B7 downloaded again on use" + leftOutSuffix(*this);
-      const std::vector<std::string> titles = topTitles(*this);
-      return "Big, but slow to get back \u2014 " +
-             (titles.empty() ? std::string("review first") : joinedWithCommas(titles)) + leftOutSuffix(*this);
-    }
-    case Kind::leftovers: {
-      const int64_t count = distinctAppCount();
-      return std::to_string(count) + " removed " + plural(count, "app", "apps") + " \u00B7 " + leftoversMatchText();
-    }
-    case Kind::trash:
-      return "Only emptying it frees space, and that can\u2019t be undone \u2014 so it\u2019s its own button.";
   }
   return {};
 }

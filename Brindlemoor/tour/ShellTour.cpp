@@ -71,7 +71,7 @@
 #include "tour/TourHolds.h"
 #include "vault/ReclaimJournal.h"
 #include "vault/qt/WorkCenter.h"
-#include "worth/WorthALookRules.h"
+#include "worth/qt/WorthJobWords.h"
 
 namespace bm {
 
@@ -462,9 +462,8 @@ class ShellTour {
   void takeJobCard() {
     WorkCenter& center = view_.models().workCenter();
     const Uuid job =
-        center.start(QString::fromStdString(worthRules::moveJobTitle(480)), QString("Large and old files"),
-                     QString::fromStdString(worthRules::moveJobDetail(120, 480, 3'100'000'000, 12'400'000'000)),
-                     BMSection::cleanup, [] {});
+        center.start(worthWords::moveJobTitle(480), QString("Large and old files"),
+                     worthWords::moveJobDetail(120, 480, 3'100'000'000, 12'400'000'000), BMSection::cleanup, [] {});
     center.update(job, std::nullopt, std::nullopt, WorkCenter::FractionUpdate(0.25));
     take("main", "job-running", BMSection::today);
     center.remove(job);

@@ -3,18 +3,9 @@
 #include <algorithm>
 #include <unordered_set>
 
-#include "base/ByteFormat.h"
 #include "base/SaturatingAdd.h"
 
 namespace bm::worthRules {
-namespace {
-
-std::string count(int64_t n) {
-  return std::to_string(n);
-}
-
-}  // namespace
-
 LargeOldReport withoutMoved(LargeOldReport report, const std::set<std::string>& moved) {
   std::erase_if(report.items, [&](const LargeOldItem& item) { return moved.contains(item.path); });
   return report;
@@ -81,36 +72,6 @@ std::vector<VaultPlanItem> keepingACopy(const std::vector<VaultPlanItem>& items,
     kept.push_back(item);
   }
   return kept;
-}
-
-std::string fileNoun(int64_t n) {
-  return n == 1 ? "file" : "files";
-}
-
-std::string planJobTitle(int64_t paths) {
-  return "Checking " + count(paths) + " " + fileNoun(paths) + " before they move";
-}
-
-std::string planJobDetail(int64_t done, int64_t total) {
-  return "Checking " + count(std::min(done + 1, total)) + " of " + count(total);
-}
-
-std::string moveJobTitle(int64_t items) {
-  return "Moving " + count(items) + " " + fileNoun(items) + " to the Trash";
-}
-
-std::string moveJobDetail(int64_t moved, int64_t total, uint64_t movedBytes, uint64_t totalBytes) {
-  return "Moved " + count(moved) + " of " + count(total) + " · " + formatByteCount(movedBytes) + " of " +
-         formatByteCount(totalBytes);
-}
-
-MoveClosing moveClosing(int64_t moved, uint64_t movedBytes, int64_t leftByStop) {
-  if (moved == 0) return {MoveClosing::Kind::failed, "Nothing moved — your disk is exactly as it was."};
-  const std::string went =
-      count(moved) + " " + fileNoun(moved) + " · " + formatByteCount(movedBytes) + " went to the Trash";
-  if (leftByStop > 0)
-    return {MoveClosing::Kind::stopped, went + "; stopped, " + count(leftByStop) + " left where they were."};
-  return {MoveClosing::Kind::done, went + ". Put them back from Activity at any time."};
 }
 
 }  // namespace bm::worthRules

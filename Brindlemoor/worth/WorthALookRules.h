@@ -41,21 +41,6 @@ std::set<std::string> keepOneCopyEach(const std::set<std::string>& selection, co
 std::vector<VaultPlanItem> keepingACopy(const std::vector<VaultPlanItem>& items, const DuplicateReport& report,
                                         const std::set<std::string>& going);
 
-// Texts of a review's plan and move (counts as plain integers).
-std::string fileNoun(int64_t count);
-std::string planJobTitle(int64_t paths);
-std::string planJobDetail(int64_t done, int64_t total);
-std::string moveJobTitle(int64_t items);
-std::string moveJobDetail(int64_t moved, int64_t total, uint64_t movedBytes, uint64_t totalBytes);
-// The closing line of the move job; `failed` tells nothing moved.
-struct MoveClosing {
-  enum class Kind { done, stopped, failed };
-  Kind kind = Kind::done;
-  std::string line;
-  bool operator==(const MoveClosing&) const = default;
-};
-MoveClosing moveClosing(int64_t moved, uint64_t movedBytes, int64_t leftByStop);
-
 }  // namespace worthRules
 
 }  // namespace bm

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QVBoxLayout>
+#include <cmath>
 
 #include "kit/BMStageBar.h"
 #include "support/WaitUntil.h"
@@ -17,6 +18,34 @@ BMSweepStages stages(Phase quick, Phase full = Phase::waiting(), Phase ai = Phas
   value.full = full;
   value.ai = ai;
   return value;
+}
+
+// A run started at a fixed time unless `started` is false.
+BMSweepStages run(Phase quick, Phase full, Phase ai, bool started = true, BMSweepStages::Folders folders = {}) {
+  BMSweepStages value = stages(quick, full, ai);
+  if (started) value.startedAt = Date::fromSeconds(1000);
+  value.aiFolders = folders;
+  return value;
+}
+
+// The test program's main installs the plural forms, as the app does.
+TEST(StageBar, SummaryNamesTheFirstRunningStage) {
+  const std::vector<std::pair<BMSweepStages, std::string>> cases = {
+      {run(Phase::running(0.994), Phase::running(0.2), Phase::waiting()), "Quick look 99%"},
+      {run(Phase::running(std::nullopt), Phase::waiting(), Phase::off()), "Quick look"},
+      {run(Phase::waiting(), Phase::running(0.07), Phase::waiting()), "Full scan 7%"},
+      {run(Phase::done(), Phase::running(std::nullopt), Phase::waiting()), "Full scan"},
+      {run(Phase::done(), Phase::done(), Phase::running(0.5), true, {0, 0}), "AI review \u00b7 0 of 0 folders"},
+      {run(Phase::done(), Phase::done(), Phase::running(0.5), true, {3, 12}), "AI review \u00b7 3 of 12 folders"},
+      {run(Phase::done(), Phase::done(), Phase::running(0.5), true, {0, 1}), "AI review \u00b7 0 of 1 folder"},
+      {run(Phase::done(), Phase::done(), Phase::done()), "Sweep complete"},
+      {run(Phase::done(), Phase::done(), Phase::done(), false), "Sweep"},
+      {run(Phase::done(), Phase::done(), Phase::off()), "Sweep complete"},
+      {run(Phase::done(), Phase::done(), Phase::needsSetup()), "Sweep complete"},
+      {run(Phase::done(), Phase::done(), Phase::waiting()), "Sweep"},
+      {run(Phase::running(std::nan("")), Phase::waiting(), Phase::off()), "Quick look"},
+  };
+  for (const auto& [value, text] : cases) EXPECT_EQ(stagesSummaryText(value).toStdString(), text);
 }
 
 TEST(StageBar, SegmentsShareTheWidthWithThreePointGaps) {

@@ -103,22 +103,5 @@ TEST(ScanRulesTest, ScanWarnings) {
             "Cannot read /home/ann/x: Permission denied");
 }
 
-TEST(ScanRulesTest, JobTexts) {
-  EXPECT_EQ(planJobTitle(1), "Checking 1 item before they move");
-  EXPECT_EQ(planJobTitle(2), "Checking 2 items before they move");
-  EXPECT_EQ(planClosingLine(3, 1610612736), "Checked: 3 items · 1.5 GB, waiting for you to confirm.");
-  EXPECT_EQ(moveJobTitle(1), "Moving 1 item to the Trash");
-  EXPECT_EQ(moveJobTitle(0), "Moving 0 items to the Trash");
-  ScanWork work;
-  work.moved = 3;
-  work.total = 10;
-  work.movedBytes = 1288490189;
-  work.totalBytes = 4294967296;
-  EXPECT_EQ(movedLine(work), "Moved 3 of 10 · 1.2 GB of 4.0 GB");
-  EXPECT_EQ(checkingDetail(4, 10, "1,234"), "Checking 5 of 10 · 1,234 files read");
-  EXPECT_EQ(checkingDetail(10, 10, "0"), "Checking 10 of 10 · 0 files read");
-  EXPECT_EQ(checkingDetail(12, 10, "0"), "Checking 10 of 10 · 0 files read");
-}
-
 }  // namespace
 }  // namespace bm

@@ -4,7 +4,7 @@
 #include <QFontDatabase>
 #include <cstdlib>
 
-#include "kit/Words.h"
+#include "platform/qt/Words.h"
 
 int main(int argc, char** argv) {
   // Pixel-exact tests need the same platform and scale everywhere.
@@ -12,7 +12,7 @@ int main(int argc, char** argv) {
   setenv("QT_SCALE_FACTOR", "1", 1);
   setenv("QT_ENABLE_HIGHDPI_SCALING", "0", 1);
   QApplication app(argc, argv);
-  // Programs that link the kit hold the English plurals; others need none.
+  // Every program with Qt code holds the English plurals.
   bm::installEnglishPlurals(app);
   testing::InitGoogleTest(&argc, argv);
   // A program started for chosen tests (a test's own child) runs them all,

@@ -31,25 +31,6 @@ TEST(BMSweepStagesTest, PercentTextTakesTheFractionDown) {
     EXPECT_EQ(progressPercentText(fraction), text) << (fraction ? std::to_string(*fraction) : "none");
 }
 
-TEST(BMSweepStagesTest, SummaryReportsTheFirstRunningStage) {
-  const std::vector<std::pair<BMSweepStages, std::string>> cases = {
-      {stages(Phase::running(0.994), Phase::running(0.2), Phase::waiting()), "Quick look 99%"},
-      {stages(Phase::running(std::nullopt), Phase::waiting(), Phase::off()), "Quick look"},
-      {stages(Phase::waiting(), Phase::running(0.07), Phase::waiting()), "Full scan 7%"},
-      {stages(Phase::done(), Phase::running(std::nullopt), Phase::waiting()), "Full scan"},
-      {stages(Phase::done(), Phase::done(), Phase::running(0.5), true, {0, 0}), "AI review \u00b7 0 of 0 folders"},
-      {stages(Phase::done(), Phase::done(), Phase::running(0.5), true, {3, 12}), "AI review \u00b7 3 of 12 folders"},
-      {stages(Phase::done(), Phase::done(), Phase::running(0.5), true, {0, 1}), "AI review \u00b7 0 of 1 folder"},
-      {stages(Phase::done(), Phase::done(), Phase::done()), "Sweep complete"},
-      {stages(Phase::done(), Phase::done(), Phase::done(), false), "Sweep"},
-      {stages(Phase::done(), Phase::done(), Phase::off()), "Sweep complete"},
-      {stages(Phase::done(), Phase::done(), Phase::needsSetup()), "Sweep complete"},
-      {stages(Phase::done(), Phase::done(), Phase::waiting()), "Sweep"},
-      {stages(Phase::running(std::nan("")), Phase::waiting(), Phase::off()), "Quick look"},
-  };
-  for (const auto& [value, text] : cases) EXPECT_EQ(value.summaryText(), text);
-}
-
 TEST(BMSweepStagesTest, BarPhasesDropTheReviewOnlyWhenOff) {
   EXPECT_EQ(stages(Phase::done(), Phase::done(), Phase::off()).barPhases().size(), 2u);
   EXPECT_EQ(stages(Phase::done(), Phase::done(), Phase::needsSetup()).barPhases().size(), 3u);

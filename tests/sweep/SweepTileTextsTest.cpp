@@ -22,13 +22,6 @@ SweepTile leftovers(std::vector<std::string> identifiers) {
   return tile;
 }
 
-// Groups tied by ID, then groups of gone AppImages tied by a recorded name.
-SweepTile leftovers(std::vector<std::string> byIdentifier, std::vector<std::string> byName) {
-  SweepTile tile = leftovers(std::move(byIdentifier));
-  for (auto& id : byName) tile.orphans.push_back({id, 2, 10, true});
-  return tile;
-}
-
 TEST(SweepTileTextsTest, JoinNameList) {
   EXPECT_EQ(joinNameList({}), "");
   EXPECT_EQ(joinNameList({"Gradle"}), "Gradle");
@@ -36,67 +29,22 @@ TEST(SweepTileTextsTest, JoinNameList) {
   EXPECT_EQ(joinNameList({"Gradle", "npm", "Docker"}), "Gradle, npm and Docker");
 }
 
-TEST(SweepTileTextsTest, DetailLines) {
+// The counts and names the tile's line is worded from at the screen.
+TEST(SweepTileTextsTest, DetailRecords) {
   const Target gradle = sweepTarget("gradle", "Gradle");
   const Target npm = sweepTarget("npm", "npm caches");
   const Target yarn = sweepTarget("yarn", "Yarn");
   const Target cargo = sweepTarget("cargo", "Cargo");
-  const Target llm = sweepTarget("local_llm_models", "Local LLM models", RiskTier::largeRedownload);
-  const Target pip = sweepTarget("python_tools", "Python package caches", RiskTier::largeRedownload);
+  const SweepTile titled = measuredTile(Kind::developer, {{gradle, 5}, {npm, 30}, {yarn, 20}, {cargo, 10}});
+  EXPECT_EQ(titled.topTargetTitles(), (std::vector<std::string>{"npm caches", "Yarn", "Cargo"}));
+  EXPECT_TRUE(measuredTile(Kind::developer, {{gradle, 0}}).topTargetTitles().empty());
 
-  SweepTile devLeftOut = measuredTile(Kind::developer, {{gradle, 10}, {npm, 20}},
-                                      {{"npm", {{"Cargo", 9}, {"npm", 5}, {"Docker", 3}, {"Tiny", 1}}}});
-  devLeftOut.applySkipped({"gradle"});
-  SweepTile installersWithPlan;
-  installersWithPlan.kind = Kind::installers;
-  installersWithPlan.installers = test::installerPlan({"A.dmg"});
-  SweepTile installersNoItems = installersWithPlan;
-  installersNoItems.installers->items.clear();
-  SweepTile trash;
-  trash.kind = Kind::trash;
-
-  struct Case {
-    const char* name;
-    SweepTile tile;
-    std::string detail;
+  const std::pair<SweepTile, int64_t> counts[] = {
+      {withApps(measuredTile(Kind::appCaches, {{gradle, 5}}), {{"Chrome", 5}}), 1},
+      {withApps(measuredTile(Kind::appCaches, {{gradle, 5}}), {{"Chrome", 0}}), 0},
+      {measuredTile(Kind::appCaches, {{gradle, 5}, {npm, 7}, {yarn, 0}}), 2},
   };
-  const std::vector<Case> cases = {
-      {"developer, nothing", measuredTile(Kind::developer, {{gradle, 0}}), "Build products and tool caches"},
-      {"developer, titles", measuredTile(Kind::developer, {{gradle, 5}, {npm, 30}, {yarn, 20}, {cargo, 10}}),
-       "npm caches, Yarn, Cargo"},
-      {"developer, apps and left out", devLeftOut, "Build products from Cargo, npm and Docker \u00B7 Gradle left out"},
-      {"appCaches, one app", withApps(measuredTile(Kind::appCaches, {{gradle, 5}}), {{"Chrome", 5}}),
-       "1 app \u00B7 each rebuilds what it needs"},
-      {"appCaches, apps at zero", withApps(measuredTile(Kind::appCaches, {{gradle, 5}}), {{"Chrome", 0}}),
-       "0 apps \u00B7 each rebuilds what it needs"},
-      {"appCaches, targets counted", measuredTile(Kind::appCaches, {{gradle, 5}, {npm, 7}, {yarn, 0}}),
-       "2 apps \u00B7 each rebuilds what it needs"},
-      {"installers, plan", installersWithPlan, "1 installer whose app is already installed"},
-      {"installers, no items", installersNoItems,
-       "Packages, Flatpak refs, AppImages and snaps of apps already installed"},
-      {"redownloads, models",
-       measuredTile(Kind::redownloads, {{llm, 50}, {pip, 0}}, {{"local_llm_models", {{"Ollama", 50}}}}),
-       "Ollama models \u00B7 downloaded again on use"},
-      {"redownloads, mixed", measuredTile(Kind::redownloads, {{llm, 50}, {pip, 60}}),
-       "Big, but slow to get back \u2014 Python package caches, Local LLM models"},
-      {"redownloads, nothing", measuredTile(Kind::redownloads, {{pip, 0}}),
-       "Big, but slow to get back \u2014 review first"},
-      {"leftovers", leftovers({"com.example.one", "com.example.two", "COM.Example.x", "org.other"}),
-       "2 removed apps \u00B7 matched by app ID, never by name"},
-      {"leftovers, one", leftovers({"Vendor"}), "1 removed app \u00B7 matched by app ID, never by name"},
-      {"leftovers, an AppImage among them", leftovers({"org.gone.Editor"}, {"appimage.viewerpro"}),
-       "2 removed apps \u00B7 matched by app ID or a recorded name, never a guess"},
-      {"leftovers, AppImages only", leftovers({}, {"appimage.viewerpro"}),
-       "1 removed app \u00B7 matched by a recorded name, never a guess"},
-      {"trash", trash,
-       "Only emptying it frees space, and that can\u2019t be undone \u2014 so it\u2019s its own button."},
-  };
-  for (const Case& c : cases) EXPECT_EQ(c.tile.detailText(), c.detail) << c.name;
-
-  SweepTile three = measuredTile(Kind::appCaches, {{gradle, 1}, {npm, 2}, {yarn, 3}});
-  three.applySkipped({"gradle", "npm", "yarn"});
-  EXPECT_EQ(three.detailText(),
-            "0 apps \u00B7 each rebuilds what it needs \u00B7 Gradle, npm caches and Yarn left out");
+  for (const auto& [tile, count] : counts) EXPECT_EQ(tile.appCount(), count);
 }
 
 TEST(SweepTileTextsTest, TitlesAndReclaimLabels) {

@@ -149,20 +149,5 @@ TEST(WorthALookRulesTest, AGroupNoCopyOfWhichMayMoveCountsNothingAndStaysListed)
   EXPECT_EQ(worthBytes(std::nullopt, trimmed), 7u);
 }
 
-TEST(WorthALookRulesTest, JobTexts) {
-  EXPECT_EQ(planJobTitle(1), "Checking 1 file before they move");
-  EXPECT_EQ(planJobTitle(2), "Checking 2 files before they move");
-  EXPECT_EQ(planJobDetail(0, 4), "Checking 1 of 4");
-  EXPECT_EQ(planJobDetail(4, 4), "Checking 4 of 4");
-  EXPECT_EQ(moveJobTitle(1), "Moving 1 file to the Trash");
-  EXPECT_EQ(moveJobDetail(1, 3, 1024, 4096), "Moved 1 of 3 · 1.0 KB of 4.0 KB");
-  using K = MoveClosing::Kind;
-  EXPECT_EQ(moveClosing(1, 2'684'354'560, 0),
-            (MoveClosing{K::done, "1 file · 2.5 GB went to the Trash. Put them back from Activity at any time."}));
-  EXPECT_EQ(moveClosing(2, 2048, 3),
-            (MoveClosing{K::stopped, "2 files · 2.0 KB went to the Trash; stopped, 3 left where they were."}));
-  EXPECT_EQ(moveClosing(0, 0, 3), (MoveClosing{K::failed, "Nothing moved — your disk is exactly as it was."}));
-}
-
 }  // namespace
 }  // namespace bm

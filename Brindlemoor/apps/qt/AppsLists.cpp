@@ -1,5 +1,6 @@
 #include "apps/qt/AppsLists.h"
 
+#include <QCoreApplication>
 #include <algorithm>
 
 #include "apps/AppFactsTexts.h"
@@ -20,8 +21,13 @@ QStringList lines(const std::vector<UninstallService::Note>& notes, const ShownP
   return list;
 }
 
-std::string counted(int64_t count, const char* one, const char* many) {
-  return std::to_string(count) + " " + (count == 1 ? one : many);
+// The model's sentences, with their plural forms from the catalogue.
+QString words(const char* text, int64_t count) {
+  return QCoreApplication::translate("AppsLists", text, nullptr, static_cast<int>(count));
+}
+
+std::string words(const char* text, int64_t count, const QString& arg) {
+  return words(text, count).arg(arg).toStdString();
 }
 
 bool isUserDataLocation(const std::string& locationId) {
@@ -366,10 +372,11 @@ AppsMoveResult moveResult(const UninstallService::RecycleOutcome& outcome, const
     result.headline = "What " + appName + " left is in the Trash";
     result.backHeadline = "What " + appName + " left is back where it was";
   } else {
-    const bool one = result.movedCount == 1;
-    const std::string items = counted(result.movedCount, "item", "items") + " of " + appName;
-    result.headline = items + (one ? " is" : " are") + " in the Trash";
-    result.backHeadline = items + (one ? " is back where it was" : " are back where they were");
+    const QString name = QString::fromStdString(appName);
+    result.headline =
+        words(QT_TRANSLATE_N_NOOP("AppsLists", "%n item(s) of %1 are in the Trash"), result.movedCount, name);
+    result.backHeadline =
+        words(QT_TRANSLATE_N_NOOP("AppsLists", "%n item(s) of %1 are back where they were"), result.movedCount, name);
   }
   return result;
 }
@@ -377,8 +384,8 @@ AppsMoveResult moveResult(const UninstallService::RecycleOutcome& outcome, const
 JobClosing jobClosing(const UninstallService::RecycleOutcome& outcome, const ShownPaths& paths) {
   const auto moved = static_cast<int64_t>(outcome.movedPaths.size());
   if (moved == 0) return {nothingMovedNotice(lines(outcome.notes, paths)).toStdString(), true};
-  return {counted(moved, "item", "items") + " \u00b7 " + formatByteCount(outcome.movedBytes) +
-              " went to the Trash. Put it back from Activity.",
+  return {words(QT_TRANSLATE_N_NOOP("AppsLists", "%n item(s) \u00b7 %1 went to the Trash. Put it back from Activity."),
+                moved, QString::fromStdString(formatByteCount(outcome.movedBytes))),
           false};
 }
 
@@ -390,12 +397,13 @@ std::string nothingMovedMessage(const UninstallService::RecycleOutcome& outcome,
 }
 
 std::string putBackNote(int64_t restored, uint64_t bytes, int64_t stayed, int64_t alreadyBack) {
-  std::string note = "Put back " + counted(restored, "item", "items") + " (" + formatByteCount(bytes) + ").";
+  std::string note = words(QT_TRANSLATE_N_NOOP("AppsLists", "Put back %n item(s) (%1)."), restored,
+                           QString::fromStdString(formatByteCount(bytes)));
   if (alreadyBack >= 1 && restored == 0)
-    note = counted(alreadyBack, "item was", "items were") + " already back where " +
-           (alreadyBack == 1 ? "it was." : "they were.");
+    note = words(QT_TRANSLATE_N_NOOP("AppsLists", "%n item(s) were already back where they were."), alreadyBack)
+               .toStdString();
   else if (alreadyBack >= 1)
-    note += " " + std::to_string(alreadyBack) + (alreadyBack == 1 ? " was" : " were") + " already back.";
+    note += " " + words(QT_TRANSLATE_N_NOOP("AppsLists", "%n were already back."), alreadyBack).toStdString();
   if (stayed >= 1)
     note += " " + std::to_string(stayed) +
             " stayed in the Trash: something now sits where it was, or the Trash was emptied.";

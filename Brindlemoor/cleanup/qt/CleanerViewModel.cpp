@@ -110,8 +110,9 @@ QString CleanerViewModel::confirmationLead() const {
   const std::vector<Target> selected = selectedTargets();
   if (selected.empty()) return {};
   if (std::all_of(selected.begin(), selected.end(), [](const Target& t) { return t.rebuildsItself(); })) {
-    if (selected.size() == 1) return QStringLiteral("It rebuilds itself. Goes to your Trash first, as always.");
-    return QStringLiteral("All %1 rebuild themselves. Goes to your Trash first, as always.").arg(selected.size());
+    // One reads "It rebuilds itself." in the catalogue.
+    return tr("All %n rebuild themselves. Goes to your Trash first, as always.", nullptr,
+              static_cast<int>(selected.size()));
   }
   const auto feltOnce = std::count_if(selected.begin(), selected.end(), [](const Target& t) { return t.isFeltOnce(); });
   return QStringLiteral(
@@ -245,7 +246,7 @@ void CleanerViewModel::startScan() {
   setStep(AppStep::scanning);
   setProgress(0);
   setErrorMessage(std::nullopt);
-  setCurrentMessage(QStringLiteral("Starting scan..."));
+  setCurrentMessage(tr("Starting scan..."));
 
   ProgressUpdate onProgress = [](CleanerViewModel& m, const ProgressEvent& e) {
     if (m.step_ != AppStep::scanning) return;
@@ -284,7 +285,7 @@ void CleanerViewModel::startClean() {
   setStep(AppStep::cleaning);
   setProgress(0);
   setErrorMessage(std::nullopt);
-  setCurrentMessage(QStringLiteral("Starting clean..."));
+  setCurrentMessage(tr("Starting clean..."));
 
   ProgressUpdate onProgress = [](CleanerViewModel& m, const ProgressEvent& e) {
     if (m.step_ != AppStep::cleaning) return;
@@ -298,7 +299,7 @@ void CleanerViewModel::startClean() {
       },
       [this](CleanResult result) {
         setCleanResult(result);
-        setCurrentMessage(QStringLiteral("Verifying..."));
+        setCurrentMessage(tr("Verifying..."));
         std::vector<Target> ticked;
         for (const Target& t : allTargets_)
           if (t.enabled) ticked.push_back(t);
@@ -311,7 +312,7 @@ void CleanerViewModel::startVerification(const std::vector<Target>& targets) {
   auto service = cleaningService_;
   ProgressUpdate onProgress = [](CleanerViewModel& m, const ProgressEvent& e) {
     if (m.step_ != AppStep::cleaning) return;
-    m.setCurrentMessage(QStringLiteral("Verifying: ") +
+    m.setCurrentMessage(tr("Verifying: ") +
                         progressWords(e, [&m](const std::string& id) { return m.targetTitle(id); }));
   };
   runInBackground<ScanResult>(
@@ -320,7 +321,7 @@ void CleanerViewModel::startVerification(const std::vector<Target>& targets) {
       },
       [this](ScanResult result) {
         setScanResult(result);
-        setScanWarnings(scanWarnings_ + toStringList(result.warnings, QStringLiteral("Verification: ")));
+        setScanWarnings(scanWarnings_ + toStringList(result.warnings, tr("Verification: ")));
         applyMeasuredSizes(result.perTargetBytes);
         setMeasuredAt(Date::now());
         applyPathPreferences();
@@ -333,11 +334,11 @@ void CleanerViewModel::startVerification(const std::vector<Target>& targets) {
 
 void CleanerViewModel::handleOperationError(const QString& text) {
   if (step_ == AppStep::scanning) {
-    setScanWarnings(scanWarnings_ + QStringList{QStringLiteral("Scan did not complete: ") + text});
+    setScanWarnings(scanWarnings_ + QStringList{tr("Scan did not complete: ") + text});
     setScanResult(std::nullopt);
     setHasScanned(false);
   } else if (step_ == AppStep::cleaning && cleanResult_) {
-    setScanWarnings(scanWarnings_ + QStringList{QStringLiteral("Verification did not complete: ") + text});
+    setScanWarnings(scanWarnings_ + QStringList{tr("Verification did not complete: ") + text});
     setScanResult(std::nullopt);
   }
   setErrorMessage(text);

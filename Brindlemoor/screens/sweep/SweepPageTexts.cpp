@@ -123,12 +123,59 @@ std::vector<Cell> gridCells(const std::vector<SweepTile>& tiles, const std::vect
   return cells;
 }
 
+std::string tileDetailText(const SweepTile& tile) {
+  using Kind = SweepTile::Kind;
+  const std::string leftOut =
+      tile.skippedTitles.empty()
+          ? std::string()
+          : sweepText(SweepWords::tr(" \u00B7 %1 left out").arg(sweepArg(joinNameList(tile.skippedTitles))));
+  switch (tile.kind) {
+    case Kind::developer: {
+      const std::vector<std::string> apps = tile.topAppNames(3);
+      const std::vector<std::string> titles = tile.topTargetTitles();
+      const std::string text =
+          !apps.empty()     ? sweepText(SweepWords::tr("Build products from %1").arg(sweepArg(joinNameList(apps))))
+          : !titles.empty() ? joinedWithCommas(titles)
+                            : sweepText(SweepWords::tr("Build products and tool caches"));
+      return text + leftOut;
+    }
+    case Kind::appCaches: {
+      const int64_t count = tile.appCount();
+      return sweepText(SweepWords::tr("%n app(s) \u00B7 each rebuilds what it needs", nullptr, int(count))) + leftOut;
+    }
+    case Kind::installers:
+      if (tile.installers && !tile.installers->items.empty()) {
+        const auto count = tile.installers->items.size();
+        return sweepText(SweepWords::tr("%n installer(s) whose app is already installed", nullptr, int(count)));
+      }
+      return sweepText(SweepWords::tr("Packages, Flatpak refs, AppImages and snaps of apps already installed"));
+    case Kind::redownloads: {
+      const std::vector<std::string> apps = tile.topAppNames(3);
+      if (tile.isModelsOnly() && !apps.empty())
+        return sweepText(SweepWords::tr("%1 models \u00B7 downloaded again on use").arg(sweepArg(joinNameList(apps)))) +
+               leftOut;
+      const std::vector<std::string> titles = tile.topTargetTitles();
+      const QString which = titles.empty() ? SweepWords::tr("review first") : sweepArg(joinedWithCommas(titles));
+      return sweepText(SweepWords::tr("Big, but slow to get back \u2014 %1").arg(which)) + leftOut;
+    }
+    case Kind::leftovers: {
+      const int64_t count = tile.distinctAppCount();
+      return sweepText(
+          SweepWords::tr("%n removed app(s) \u00B7 %1", nullptr, int(count)).arg(sweepArg(tile.leftoversMatchText())));
+    }
+    case Kind::trash:
+      return sweepText(SweepWords::tr(
+          "Only emptying it frees space, and that can\u2019t be undone \u2014 so it\u2019s its own button."));
+  }
+  return {};
+}
+
 std::string tileDetailLine(const SweepTile& tile, const std::optional<DepartedApp>& departed, Date now) {
-  if (tile.kind != SweepTile::Kind::leftovers || !departed) return tile.detailText();
+  if (tile.kind != SweepTile::Kind::leftovers || !departed) return tileDetailText(tile);
   const std::string wanted = lowered(departed->appId);
   const bool matched = std::any_of(tile.orphans.begin(), tile.orphans.end(),
                                    [&](const SweepLeftoverGroup& group) { return lowered(group.appId) == wanted; });
-  if (!matched) return tile.detailText();
+  if (!matched) return tileDetailText(tile);
   const QString day = dateText::isSameDay(departed->departedAt, now)
                           ? SweepWords::tr("today")
                           : sweepArg(dateText::weekdayName(departed->departedAt));

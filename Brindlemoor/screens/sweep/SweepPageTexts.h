@@ -49,6 +49,9 @@ struct Cell {
 };
 std::vector<Cell> gridCells(const std::vector<SweepTile>& tiles, const std::vector<SweepTile::Kind>& measuring);
 
+// The line under a tile's title: what it holds, counted, and what was left
+// out of it.
+std::string tileDetailText(const SweepTile& tile);
 // The tile's explanatory line; the leftovers tile names the app that most
 // recently left when one of its groups belongs to it.
 std::string tileDetailLine(const SweepTile& tile, const std::optional<DepartedApp>& departed, Date now);

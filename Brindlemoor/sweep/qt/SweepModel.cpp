@@ -188,9 +188,9 @@ void SweepModel::emptyTrash(std::function<void(const std::optional<std::string>&
   if (!trashWork_->joinEmptying(std::move(done))) return;
   ++trashRound_;  // a measurement from before the emptying is stale
   WorkCenter& center = *env_.workCenter;
-  const Uuid job = center.start(QStringLiteral("Emptying the Trash"), std::nullopt,
-                                QStringLiteral("Files is deleting what\u2019s in it \u2014 a big Trash takes a while."),
-                                std::nullopt);
+  const Uuid job =
+      center.start(tr("Emptying the Trash"), std::nullopt,
+                   tr("Files is deleting what\u2019s in it \u2014 a big Trash takes a while."), std::nullopt);
   QPointer<SweepModel> model(this);
   QPointer<WorkCenter> centerGuard(&center);
   Trash* trash = env_.trash;
@@ -210,9 +210,9 @@ void SweepModel::emptyTrash(std::function<void(const std::optional<std::string>&
         else if (!errors->empty())
           failure = errors->front();
         if (centerGuard)
-          centerGuard->finish(job, failure ? WorkCenter::Job::Outcome::failed(QString::fromStdString(*failure))
-                                           : WorkCenter::Job::Outcome::done(
-                                                 QStringLiteral("The Trash is empty \u2014 that space is free now.")));
+          centerGuard->finish(
+              job, failure ? WorkCenter::Job::Outcome::failed(QString::fromStdString(*failure))
+                           : WorkCenter::Job::Outcome::done(tr("The Trash is empty \u2014 that space is free now.")));
         if (!model) return;
         if (!failure) {
           ++model->trashRound_;

@@ -1,5 +1,6 @@
 #include <QPointer>
 #include <algorithm>
+#include <climits>
 
 #include "base/ByteFormat.h"
 #include "base/SaturatingAdd.h"
@@ -24,7 +25,7 @@ QString bytesText(uint64_t bytes) {
 }
 
 QString jobTitle(size_t tiles) {
-  return QStringLiteral("Moving %1 %2 to the Trash").arg(tiles).arg(tiles == 1 ? "group" : "groups");
+  return SweepModel::tr("Moving %n group(s) to the Trash", nullptr, static_cast<int>(tiles));
 }
 
 }  // namespace
@@ -62,9 +63,8 @@ void SweepModel::reclaim(ReclaimJournal& journal) {
   run->installers = env_.installers;
   run->journal = &journal;
   run->workCenter = env_.workCenter;
-  run->job =
-      env_.workCenter->start(jobTitle(selected.size()), QStringLiteral("Sweep"),
-                             QStringLiteral("Each item is checked again right before it moves."), BMSection::cleanup);
+  run->job = env_.workCenter->start(jobTitle(selected.size()), tr("Sweep"),
+                                    tr("Each item is checked again right before it moves."), BMSection::cleanup);
   if (reclaimRun_ && !reclaimRun_->ended) reclaimRun_->abandon();
   reclaimRun_ = run;
   task_ = run;
@@ -198,7 +198,9 @@ void SweepModel::finishReclaim(const std::shared_ptr<ReclaimRun>& run) {
   WorkCenter::Job::Outcome outcome;
   if (movedCount() > 0) {
     outcome = WorkCenter::Job::Outcome::done(
-        QStringLiteral("%1 in %2 items went to the Trash. Put it back from Activity.")
+        // The count is grouped by hand; %n only picks the form.
+        tr("%1 in %2 item(s) went to the Trash. Put it back from Activity.", nullptr,
+           static_cast<int>(std::min<int64_t>(movedCount(), INT_MAX)))
             .arg(bytesText(movedBytes()), QString::fromStdString(numberText::grouped(movedCount()))));
   } else {
     QStringList lines;

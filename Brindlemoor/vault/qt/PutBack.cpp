@@ -1,5 +1,6 @@
 #include "vault/qt/PutBack.h"
 
+#include <QCoreApplication>
 #include <QPointer>
 #include <stdexcept>
 
@@ -13,24 +14,14 @@
 namespace bm {
 namespace {
 
-QString itemNoun(size_t count) {
-  return count == 1 ? QStringLiteral("item") : QStringLiteral("items");
-}
-
 // The job's title once it ended, so the card that stays behind reads in the
 // past tense.
 QString putBackFinishedTitle(size_t restored, size_t alreadyBack, size_t asked) {
-  if (restored == 0) return alreadyBack > 0 ? QStringLiteral("Already back") : QStringLiteral("Nothing was put back");
-  if (restored == asked) return QStringLiteral("Put back %1 %2").arg(restored).arg(itemNoun(restored));
-  return QStringLiteral("Put back %1 of %2 %3").arg(restored).arg(asked).arg(itemNoun(asked));
-}
-
-// " 2 were already back." for items another program (or a run that ended
-// first) had put back; empty when there were none.
-QString alreadyBackPart(size_t alreadyBack) {
-  if (alreadyBack == 0) return {};
-  return alreadyBack == 1 ? QStringLiteral("1 was already back")
-                          : QStringLiteral("%1 were already back").arg(alreadyBack);
+  if (restored == 0)
+    return alreadyBack > 0 ? QCoreApplication::translate("PutBack", "Already back")
+                           : QCoreApplication::translate("PutBack", "Nothing was put back");
+  if (restored == asked) return QCoreApplication::translate("PutBack", "Put back %n item(s)", nullptr, int(restored));
+  return QCoreApplication::translate("PutBack", "Put back %1 of %n item(s)", nullptr, int(asked)).arg(restored);
 }
 
 }  // namespace
@@ -66,25 +57,31 @@ WorkCenter::Job::Outcome putBackOutcome(const PutBackSummary& summary) {
   const auto alreadyBack = static_cast<size_t>(summary.alreadyBackCount);
   const QString bytes = QString::fromStdString(formatByteCount(summary.restoredBytes));
   if (restored == 0 && alreadyBack == 0)
-    return WorkCenter::Job::Outcome::failed(QStringLiteral("Nothing could go back — the Trash may have been emptied."));
+    return WorkCenter::Job::Outcome::failed(
+        QCoreApplication::translate("PutBack", "Nothing could go back — the Trash may have been emptied."));
   if (restored == 0) {
     // Nothing of it was this run's doing: never "put back".
-    const QString line = QStringLiteral("%1 %2 already back where %3.")
-                             .arg(alreadyBack)
-                             .arg(alreadyBack == 1 ? QStringLiteral("item was") : QStringLiteral("items were"),
-                                  alreadyBack == 1 ? QStringLiteral("it was") : QStringLiteral("they were"));
+    const QString line = QCoreApplication::translate("PutBack", "%n item(s) were already back where they were.",
+                                                     nullptr, int(alreadyBack));
     if (summary.skippedPaths.empty()) return WorkCenter::Job::Outcome::done(line);
     return WorkCenter::Job::Outcome::stopped(
         line.chopped(1) + QStringLiteral("; %1 couldn’t — see Activity.").arg(summary.skippedPaths.size()));
   }
-  const QString back = alreadyBack > 0 ? QStringLiteral("; ") + alreadyBackPart(alreadyBack) : QString();
+  // "; 2 were already back" for items another program (or a run that ended
+  // first) had put back.
+  const QString back = alreadyBack > 0
+                           ? QStringLiteral("; ") + QCoreApplication::translate("PutBack", "%n were already back",
+                                                                                nullptr, int(alreadyBack))
+                           : QString();
   if (summary.skippedPaths.empty())
     return WorkCenter::Job::Outcome::done(
-        QStringLiteral("Put back %1 %2 · %3 where it was%4.").arg(restored).arg(itemNoun(restored), bytes, back));
-  return WorkCenter::Job::Outcome::stopped(QStringLiteral("Put back %1 %2 · %3%4; %5 couldn’t — see Activity.")
-                                               .arg(restored)
-                                               .arg(itemNoun(restored), bytes, back)
-                                               .arg(summary.skippedPaths.size()));
+        QCoreApplication::translate("PutBack", "Put back %n item(s) · %1 where it was%2.", nullptr, int(restored))
+            .arg(bytes, back));
+  return WorkCenter::Job::Outcome::stopped(
+      QCoreApplication::translate("PutBack", "Put back %n item(s) · %1%2; %3 couldn’t — see Activity.", nullptr,
+                                  int(restored))
+          .arg(bytes, back)
+          .arg(summary.skippedPaths.size()));
 }
 
 void putBack(ReclaimJournal& journal, const Uuid& entryID, const std::optional<std::string>& group,
@@ -114,9 +111,9 @@ void putBack(ReclaimJournal& journal, const Uuid& entryID, const std::optional<s
     }
 
     const auto locations = static_cast<size_t>(locationCount(pending));
-    const Uuid job =
-        center.start(QStringLiteral("Putting back %1 %2").arg(locations).arg(itemNoun(locations)), std::nullopt,
-                     QStringLiteral("Each goes back exactly where it was."), BMSection::activity);
+    const Uuid job = center.start(
+        QCoreApplication::translate("PutBack", "Putting back %n item(s)", nullptr, int(locations)), std::nullopt,
+        QCoreApplication::translate("PutBack", "Each goes back exactly where it was."), BMSection::activity);
 
     QPointer<WorkCenter> centerGuard(&center);
     WorkerPool::shared().submit([pending, &trash, policy, centerGuard, &journal, entryID, job, done, finished]() {

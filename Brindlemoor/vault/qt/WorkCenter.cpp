@@ -29,11 +29,11 @@ std::optional<QString> WorkCenter::Job::etaText(Date now) const {
   const double elapsed = now.secondsSince(startedAt);
   if (elapsed <= longJobSeconds) return std::nullopt;
   const double remaining = elapsed / f * (1 - f);
-  if (remaining < 60) return QStringLiteral("Under a minute left");
+  if (remaining < 60) return WorkCenter::tr("Under a minute left");
   const double minutes = std::ceil(remaining / 60);
-  if (minutes <= 89) return QStringLiteral("About %1 min left").arg(static_cast<qint64>(minutes));
+  if (minutes <= 89) return WorkCenter::tr("About %1 min left").arg(static_cast<qint64>(minutes));
   const double hours = std::round(remaining / 3600);  // halves away from zero
-  return QStringLiteral("About %1 h left").arg(static_cast<qint64>(hours));
+  return WorkCenter::tr("About %1 h left").arg(static_cast<qint64>(hours));
 }
 
 bool isRunningAsAppBundle() {
@@ -164,7 +164,7 @@ void WorkCenter::stop(const Uuid& id) {
   // A copy: the handler may finish or remove the job, which drops the original.
   const StopHandler call = handler->second;
   changeJob(id, [](Job& j) { j.stopping = true; });
-  changeJob(id, [](Job& j) { j.detail = QStringLiteral("Stopping after this step…"); });
+  changeJob(id, [](Job& j) { j.detail = tr("Stopping after this step…"); });
   call();
 }
 

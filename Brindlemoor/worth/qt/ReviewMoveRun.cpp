@@ -8,7 +8,7 @@
 #include "vault/ReclaimJournal.h"
 #include "vault/qt/MoveWords.h"
 #include "vault/qt/WorkCenter.h"
-#include "worth/WorthALookRules.h"
+#include "worth/qt/WorthJobWords.h"
 #include "worth/qt/WorthWords.h"
 
 namespace bm {
@@ -44,7 +44,7 @@ void ReviewMoveRun::plan(const ExpectedMap& ticked) {
   session_.setStage(Stage::planning);
   session_.setNotice(std::nullopt);
   const QString context = QString::fromStdString(title_);
-  planJob_ = workCenter().start(QString::fromStdString(worthRules::planJobTitle(total)), context,
+  planJob_ = workCenter().start(worthWords::planJobTitle(total), context,
                                 QStringLiteral("Each one is checked before it may move…"));
   QPointer<ReviewMoveRun> self(this);
   const Uuid job = *planJob_;
@@ -52,8 +52,7 @@ void ReviewMoveRun::plan(const ExpectedMap& ticked) {
     postToMainThread(self, [self, job, reading] {
       const double fraction =
           static_cast<double>(reading.done) / static_cast<double>(std::max<int64_t>(reading.total, 1));
-      self->workCenter().update(job, std::nullopt,
-                                QString::fromStdString(worthRules::planJobDetail(reading.done, reading.total)),
+      self->workCenter().update(job, std::nullopt, worthWords::planJobDetail(reading.done, reading.total),
                                 WorkCenter::FractionUpdate(fraction));
     });
   });
@@ -147,7 +146,7 @@ void ReviewMoveRun::confirm() {
   const Uuid entry = journal().beginEntry(title_, JournalEntry::Kind::findings);
   std::stop_source stop;
   auto meter = std::make_shared<VaultMeter>(total, VaultMeter::Report{}, stop.get_token());
-  moveJob_ = workCenter().start(QString::fromStdString(worthRules::moveJobTitle(total)), QString::fromStdString(title_),
+  moveJob_ = workCenter().start(worthWords::moveJobTitle(total), QString::fromStdString(title_),
                                 QStringLiteral("Checking each one again as it moves…"), std::nullopt,
                                 [stop]() mutable { stop.request_stop(); });
   QPointer<ReviewMoveRun> self(this);
@@ -165,10 +164,10 @@ void ReviewMoveRun::confirm() {
         const double fraction = progress.totalBytes == 0 ? 0.0
                                                          : static_cast<double>(progress.movedBytes) /
                                                                static_cast<double>(progress.totalBytes);
-        self->workCenter().update(*self->moveJob_, std::nullopt,
-                                  QString::fromStdString(worthRules::moveJobDetail(
-                                      progress.moved, progress.total, progress.movedBytes, progress.totalBytes)),
-                                  WorkCenter::FractionUpdate(fraction));
+        self->workCenter().update(
+            *self->moveJob_, std::nullopt,
+            worthWords::moveJobDetail(progress.moved, progress.total, progress.movedBytes, progress.totalBytes),
+            WorkCenter::FractionUpdate(fraction));
       }
     });
   };
@@ -182,11 +181,11 @@ void ReviewMoveRun::confirm() {
 void ReviewMoveRun::landMove(const VaultMoveResult& result, int64_t total, uint64_t totalBytes) {
   const auto moved = static_cast<int64_t>(result.movedPaths.size());
   if (moveJob_) {
-    const worthRules::MoveClosing closing = worthRules::moveClosing(moved, result.movedBytes, result.skippedCount);
-    const QString line = QString::fromStdString(closing.line);
+    const worthWords::MoveClosing closing = worthWords::moveClosing(moved, result.movedBytes, result.skippedCount);
+    const QString& line = closing.line;
     using Outcome = WorkCenter::Job::Outcome;
-    workCenter().finish(*moveJob_, closing.kind == worthRules::MoveClosing::Kind::done      ? Outcome::done(line)
-                                   : closing.kind == worthRules::MoveClosing::Kind::stopped ? Outcome::stopped(line)
+    workCenter().finish(*moveJob_, closing.kind == worthWords::MoveClosing::Kind::done      ? Outcome::done(line)
+                                   : closing.kind == worthWords::MoveClosing::Kind::stopped ? Outcome::stopped(line)
                                                                                             : Outcome::failed(line));
     moveJob_.reset();
   }

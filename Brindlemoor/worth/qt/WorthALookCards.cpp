@@ -68,12 +68,11 @@ State duplicatesCard(const WorthALookModel& model) {
     case Kind::done: {
       const int64_t copies = report ? report->extraCopyCount() : 0;
       const bool held = report && !report->groups.empty();
-      // Two forms by hand: this library's programs may run without the kit's plural catalogue.
+      // The count is grouped by hand; %n only picks the form.
       card.detail =
           copies <= 0
               ? (held ? WorthWords::tr("byte-identical, none can go") : WorthWords::tr("none byte-identical"))
-              : (copies == 1 ? WorthWords::tr("%1 file, byte-identical") : WorthWords::tr("%1 files, byte-identical"))
-                    .arg(grouped(copies));
+              : WorthWords::tr("%1 file(s), byte-identical", nullptr, static_cast<int>(copies)).arg(grouped(copies));
       const uint64_t extra = report ? report->extraBytes() : 0;
       card.value = extra == 0 ? quietNone() : figure(bytes(extra));
       break;

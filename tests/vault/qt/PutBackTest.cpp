@@ -206,5 +206,29 @@ TEST_F(PutBackTest, OverlappingRunsOfOneEntryPutEachItemBackOnce) {
   EXPECT_GT(changes, 0);
 }
 
+// The closing line words each count in its own number.
+TEST(PutBackWordsTest, OutcomeLinesPickTheirForm) {
+  const auto summary = [](int64_t restored, int64_t alreadyBack, size_t skipped) {
+    PutBackSummary value;
+    value.restoredCount = restored;
+    value.restoredBytes = 2048;
+    value.alreadyBackCount = alreadyBack;
+    value.skippedPaths.assign(skipped, "/h/x");
+    return value;
+  };
+  using Outcome = WorkCenter::Job::Outcome;
+  const std::pair<PutBackSummary, Outcome> cases[] = {
+      {summary(1, 0, 0), Outcome::done("Put back 1 item · 2.0 KB where it was.")},
+      {summary(3, 0, 0), Outcome::done("Put back 3 items · 2.0 KB where it was.")},
+      {summary(2, 1, 0), Outcome::done("Put back 2 items · 2.0 KB where it was; 1 was already back.")},
+      {summary(1, 2, 0), Outcome::done("Put back 1 item · 2.0 KB where it was; 2 were already back.")},
+      {summary(1, 0, 2), Outcome::stopped("Put back 1 item · 2.0 KB; 2 couldn’t — see Activity.")},
+      {summary(0, 2, 0), Outcome::done("2 items were already back where they were.")},
+      {summary(0, 1, 1), Outcome::stopped("1 item was already back where it was; 1 couldn’t — see Activity.")},
+      {summary(0, 0, 1), Outcome::failed("Nothing could go back — the Trash may have been emptied.")},
+  };
+  for (const auto& [value, expected] : cases) EXPECT_EQ(putBackOutcome(value), expected) << expected.line.toStdString();
+}
+
 }  // namespace
 }  // namespace bm

@@ -4,7 +4,7 @@
 #include <QFile>
 #include <QXmlStreamReader>
 
-#include "kit/Words.h"
+#include "platform/qt/Words.h"
 
 namespace bm {
 namespace {
@@ -45,7 +45,7 @@ TEST(Words, TheCatalogueLoadsFromTheResources) {
 
 // A `%n` text left unfinished in the catalogue would show "1 item(s)".
 TEST(Words, EveryCatalogueEntryHasBothForms) {
-  QFile file(qEnvironmentVariable("BM_SOURCE_DIR") + "/Brindlemoor/kit/brindlemoor_en.ts");
+  QFile file(qEnvironmentVariable("BM_SOURCE_DIR") + "/Brindlemoor/platform/qt/brindlemoor_en.ts");
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   QXmlStreamReader xml(&file);
   QString source;

@@ -7,8 +7,8 @@ namespace bm {
 
 // The texts are written in English in the code; the catalogue holds only
 // their English plural forms, because Qt without one leaves "%n item(s)"
-// as written. Header-only so the test programs' main can install it too:
-// the catalogue is in every program that links the kit.
+// as written. It sits in the lowest Qt library, so every program with Qt
+// code holds it; header-only so the test programs' main can install it too.
 inline constexpr const char* kEnglishPlurals = ":/i18n/brindlemoor_en.qm";
 
 // Installs the plural forms on `app` (the translator lives as its child).

@@ -68,6 +68,51 @@
     </message>
 </context>
 <context>
+    <name>AppsLists</name>
+    <message numerus="yes">
+        <source>%n item(s) of %1 are in the Trash</source>
+        <translation>
+            <numerusform>%n item of %1 is in the Trash</numerusform>
+            <numerusform>%n items of %1 are in the Trash</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n item(s) of %1 are back where they were</source>
+        <translation>
+            <numerusform>%n item of %1 is back where it was</numerusform>
+            <numerusform>%n items of %1 are back where they were</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n item(s) · %1 went to the Trash. Put it back from Activity.</source>
+        <translation>
+            <numerusform>%n item · %1 went to the Trash. Put it back from Activity.</numerusform>
+            <numerusform>%n items · %1 went to the Trash. Put it back from Activity.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Put back %n item(s) (%1).</source>
+        <translation>
+            <numerusform>Put back %n item (%1).</numerusform>
+            <numerusform>Put back %n items (%1).</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n item(s) were already back where they were.</source>
+        <translation>
+            <numerusform>%n item was already back where it was.</numerusform>
+            <numerusform>%n items were already back where they were.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n were already back.</source>
+        <translation>
+            <numerusform>%n was already back.</numerusform>
+            <numerusform>%n were already back.</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
     <name>AppsWords</name>
     <message numerus="yes">
         <source>its name(s)</source>
@@ -265,6 +310,99 @@
     </message>
 </context>
 <context>
+    <name>PageNoticeText</name>
+    <message numerus="yes">
+        <source>Put back — %n item(s) returned to their original locations.</source>
+        <translation>
+            <numerusform>Put back — %n item returned to their original locations.</numerusform>
+            <numerusform>Put back — %n items returned to their original locations.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Nothing to put back — %n item(s) were already back in their original locations.</source>
+        <translation>
+            <numerusform>Nothing to put back — %n item was already back in their original locations.</numerusform>
+            <numerusform>Nothing to put back — %n items were already back in their original locations.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>The Trash was emptied: what moved from here (%n item(s)) can&apos;t come back, and its space is free now.</source>
+        <translation>
+            <numerusform>The Trash was emptied: what moved from here (%n item) can&apos;t come back, and its space is free now.</numerusform>
+            <numerusform>The Trash was emptied: what moved from here (%n items) can&apos;t come back, and its space is free now.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n item(s) were emptied from the Trash and can&apos;t come back.</source>
+        <translation>
+            <numerusform>%n item was emptied from the Trash and can&apos;t come back.</numerusform>
+            <numerusform>%n items were emptied from the Trash and can&apos;t come back.</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
+    <name>ProgressWords</name>
+    <message numerus="yes">
+        <source>%n item(s) scanned</source>
+        <translation>
+            <numerusform>%n item scanned</numerusform>
+            <numerusform>%n items scanned</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
+    <name>PutBack</name>
+    <message numerus="yes">
+        <source>Put back %n item(s)</source>
+        <translation>
+            <numerusform>Put back %n item</numerusform>
+            <numerusform>Put back %n items</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Put back %1 of %n item(s)</source>
+        <translation>
+            <numerusform>Put back %1 of %n item</numerusform>
+            <numerusform>Put back %1 of %n items</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n item(s) were already back where they were.</source>
+        <translation>
+            <numerusform>%n item was already back where it was.</numerusform>
+            <numerusform>%n items were already back where they were.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n were already back</source>
+        <translation>
+            <numerusform>%n was already back</numerusform>
+            <numerusform>%n were already back</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Put back %n item(s) · %1 where it was%2.</source>
+        <translation>
+            <numerusform>Put back %n item · %1 where it was%2.</numerusform>
+            <numerusform>Put back %n items · %1 where it was%2.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Put back %n item(s) · %1%2; %3 couldn’t — see Activity.</source>
+        <translation>
+            <numerusform>Put back %n item · %1%2; %3 couldn’t — see Activity.</numerusform>
+            <numerusform>Put back %n items · %1%2; %3 couldn’t — see Activity.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Putting back %n item(s)</source>
+        <translation>
+            <numerusform>Putting back %n item</numerusform>
+            <numerusform>Putting back %n items</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
     <name>ReviewWords</name>
     <message numerus="yes">
         <source>Shares its space with %n other name(s) (a clone or hard link) — nothing to free here</source>
@@ -376,6 +514,58 @@
     </message>
 </context>
 <context>
+    <name>ScanJobWords</name>
+    <message numerus="yes">
+        <source>Checking %n item(s) before they move</source>
+        <translation>
+            <numerusform>Checking %n item before they move</numerusform>
+            <numerusform>Checking %n items before they move</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Checked: %n item(s) · %1, waiting for you to confirm.</source>
+        <translation>
+            <numerusform>Checked: %n item · %1, waiting for you to confirm.</numerusform>
+            <numerusform>Checked: %n items · %1, waiting for you to confirm.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Moving %n item(s) to the Trash</source>
+        <translation>
+            <numerusform>Moving %n item to the Trash</numerusform>
+            <numerusform>Moving %n items to the Trash</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Checking %1 of %2 · %3 file(s) read</source>
+        <translation>
+            <numerusform>Checking %1 of %2 · %3 file read</numerusform>
+            <numerusform>Checking %1 of %2 · %3 files read</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source> · %1 file(s) checked</source>
+        <translation>
+            <numerusform> · %1 file checked</numerusform>
+            <numerusform> · %1 files checked</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n item(s) · %1 went to the Trash</source>
+        <translation>
+            <numerusform>%n item · %1 went to the Trash</numerusform>
+            <numerusform>%n items · %1 went to the Trash</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>; stopped, %n left where they were.</source>
+        <translation>
+            <numerusform>; stopped, %n left where it was.</numerusform>
+            <numerusform>; stopped, %n left where they were.</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
     <name>SidebarWords</name>
     <message numerus="yes">
         <source>%n group(s) found</source>
@@ -471,6 +661,27 @@
             <numerusform>All caches · %1 in %n groups</numerusform>
         </translation>
     </message>
+    <message numerus="yes">
+        <source>%n app(s) · each rebuilds what it needs</source>
+        <translation>
+            <numerusform>%n app · each rebuilds what it needs</numerusform>
+            <numerusform>%n apps · each rebuilds what it needs</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n installer(s) whose app is already installed</source>
+        <translation>
+            <numerusform>%n installer whose app is already installed</numerusform>
+            <numerusform>%n installers whose app is already installed</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n removed app(s) · %1</source>
+        <translation>
+            <numerusform>%n removed app · %1</numerusform>
+            <numerusform>%n removed apps · %1</numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>SystemDataWording</name>
@@ -522,6 +733,51 @@
             <numerusform>%n stayed in place — %1</numerusform>
         </translation>
     </message>
+    <message numerus="yes">
+        <source>%1 file(s), byte-identical</source>
+        <translation>
+            <numerusform>%1 file, byte-identical</numerusform>
+            <numerusform>%1 files, byte-identical</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Checking %n file(s) before they move</source>
+        <translation>
+            <numerusform>Checking %n file before they move</numerusform>
+            <numerusform>Checking %n files before they move</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Moving %n file(s) to the Trash</source>
+        <translation>
+            <numerusform>Moving %n file to the Trash</numerusform>
+            <numerusform>Moving %n files to the Trash</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n file(s) · %1 went to the Trash</source>
+        <translation>
+            <numerusform>%n file · %1 went to the Trash</numerusform>
+            <numerusform>%n files · %1 went to the Trash</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>; stopped, %n left where they were.</source>
+        <translation>
+            <numerusform>; stopped, %n left where it was.</numerusform>
+            <numerusform>; stopped, %n left where they were.</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
+    <name>bm::BMStageBar</name>
+    <message numerus="yes">
+        <source>AI review · %1 of %n folder(s)</source>
+        <translation>
+            <numerusform>AI review · %1 of %n folder</numerusform>
+            <numerusform>AI review · %1 of %n folders</numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>bm::BrindlemoorApp</name>
@@ -537,6 +793,16 @@
         <translation>
             <numerusform>%n item Brindlemoor never moves stay in the Trash for the file manager</numerusform>
             <numerusform>%n items Brindlemoor never moves stay in the Trash for the file manager</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
+    <name>bm::CleanerViewModel</name>
+    <message numerus="yes">
+        <source>All %n rebuild themselves. Goes to your Trash first, as always.</source>
+        <translation>
+            <numerusform>It rebuilds itself. Goes to your Trash first, as always.</numerusform>
+            <numerusform>All %n rebuild themselves. Goes to your Trash first, as always.</numerusform>
         </translation>
     </message>
 </context>
@@ -581,6 +847,23 @@
         <translation>
             <numerusform>Deleted %n snapshot. btrfs hands their space back over the next few minutes.</numerusform>
             <numerusform>Deleted %n snapshots. btrfs hands their space back over the next few minutes.</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
+    <name>bm::SweepModel</name>
+    <message numerus="yes">
+        <source>Moving %n group(s) to the Trash</source>
+        <translation>
+            <numerusform>Moving %n group to the Trash</numerusform>
+            <numerusform>Moving %n groups to the Trash</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%1 in %2 item(s) went to the Trash. Put it back from Activity.</source>
+        <translation>
+            <numerusform>%1 in %2 item went to the Trash. Put it back from Activity.</numerusform>
+            <numerusform>%1 in %2 items went to the Trash. Put it back from Activity.</numerusform>
         </translation>
     </message>
 </context>

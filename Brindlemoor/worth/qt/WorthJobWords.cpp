@@ -1,0 +1,52 @@
+#include "worth/qt/WorthJobWords.h"
+
+#include <algorithm>
+#include <climits>
+
+#include "base/ByteFormat.h"
+#include "worth/qt/WorthWords.h"
+
+namespace bm::worthWords {
+namespace {
+
+// Only picks the plural form: a count past int reads as many.
+int pluralOf(int64_t count) {
+  return static_cast<int>(std::clamp<int64_t>(count, INT_MIN, INT_MAX));
+}
+
+QString byteText(uint64_t bytes) {
+  return QString::fromStdString(formatByteCount(bytes));
+}
+
+}  // namespace
+
+QString planJobTitle(int64_t paths) {
+  return WorthWords::tr("Checking %n file(s) before they move", nullptr, pluralOf(paths));
+}
+
+QString planJobDetail(int64_t done, int64_t total) {
+  return WorthWords::tr("Checking %1 of %2").arg(std::min(done + 1, total)).arg(total);
+}
+
+QString moveJobTitle(int64_t items) {
+  return WorthWords::tr("Moving %n file(s) to the Trash", nullptr, pluralOf(items));
+}
+
+QString moveJobDetail(int64_t moved, int64_t total, uint64_t movedBytes, uint64_t totalBytes) {
+  return WorthWords::tr("Moved %1 of %2 · %3 of %4")
+      .arg(moved)
+      .arg(total)
+      .arg(byteText(movedBytes), byteText(totalBytes));
+}
+
+MoveClosing moveClosing(int64_t moved, uint64_t movedBytes, int64_t leftByStop) {
+  if (moved == 0) return {MoveClosing::Kind::failed, WorthWords::tr("Nothing moved — your disk is exactly as it was.")};
+  const QString went =
+      WorthWords::tr("%n file(s) · %1 went to the Trash", nullptr, pluralOf(moved)).arg(byteText(movedBytes));
+  if (leftByStop > 0)
+    return {MoveClosing::Kind::stopped,
+            went + WorthWords::tr("; stopped, %n left where they were.", nullptr, pluralOf(leftByStop))};
+  return {MoveClosing::Kind::done, went + WorthWords::tr(". Put them back from Activity at any time.")};
+}
+
+}  // namespace bm::worthWords

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+#include <cstdint>
+
+namespace bm::worthWords {
+
+// Texts of a review's plan and move jobs, their plurals from the catalogue.
+QString planJobTitle(int64_t paths);
+QString planJobDetail(int64_t done, int64_t total);
+QString moveJobTitle(int64_t items);
+QString moveJobDetail(int64_t moved, int64_t total, uint64_t movedBytes, uint64_t totalBytes);
+// The closing line of the move job; `failed` tells nothing moved.
+struct MoveClosing {
+  enum class Kind { done, stopped, failed };
+  Kind kind = Kind::done;
+  QString line;
+  bool operator==(const MoveClosing&) const = default;
+};
+MoveClosing moveClosing(int64_t moved, uint64_t movedBytes, int64_t leftByStop);
+
+}  // namespace bm::worthWords
