@@ -167,12 +167,11 @@ void SweepModel::replanAppKinds(const KindSet& kinds) {
     };
   };
   if (auto installers = env_.installers; installers && kinds.count(Kind::installers))
-    installersPlan_.start<SweepTile>(
-        [installers](const BMJob::Context&) { return installersTile(installers->plan()); }, land(Kind::installers));
+    installersPlan_.start<SweepTile>([installers](const BMJob::Context&) { return installersTile(installers->plan()); },
+                                     land(Kind::installers));
   if (auto leftovers = env_.leftovers; leftovers && kinds.count(Kind::leftovers))
     leftoversPlan_.start<SweepTile>(
-        [leftovers](const BMJob::Context&) { return leftoversTile(leftovers->planForSweep()); },
-        land(Kind::leftovers));
+        [leftovers](const BMJob::Context&) { return leftoversTile(leftovers->planForSweep()); }, land(Kind::leftovers));
 }
 
 void SweepModel::takeMeasurement(const std::shared_ptr<MeasuringRun>& run, const BMJob::Context& context,

@@ -46,9 +46,9 @@ class WorkerPool;
 // sweep, moves the ticked tiles to the Trash as one journalled job, puts
 // them back, and remembers the last sweep. One per process (the companion
 // creates it); main thread only. Measuring and moving run on worker
-// threads and land here queued; work of an older run (a lower generation)
-// changes nothing. Each measuring or reclaim is a new run of one job. Its state is kept by parts with one job each, whose
-// signals it relays under the same names.
+// threads and land here queued; each measuring or reclaim is a new run of
+// one job, and work of an older run changes nothing. Its state is kept by
+// parts with one job each, whose signals it relays under the same names.
 class SweepModel : public QObject {
   Q_OBJECT
 

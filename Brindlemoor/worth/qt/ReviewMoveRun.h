@@ -43,7 +43,7 @@ class ReviewMoveRun : public QObject {
     WorkCenter* workCenter = nullptr;   // required
     ReclaimJournal* journal = nullptr;  // required
     WorkerPool* workers = nullptr;      // required: where plans and moves run
-    std::string home;  // the granted root of every plan
+    std::string home;                   // the granted root of every plan
   };
 
   ReviewMoveRun(std::string title, VaultReviewSession& session, Environment env, QObject* parent = nullptr);

@@ -300,9 +300,8 @@ void WorthALookModel::listSnapshots() {
             setSnapshotsPhase(ReviewPhase::unavailable(QStringLiteral("couldn't list them")));
             break;
           case LocalSnapshotListing::Kind::unavailable:
-            setSnapshotsPhase(found.managedElsewhere
-                                  ? ReviewPhase::done()
-                                  : ReviewPhase::unavailable(QStringLiteral("none on this system")));
+            setSnapshotsPhase(found.managedElsewhere ? ReviewPhase::done()
+                                                     : ReviewPhase::unavailable(QStringLiteral("none on this system")));
             break;
         }
       });
