@@ -223,6 +223,7 @@ int main(int argc, char** argv) {
   env.finders = finders.make(paths);
   env.workCenter = &center;
   env.journal = &journal;
+  env.workers = &bm::WorkerPool::shared();
   env.paths = paths;
   env.home = home;
   bm::WorthALookModel model(std::move(env));

@@ -281,6 +281,7 @@ QStringList writeReviewsTour(const QString& directory) {
   env.vault = vault.service();
   env.workCenter = &workCenter;
   env.journal = &journal;
+  env.workers = &WorkerPool::shared();
 
   // A first run caught reading the folders, then comparing contents.
   {

@@ -72,6 +72,7 @@ WorthALookModel::Environment quickEnvironment(WorkCenter& workCenter, ReclaimJou
   env.paths = std::make_shared<const PathPolicy>(HomePaths::ofProcess());
   env.workCenter = &workCenter;
   env.journal = &journal;
+  env.workers = &WorkerPool::shared();
   WorthALookFinders& finders = env.finders;
   finders.walkHome = [](const std::string& home, const std::stop_token&, const ReviewProgressHandler&) {
     return ReviewHomeWalk{home, {}, Date::now()};

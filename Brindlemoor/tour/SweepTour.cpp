@@ -119,6 +119,7 @@ WorthALookModel& worthALook() {
     WorthALookModel::Environment env;
     env.journal = new ReclaimJournal(std::nullopt);
     env.workCenter = new WorkCenter();
+    env.workers = &WorkerPool::shared();
     env.paths = std::make_shared<const PathPolicy>(HomePaths::ofProcess());
     env.finders = fixtureWorthFinders(env.paths);
     auto* made = new WorthALookModel(std::move(env), qApp);
@@ -285,10 +286,10 @@ CleaningService::Engine heldEngine() {
 // biggest app caches found and 47 seconds gone.
 class HeldSweep {
  public:
-  HeldSweep()
+  explicit HeldSweep(WorkerPool& workers)
       : trash_(folder_.filePath("Trash").toStdString(), [] { return std::vector<MountEntry>{}; }),
         model_(
-            DistributionMode::direct, nullptr, [] { return std::set<std::string>{}; }, environment()) {
+            DistributionMode::direct, nullptr, [] { return std::set<std::string>{}; }, environment(workers)) {
     QDir(folder_.path()).mkpath("Trash/files");
     QDir(folder_.path()).mkpath("Trash/info");
   }
@@ -314,7 +315,7 @@ class HeldSweep {
   }
 
  private:
-  SweepModel::Environment environment() {
+  SweepModel::Environment environment(WorkerPool& workers) {
     SweepModel::Environment env;
     // The home the path line is written against, as the window's Sweep has it.
     env.paths = std::make_shared<const PathPolicy>(HomePaths::ofProcess());
@@ -323,6 +324,7 @@ class HeldSweep {
     env.installers = std::make_shared<FixedInstallers>();
     env.leftovers = std::make_shared<FixedLeftovers>();
     env.trash = trash;
+    env.workers = &workers;
     env.now = [] { return Date::fromSeconds(kTourNow - 47); };
     return env;
   }
@@ -410,7 +412,7 @@ QStringList writeSweepTour(const QString& directory) {
   // app's own measuring; nothing is reclaimed here.
   written += writeGalleryEntries(sweepDirectory, {{"idle", 1000, [&] { return page(sweep); }}});
   {
-    HeldSweep held;
+    HeldSweep held(workers);
     if (held.reachMidway())
       written += writeGalleryEntries(
           sweepDirectory,

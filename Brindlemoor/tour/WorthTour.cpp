@@ -154,6 +154,7 @@ QStringList writeWorthTour(const QString& directory) {
   env.finders = fixtureFinders(env.paths, nullptr);
   env.workCenter = &workCenter;
   env.journal = &journal;
+  env.workers = &WorkerPool::shared();
   WorthALookModel model(env);
   model.start();
   settle([&] { return !model.isRunning() && model.protectionChecked(); });

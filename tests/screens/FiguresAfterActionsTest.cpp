@@ -92,6 +92,7 @@ class FiguresAfterActionsTest : public testing::Test {
     env.journal = &h.journal;
     env.defaults = &defaults;
     env.workCenter = &h.workCenter;
+    env.workers = &h.workers;
     env.now = [] { return Date::now(); };
     return env;
   }
@@ -188,7 +189,7 @@ TEST_F(FiguresAfterActionsTest, PutBackCountsLocationsAsTheMoveDid) {
   SweepModel sweep(
       DistributionMode::direct, nullptr, [] { return std::set<std::string>{}; }, sweepEnvironment(defaults));
   sweep.start();
-  ASSERT_TRUE(waitUntil([&] { return sweep.stage() == SweepStage::results && WorkerPool::shared().idle(); }));
+  ASSERT_TRUE(waitUntil([&] { return sweep.stage() == SweepStage::results && h.workers.idle(); }));
   settle();
   sweep.reclaim(h.journal);
   ASSERT_TRUE(waitUntil([&] { return sweep.stage() == SweepStage::done; }));
@@ -235,7 +236,7 @@ TEST_F(FiguresAfterActionsTest, TheSweepsMoveAndPutBackReachTheMap) {
   SweepModel sweep(
       DistributionMode::direct, nullptr, [] { return std::set<std::string>{}; }, sweepEnvironment(defaults));
   sweep.start();
-  ASSERT_TRUE(waitUntil([&] { return sweep.stage() == SweepStage::results && WorkerPool::shared().idle(); }));
+  ASSERT_TRUE(waitUntil([&] { return sweep.stage() == SweepStage::results && h.workers.idle(); }));
   settle();
   sweep.reclaim(h.journal);
   ASSERT_TRUE(waitUntil([&] { return sweep.stage() == SweepStage::done; }));

@@ -244,6 +244,7 @@ TEST_F(OneTruthTest, BothDuplicatesSheetsShieldExactlyWhatTheVaultRefuses) {
   env.vault = h.vault;
   env.workCenter = &h.workCenter;
   env.journal = &h.journal;
+  env.workers = &h.workers;
   env.home = h.home;
   WorthALookModel worth(env);
   worth.start();
@@ -326,6 +327,7 @@ TEST_F(OneTruthTest, TheSweepsTileReviewTicksOnlyWhatTheVaultWouldMove) {
   env.trash = &trash;
   env.defaults = &defaults;
   env.workCenter = &h.workCenter;
+  env.workers = &h.workers;
   env.now = [] { return Date::now(); };
   SweepModel sweep(
       DistributionMode::direct, nullptr, [] { return std::set<std::string>{}; }, env);

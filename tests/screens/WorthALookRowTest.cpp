@@ -35,6 +35,7 @@ struct Snapshots : SnapshotCommandRunner {
 struct Services {
   WorkCenter center;
   ReclaimJournal journal{std::nullopt};
+  WorkerPool workers;
 };
 
 // A model whose searches answer at once with one large old file.
@@ -43,6 +44,7 @@ std::unique_ptr<WorthALookModel> quickModel(Services& services, bool snapper = t
   env.paths = test::fixtureHomePaths();
   env.workCenter = &services.center;
   env.journal = &services.journal;
+  env.workers = &services.workers;
   env.finders.walkHome = [](const std::string& home, const std::stop_token&, const ReviewProgressHandler&) {
     return ReviewHomeWalk{home, {}, Date::now()};
   };
@@ -90,7 +92,7 @@ TEST(WorthALookRowTest, OnlyAFinishedReviewOpensItsSheet) {
   test::clickAt(snapshots, snapshots->rect().center());  // refused: nothing to open
   EXPECT_EQ(opened.reviews, std::vector<WorthALookReview>{WorthALookReview::largeOld});
   model.reset();
-  test::waitUntil([] { return WorkerPool::shared().idle(); });
+  test::waitUntil([&] { return services.workers.idle(); });
 }
 
 // Where the system keeps no snapshots the row has no card for them, and the
@@ -108,7 +110,7 @@ TEST(WorthALookRowTest, WithoutASnapshotToolThereIsNoSnapshotsCard) {
   EXPECT_TRUE(row.card(WorthALookReview::duplicates)->isVisibleTo(&row));
   EXPECT_GT(row.card(WorthALookReview::largeOld)->width(), 400);
   model.reset();
-  test::waitUntil([] { return WorkerPool::shared().idle(); });
+  test::waitUntil([&] { return services.workers.idle(); });
 }
 
 // Wide rows keep the texts side by side, narrower ones stack them, and where
@@ -146,7 +148,7 @@ TEST(WorthALookRowTest, NarrowRowsStackTheirTextsAndNeverCutThem) {
   // Narrowing goes from side by side to stacked texts to a card per line.
   EXPECT_EQ(seen, (std::vector<Arrangement>{Arrangement::inline_, Arrangement::stacked, Arrangement::column}));
   model.reset();
-  test::waitUntil([] { return WorkerPool::shared().idle(); });
+  test::waitUntil([&] { return services.workers.idle(); });
 }
 
 // In a scrolling page the row takes the viewport's width, whatever it is:
@@ -175,7 +177,7 @@ TEST(WorthALookRowTest, TakesTheWidthItIsGiven) {
         << width;
   }
   model.reset();
-  test::waitUntil([] { return WorkerPool::shared().idle(); });
+  test::waitUntil([&] { return services.workers.idle(); });
 }
 
 TEST(WorthALookRowTest, ARunningCardShowsItsCaptionOverTheValue) {

@@ -59,6 +59,7 @@ class WorthALook final : public WorthALookSeam {
     env.paths = std::move(paths);
     env.workCenter = &services.workCenter;
     env.journal = &services.journal;
+    env.workers = &services.workers;
     return env;
   }
 

@@ -28,6 +28,7 @@ SweepModel::Environment SweepModel::Environment::live(std::shared_ptr<const Path
   env.journal = &services.journal;
   env.defaults = &services.preferences;
   env.workCenter = &services.workCenter;
+  env.workers = &services.workers;
   env.now = [] { return Date::now(); };
   return env;
 }

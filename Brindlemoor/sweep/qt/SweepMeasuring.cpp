@@ -5,7 +5,6 @@
 #include "cleanup/CleaningService.h"
 #include "platform/Trash.h"
 #include "platform/qt/MainThread.h"
-#include "platform/qt/WorkerPool.h"
 #include "sweep/SweepCatalog.h"
 #include "sweep/SweepTotals.h"
 #include "sweep/qt/SweepModel.h"
@@ -65,7 +64,7 @@ SweepTile measuredTrashTile(Trash& trash) {
 
 void SweepModel::start() {
   stop();
-  const int64_t generation = run_->nextGeneration();
+  if (reclaimRun_ && !reclaimRun_->ended) reclaimRun_->abandon();
   run_->setStage(Stage::sweeping);
   tiles_->setTiles({});
   progress_->begin();
@@ -75,22 +74,24 @@ void SweepModel::start() {
   catalog_->setAllTargets(catalogTargets(distribution_));
 
   auto run = std::make_shared<MeasuringRun>();
-  run->generation = generation;
   run->catalog = allTargets();
   for (Kind kind : kCatalogKinds) {
     auto service = env_.makeCleaningService();
     services_.push_back(service);
     run->services[kind] = service;
   }
-  task_ = run;
-  launchMeasurements(run);
+  beginRun([this, run](const BMJob::Context& context) {
+    // Stopped before it began: nothing is measured.
+    if (!context.stopRequested()) launchMeasurements(run, context);
+  });
 }
 
-void SweepModel::launchMeasurements(const std::shared_ptr<MeasuringRun>& run) {
+void SweepModel::launchMeasurements(const std::shared_ptr<MeasuringRun>& run, const BMJob::Context& context) {
   QPointer<SweepModel> model(this);
-  auto land = [model, run](Kind kind) {
-    return [model, run, kind](std::optional<SweepTile> tile, std::string error) {
-      model->takeMeasurement(run, Measured{kind, std::move(tile), std::move(error)});
+  WorkerPool& pool = *env_.workers;
+  auto land = [model, run, context](Kind kind) {
+    return [model, run, context, kind](std::optional<SweepTile> tile, std::string error) {
+      model->takeMeasurement(run, context, Measured{kind, std::move(tile), std::move(error)});
     };
   };
 
@@ -100,13 +101,12 @@ void SweepModel::launchMeasurements(const std::shared_ptr<MeasuringRun>& run) {
     auto service = run->services[kind];
     if (!anyEnabled || !service) continue;  // a kind no target maps to is not measured at all
     ++run->pending;
-    const int64_t generation = run->generation;
-    auto progress = [model, kind, generation](const ProgressEvent& event) {
-      postToMainThread(model, [model, kind, generation, event] { model->applyProgress(kind, event, generation); });
+    auto progress = [model, kind, context](const ProgressEvent& event) {
+      context.onMainThread([model, kind, event] { model->applyProgress(kind, event); });
     };
-    runInBackground<SweepTile>(
-        this,
-        [service, targets, progress, kind, catalog = run->catalog, stop = callerStop(run)] {
+    runPiece<SweepTile>(
+        pool, context,
+        [service, targets, progress, kind, catalog = run->catalog, stop = context.stop()] {
           return sweepCatalogTile(kind, service->scan(targets, progress, stop), catalog);
         },
         land(kind));
@@ -114,69 +114,69 @@ void SweepModel::launchMeasurements(const std::shared_ptr<MeasuringRun>& run) {
 
   ++run->pending;
   if (auto installers = env_.installers) {
-    runInBackground<SweepTile>(
-        this, [installers] { return installersTile(installers->plan()); }, land(Kind::installers));
+    runPiece<SweepTile>(
+        pool, context, [installers] { return installersTile(installers->plan()); }, land(Kind::installers));
   } else {
     // Nothing plans installers yet: the kind finishes at once with nothing.
-    postToMainThread(model, [model, run] {
-      model->takeMeasurement(run, Measured{Kind::installers, installersTile({}), {}});
+    context.onMainThread([model, run, context] {
+      model->takeMeasurement(run, context, Measured{Kind::installers, installersTile({}), {}});
     });
   }
 
   ++run->pending;
   if (auto leftovers = env_.leftovers) {
-    runInBackground<SweepTile>(
-        this, [leftovers] { return leftoversTile(leftovers->planForSweep()); }, land(Kind::leftovers));
+    runPiece<SweepTile>(
+        pool, context, [leftovers] { return leftoversTile(leftovers->planForSweep()); }, land(Kind::leftovers));
   } else {
-    postToMainThread(model, [model, run] {
-      model->takeMeasurement(run, Measured{Kind::leftovers, leftoversTile({}), {}});
+    context.onMainThread([model, run, context] {
+      model->takeMeasurement(run, context, Measured{Kind::leftovers, leftoversTile({}), {}});
     });
   }
 
   ++run->pending;
   Trash* trash = env_.trash;
-  runInBackground<SweepTile>(
-      this, [trash] { return measuredTrashTile(*trash); }, land(Kind::trash));
+  runPiece<SweepTile>(
+      pool, context, [trash] { return measuredTrashTile(*trash); }, land(Kind::trash));
 }
 
 void SweepModel::remeasureTrash() {
   Trash* trash = env_.trash;
   if (!trash) return;
-  const int64_t generation = this->generation();
-  const uint64_t round = ++trashRound_;
-  QPointer<SweepModel> model(this);
-  runInBackground<SweepTile>(
-      this, [trash] { return measuredTrashTile(*trash); },
-      [model, generation, round](std::optional<SweepTile> tile, std::string) {
-        // A new sweep, an emptying or a later measurement owns the tile now.
-        if (!model || model->generation() != generation || model->trashRound_ != round) return;
-        if (model->stage() != Stage::results || !tile || !tile->warnings.empty()) return;
-        model->tiles_->replace(Kind::trash, tile->bytes > 0 ? std::move(tile) : std::nullopt);
-      });
+  const uint64_t run = runs_.generation();
+  // An emptying or a later measurement drops this one.
+  trashMeasure_.start<SweepTile>([trash](const BMJob::Context&) { return measuredTrashTile(*trash); },
+                                 [this, run](BMJob::Result<SweepTile> measured) {
+                                   // A new sweep owns the tile now.
+                                   std::optional<SweepTile>& tile = measured.value;
+                                   if (!runs_.isCurrent(run) || stage() != Stage::results) return;
+                                   if (!tile || !tile->warnings.empty()) return;
+                                   tiles_->replace(Kind::trash, tile->bytes > 0 ? std::move(tile) : std::nullopt);
+                                 });
 }
 
 // An installer's or a leftover's planned identity holds its status-change
 // time, which the Put Back's rename changed: planned again, a second Reclaim
 // of the tiles that came back is not refused.
 void SweepModel::replanAppKinds(const KindSet& kinds) {
-  const int64_t generation = this->generation();
-  QPointer<SweepModel> model(this);
-  const auto land = [model, generation](Kind kind) {
-    return [model, generation, kind](std::optional<SweepTile> tile, std::string) {
-      if (!model || model->generation() != generation || model->stage() != Stage::results || !tile) return;
-      model->tiles_->replace(kind, tile->bytes > 0 ? std::move(tile) : std::nullopt);
+  const uint64_t run = runs_.generation();
+  const auto land = [this, run](Kind kind) {
+    return [this, run, kind](BMJob::Result<SweepTile> planned) {
+      std::optional<SweepTile>& tile = planned.value;
+      if (!runs_.isCurrent(run) || stage() != Stage::results || !tile) return;
+      tiles_->replace(kind, tile->bytes > 0 ? std::move(tile) : std::nullopt);
     };
   };
   if (auto installers = env_.installers; installers && kinds.count(Kind::installers))
-    runInBackground<SweepTile>(
-        this, [installers] { return installersTile(installers->plan()); }, land(Kind::installers));
+    installersPlan_.start<SweepTile>([installers](const BMJob::Context&) { return installersTile(installers->plan()); },
+                                     land(Kind::installers));
   if (auto leftovers = env_.leftovers; leftovers && kinds.count(Kind::leftovers))
-    runInBackground<SweepTile>(
-        this, [leftovers] { return leftoversTile(leftovers->planForSweep()); }, land(Kind::leftovers));
+    leftoversPlan_.start<SweepTile>(
+        [leftovers](const BMJob::Context&) { return leftoversTile(leftovers->planForSweep()); }, land(Kind::leftovers));
 }
 
-void SweepModel::takeMeasurement(const std::shared_ptr<MeasuringRun>& run, Measured measured) {
-  if (run->stopped() || run->generation != generation()) return;
+void SweepModel::takeMeasurement(const std::shared_ptr<MeasuringRun>& run, const BMJob::Context& context,
+                                 Measured measured) {
+  if (context.stopRequested() || context.stale()) return;
   if (measured.tile)
     addTile(std::move(*measured.tile));
   else
@@ -194,8 +194,8 @@ void SweepModel::endMeasuringRun() {
   storeLastRecord(makeRecord());
 }
 
-void SweepModel::applyProgress(Kind kind, const ProgressEvent& event, int64_t generation) {
-  if (generation != this->generation() || stage() != Stage::sweeping) return;
+void SweepModel::applyProgress(Kind kind, const ProgressEvent& event) {
+  if (stage() != Stage::sweeping) return;
   progress_->report(kind, event);
 }
 

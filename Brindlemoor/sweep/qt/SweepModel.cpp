@@ -2,6 +2,7 @@
 
 #include <QPointer>
 #include <algorithm>
+#include <stdexcept>
 
 #include "apps/InstallerService.h"
 #include "base/SaturatingAdd.h"
@@ -9,7 +10,6 @@
 #include "fs/PathPolicy.h"
 #include "platform/PreferenceStore.h"
 #include "platform/Trash.h"
-#include "platform/qt/WorkerPool.h"
 #include "sweep/SkippedTargets.h"
 #include "sweep/SweepCatalog.h"
 #include "sweep/SweepTotals.h"
@@ -32,7 +32,11 @@ SweepModel::SweepModel(DistributionMode distribution, PreferenceStore* store, Sk
       distribution_(distribution),
       store_(store),
       skippedTargets_(std::move(skippedTargets)),
-      env_(std::move(environment)) {
+      env_(std::move(environment)),
+      runs_(this, *env_.workers),
+      trashMeasure_(this, *env_.workers),
+      installersPlan_(this, *env_.workers),
+      leftoversPlan_(this, *env_.workers) {
   relayParts();
   if (store_) loadLastRecord();
 }
@@ -43,7 +47,7 @@ const std::string& SweepModel::home() const {
 }
 
 SweepModel::~SweepModel() {
-  if (task_) task_->stop.request_stop();
+  runs_.abandon();
   if (service_) service_->cancel();
   for (const auto& service : services_) service->cancel();
   // A reclaim still moving ends without an outcome line of its own: its
@@ -54,7 +58,6 @@ SweepModel::~SweepModel() {
 void SweepModel::relayParts() {
   auto relay = [this](auto* part, auto partSignal, void (SweepModel::*own)()) { connect(part, partSignal, this, own); };
   relay(run_, &SweepRun::stageChanged, &SweepModel::stageChanged);
-  relay(run_, &SweepRun::generationChanged, &SweepModel::generationChanged);
   relay(run_, &SweepRun::startedAtChanged, &SweepModel::startedAtChanged);
   relay(run_, &SweepRun::sweptAtChanged, &SweepModel::sweptAtChanged);
   relay(run_, &SweepRun::lastDurationChanged, &SweepModel::lastDurationChanged);
@@ -132,8 +135,14 @@ SweepRecord SweepModel::makeRecord() const {
 
 // MARK: stop
 
-std::stop_token SweepModel::callerStop(const std::shared_ptr<Task>& task) {
-  return task->stop.get_token();
+void SweepModel::beginRun(std::function<void(const BMJob::Context&)> begin) {
+  runs_.start<bool>(
+      [begin = std::move(begin)](const BMJob::Context& context) {
+        context.onMainThread([begin, context] { begin(context); });
+        return true;
+      },
+      [](BMJob::Result<bool>) {});
+  emit generationChanged();
 }
 
 void SweepModel::cancelMeasuringServices() {
@@ -142,11 +151,10 @@ void SweepModel::cancelMeasuringServices() {
 }
 
 void SweepModel::stop() {
-  if (task_) task_->stop.request_stop();
+  runs_.stop();
   if (service_) service_->cancel();
   cancelMeasuringServices();
   progress_->keepFinishedFractions();
-  task_.reset();
   if (stage() == Stage::sweeping) run_->setStage(tiles().empty() ? Stage::idle : Stage::results);
 }
 
@@ -186,36 +194,33 @@ void SweepModel::emptyTrash(std::function<void(const std::optional<std::string>&
     return;
   }
   if (!trashWork_->joinEmptying(std::move(done))) return;
-  ++trashRound_;  // a measurement from before the emptying is stale
+  trashMeasure_.abandon();  // a measurement from before the emptying is stale
   WorkCenter& center = *env_.workCenter;
-  const Uuid job =
-      center.start(tr("Emptying the Trash"), std::nullopt,
-                   tr("Files is deleting what\u2019s in it \u2014 a big Trash takes a while."), std::nullopt);
+  // Lands while the work center lives: its job ends even when this model
+  // went, and the job lives until then.
+  auto job = std::make_shared<BMJob>(&center, *env_.workers);
+  BMJobRow row;
+  row.title = tr("Emptying the Trash");
+  row.detail = tr("Files is deleting what\u2019s in it \u2014 a big Trash takes a while.");
+  row.canStop = false;
+  row.doneLine = tr("The Trash is empty \u2014 that space is free now.");
+  job->showIn(&center, std::move(row));
   QPointer<SweepModel> model(this);
-  QPointer<WorkCenter> centerGuard(&center);
   Trash* trash = env_.trash;
   ReclaimJournal* journal = env_.journal;
-  // Lands while the work center lives: its job ends even when this model went.
-  runInBackground<std::vector<std::string>>(
-      &center,
-      [trash, journal] {
-        std::vector<std::string> errors = emptyTrashOneAtATime(*trash);
+  job->start<bool>(
+      [trash, journal](const BMJob::Context&) {
+        const std::vector<std::string> errors = emptyTrashOneAtATime(*trash);
         if (journal) noteEmptiedTrash(*journal);
-        return errors;
+        if (!errors.empty()) throw std::runtime_error(errors.front());
+        return true;
       },
-      [model, centerGuard, job](std::optional<std::vector<std::string>> errors, std::string error) {
-        std::optional<std::string> failure;
-        if (!errors)
-          failure = error;
-        else if (!errors->empty())
-          failure = errors->front();
-        if (centerGuard)
-          centerGuard->finish(
-              job, failure ? WorkCenter::Job::Outcome::failed(QString::fromStdString(*failure))
-                           : WorkCenter::Job::Outcome::done(tr("The Trash is empty \u2014 that space is free now.")));
+      [model, job](BMJob::Result<bool> emptied) {
+        const std::optional<std::string> failure =
+            emptied.value ? std::nullopt : std::optional<std::string>(emptied.error);
         if (!model) return;
         if (!failure) {
-          ++model->trashRound_;
+          model->trashMeasure_.abandon();
           model->tiles_->remove({Kind::trash});
         }
         model->trashWork_->emptyingEnded(failure);

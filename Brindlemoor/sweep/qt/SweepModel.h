@@ -7,7 +7,6 @@
 #include <memory>
 #include <optional>
 #include <set>
-#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -29,6 +28,7 @@
 #include "sweep/qt/SweepTrashWork.h"
 #include "vault/TrashRestore.h"
 #include "vault/Uuid.h"
+#include "vault/qt/BMJob.h"
 
 namespace bm {
 
@@ -39,15 +39,16 @@ class PreferenceStore;
 class ReclaimJournal;
 class Trash;
 class WorkCenter;
+class WorkerPool;
 
 // The one-button Sweep: measures the six kinds of things that can go, one
 // tile per kind, keeps the user's ticks and the targets left out of every
 // sweep, moves the ticked tiles to the Trash as one journalled job, puts
 // them back, and remembers the last sweep. One per process (the companion
 // creates it); main thread only. Measuring and moving run on worker
-// threads and land here queued; work of an older run (a lower generation)
-// changes nothing. Its state is kept by parts with one job each, whose
-// signals it relays under the same names.
+// threads and land here queued; each measuring or reclaim is a new run of
+// one job, and work of an older run changes nothing. Its state is kept by
+// parts with one job each, whose signals it relays under the same names.
 class SweepModel : public QObject {
   Q_OBJECT
 
@@ -111,6 +112,7 @@ class SweepModel : public QObject {
     ReclaimJournal* journal = nullptr;
     PreferenceStore* defaults = nullptr;  // the standard preferences: the skipped-target list
     WorkCenter* workCenter = nullptr;
+    WorkerPool* workers = nullptr;  // where measuring, moving and emptying run
     std::function<Date()> now;
     // The home the cleaning services judge by; Put Back judges destinations
     // by it, and paths below it are shown with "~".
@@ -177,7 +179,7 @@ class SweepModel : public QObject {
   const KindFractions& moduleFractions() const { return progress_->moduleFractions(); }
   const KindBytes& moduleBytes() const { return progress_->moduleBytes(); }
   const KindBytes& moduleItems() const { return progress_->moduleItems(); }
-  int64_t generation() const { return run_->generation(); }
+  int64_t generation() const { return static_cast<int64_t>(runs_.generation()); }
   PreferenceStore* store() const { return store_; }
 
   // Measures all six kinds at once; the results show as soon as the kinds
@@ -264,40 +266,39 @@ class SweepModel : public QObject {
   void generationChanged();
 
  private:
-  struct Task;
   struct MeasuringRun;
   struct ReclaimRun;
   struct Measured;
 
   void relayParts();
 
-  // The stop a cleaning service gets from the run it works for.
-  static std::stop_token callerStop(const std::shared_ptr<Task>& task);
-
   void loadLastRecord();
   // What the reader says is left out of every sweep; nothing without one.
   std::set<std::string> currentSkipped() const;
   void cancelMeasuringServices();
 
+  // Begins a new run of `runs_` (the run before stops, and what it still
+  // delivers is dropped) and hands its context to `begin` on the main thread.
+  void beginRun(std::function<void(const BMJob::Context&)> begin);
+
   // The measuring run.
-  void launchMeasurements(const std::shared_ptr<MeasuringRun>& run);
-  void takeMeasurement(const std::shared_ptr<MeasuringRun>& run, Measured measured);
+  void launchMeasurements(const std::shared_ptr<MeasuringRun>& run, const BMJob::Context& context);
+  void takeMeasurement(const std::shared_ptr<MeasuringRun>& run, const BMJob::Context& context, Measured measured);
   void endMeasuringRun();
-  void applyProgress(Kind kind, const ProgressEvent& event, int64_t generation);
+  void applyProgress(Kind kind, const ProgressEvent& event);
   void addTile(SweepTile tile);
   void showResults();
   // Plans the installers and leftovers among `kinds` again after a Put Back.
   void replanAppKinds(const KindSet& kinds);
 
   // The reclaim run.
-  void reclaimTile(const std::shared_ptr<ReclaimRun>& run, size_t index);
-  void tileReclaimed(const std::shared_ptr<ReclaimRun>& run, size_t index);
-  void recordRemainingBytes(const std::shared_ptr<ReclaimRun>& run, size_t index, std::vector<Target> targets);
+  void reclaimTile(const std::shared_ptr<ReclaimRun>& run, const BMJob::Context& context, size_t index);
+  void recordRemainingBytes(const std::shared_ptr<ReclaimRun>& run, const BMJob::Context& context, size_t index,
+                            std::vector<Target> targets);
   void finishReclaim(const std::shared_ptr<ReclaimRun>& run);
   // Adds what one tile's move reported to the reclaim's figures and takes
   // it off the last sweep's record.
   void countMoved(uint64_t bytes, uint64_t freeable, int64_t count, Kind kind);
-  bool isCurrent(const ReclaimRun& run) const;
 
   // The parts, one job each; children of this model.
   SweepRun* run_;
@@ -306,9 +307,6 @@ class SweepModel : public QObject {
   SweepTiles* tiles_;
   SweepReclaimResult* result_;
   SweepTrashWork* trashWork_;
-  // Raised by each Trash measurement after a reclaim and by each emptying:
-  // only the latest measurement may change the Trash tile.
-  uint64_t trashRound_ = 0;
   // The last sweep's record as the reclaim found it: a Put Back of all it
   // moved makes it true again.
   std::optional<SweepRecord> recordBeforeReclaim_;
@@ -318,14 +316,21 @@ class SweepModel : public QObject {
   const SkippedTargetsReader skippedTargets_;
 
   // Work handles, not state the screens read: the cleaning service of a
-  // reclaim, those of a measuring run, and the running task.
+  // reclaim, those of a measuring run.
   std::shared_ptr<CleaningService> service_;
   std::vector<std::shared_ptr<CleaningService>> services_;
-  std::shared_ptr<Task> task_;
   // The reclaim whose job may still run, so that a model going away ends it.
   std::shared_ptr<ReclaimRun> reclaimRun_;
 
   const Environment env_;
+  // The Sweep's runs: a measuring or a reclaim; its generation is the model's.
+  BMJob runs_;
+  // A measurement of the Trash after a reclaim: only the latest may change
+  // the Trash tile, and an emptying drops it.
+  BMJob trashMeasure_;
+  // The installers and leftovers planned again after a Put Back.
+  BMJob installersPlan_;
+  BMJob leftoversPlan_;
 };
 
 }  // namespace bm

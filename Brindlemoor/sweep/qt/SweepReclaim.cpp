@@ -9,7 +9,6 @@
 #include "cleanup/CleaningService.h"
 #include "cleanup/qt/CleanWords.h"
 #include "platform/NumberText.h"
-#include "platform/qt/WorkerPool.h"
 #include "sweep/SweepCatalog.h"
 #include "sweep/SweepTotals.h"
 #include "sweep/qt/SweepModel.h"
@@ -30,19 +29,13 @@ QString jobTitle(size_t tiles) {
 
 }  // namespace
 
-bool SweepModel::isCurrent(const ReclaimRun& run) const {
-  return run.generation == generation();
-}
-
 void SweepModel::reclaim(ReclaimJournal& journal) {
   applySkippedTargets();
   const std::vector<SweepTile> selected = selectedTiles();
   if (stage() != Stage::results || selected.empty()) return;
 
-  if (task_) task_->stop.request_stop();
   cancelMeasuringServices();
   progress_->keepFinishedFractions();
-  const int64_t generation = run_->nextGeneration();
   service_ = env_.makeCleaningService();
   KindSet kinds;
   for (const SweepTile& tile : selected) kinds.insert(tile.kind);
@@ -54,7 +47,6 @@ void SweepModel::reclaim(ReclaimJournal& journal) {
   run_->setStage(Stage::reclaiming);
 
   auto run = std::make_shared<ReclaimRun>();
-  run->generation = generation;
   run->tiles = selected;
   for (const SweepTile& tile : selected) run->total = saturatingAdd(run->total, tile.bytes);
   run->entry = entry;
@@ -67,12 +59,10 @@ void SweepModel::reclaim(ReclaimJournal& journal) {
                                     tr("Each item is checked again right before it moves."), BMSection::cleanup);
   if (reclaimRun_ && !reclaimRun_->ended) reclaimRun_->abandon();
   reclaimRun_ = run;
-  task_ = run;
-  reclaimTile(run, 0);
+  beginRun([this, run](const BMJob::Context& context) { reclaimTile(run, context, 0); });
 }
 
-void SweepModel::reclaimTile(const std::shared_ptr<ReclaimRun>& run, size_t index) {
-  if (!isCurrent(*run)) return run->abandon();
+void SweepModel::reclaimTile(const std::shared_ptr<ReclaimRun>& run, const BMJob::Context& context, size_t index) {
   if (index == run->tiles.size()) return finishReclaim(run);
   const SweepTile& tile = run->tiles[index];
   const size_t count = run->tiles.size();
@@ -86,26 +76,25 @@ void SweepModel::reclaimTile(const std::shared_ptr<ReclaimRun>& run, size_t inde
                                            : static_cast<double>(index) / static_cast<double>(count);
     run->workCenter->update(run->job, std::nullopt, detail, WorkCenter::FractionUpdate(fraction));
   }
-  const JournalContext context{run->entry, tile.reclaimLabel()};
+  const JournalContext journalContext{run->entry, tile.reclaimLabel()};
   QPointer<SweepModel> model(this);
 
   // After a stop the rest of the run moves nothing; each tile says why.
-  if (run->stopped()) {
+  if (context.stopRequested()) {
     result_->addErrors({CleaningError::cancelled().what()});
-    return reclaimTile(run, index + 1);
+    return reclaimTile(run, context, index + 1);
   }
 
   if (tile.installers) {
     auto installers = run->installers;
-    if (!installers) return reclaimTile(run, index + 1);
+    if (!installers) return reclaimTile(run, context, index + 1);
     ReclaimJournal* journal = run->journal;
-    runInBackground<SweepInstallerSource::Moved>(
-        this,
-        [installers, plan = *tile.installers, context, journal] {
-          return installers->reclaim(plan, context, *journal);
+    runPiece<SweepInstallerSource::Moved>(
+        *env_.workers, context,
+        [installers, plan = *tile.installers, into = journalContext, journal] {
+          return installers->reclaim(plan, into, *journal);
         },
-        [model, run, index](std::optional<SweepInstallerSource::Moved> moved, std::string error) {
-          if (!model || !model->isCurrent(*run)) return run->abandon();
+        [model, run, context, index](std::optional<SweepInstallerSource::Moved> moved, std::string error) {
           std::vector<std::string> lines;
           if (!moved) {
             moved.emplace();
@@ -115,7 +104,7 @@ void SweepModel::reclaimTile(const std::shared_ptr<ReclaimRun>& run, size_t inde
           }
           model->countMoved(moved->bytes, moved->bytes, moved->count, run->tiles[index].kind);
           model->result_->addErrors(lines);
-          model->tileReclaimed(run, index);
+          model->reclaimTile(run, context, index + 1);
         });
     return;
   }
@@ -129,7 +118,7 @@ void SweepModel::reclaimTile(const std::shared_ptr<ReclaimRun>& run, size_t inde
       ids.insert(target.id);
     }
   auto service = run->service;
-  if (ids.empty() || !service) return reclaimTile(run, index + 1);
+  if (ids.empty() || !service) return reclaimTile(run, context, index + 1);
 
   // Asked by the service on this thread right before each batch moves.
   auto stillWanted = [reader = skippedTargets_, ids] {
@@ -137,19 +126,17 @@ void SweepModel::reclaimTile(const std::shared_ptr<ReclaimRun>& run, size_t inde
     const std::set<std::string> skipped = reader();
     return std::none_of(ids.begin(), ids.end(), [&](const std::string& id) { return skipped.count(id) > 0; });
   };
-  auto stop = callerStop(run);
-  auto recorder = journalInto(context, run->journal);
-  runInBackground<CleanResult>(
-      this,
-      [service, toMove, recorder, stillWanted, stop] {
+  auto recorder = journalInto(journalContext, run->journal);
+  runPiece<CleanResult>(
+      *env_.workers, context,
+      [service, toMove, recorder, stillWanted, stop = context.stop()] {
         return service->clean(
             toMove, recorder, stillWanted, [](const ProgressEvent&) {}, stop);
       },
-      [model, run, index, targets](std::optional<CleanResult> result, std::string error) {
-        if (!model || !model->isCurrent(*run)) return run->abandon();
+      [model, run, context, index, targets](std::optional<CleanResult> result, std::string error) {
         if (!result) {
           model->result_->addErrors({error});
-          return model->tileReclaimed(run, index);
+          return model->reclaimTile(run, context, index + 1);
         }
         // Locations, as the selection counts them, not every path they hold.
         model->countMoved(result->bytesRemoved, result->freeableBytes, static_cast<int64_t>(result->locationsMoved),
@@ -157,31 +144,26 @@ void SweepModel::reclaimTile(const std::shared_ptr<ReclaimRun>& run, size_t inde
         std::vector<std::string> lines;
         for (const QString& line : cleanProblemLines(*result)) lines.push_back(line.toStdString());
         model->result_->addErrors(lines);
-        if (result->filesRemoved > 0) return model->recordRemainingBytes(run, index, targets);
-        model->tileReclaimed(run, index);
+        if (result->filesRemoved > 0) return model->recordRemainingBytes(run, context, index, targets);
+        model->reclaimTile(run, context, index + 1);
       });
 }
 
-void SweepModel::recordRemainingBytes(const std::shared_ptr<ReclaimRun>& run, size_t index,
-                                      std::vector<Target> targets) {
+void SweepModel::recordRemainingBytes(const std::shared_ptr<ReclaimRun>& run, const BMJob::Context& context,
+                                      size_t index, std::vector<Target> targets) {
   QPointer<SweepModel> model(this);
   auto service = run->service;
-  runInBackground<ScanResult>(
-      this,
-      [service, targets = std::move(targets), stop = callerStop(run)] {
+  runPiece<ScanResult>(
+      *env_.workers, context,
+      [service, targets = std::move(targets), stop = context.stop()] {
         return service->scan(
             targets, [](const ProgressEvent&) {}, stop);
       },
-      [model, run, index](std::optional<ScanResult> result, std::string) {
-        if (!model || !model->isCurrent(*run)) return run->abandon();
+      [model, run, context, index](std::optional<ScanResult> result, std::string) {
         if (result && result->warnings.empty())
           run->journal->setRemainingBytes(largestBytesPerTarget(*result), run->entry);
-        model->tileReclaimed(run, index);
+        model->reclaimTile(run, context, index + 1);
       });
-}
-
-void SweepModel::tileReclaimed(const std::shared_ptr<ReclaimRun>& run, size_t index) {
-  reclaimTile(run, index + 1);
 }
 
 void SweepModel::countMoved(uint64_t bytes, uint64_t freeable, int64_t count, Kind kind) {

@@ -8,11 +8,6 @@ void SweepRun::setStage(SweepStage stage) {
   assignNotifying(this, stage_, stage, &SweepRun::stageChanged);
 }
 
-int64_t SweepRun::nextGeneration() {
-  assignNotifying(this, generation_, generation_ + 1, &SweepRun::generationChanged);
-  return generation_;
-}
-
 void SweepRun::setStartedAt(std::optional<Date> at) {
   assignNotifying(this, startedAt_, at, &SweepRun::startedAtChanged);
 }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QObject>
-#include <cstdint>
 #include <optional>
 
 #include "platform/Date.h"
@@ -10,14 +9,12 @@
 
 namespace bm {
 
-// Where the Sweep stands: its stage, the generation that tells a run's
-// landings from an older run's, when the run began and ended, and the record
-// of the last sweep. Part of SweepModel, which drives it and relays its
+// Where the Sweep stands: its stage, when the run began and ended, and the
+// record of the last sweep. Part of SweepModel, which drives it and relays its
 // signals.
 class SweepRun : public QObject {
   Q_OBJECT
   Q_PROPERTY(bm::SweepStage stage READ stage NOTIFY stageChanged)
-  Q_PROPERTY(int64_t generation READ generation NOTIFY generationChanged)
   Q_PROPERTY(std::optional<bm::Date> startedAt READ startedAt NOTIFY startedAtChanged)
   Q_PROPERTY(std::optional<bm::Date> sweptAt READ sweptAt NOTIFY sweptAtChanged)
   Q_PROPERTY(std::optional<double> lastDuration READ lastDuration NOTIFY lastDurationChanged)
@@ -27,15 +24,12 @@ class SweepRun : public QObject {
   explicit SweepRun(QObject* parent = nullptr) : QObject(parent) {}
 
   SweepStage stage() const { return stage_; }
-  int64_t generation() const { return generation_; }
   std::optional<Date> startedAt() const { return startedAt_; }
   std::optional<Date> sweptAt() const { return sweptAt_; }
   std::optional<double> lastDuration() const { return lastDuration_; }
   const std::optional<SweepRecord>& lastRecord() const { return lastRecord_; }
 
   void setStage(SweepStage stage);
-  // A new run (measuring or reclaim): landings of older runs change nothing.
-  int64_t nextGeneration();
   void setStartedAt(std::optional<Date> at);
   void setSweptAt(std::optional<Date> at);
   void setLastDuration(std::optional<double> seconds);
@@ -43,7 +37,6 @@ class SweepRun : public QObject {
 
  signals:
   void stageChanged();
-  void generationChanged();
   void startedAtChanged();
   void sweptAtChanged();
   void lastDurationChanged();
@@ -51,7 +44,6 @@ class SweepRun : public QObject {
 
  private:
   SweepStage stage_ = SweepStage::idle;
-  int64_t generation_ = 0;
   std::optional<Date> startedAt_;
   std::optional<Date> sweptAt_;
   std::optional<double> lastDuration_;

@@ -3,25 +3,20 @@
 // The running work of a SweepModel; only its own sources include this.
 
 #include <QPointer>
-#include <stop_token>
+#include <exception>
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
 
+#include "platform/qt/WorkerPool.h"
 #include "sweep/qt/SweepModel.h"
+#include "vault/qt/BMJob.h"
 #include "vault/qt/WorkCenter.h"
 
 namespace bm {
 
-// What stop() cancels: a measuring run or a reclaim.
-struct SweepModel::Task {
-  // A run that goes away has stopped too.
-  virtual ~Task() { stop.request_stop(); }
-  // Requested on the main thread; the cleaning services get its token, so a
-  // stop before their operation began still reaches them.
-  std::stop_source stop;
-  bool stopped() const { return stop.stop_requested(); }
-};
-
-struct SweepModel::MeasuringRun : SweepModel::Task {
-  int64_t generation = 0;
+struct SweepModel::MeasuringRun {
   std::vector<Target> catalog;
   std::map<Kind, std::shared_ptr<CleaningService>> services;
   int pending = 0;  // measurements not taken yet
@@ -34,8 +29,7 @@ struct SweepModel::Measured {
   std::string error;
 };
 
-struct SweepModel::ReclaimRun : SweepModel::Task {
-  int64_t generation = 0;
+struct SweepModel::ReclaimRun {
   std::vector<SweepTile> tiles;  // the ticked tiles, in tile order
   Uuid job;
   uint64_t total = 0;
@@ -54,5 +48,27 @@ struct SweepModel::ReclaimRun : SweepModel::Task {
     if (workCenter) workCenter->remove(job);
   }
 };
+
+// One piece of a Sweep run's work on `pool`: its value, or the text of what
+// it threw, reaches `land` on the main thread while the run is current.
+template <class Value>
+void runPiece(WorkerPool& pool, const BMJob::Context& run, std::function<Value()> work,
+              std::function<void(std::optional<Value>, std::string)> land) {
+  pool.submit([run, work = std::move(work), land = std::move(land)]() mutable {
+    std::optional<Value> value;
+    std::string error;
+    try {
+      value = work();
+    } catch (const std::exception& thrown) {
+      error = thrown.what();
+    } catch (...) {
+      error = "Unknown error";
+    }
+    if (run.stale()) return;
+    run.onMainThread([value = std::move(value), error = std::move(error), land = std::move(land)]() mutable {
+      land(std::move(value), std::move(error));
+    });
+  });
+}
 
 }  // namespace bm

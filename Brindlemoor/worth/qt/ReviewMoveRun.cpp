@@ -2,6 +2,7 @@
 
 #include <QPointer>
 #include <stdexcept>
+#include <utility>
 
 #include "base/SaturatingAdd.h"
 #include "platform/qt/MainThread.h"
@@ -21,10 +22,23 @@ QString stayedNotice(const MoveRecord& record) {
   return WorthWords::tr("%n stayed in place \u2014 %1", nullptr, static_cast<int>(stayed.size())).arg(stayed.front());
 }
 
+namespace {
+
+const ReviewMoveRun::Environment& checkedRunEnvironment(const ReviewMoveRun::Environment& env) {
+  if (!env.workCenter || !env.journal || !env.workers)
+    throw std::invalid_argument("A review's moves need a work center, a journal and a worker pool.");
+  return env;
+}
+
+}  // namespace
+
 ReviewMoveRun::ReviewMoveRun(std::string title, VaultReviewSession& session, Environment env, QObject* parent)
-    : QObject(parent), title_(std::move(title)), session_(session), env_(std::move(env)) {
-  if (!env_.workCenter || !env_.journal)
-    throw std::invalid_argument("A review's moves need a work center and a journal.");
+    : QObject(parent),
+      title_(std::move(title)),
+      session_(session),
+      env_(checkedRunEnvironment(env)),
+      planRun_(this, *env_.workers),
+      moveRun_(this, *env_.workers) {
   connect(&session_, &VaultReviewSession::moveConfirmed, this, &ReviewMoveRun::confirm);
 }
 
@@ -56,21 +70,21 @@ void ReviewMoveRun::plan(const ExpectedMap& ticked) {
                                 WorkCenter::FractionUpdate(fraction));
     });
   });
-  const uint64_t token = token_;
-  env_.runInBackground(
-      [self, token, vault = env_.vault, paths = std::move(paths), roots = std::vector{env_.home}, meter] {
-        VaultPlan plan = vault->plan(paths, roots, meter);
-        postToMainThread(self, [self, token, plan = std::move(plan)] { self->landPlan(token, plan); });
-      });
+  planDropped_ = false;
+  planRun_.start<VaultPlan>(
+      [vault = env_.vault, paths = std::move(paths), roots = std::vector{env_.home}, meter](const BMJob::Context&) {
+        return vault->plan(paths, roots, meter);
+      },
+      [this](BMJob::Result<VaultPlan> planned) { landPlan(planned.value ? *planned.value : VaultPlan{}); });
 }
 
-void ReviewMoveRun::landPlan(uint64_t token, const VaultPlan& plan) {
+void ReviewMoveRun::landPlan(const VaultPlan& plan) {
   if (planJob_) {
     workCenter().remove(*planJob_);
     planJob_.reset();
   }
   // A reset since: the plan was for ticks that are gone.
-  if (token != token_) {
+  if (std::exchange(planDropped_, false)) {
     if (session_.stage() == Stage::planning) session_.setStage(Stage::browsing);
     return;
   }
@@ -144,18 +158,16 @@ void ReviewMoveRun::confirm() {
   // what the last move moved.
   session_.setMoveProgress({0, total, 0, totalBytes});
   const Uuid entry = journal().beginEntry(title_, JournalEntry::Kind::findings);
-  std::stop_source stop;
-  auto meter = std::make_shared<VaultMeter>(total, VaultMeter::Report{}, stop.get_token());
-  moveJob_ = workCenter().start(worthWords::moveJobTitle(total), QString::fromStdString(title_),
-                                QStringLiteral("Checking each one again as it moves…"), std::nullopt,
-                                [stop]() mutable { stop.request_stop(); });
   QPointer<ReviewMoveRun> self(this);
+  moveJob_ = workCenter().start(worthWords::moveJobTitle(total), QString::fromStdString(title_),
+                                QStringLiteral("Checking each one again as it moves…"), std::nullopt, [self] {
+                                  if (self) self->moveRun_.stop();
+                                });
   VaultService::MoveRequest request;
   request.items = std::move(items);
   request.planNonce = planNonce_;
   request.context = JournalContext{entry, title_};
   request.journal = &journal();
-  request.meter = meter;
   // Each batch's progress lands on the main thread, where the run lives.
   request.progress = [self](const VaultMoveProgress& progress) {
     postToMainThread(self, [self, progress] {
@@ -171,11 +183,14 @@ void ReviewMoveRun::confirm() {
       }
     });
   };
-  env_.runInBackground([self, vault = env_.vault, request = std::move(request), total, totalBytes] {
-    VaultMoveResult result = vault->moveToTrash(request);
-    postToMainThread(
-        self, [self, result = std::move(result), total, totalBytes] { self->landMove(result, total, totalBytes); });
-  });
+  moveRun_.start<VaultMoveResult>(
+      [vault = env_.vault, request = std::move(request), total](const BMJob::Context& run) mutable {
+        request.meter = std::make_shared<VaultMeter>(total, VaultMeter::Report{}, run.stop());
+        return vault->moveToTrash(request);
+      },
+      [this, total, totalBytes](BMJob::Result<VaultMoveResult> moved) {
+        landMove(moved.value ? *moved.value : VaultMoveResult{}, total, totalBytes);
+      });
 }
 
 void ReviewMoveRun::landMove(const VaultMoveResult& result, int64_t total, uint64_t totalBytes) {
@@ -210,7 +225,7 @@ void ReviewMoveRun::landMove(const VaultMoveResult& result, int64_t total, uint6
 
 void ReviewMoveRun::reset() {
   if (session_.stage() == Stage::working) return;
-  ++token_;
+  if (planRun_.isRunning()) planDropped_ = true;
   session_.setSelection({});
   session_.setConfirmation({});
   session_.setNotice(std::nullopt);

@@ -14,11 +14,13 @@
 #include "vault/Refusal.h"
 #include "vault/Uuid.h"
 #include "vault/VaultService.h"
+#include "vault/qt/BMJob.h"
 
 namespace bm {
 
 class ReclaimJournal;
 class WorkCenter;
+class WorkerPool;
 
 // "N stayed in place — <the first problem's line>" of a move that moved
 // something; empty when nothing stayed.
@@ -40,8 +42,8 @@ class ReviewMoveRun : public QObject {
     std::shared_ptr<VaultService> vault;
     WorkCenter* workCenter = nullptr;   // required
     ReclaimJournal* journal = nullptr;  // required
-    std::function<void(std::function<void()>)> runInBackground;
-    std::string home;  // the granted root of every plan
+    WorkerPool* workers = nullptr;      // required: where plans and moves run
+    std::string home;                   // the granted root of every plan
   };
 
   ReviewMoveRun(std::string title, VaultReviewSession& session, Environment env, QObject* parent = nullptr);
@@ -70,7 +72,7 @@ class ReviewMoveRun : public QObject {
   void reset();
 
  private:
-  void landPlan(uint64_t token, const VaultPlan& plan);
+  void landPlan(const VaultPlan& plan);
   void landMove(const VaultMoveResult& result, int64_t total, uint64_t totalBytes);
   WorkCenter& workCenter() const;
   ReclaimJournal& journal() const;
@@ -78,11 +80,14 @@ class ReviewMoveRun : public QObject {
   std::string title_;
   VaultReviewSession& session_;
   Environment env_;
-  uint64_t token_ = 0;
   std::optional<Uuid> planJob_;
   std::optional<Uuid> moveJob_;
   std::string planNonce_;
   std::set<std::string> moving_;
+  BMJob planRun_;
+  BMJob moveRun_;
+  // A reset dropped the plan under way: it lands as nothing.
+  bool planDropped_ = false;
 };
 
 }  // namespace bm

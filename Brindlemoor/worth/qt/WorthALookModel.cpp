@@ -48,10 +48,11 @@ std::string tidyFolder(const std::string& path) {
 }  // namespace
 
 // The latest progress of one run, handed to the main thread at most ten
-// times a second.
+// times a second while the run is current.
 struct WorthALookModel::ProgressSlot {
-  explicit ProgressSlot(int64_t generation) : generation(generation) {}
-  const int64_t generation;
+  explicit ProgressSlot(const BMJob& run) : run(run) {}
+  const BMJob& run;
+  uint64_t generation = 0;  // set on the main thread once the run began
   std::mutex mutex;
   std::optional<ReviewProgress> walk;
   std::optional<ReviewProgress> compare;
@@ -67,6 +68,33 @@ T& worthService(T* given, const char* what) {
   return *given;
 }
 
+// What the snapshot listing found.
+struct SnapshotsFound {
+  LocalSnapshotListing listing;
+  std::optional<uint64_t> purgeableBytes;
+  bool managedElsewhere = false;
+};
+
+// What the home walk and its two searches found, or why they didn't.
+struct HomeFound {
+  bool walked = false;
+  std::optional<std::string> walkError;
+  std::optional<LargeOldReport> largeOld;
+  std::optional<std::string> largeOldError;
+  std::optional<DuplicateReport> duplicates;
+  std::optional<std::string> duplicatesError;
+};
+
+struct FolderFound {
+  std::optional<DuplicateReport> report;
+  std::optional<std::string> error;
+};
+
+struct ProtectionFound {
+  std::map<std::string, Refusal> refused;
+  std::map<std::string, ProgramUse> programs;
+};
+
 }  // namespace
 
 WorthALookModel::WorthALookModel(Environment env, QObject* parent)
@@ -74,16 +102,18 @@ WorthALookModel::WorthALookModel(Environment env, QObject* parent)
       env_(std::move(env)),
       largeOld_(env_.paths, vaultReviewProtection(env_.paths)),
       duplicates_(vaultReviewProtection(env_.paths)),
-      snapshots_(env_.finders.snapshots, worthService(env_.workCenter, "work center")) {
+      snapshots_(env_.finders.snapshots, worthService(env_.workCenter, "work center")),
+      homeRun_(this, worthService(env_.workers, "worker pool")),
+      snapshotsRun_(this, *env_.workers),
+      folderRun_(this, *env_.workers),
+      protectionRun_(this, *env_.workers) {
   worthService(env_.journal, "journal");
   if (env_.home.empty()) env_.home = env_.paths->home();
-  if (!env_.runInBackground)
-    env_.runInBackground = [](std::function<void()> task) { WorkerPool::shared().submit(std::move(task)); };
   if (!env_.vault) env_.vault = std::make_shared<VaultService>(VaultService::makeDefault(env_.paths));
   duplicates_.setScope({env_.home, env_.home});
   snapshots_.timeshiftProbe = env_.finders.timeshift;
 
-  ReviewMoveRun::Environment runEnv{env_.vault, env_.workCenter, env_.journal, env_.runInBackground, env_.home};
+  ReviewMoveRun::Environment runEnv{env_.vault, env_.workCenter, env_.journal, env_.workers, env_.home};
   largeOldRun_ = std::make_unique<ReviewMoveRun>("Large & old files", largeOld_.session(), runEnv);
   duplicatesRun_ = std::make_unique<ReviewMoveRun>("Exact duplicates", duplicates_.session(), runEnv);
   QPointer<WorthALookModel> self(this);
@@ -141,8 +171,6 @@ WorthALookModel::WorthALookModel(Environment env, QObject* parent)
 
 WorthALookModel::~WorthALookModel() {
   if (followed_) followed_->removeObserver(journalObserver_);
-  stop_.request_stop();
-  duplicateStop_.request_stop();
 }
 
 void WorthALookModel::setSnapshotsPhase(ReviewPhase phase) {
@@ -165,16 +193,8 @@ void WorthALookModel::setProtectionChecked(bool checked) {
   emit protectionCheckedChanged();
 }
 
-void WorthALookModel::bumpGeneration() {
-  ++generation_;
-  emit generationChanged();
-}
-
 void WorthALookModel::start() {
   cancel();
-  bumpGeneration();
-  const int64_t generation = generation_;
-  stop_ = std::stop_source();
   setProtection({});
   setProtectionChecked(false);
   duplicates_.setWalkProgress(std::nullopt);
@@ -186,14 +206,17 @@ void WorthALookModel::start() {
   largeOld_.setPhase(ReviewPhase::running());
   duplicates_.setPhase(ReviewPhase::running());
   setSnapshotsPhase(ReviewPhase::running());
-  listSnapshots(generation);
-  runHome(generation, stop_.get_token());
+  listSnapshots();
+  runHome();
+  emit generationChanged();
 }
 
 void WorthALookModel::cancel() {
-  stop_.request_stop();
-  duplicateStop_.request_stop();
-  bumpGeneration();
+  homeRun_.abandon();
+  snapshotsRun_.abandon();
+  folderRun_.abandon();
+  protectionRun_.abandon();
+  emit generationChanged();
   if (largeOld_.phase().kind == ReviewPhase::Kind::running)
     largeOld_.setPhase(largeOld_.report() ? ReviewPhase::done() : ReviewPhase::notRun());
   if (duplicates_.phase().kind == ReviewPhase::Kind::running)
@@ -214,8 +237,8 @@ void WorthALookModel::resetSnapshotSession() {
   session.setAcknowledged(false);
 }
 
-std::shared_ptr<WorthALookModel::ProgressSlot> WorthALookModel::progressFor(int64_t generation) {
-  return std::make_shared<ProgressSlot>(generation);
+std::shared_ptr<WorthALookModel::ProgressSlot> WorthALookModel::progressFor(const BMJob& run) {
+  return std::make_shared<ProgressSlot>(run);
 }
 
 std::function<void(const ReviewProgress&)> WorthALookModel::forwarder(const std::shared_ptr<ProgressSlot>& slot) {
@@ -239,7 +262,7 @@ std::function<void(const ReviewProgress&)> WorthALookModel::forwarder(const std:
           walk = std::exchange(slot->walk, std::nullopt);
           compare = std::exchange(slot->compare, std::nullopt);
         }
-        if (!self || self->generation_ != slot->generation) return;
+        if (!self || !slot->run.isCurrent(slot->generation)) return;
         if (walk) self->duplicates_.setWalkProgress(walk);
         if (compare) self->duplicates_.setCompareProgress(compare);
       });
@@ -247,113 +270,116 @@ std::function<void(const ReviewProgress&)> WorthALookModel::forwarder(const std:
   };
 }
 
-void WorthALookModel::listSnapshots(int64_t generation) {
-  QPointer<WorthALookModel> self(this);
-  env_.runInBackground([self, generation, runner = env_.finders.snapshots, purgeable = env_.finders.purgeableBytes,
-                        timeshift = env_.finders.timeshift] {
-    // The probe runs beside the listing.
-    std::future<std::optional<uint64_t>> bytes = WorkerPool::shared().beside<std::optional<uint64_t>>(
-        [purgeable]() -> std::optional<uint64_t> { return purgeable ? purgeable() : std::nullopt; });
-    LocalSnapshotListing listing = runner ? LocalSnapshots::list(*runner) : LocalSnapshotListing::unavailable();
-    const bool managedElsewhere = listing.kind == LocalSnapshotListing::Kind::unavailable && timeshift && timeshift();
-    std::optional<uint64_t> purgeableBytes = bytes.get();
-    postToMainThread(self, [self, generation, listing = std::move(listing), purgeableBytes, managedElsewhere] {
-      if (self->generation_ != generation) return;
-      self->snapshots_.setPurgeableBytes(purgeableBytes);
-      self->snapshots_.applyListing(listing, managedElsewhere);
-      switch (listing.kind) {
-        case LocalSnapshotListing::Kind::listed:
-          self->setSnapshotsPhase(ReviewPhase::done());
-          break;
-        case LocalSnapshotListing::Kind::failed:
-          self->setSnapshotsPhase(ReviewPhase::unavailable(QStringLiteral("couldn't list them")));
-          break;
-        case LocalSnapshotListing::Kind::unavailable:
-          self->setSnapshotsPhase(managedElsewhere ? ReviewPhase::done()
-                                                   : ReviewPhase::unavailable(QStringLiteral("none on this system")));
-          break;
-      }
-    });
-  });
+void WorthALookModel::listSnapshots() {
+  snapshotsRun_.start<SnapshotsFound>(
+      [workers = env_.workers, runner = env_.finders.snapshots, purgeable = env_.finders.purgeableBytes,
+       timeshift = env_.finders.timeshift](const BMJob::Context&) {
+        // The probe runs beside the listing.
+        std::future<std::optional<uint64_t>> bytes = workers->beside<std::optional<uint64_t>>(
+            [purgeable]() -> std::optional<uint64_t> { return purgeable ? purgeable() : std::nullopt; });
+        SnapshotsFound found;
+        found.listing = runner ? LocalSnapshots::list(*runner) : LocalSnapshotListing::unavailable();
+        found.managedElsewhere =
+            found.listing.kind == LocalSnapshotListing::Kind::unavailable && timeshift && timeshift();
+        found.purgeableBytes = bytes.get();
+        return found;
+      },
+      [this](BMJob::Result<SnapshotsFound> result) {
+        if (!result.value) {
+          setSnapshotsPhase(ReviewPhase::unavailable(QStringLiteral("couldn't list them")));
+          return;
+        }
+        const SnapshotsFound& found = *result.value;
+        snapshots_.setPurgeableBytes(found.purgeableBytes);
+        snapshots_.applyListing(found.listing, found.managedElsewhere);
+        switch (found.listing.kind) {
+          case LocalSnapshotListing::Kind::listed:
+            setSnapshotsPhase(ReviewPhase::done());
+            break;
+          case LocalSnapshotListing::Kind::failed:
+            setSnapshotsPhase(ReviewPhase::unavailable(QStringLiteral("couldn't list them")));
+            break;
+          case LocalSnapshotListing::Kind::unavailable:
+            setSnapshotsPhase(found.managedElsewhere ? ReviewPhase::done()
+                                                     : ReviewPhase::unavailable(QStringLiteral("none on this system")));
+            break;
+        }
+      });
 }
 
-void WorthALookModel::runHome(int64_t generation, std::stop_token stop) {
-  QPointer<WorthALookModel> self(this);
-  std::shared_ptr<ProgressSlot> slot = progressFor(generation);
+void WorthALookModel::runHome() {
+  std::shared_ptr<ProgressSlot> slot = progressFor(homeRun_);
   auto progress = forwarder(slot);
-  env_.runInBackground([self, generation, stop, slot, progress, finders = env_.finders, home = env_.home] {
-    std::optional<std::string> walkError;
-    bool walkCancelled = false;
-    std::optional<ReviewHomeWalk> walk = attempt(
-        [&]() -> std::optional<ReviewHomeWalk> {
-          ReviewHomeWalk made = finders.walkHome(home, stop, progress);
-          throwIfStopped(stop);
-          return made;
-        },
-        walkError, walkCancelled);
-    if (!walk) {
-      postToMainThread(self, [self, generation, walkError, slot] {
+  slot->generation = homeRun_.start<HomeFound>(
+      [progress, workers = env_.workers, finders = env_.finders, home = env_.home](const BMJob::Context& run) {
+        const std::stop_token& stop = run.stop();
+        HomeFound found;
+        bool walkCancelled = false;
+        std::optional<ReviewHomeWalk> walk = attempt(
+            [&]() -> std::optional<ReviewHomeWalk> {
+              ReviewHomeWalk made = finders.walkHome(home, stop, progress);
+              throwIfStopped(stop);
+              return made;
+            },
+            found.walkError, walkCancelled);
+        if (!walk) return found;
+        found.walked = true;
+        // The two searches share the walk and run side by side.
+        bool largeOldCancelled = false;
+        std::future<std::optional<LargeOldReport>> largeOld =
+            workers->beside<std::optional<LargeOldReport>>([&]() -> std::optional<LargeOldReport> {
+              return attempt([&]() -> std::optional<LargeOldReport> { return finders.findLargeOld(*walk, stop); },
+                             found.largeOldError, largeOldCancelled);
+            });
+        bool duplicatesCancelled = false;
+        found.duplicates = attempt(
+            [&]() -> std::optional<DuplicateReport> { return finders.findHomeDuplicates(*walk, stop, progress); },
+            found.duplicatesError, duplicatesCancelled);
+        found.largeOld = largeOld.get();
+        return found;
+      },
+      [this, slot](BMJob::Result<HomeFound> result) {
         {
           std::lock_guard lock(slot->mutex);
           slot->closed = true;
         }
-        self->reportFailure(walkError, generation, Target::both);
-      });
-      return;
-    }
-    // The two searches share the walk and run side by side.
-    std::optional<std::string> largeOldError;
-    bool largeOldCancelled = false;
-    std::future<std::optional<LargeOldReport>> largeOld =
-        WorkerPool::shared().beside<std::optional<LargeOldReport>>([&]() -> std::optional<LargeOldReport> {
-          return attempt([&]() -> std::optional<LargeOldReport> { return finders.findLargeOld(*walk, stop); },
-                         largeOldError, largeOldCancelled);
-        });
-    std::optional<std::string> duplicatesError;
-    bool duplicatesCancelled = false;
-    std::optional<DuplicateReport> duplicates =
-        attempt([&]() -> std::optional<DuplicateReport> { return finders.findHomeDuplicates(*walk, stop, progress); },
-                duplicatesError, duplicatesCancelled);
-    std::optional<LargeOldReport> largeOldReport = largeOld.get();
-    postToMainThread(self, [self, generation, slot, largeOldReport = std::move(largeOldReport), largeOldError,
-                            duplicates = std::move(duplicates), duplicatesError] {
-      {
-        std::lock_guard lock(slot->mutex);
-        slot->closed = true;
-      }
-      if (self->generation_ != generation) return;
-      if (largeOldReport) {
-        self->foundLargeOld(std::move(*largeOldReport));
-        self->largeOld_.setPhase(ReviewPhase::done());
-      } else {
-        self->reportFailure(largeOldError, generation, Target::largeOld);
-      }
-      // A folder picked since the start owns the duplicates report.
-      if (self->duplicates_.scope().root == self->duplicates_.scope().home) {
-        if (duplicates) {
-          self->foundDuplicates(std::move(*duplicates));
-          self->duplicates_.setPhase(ReviewPhase::done());
+        HomeFound found;
+        if (result.value)
+          found = std::move(*result.value);
+        else
+          found.walkError = result.error;
+        if (!found.walked) return reportFailure(found.walkError, Target::both);
+        if (found.largeOld) {
+          foundLargeOld(std::move(*found.largeOld));
+          largeOld_.setPhase(ReviewPhase::done());
         } else {
-          self->reportFailure(duplicatesError, generation, Target::duplicates);
+          reportFailure(found.largeOldError, Target::largeOld);
         }
-      }
-      self->pruneSessions();
-      self->duplicates_.setWalkProgress(std::nullopt);
-      self->duplicates_.setCompareProgress(std::nullopt);
-      self->refreshProtection(generation);
-    });
-  });
+        // A folder picked since the start owns the duplicates report.
+        if (duplicates_.scope().root == duplicates_.scope().home) {
+          if (found.duplicates) {
+            foundDuplicates(std::move(*found.duplicates));
+            duplicates_.setPhase(ReviewPhase::done());
+          } else {
+            reportFailure(found.duplicatesError, Target::duplicates);
+          }
+        }
+        pruneSessions();
+        duplicates_.setWalkProgress(std::nullopt);
+        duplicates_.setCompareProgress(std::nullopt);
+        refreshProtection();
+      });
 }
 
-void WorthALookModel::reportFailure(const std::optional<std::string>& error, int64_t generation, Target target) {
+void WorthALookModel::reportFailure(const std::optional<std::string>& error, Target target) {
   // A stopped run has no error: cancel put its phases back already.
-  if (generation != generation_ || !error) return;
+  if (!error) return;
   const ReviewPhase failed = ReviewPhase::unavailable("couldn't finish: " + QString::fromStdString(*error));
   if (target != Target::duplicates) largeOld_.setPhase(failed);
   if (target != Target::largeOld) duplicates_.setPhase(failed);
 }
 
-void WorthALookModel::refreshProtection(int64_t generation) {
+void WorthALookModel::refreshProtection() {
   std::set<std::string> unique;
   if (largeOld_.report())
     for (const LargeOldItem& item : largeOld_.report()->items) unique.insert(item.path);
@@ -364,26 +390,27 @@ void WorthALookModel::refreshProtection(int64_t generation) {
     setProtectionChecked(true);
     return;
   }
-  QPointer<WorthALookModel> self(this);
   std::vector<std::string> copies;
   if (duplicates_.report())
     for (const DuplicateGroup& group : duplicates_.report()->groups)
       for (const DuplicateFile& file : group.files) copies.push_back(file.path);
-  // A folder picked meanwhile has its own copies and its own check.
-  env_.runInBackground([self, generation, scope = duplicates_.scope(), reasons = env_.finders.protectionReasons,
-                        started = env_.finders.programCopies, home = env_.home,
-                        paths = std::vector<std::string>(unique.begin(), unique.end()), copies = std::move(copies)] {
-    std::map<std::string, Refusal> refused = reasons ? reasons(paths, home) : std::map<std::string, Refusal>{};
-    std::map<std::string, ProgramUse> programs =
-        started && !copies.empty() ? started(copies, home) : std::map<std::string, ProgramUse>{};
-    postToMainThread(self,
-                     [self, generation, scope, refused = std::move(refused), programs = std::move(programs)]() mutable {
-                       if (self->generation_ != generation || self->duplicates_.scope() != scope) return;
-                       self->duplicates_.setPrograms(std::move(programs));
-                       self->setProtection(std::move(refused));
-                       self->setProtectionChecked(true);
-                     });
-  });
+  // The latest check covers both reports; a folder picked meanwhile has its
+  // own copies and its own check.
+  protectionRun_.start<ProtectionFound>(
+      [reasons = env_.finders.protectionReasons, started = env_.finders.programCopies, home = env_.home,
+       paths = std::vector<std::string>(unique.begin(), unique.end()),
+       copies = std::move(copies)](const BMJob::Context&) {
+        ProtectionFound found;
+        if (reasons) found.refused = reasons(paths, home);
+        if (started && !copies.empty()) found.programs = started(copies, home);
+        return found;
+      },
+      [this, scope = duplicates_.scope()](BMJob::Result<ProtectionFound> result) {
+        if (!result.value || duplicates_.scope() != scope) return;
+        duplicates_.setPrograms(std::move(result.value->programs));
+        setProtection(std::move(result.value->refused));
+        setProtectionChecked(true);
+      });
 }
 
 bool WorthALookModel::pickDuplicateFolder(const std::string& path) {
@@ -395,49 +422,52 @@ bool WorthALookModel::pickDuplicateFolder(const std::string& path) {
 }
 
 void WorthALookModel::startDuplicateSearch(const std::string& folder) {
-  duplicateStop_.request_stop();
-  const int64_t generation = generation_;
-  duplicateStop_ = std::stop_source();
-  const std::stop_token stop = duplicateStop_.get_token();
   const DuplicateScope scope{folder, env_.home};
   duplicates_.setScope(scope);
   duplicates_.setPhase(ReviewPhase::running());
   resetVaultRun(*duplicatesRun_);
   duplicates_.setCompareProgress(std::nullopt);
-  QPointer<WorthALookModel> self(this);
-  std::shared_ptr<ProgressSlot> slot = progressFor(generation);
+  std::shared_ptr<ProgressSlot> slot = progressFor(folderRun_);
   auto progress = forwarder(slot);
-  env_.runInBackground([self, generation, stop, slot, progress, scope, find = env_.finders.findFolderDuplicates] {
-    std::optional<std::string> error;
-    bool wasCancelled = false;
-    std::optional<DuplicateReport> report = attempt(
-        [&]() -> std::optional<DuplicateReport> {
-          DuplicateReport found = find(scope.root, scope.home, stop, progress);
-          throwIfStopped(stop);
-          return found;
-        },
-        error, wasCancelled);
-    postToMainThread(self, [self, generation, slot, scope, report = std::move(report), error] {
-      std::optional<ReviewProgress> lastWalk;
-      {
-        std::lock_guard lock(slot->mutex);
-        slot->closed = true;
-        lastWalk = slot->walk;
-      }
-      if (self->generation_ != generation || self->duplicates_.scope() != scope) return;
-      if (report) {
-        self->foundDuplicates(std::move(*report));
-        self->duplicates_.setPhase(ReviewPhase::done());
-      } else {
-        self->reportFailure(error, generation, Target::duplicates);
-      }
-      self->pruneSessions();
-      // The folder walk's last report stays.
-      if (lastWalk) self->duplicates_.setWalkProgress(lastWalk);
-      self->duplicates_.setCompareProgress(std::nullopt);
-      self->refreshProtection(generation);
-    });
-  });
+  slot->generation = folderRun_.start<FolderFound>(
+      [progress, scope, find = env_.finders.findFolderDuplicates](const BMJob::Context& run) {
+        const std::stop_token& stop = run.stop();
+        FolderFound found;
+        bool wasCancelled = false;
+        found.report = attempt(
+            [&]() -> std::optional<DuplicateReport> {
+              DuplicateReport report = find(scope.root, scope.home, stop, progress);
+              throwIfStopped(stop);
+              return report;
+            },
+            found.error, wasCancelled);
+        return found;
+      },
+      [this, slot, scope](BMJob::Result<FolderFound> result) {
+        std::optional<ReviewProgress> lastWalk;
+        {
+          std::lock_guard lock(slot->mutex);
+          slot->closed = true;
+          lastWalk = slot->walk;
+        }
+        if (duplicates_.scope() != scope) return;
+        FolderFound found;
+        if (result.value)
+          found = std::move(*result.value);
+        else
+          found.error = result.error;
+        if (found.report) {
+          foundDuplicates(std::move(*found.report));
+          duplicates_.setPhase(ReviewPhase::done());
+        } else {
+          reportFailure(found.error, Target::duplicates);
+        }
+        pruneSessions();
+        // The folder walk's last report stays.
+        if (lastWalk) duplicates_.setWalkProgress(lastWalk);
+        duplicates_.setCompareProgress(std::nullopt);
+        refreshProtection();
+      });
 }
 
 void WorthALookModel::prepareLargeOldReview() {

@@ -8,7 +8,6 @@
 #include <memory>
 #include <optional>
 #include <set>
-#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -17,6 +16,7 @@
 #include "reviews/qt/LargeOldReviewModel.h"
 #include "reviews/qt/ReviewPhase.h"
 #include "vault/VaultService.h"
+#include "vault/qt/BMJob.h"
 #include "worth/WorthALookFinders.h"
 #include "worth/qt/ReviewMoveRun.h"
 
@@ -26,11 +26,12 @@ class PathPolicy;
 
 class ReclaimJournal;
 class WorkCenter;
+class WorkerPool;
 
 // The three reviews of Worth a look: large old files and exact duplicates
 // (from one bounded walk of the home folder, or a picked folder for
-// duplicates) and local snapshots. It starts and cancels their runs under
-// one generation, keeps only the latest start's results, marks what the
+// duplicates) and local snapshots. It starts and cancels their runs, each
+// a job of its own, keeps only the latest start's results, marks what the
 // vault would refuse, moves ticked files through the vault and trims its
 // reports after moves. The review sheets read the three review models it
 // owns. Main thread; every setter notifies only on a change.
@@ -43,8 +44,7 @@ class WorthALookModel : public QObject {
     std::shared_ptr<VaultService> vault;
     WorkCenter* workCenter = nullptr;   // required
     ReclaimJournal* journal = nullptr;  // required: where the moves are written
-    // Runs a blocking task off the main thread; the thread pool by default.
-    std::function<void(std::function<void()>)> runInBackground;
+    WorkerPool* workers = nullptr;      // required: where the reviews and moves run
     // The home folder and its rules: what the reviews shield, and the
     // vault's when none is given.
     std::shared_ptr<const PathPolicy> paths;
@@ -75,7 +75,8 @@ class WorthALookModel : public QObject {
   const std::optional<ReviewProgress>& compareProgress() const { return duplicates_.compareProgress(); }
   const std::map<std::string, Refusal>& protection() const { return protection_; }
   bool protectionChecked() const { return protectionChecked_; }
-  int64_t generation() const { return generation_; }
+  // The home walk's generation: each start and cancel begins a new one.
+  int64_t generation() const { return static_cast<int64_t>(homeRun_.generation()); }
 
   VaultReviewSession& largeOldReview() { return largeOld_.session(); }
   VaultReviewSession& duplicatesReview() { return duplicates_.session(); }
@@ -123,11 +124,10 @@ class WorthALookModel : public QObject {
   void setSnapshotsPhase(ReviewPhase phase);
   void setProtection(std::map<std::string, Refusal> protection);
   void setProtectionChecked(bool checked);
-  void bumpGeneration();
-  void listSnapshots(int64_t generation);
-  void runHome(int64_t generation, std::stop_token stop);
-  void reportFailure(const std::optional<std::string>& error, int64_t generation, Target target);
-  void refreshProtection(int64_t generation);
+  void listSnapshots();
+  void runHome();
+  void reportFailure(const std::optional<std::string>& error, Target target);
+  void refreshProtection();
   void resetVaultRun(ReviewMoveRun& run);
   void resetSnapshotSession();
   // Selections and confirmations follow the reports.
@@ -139,7 +139,7 @@ class WorthALookModel : public QObject {
   // What was moved away comes back into the reports when the journal says
   // it was put back.
   void followJournal();
-  std::shared_ptr<ProgressSlot> progressFor(int64_t generation);
+  std::shared_ptr<ProgressSlot> progressFor(const BMJob& run);
   std::function<void(const ReviewProgress&)> forwarder(const std::shared_ptr<ProgressSlot>& slot);
 
   Environment env_;
@@ -151,14 +151,18 @@ class WorthALookModel : public QObject {
   ReviewPhase snapshotsPhase_;
   std::map<std::string, Refusal> protection_;
   bool protectionChecked_ = false;
-  int64_t generation_ = 0;
-  std::stop_source stop_;
-  std::stop_source duplicateStop_;
   std::optional<LargeOldReport> largeOldFound_;
   std::optional<DuplicateReport> duplicatesFound_;
   std::set<std::string> movedAway_;
   ReclaimJournal* followed_ = nullptr;
   uint64_t journalObserver_ = 0;
+  // The runs: the home walk, the snapshot listing, a picked folder's
+  // duplicate search and the check of what the vault would refuse. A start
+  // or cancel abandons them all.
+  BMJob homeRun_;
+  BMJob snapshotsRun_;
+  BMJob folderRun_;
+  BMJob protectionRun_;
 };
 
 }  // namespace bm

@@ -166,7 +166,7 @@ TEST_F(SweepMeasuringTest, ANewStartDropsEverythingTheOlderRunStillDelivers) {
 
   // The first run's developer measurement ends now: it changes nothing.
   held->open();
-  ASSERT_TRUE(waitUntil([] { return test::SweepModelFixture::workersIdle(); }));
+  ASSERT_TRUE(waitUntil([&] { return workersIdle(); }));
   QCoreApplication::processEvents();
   EXPECT_EQ(model->tiles(), tilesOfNewRun);
   EXPECT_EQ(model->fraction(), 1);
@@ -196,7 +196,7 @@ TEST_F(SweepMeasuringTest, StopSettlesTheStageAndKeepsWhatWasMeasured) {
   developer->open();
   appCaches->open();
   leftovers->gate->open();
-  ASSERT_TRUE(waitUntil([] { return test::SweepModelFixture::workersIdle(); }));
+  ASSERT_TRUE(waitUntil([&] { return workersIdle(); }));
   QCoreApplication::processEvents();
   EXPECT_EQ(model->lastRecord(), recordBefore);  // a stopped run stores no record
   EXPECT_FALSE(model->tileForKind(Kind::developer));

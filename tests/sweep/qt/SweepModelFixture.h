@@ -185,11 +185,11 @@ class SweepModelFixture : public ::testing::Test {
       if (work->planGate) work->planGate->open();
     }
     if (leftovers->gate) leftovers->gate->open();
-    EXPECT_TRUE(waitUntil(workersIdle));
+    EXPECT_TRUE(waitUntil([this] { return workersIdle(); }));
     QCoreApplication::processEvents();
   }
 
-  static bool workersIdle() { return WorkerPool::shared().idle(); }
+  bool workersIdle() const { return workers.idle(); }
 
   SweepModel::Environment environment() {
     SweepModel::Environment env;
@@ -212,6 +212,7 @@ class SweepModelFixture : public ::testing::Test {
     env.trash = trash.get();
     env.defaults = &prefs;
     env.workCenter = &center;
+    env.workers = &workers;
     env.now = [] { return Date::now(); };
     return env;
   }

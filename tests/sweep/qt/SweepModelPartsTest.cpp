@@ -10,7 +10,8 @@ class SweepModelPartsTest : public test::SweepModelFixture {};
 // other; every signal of the model comes from a part.
 TEST_F(SweepModelPartsTest, EachPartSignalIsTheModelsSignalOfTheSameName) {
   auto model = makeModel();
-  test::expectPartsRelayed(*model);
+  // The generation is the model's own: that of its runs.
+  test::expectPartsRelayed(*model, {"generationChanged"});
 }
 
 }  // namespace

@@ -1,4 +1,6 @@
 #include <QLocale>
+#include <atomic>
+#include <thread>
 
 #include "base/ByteFormat.h"
 #include "sweep/SweepTestSupport.h"
@@ -340,9 +342,10 @@ TEST_F(SweepReclaimTest, DoneShowsTheTrashAsTheReclaimLeftIt) {
   EXPECT_TRUE(trashShows(fuller));
 }
 
-class RefusingTrash : public Trash {
+// The fixture Trash, with a say over what emptying or measuring it does.
+class ForwardingTrash : public Trash {
  public:
-  explicit RefusingTrash(Trash& real) : real_(real) {}
+  explicit ForwardingTrash(Trash& real) : real_(real) {}
   std::vector<TrashMoveOutcome> trashItems(const std::vector<TrashRequest>& items) override {
     return real_.trashItems(items);
   }
@@ -353,10 +356,40 @@ class RefusingTrash : public Trash {
   std::vector<std::string> trashDirectories() override { return real_.trashDirectories(); }
   std::vector<TrashListing> list() override { return real_.list(); }
   std::optional<uint64_t> measure() override { return real_.measure(); }
-  std::vector<std::string> empty() override { return {"Removing /x: Permission denied", "Removing /y: Busy"}; }
+  std::vector<std::string> empty() override { return real_.empty(); }
 
- private:
+ protected:
   Trash& real_;
+};
+
+class RefusingTrash : public ForwardingTrash {
+ public:
+  using ForwardingTrash::ForwardingTrash;
+  std::vector<std::string> empty() override { return {"Removing /x: Permission denied", "Removing /y: Busy"}; }
+};
+
+// Holds each measurement at a gate once the test asks for it.
+class HeldTrash : public ForwardingTrash {
+ public:
+  using ForwardingTrash::ForwardingTrash;
+  // A test that gave up early: the held measurement ends before the Trash goes.
+  ~HeldTrash() override {
+    if (gate) gate->open();
+    while (measuring.load()) std::this_thread::yield();
+  }
+  std::optional<uint64_t> measure() override {
+    ++measuring;
+    if (std::shared_ptr<test::Gate> held = gate) {
+      waiting = true;
+      held->wait();
+    }
+    std::optional<uint64_t> size = real_.measure();
+    --measuring;
+    return size;
+  }
+  std::shared_ptr<test::Gate> gate;  // set before the measurement starts
+  std::atomic<bool> waiting = false;
+  std::atomic<int> measuring = 0;
 };
 
 TEST_F(SweepReclaimTest, EmptyTrashDropsTheTrashTileOnlyWhenItWorked) {
@@ -388,6 +421,33 @@ TEST_F(SweepReclaimTest, EmptyTrashDropsTheTrashTileOnlyWhenItWorked) {
   EXPECT_FALSE(test::pathExists(home + "/.local/share/Trash/files/old.bin"));
   EXPECT_EQ(lastJob().outcome,
             WorkCenter::Job::Outcome::done(QStringLiteral("The Trash is empty \u2014 that space is free now.")));
+}
+
+TEST_F(SweepReclaimTest, ATrashMeasurementFromBeforeAnEmptyingChangesNothing) {
+  tree.sizedFile("home/.local/share/Trash/files/old.bin", 12288);
+  HeldTrash held(*trash);
+  auto env = environment();
+  env.trash = &held;
+  SweepModel model(
+      DistributionMode::direct, &prefs, [] { return std::set<std::string>{}; }, env);
+  sweep(model);
+  ASSERT_TRUE(model.tileForKind(Kind::trash));
+
+  held.gate = std::make_shared<test::Gate>();
+  model.remeasureTrash();
+  ASSERT_TRUE(waitUntil([&] { return held.waiting.load(); }));
+  std::optional<std::optional<std::string>> answer;
+  model.emptyTrash([&](const std::optional<std::string>& line) { answer = line; });
+  ASSERT_TRUE(waitUntil([&] { return answer.has_value(); }));
+  ASSERT_EQ(*answer, std::nullopt);
+  ASSERT_FALSE(model.tileForKind(Kind::trash));
+
+  // Something reaches the Trash again; the older measurement then reads it.
+  tree.sizedFile("home/.local/share/Trash/files/new.bin", 12288);
+  held.gate->open();
+  ASSERT_TRUE(waitUntil([&] { return workersIdle(); }));
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(model.tileForKind(Kind::trash));
 }
 
 }  // namespace

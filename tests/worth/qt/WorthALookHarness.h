@@ -203,6 +203,7 @@ struct WorthALookHarness {
   FakeFinders fakes;
   WorkCenter center;
   ReclaimJournal journal{std::nullopt};
+  WorkerPool workers;
   std::unique_ptr<WorthALookModel> model;
 
   // `adjust` may put real finders in place of fakes.
@@ -213,6 +214,7 @@ struct WorthALookHarness {
     if (adjust) adjust(env.finders);
     env.workCenter = &center;
     env.journal = &journal;
+    env.workers = &workers;
     env.vault = fixtureVault();
     model = std::make_unique<WorthALookModel>(std::move(env));
   }
@@ -223,7 +225,7 @@ struct WorthALookHarness {
     fakes.runner->gate->release();
     // Let runs still going find the model gone.
     model.reset();
-    waitUntil([] { return WorkerPool::shared().idle(); });
+    waitUntil([this] { return workers.idle(); });
   }
 
   WorthALookModel& m() { return *model; }

@@ -79,7 +79,7 @@ TEST_F(WorthALookModelTest, CancelPutsRunningPhasesBackAndDropsTheRun) {
   // The walk ends anyway: nothing of it lands.
   fakes().walkGate->release();
   fakes().runner->gate->release();
-  ASSERT_TRUE(waitUntil([&] { return WorkerPool::shared().idle(); }));
+  ASSERT_TRUE(waitUntil([&] { return h.workers.idle(); }));
   QCoreApplication::processEvents();
   EXPECT_FALSE(m().largeOld());
   EXPECT_EQ(m().largeOldPhase(), ReviewPhase::notRun());
@@ -120,7 +120,7 @@ TEST_F(WorthALookModelTest, OnlyTheLatestStartLands) {
   }
   fakes().walkGate->release();
   ASSERT_TRUE(h.settled());
-  ASSERT_TRUE(waitUntil([&] { return WorkerPool::shared().idle(); }));
+  ASSERT_TRUE(waitUntil([&] { return h.workers.idle(); }));
   QCoreApplication::processEvents();
   ASSERT_TRUE(m().largeOld());
   ASSERT_EQ(m().largeOld()->items.size(), 1u);
@@ -195,7 +195,7 @@ TEST_F(WorthALookModelTest, APickedFolderOwnsTheDuplicatesReport) {
   ASSERT_TRUE(waitUntil([&] { return m().duplicatesPhase().kind == Kind::done; }));
   fakes().walkGate->release();
   ASSERT_TRUE(h.settled());
-  ASSERT_TRUE(waitUntil([&] { return WorkerPool::shared().idle(); }));
+  ASSERT_TRUE(waitUntil([&] { return h.workers.idle(); }));
   QCoreApplication::processEvents();
   // The home run's duplicates were dropped; its large old files landed.
   ASSERT_TRUE(m().duplicates());
@@ -212,7 +212,7 @@ TEST_F(WorthALookModelTest, APickedFolderOwnsTheDuplicatesReport) {
   ASSERT_TRUE(m().pickDuplicateFolder(other));
   fakes().folderGate->release();
   ASSERT_TRUE(waitUntil([&] { return m().duplicatesPhase().kind == Kind::done; }));
-  ASSERT_TRUE(waitUntil([&] { return WorkerPool::shared().idle(); }));
+  ASSERT_TRUE(waitUntil([&] { return h.workers.idle(); }));
   QCoreApplication::processEvents();
   EXPECT_EQ(m().duplicateScope().root, other);
   EXPECT_TRUE(m().duplicates()->groups.empty());
@@ -243,7 +243,7 @@ TEST_F(WorthALookModelTest, AHomeCheckThatEndsLateLeavesAPickedFoldersVerdicts) 
     return m().duplicatesModel().protection().contains(x);
   }));
   fakes().firstProtectionGate->release();
-  ASSERT_TRUE(waitUntil([&] { return WorkerPool::shared().idle(); }));
+  ASSERT_TRUE(waitUntil([&] { return h.workers.idle(); }));
   QCoreApplication::processEvents();
   EXPECT_EQ(m().duplicateScope().root, folder);
   EXPECT_EQ(m().duplicatesModel().protection(),
@@ -261,7 +261,7 @@ TEST_F(WorthALookModelTest, CancelStopsAFolderSearch) {
   m().cancel();
   EXPECT_EQ(m().duplicatesPhase(), ReviewPhase::notRun());
   fakes().folderGate->release();
-  ASSERT_TRUE(waitUntil([&] { return WorkerPool::shared().idle(); }));
+  ASSERT_TRUE(waitUntil([&] { return h.workers.idle(); }));
   QCoreApplication::processEvents();
   EXPECT_FALSE(m().duplicates());
 }
