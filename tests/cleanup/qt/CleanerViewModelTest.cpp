@@ -79,13 +79,14 @@ class CleanerViewModelTest : public ::testing::Test {
     };
   }
 
-  std::unique_ptr<CleanerViewModel> makeModel() { return std::make_unique<CleanerViewModel>(preferences_, factory()); }
+  std::unique_ptr<CleanerViewModel> makeModel() { return std::make_unique<CleanerViewModel>(preferences_, factory(), workers_); }
 
   void scan(CleanerViewModel& model) {
     model.startScan();
     ASSERT_TRUE(waitUntil([&] { return model.step() != AppStep::scanning; }));
   }
 
+  WorkerPool workers_;
   QObject appState_;
   CleanupPreferences preferences_;
   CleanupPreferences::Map scanPrefs_, cleanPrefs_;
@@ -295,13 +296,13 @@ TEST_F(CleanerViewModelTest, AReplacedRunWritesNothing) {
         [](const std::vector<Target>&, ProgressCallback&) { return CleanPlan{}; }, [](const std::string&) {}};
     static test::ScriptedTrash nothingMoves;
     return std::make_shared<CleaningService>(engine, &nothingMoves);
-  });
+  }, workers_);
   model->startScan();
   entered.get_future().wait();
   model->startScan();
   ASSERT_TRUE(waitUntil([&] { return model->step() == AppStep::scanned; }));
   release.set_value();
-  WorkerPool::shared().drain(std::chrono::minutes(1));
+  workers_.drain(std::chrono::minutes(1));
   QCoreApplication::processEvents();
   std::vector<std::string> worth;
   for (const Target& t : model->targetsWorthClearing()) worth.push_back(t.id);
@@ -335,11 +336,11 @@ TEST_F(CleanerViewModelTest, ACleanReplacedBeforeItsWorkerStartsMovesNothing) {
       return outcomes;
     };
     return std::make_shared<CleaningService>(engine, &counting);
-  });
+  }, workers_);
   scan(*model);
   model->toggleCatalogSelection("browser_caches");
 
-  WorkerPool& pool = WorkerPool::shared();
+  WorkerPool& pool = workers_;
   const int threads = pool.maxThreads();
   pool.setMaxThreads(1);
   std::promise<void> release;
