@@ -39,7 +39,8 @@ WindowModels::Dependencies WindowModels::Dependencies::live(AppContext& context)
   deps.makeCleaner = [paths, services](AppState& appState, QObject* parent) {
     CleanupPreferences preferences{&appState, [&appState] { return appState.scanPrefs(); },
                                    [&appState] { return appState.cleanPrefs(); }};
-    auto* cleaner = new CleanerViewModel(std::move(preferences), defaultCleaningServiceFactory(paths), services.workers);
+    auto* cleaner =
+        new CleanerViewModel(std::move(preferences), defaultCleaningServiceFactory(paths), services.workers);
     cleaner->setParent(parent);
     return cleaner;
   };

@@ -66,8 +66,8 @@ void ScanModel::runScan(DistributionMode distribution, bool homeAccessAvailable,
                         double budget) {
   // The clone figures of the scan, when they come: its total and shared bytes.
   using CloneFigures = std::optional<std::pair<uint64_t, uint64_t>>;
-  auto work = [this, scanFolder = env_.scanFolder, probe = env_.probeStorage, distribution, homeAccessAvailable,
-               folder, budget](const BMJob::Context& context) -> CloneFigures {
+  auto work = [this, scanFolder = env_.scanFolder, probe = env_.probeStorage, distribution, homeAccessAvailable, folder,
+               budget](const BMJob::Context& context) -> CloneFigures {
     // Scanner threads only copy each event and queue it; they never wait.
     // Big items cross one by one (each counts); counts and folders merge
     // into one pending event with one hop queued at a time, so a fast walk

@@ -213,8 +213,8 @@ void CleanerViewModel::applyPathPreferences() {
 }
 
 template <typename Result>
-void CleanerViewModel::runOperation(std::function<Result(const BMJob::Context&)> work,
-                                       std::function<void(Result)> land, std::function<void(QString)> fail) {
+void CleanerViewModel::runOperation(std::function<Result(const BMJob::Context&)> work, std::function<void(Result)> land,
+                                    std::function<void(QString)> fail) {
   operation_.start<Result>(std::move(work),
                            [land = std::move(land), fail = std::move(fail)](BMJob::Result<Result> result) {
                              if (result.value)

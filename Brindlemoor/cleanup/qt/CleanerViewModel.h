@@ -162,7 +162,7 @@ class CleanerViewModel : public QObject {
   // the main thread, only while that run is still current.
   template <typename Result>
   void runOperation(std::function<Result(const BMJob::Context&)> work, std::function<void(Result)> land,
-                       std::function<void(QString)> fail);
+                    std::function<void(QString)> fail);
   using ProgressUpdate = void (*)(CleanerViewModel&, const ProgressEvent&);
   // Moves each progress event of the run to the main thread; applied only
   // while the run is current. Built on the worker.

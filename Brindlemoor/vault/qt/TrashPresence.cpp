@@ -1,6 +1,5 @@
 #include "vault/qt/TrashPresence.h"
 
-
 namespace bm {
 namespace {
 
