@@ -36,17 +36,18 @@ WindowModels::Dependencies WindowModels::Dependencies::live(AppContext& context)
     return new ScanModel(std::make_shared<VaultService>(VaultService::makeDefault(paths)), services.journal, {},
                          std::move(env), parent);
   };
-  deps.makeCleaner = [paths](AppState& appState, QObject* parent) {
+  deps.makeCleaner = [paths, services](AppState& appState, QObject* parent) {
     CleanupPreferences preferences{&appState, [&appState] { return appState.scanPrefs(); },
                                    [&appState] { return appState.cleanPrefs(); }};
-    auto* cleaner = new CleanerViewModel(std::move(preferences), defaultCleaningServiceFactory(paths));
+    auto* cleaner =
+        new CleanerViewModel(std::move(preferences), defaultCleaningServiceFactory(paths), services.workers);
     cleaner->setParent(parent);
     return cleaner;
   };
   deps.makeApps = [paths, services](QObject* parent) { return makeAppsModel(paths, services, parent); };
   deps.makeWorth = [paths, services](QObject* parent) { return makeWorthALook(paths, services, parent); };
   deps.makeSpaceMap = [paths, &context](QObject* parent) {
-    return makeSpaceMapModel(paths, context.reviews(), context.intelligence(), parent);
+    return makeSpaceMapModel(paths, context.reviews(), context.intelligence(), context.workers(), parent);
   };
   deps.assistantReview = [&context]() -> AssistantReviewSeam& { return context.assistantReview(); };
   deps.journal = [&context]() -> ReclaimJournal& { return context.journal(); };

@@ -34,7 +34,8 @@ ScanModel::Environment ScanModel::Environment::live(std::shared_ptr<const PathPo
   env.homeFolder = trimTrailingSlashes(paths->home());
   env.trash = &Trash::forHome(paths->paths());
   env.paths = std::move(paths);
-  env.runInBackground = [](std::function<void()> work) { WorkerPool::shared().submit(std::move(work)); };
+  env.workers = &services.workers;
+  env.runInBackground = [pool = env.workers](std::function<void()> work) { pool->submit(std::move(work)); };
   return env;
 }
 
@@ -86,7 +87,7 @@ ScanModel::ScanModel(std::shared_ptr<VaultService> vault, ReclaimJournal& journa
 ScanModel::~ScanModel() {
   journal().removeObserver(journalObserver_);
   // A scan still running has nobody to report to.
-  scanStop_.request_stop();
+  scanJob_.abandon();
   stopReclaimRun();
   // Nobody is left to finish the job of a plan or move in flight.
   if (workJob()) workCenter().remove(*workJob());
@@ -188,28 +189,22 @@ std::optional<uint64_t> ScanModel::knownApplicationsBytes() const {
 }
 
 void ScanModel::refreshStorage(bool homeAccessAvailable) {
-  QPointer<ScanModel> self(this);
-  auto probe = env_.probeStorage;
-  env_.runInBackground([this, self, probe, homeAccessAvailable] {
-    std::optional<StorageReport> report = probe(homeAccessAvailable);
-    postToMainThread(self, [this, report = std::move(report), homeAccessAvailable] {
-      // The quick report only fills an empty bar.
-      if (!storage()) homeStorage_->setStorage(report);
-      if (homeAccessAvailable) refreshFullStorage(true);
-    });
-  });
+  quickStorage_.start<std::optional<StorageReport>>(
+      [probe = env_.probeStorage, homeAccessAvailable](const BMJob::Context&) { return probe(homeAccessAvailable); },
+      [this, homeAccessAvailable](BMJob::Result<std::optional<StorageReport>> result) {
+        // The quick report only fills an empty bar.
+        if (!storage() && result.value) homeStorage_->setStorage(*result.value);
+        if (homeAccessAvailable) refreshFullStorage(true);
+      });
 }
 
 void ScanModel::refreshFullStorage(bool homeAccessAvailable) {
-  QPointer<ScanModel> self(this);
-  auto read = readStorage_;
-  env_.runInBackground([this, self, read, homeAccessAvailable] {
-    std::optional<StorageReport> report = read(homeAccessAvailable);
-    postToMainThread(self, [this, report = std::move(report)] {
-      // A running scan stores its own report when it ends.
-      if (report && !isScanning()) homeStorage_->setStorage(report);
-    });
-  });
+  fullStorage_.start<std::optional<StorageReport>>(
+      [read = readStorage_, homeAccessAvailable](const BMJob::Context&) { return read(homeAccessAvailable); },
+      [this](BMJob::Result<std::optional<StorageReport>> result) {
+        // A running scan stores its own report when it ends.
+        if (result.value && *result.value && !isScanning()) homeStorage_->setStorage(*result.value);
+      });
 }
 
 // --- Selection of findings ----------------------------------------------------

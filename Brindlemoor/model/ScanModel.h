@@ -47,6 +47,7 @@ class ReclaimJournal;
 class Trash;
 class VaultService;
 class WorkCenter;
+class WorkerPool;
 struct PutBackSummary;
 struct VaultMoveProgress;
 struct VaultMoveResult;
@@ -63,9 +64,10 @@ struct VaultMoveResult;
 //
 // Lives on the main thread; every property changes there and notifies only
 // when its value changes. The scan, the storage probes, vault planning and
-// the vault's checks run on worker threads and hand their results back as
-// queued calls; a plan's results are dropped once a newer plan started or the
-// plan was stopped (its planning generation).
+// the vault's checks run as jobs on worker threads and hand their results
+// back as queued calls; a plan's results are dropped once a newer plan
+// started or the plan was stopped. The planning generation names the plan
+// (the assistant knows its own move by it).
 class ScanModel : public QObject {
   Q_OBJECT
   Q_PROPERTY(std::vector<bm::Finding> findings READ findings NOTIFY findingsChanged)
@@ -149,8 +151,11 @@ class ScanModel : public QObject {
     // a test or tour scans another folder in its place.
     std::string homeFolder;
     Trash* trash = nullptr;  // where Put Back finds moved items
-    // Runs blocking work off the main thread.
-    std::function<void(std::function<void()>)> runInBackground;
+    // Runs blocking work off the main thread: the model's jobs run there.
+    BMJob::Runner runInBackground;
+    // The pool a move may spread its work over; none: the move's own thread
+    // does it all.
+    WorkerPool* workers = nullptr;
     // Access to the scanned folder around each scan; the space scan
     // service's own stand-in when none.
     std::optional<SpaceScanService::FolderAccess> folderAccess;
@@ -335,12 +340,10 @@ class ScanModel : public QObject {
   struct ScanEnding;
 
   // Scan steps.
-  void runScan(DistributionMode distribution, bool homeAccessAvailable, const std::string& folder, double budget,
-               std::stop_token stop);
+  void runScan(DistributionMode distribution, bool homeAccessAvailable, const std::string& folder, double budget);
   void finishScan(ScanEnding ending, bool homeAccessAvailable);
-  // The clone figures of the scan numbered `scan` came: `cloneSharedBytes`
-  // in all.
-  void arriveCloneFigures(uint64_t scan, uint64_t totalBytes, uint64_t cloneSharedBytes);
+  // The clone figures of the latest scan came: `cloneSharedBytes` in all.
+  void arriveCloneFigures(uint64_t totalBytes, uint64_t cloneSharedBytes);
   // Asks the vault about every finding the user could tick, so a row offers
   // a move exactly when the vault would allow it: refused ones are marked,
   // ones that are gone leave the list.
@@ -358,9 +361,9 @@ class ScanModel : public QObject {
   WorkCenter& workCenter() const;
   ReclaimJournal& journal() const;
   void startJob(const std::string& title, const std::string& detail);
-  void arrivePlan(const VaultPlan& plan, const Uuid& generation);
+  void arrivePlan(const VaultPlan& plan);
   // `failure`: what went wrong when it was no stop.
-  void failPlan(const Uuid& generation, const std::optional<std::string>& failure);
+  void failPlan(const std::optional<std::string>& failure);
   void abandonPlan();
   void runMove(std::vector<VaultPlanItem> items, std::string nonce, Uuid entry, std::string title, VaultMeterRef meter);
   // Stops the plan or move in flight: its vault call ends with a cancellation.
@@ -388,8 +391,16 @@ class ScanModel : public QObject {
   ReclaimResult* result_;
 
   std::optional<PageNotice> pageNotice_;
-  std::stop_source scanStop_;  // the running scan's, and its clone figures'
-  uint64_t scanNumber_ = 0;    // of the latest scan started
+  // The running scan, and then its clone figures; a new scan drops the last
+  // one's.
+  BMJob scanJob_{this, env_.runInBackground};
+  BMJob quickStorage_{this, env_.runInBackground};
+  BMJob fullStorage_{this, env_.runInBackground};
+  // The plan in flight (results of a dropped plan never land), the move, and
+  // the storage read after it.
+  BMJob planJob_{this, env_.runInBackground};
+  BMJob moveJob_{this, env_.runInBackground};
+  BMJob afterMove_{this, env_.runInBackground};
   // The journal as the latest scan's walk began: the tree is measured
   // against it, and what changed while it walked is followed after.
   std::vector<JournalEntry> journalAtScanStart_;

@@ -15,6 +15,7 @@
 #include "platform/qt/WorkerPool.h"
 #include "vault/ReclaimJournal.h"
 #include "vault/VaultService.h"
+#include "vault/qt/BMJob.h"
 #include "vault/qt/PlanWords.h"
 #include "vault/qt/PutBack.h"
 #include "vault/qt/WorkCenter.h"
@@ -78,33 +79,32 @@ void ScanModel::planReclaim(const std::vector<std::string>& paths, const std::st
   flow_->setWork(Work{Work::Phase::checking, 0, count, 0, 0, 0, 0, false});
   startJob(planJobTitle(count).toStdString(), "Reading each one whole before it may move…");
 
-  QPointer<ScanModel> self(this);
-  auto vault = vault_;
-  env_.runInBackground([this, self, vault, paths, roots, meter, generation, stop = reclaimStop_.get_token()] {
-    std::optional<VaultPlan> plan;
-    std::optional<std::string> failure;  // a failure that is no stop
-    try {
-      plan = vault->plan(paths, roots, meter, stop);
-    } catch (const CleanerError& error) {
-      if (!error.isCancellation()) failure = error.what();
-    } catch (const std::exception& error) {
-      failure = error.what();
-    }
-    postToMainThread(self, [this, plan = std::move(plan), failure = std::move(failure), generation] {
-      if (plan)
-        arrivePlan(*plan, generation);
-      else
-        failPlan(generation, failure);
-    });
-  });
+  // A cancelled plan has no value and no failure.
+  planJob_.start<std::optional<VaultPlan>>(
+      [vault = vault_, paths, roots, meter, stop = reclaimStop_.get_token()](const BMJob::Context&) {
+        try {
+          return std::optional<VaultPlan>(vault->plan(paths, roots, meter, stop));
+        } catch (const CleanerError& error) {
+          if (error.isCancellation()) return std::optional<VaultPlan>();
+          throw;
+        }
+      },
+      [this](BMJob::Result<std::optional<VaultPlan>> result) {
+        if (result.value && *result.value)
+          arrivePlan(**result.value);
+        else
+          failPlan(result.value ? std::nullopt : std::optional<std::string>(result.error));
+      });
 }
 
 void ScanModel::stopReclaimRun() {
   reclaimStop_.request_stop();
+  planJob_.stop();
+  moveJob_.stop();
 }
 
-void ScanModel::arrivePlan(const VaultPlan& plan, const Uuid& generation) {
-  if (generation != planningGeneration() || stage() != Stage::planning) return;
+void ScanModel::arrivePlan(const VaultPlan& plan) {
+  if (stage() != Stage::planning) return;
   std::vector<VaultPlanItem> allowed;
   std::set<Refusal> reasons;
   for (const VaultPlanItem& item : plan.items) {
@@ -134,8 +134,7 @@ void ScanModel::arrivePlan(const VaultPlan& plan, const Uuid& generation) {
   flow_->setStage(Stage::confirming);
 }
 
-void ScanModel::failPlan(const Uuid& generation, const std::optional<std::string>& failure) {
-  if (generation != planningGeneration()) return;
+void ScanModel::failPlan(const std::optional<std::string>& failure) {
   flow_->setWork(std::nullopt);
   if (failure && workJob()) {
     // The vault itself failed: the job says why rather than vanishing.
@@ -157,6 +156,7 @@ void ScanModel::abandonPlan() {
 void ScanModel::stopWork() {
   if (stage() != Stage::planning && stage() != Stage::confirming) return;
   flow_->dropPlan();
+  planJob_.abandon();
   stopReclaimRun();
   flow_->clearConfirmItems();
   flow_->setWork(std::nullopt);
@@ -243,13 +243,19 @@ void ScanModel::runMove(std::vector<VaultPlanItem> items, std::string nonce, Uui
   request.progress = [model](const VaultMoveProgress& progress) {
     postToMainThread(model, [model, progress] { model->applyMoveProgress(progress); });
   };
-  request.startElsewhere = [](const std::function<void()>& task) { return WorkerPool::shared().tryStart(task); };
-  QPointer<ScanModel> self(this);
-  auto vault = vault_;
-  env_.runInBackground([this, self, vault, request = std::move(request), items = std::move(items)] {
-    VaultMoveResult outcome = vault->moveToTrash(request);
-    postToMainThread(self, [this, outcome = std::move(outcome), items] { finishMove(outcome, items); });
-  });
+  request.startElsewhere = [pool = env_.workers](const std::function<void()>& task) {
+    return pool && pool->tryStart(task);
+  };
+  moveJob_.start<VaultMoveResult>(
+      [vault = vault_, request = std::move(request)](const BMJob::Context&) { return vault->moveToTrash(request); },
+      [this, items = std::move(items)](BMJob::Result<VaultMoveResult> result) {
+        if (!result.value) {
+          // The mover failed outright: nothing is counted as moved.
+          logLine("ScanModel", "The move failed: " + result.error);
+          result.value = VaultMoveResult{};
+        }
+        finishMove(*result.value, items);
+      });
 }
 
 void ScanModel::finishMove(const VaultMoveResult& outcome, const std::vector<VaultPlanItem>& items) {
@@ -281,17 +287,15 @@ void ScanModel::finishMove(const VaultMoveResult& outcome, const std::vector<Vau
   tree_->follow(entries);
   result_->setCanPutBack(true);
 
-  QPointer<ScanModel> self(this);
-  auto read = readStorage_;
-  env_.runInBackground([this, self, read] {
-    std::optional<StorageReport> report = read(true);
-    postToMainThread(self, [this, report = std::move(report)] {
-      homeStorage_->setStorage(report);
-      result_->setFreeAfterReclaim(report ? report->importantAvailable : 0);
-      refreshFullStorage(true);
-      flow_->setStage(Stage::result);
-    });
-  });
+  afterMove_.start<std::optional<StorageReport>>(
+      [read = readStorage_](const BMJob::Context&) { return read(true); },
+      [this](BMJob::Result<std::optional<StorageReport>> result) {
+        const std::optional<StorageReport> report = result.value ? *result.value : std::nullopt;
+        homeStorage_->setStorage(report);
+        result_->setFreeAfterReclaim(report ? report->importantAvailable : 0);
+        refreshFullStorage(true);
+        flow_->setStage(Stage::result);
+      });
 }
 
 // --- Put Back ---------------------------------------------------------------------

@@ -4,12 +4,12 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <utility>
 
 #include "base/SaturatingAdd.h"
 #include "cleanup/CleaningError.h"
 #include "model/ScanModel.h"
 #include "platform/FileStatus.h"
-#include "platform/qt/MainThread.h"
 #include "scan/SharedExtentsPass.h"
 #include "scan/SpaceScanService.h"
 #include "vault/ReclaimJournal.h"
@@ -52,32 +52,30 @@ void ScanModel::startScan(DistributionMode distribution, bool homeAccessAvailabl
   setPageNotice(std::nullopt);
   scanFindings_->clearChoices();
   flow_->setStage(Stage::browsing);
-  scanStop_.request_stop();  // clone figures of the last scan still being read are no longer wanted
-  scanStop_ = std::stop_source();
-  ++scanNumber_;
   journalAtScanStart_ = journal().entries();
-  runScan(distribution, homeAccessAvailable, env_.homeFolder, budgetSeconds, scanStop_.get_token());
+  // A new run: clone figures of the last scan still being read are no
+  // longer wanted.
+  runScan(distribution, homeAccessAvailable, env_.homeFolder, budgetSeconds);
 }
 
 void ScanModel::stopScan() {
-  scanStop_.request_stop();
+  scanJob_.stop();
 }
 
 void ScanModel::runScan(DistributionMode distribution, bool homeAccessAvailable, const std::string& folder,
-                        double budget, std::stop_token stop) {
-  QPointer<ScanModel> self(this);
-  auto scanFolder = env_.scanFolder;
-  auto probe = env_.probeStorage;
-  env_.runInBackground([this, self, scanFolder, probe, distribution, homeAccessAvailable, folder, budget, stop,
-                        number = scanNumber_] {
+                        double budget) {
+  // The clone figures of the scan, when they come: its total and shared bytes.
+  using CloneFigures = std::optional<std::pair<uint64_t, uint64_t>>;
+  auto work = [this, scanFolder = env_.scanFolder, probe = env_.probeStorage, distribution, homeAccessAvailable, folder,
+               budget](const BMJob::Context& context) -> CloneFigures {
     // Scanner threads only copy each event and queue it; they never wait.
     // Big items cross one by one (each counts); counts and folders merge
     // into one pending event with one hop queued at a time, so a fast walk
     // cannot flood the main thread.
     auto relay = std::make_shared<ProgressRelay>();
-    auto handler = [this, self, relay](const ProgressEvent& event) {
+    auto handler = [this, context, relay](const ProgressEvent& event) {
       if (event.kind == ProgressKind::bigItem) {
-        postToMainThread(self, [this, event] { session_->apply(event); });
+        context.onMainThread([this, event] { session_->apply(event); });
         return;
       }
       {
@@ -86,7 +84,7 @@ void ScanModel::runScan(DistributionMode distribution, bool homeAccessAvailable,
         if (relay->hopQueued) return;
         relay->hopQueued = true;
       }
-      postToMainThread(self, [this, relay] {
+      context.onMainThread([this, relay] {
         std::optional<ProgressEvent> pending;
         {
           std::lock_guard lock(relay->mutex);
@@ -98,7 +96,7 @@ void ScanModel::runScan(DistributionMode distribution, bool homeAccessAvailable,
     };
     ScanEnding ending;
     try {
-      ending.result = scanFolder(folder, distribution, budget, handler, stop);
+      ending.result = scanFolder(folder, distribution, budget, handler, context.stop());
     } catch (const CleaningError& error) {
       if (error.kind() == CleaningError::Kind::cancelled)
         ending.cancelled = true;
@@ -112,14 +110,23 @@ void ScanModel::runScan(DistributionMode distribution, bool homeAccessAvailable,
     std::shared_ptr<SharedExtentsPass> pending = ending.result ? ending.result->pendingCloneFigures : nullptr;
     const uint64_t total = ending.result ? ending.result->openScan.totalPhysicalBytes : 0;
     const uint64_t walked = ending.result ? ending.result->openScan.cloneSharedBytes : 0;
-    postToMainThread(self, [this, ending = std::make_shared<ScanEnding>(std::move(ending)),
-                            homeAccessAvailable]() mutable { finishScan(std::move(*ending), homeAccessAvailable); });
+    context.onMainThread([this, ending = std::make_shared<ScanEnding>(std::move(ending)),
+                          homeAccessAvailable]() mutable { finishScan(std::move(*ending), homeAccessAvailable); });
     // The tree is on its way; the clone figures follow.
-    if (!pending) return;
-    std::optional<SharedExtentsPass::Figures> figures = pending->run([stop] { return stop.stop_requested(); });
-    if (!figures) return;
-    const uint64_t shared = saturatingAdd(walked, figures->cloneSharedBytes);
-    postToMainThread(self, [this, number, total, shared] { arriveCloneFigures(number, total, shared); });
+    if (!pending) return std::nullopt;
+    std::optional<SharedExtentsPass::Figures> figures =
+        pending->run([stop = context.stop()] { return stop.stop_requested(); });
+    if (!figures) return std::nullopt;
+    return std::pair{total, saturatingAdd(walked, figures->cloneSharedBytes)};
+  };
+  scanJob_.start<CloneFigures>(std::move(work), [this](BMJob::Result<CloneFigures> result) {
+    if (result.value && *result.value) {
+      arriveCloneFigures((*result.value)->first, (*result.value)->second);
+    } else if (!result.error.empty() && isScanning()) {
+      // The walk's ending never came: the scan ends with what went wrong.
+      setPageNotice(PageNotice::scanFailed(result.error));
+      session_->end();
+    }
   });
 }
 
@@ -149,8 +156,8 @@ void ScanModel::finishScan(ScanEnding ending, bool homeAccessAvailable) {
   if (homeAccessAvailable) refreshFullStorage(true);
 }
 
-void ScanModel::arriveCloneFigures(uint64_t scan, uint64_t totalBytes, uint64_t cloneSharedBytes) {
-  if (scan != scanNumber_ || isScanning() || !cloneFiguresPending()) return;
+void ScanModel::arriveCloneFigures(uint64_t totalBytes, uint64_t cloneSharedBytes) {
+  if (isScanning() || !cloneFiguresPending()) return;
   homeStorage_->setHomeSizes(totalBytes, totalBytes - std::min(cloneSharedBytes, totalBytes));
   saveHomeMeasurement();
 }

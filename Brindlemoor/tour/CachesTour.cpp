@@ -18,6 +18,7 @@
 #include "platform/FileStatus.h"
 #include "platform/PreferenceStore.h"
 #include "platform/qt/MainThread.h"
+#include "platform/qt/WorkerPool.h"
 #include "screens/sweep/CachesView.h"
 #include "tour/Gallery.h"
 
@@ -128,10 +129,11 @@ QStringList writeFailedAndEmpty(const QString& area, const QTemporaryDir& scratc
   QObject owner;
   CleanupPreferences cleanup{&owner, [] { return CleanupPreferences::Map{}; },
                              [] { return CleanupPreferences::Map{}; }};
+  WorkerPool workers;
   const auto measured = [&](TourCatalog& catalog, const QString& name,
                             const std::function<bool(CleanerViewModel&)>& done) {
     catalog.release.set_value();
-    CleanerViewModel model(cleanup, catalog.factory());
+    CleanerViewModel model(cleanup, catalog.factory(), workers);
     model.startScan();
     if (waitFor([&] { return done(model); }))
       written += writeGalleryEntries(area, {{name, 960, [&] { return page(model, preferences); }}});
@@ -163,7 +165,8 @@ QStringList writeCachesTour(const QString& directory) {
   QObject owner;
   CleanupPreferences cleanup{&owner, [] { return CleanupPreferences::Map{}; },
                              [] { return CleanupPreferences::Map{}; }};
-  CleanerViewModel model(cleanup, catalog.factory());
+  WorkerPool workers;
+  CleanerViewModel model(cleanup, catalog.factory(), workers);
   const auto make = [&] { return page(model, preferences); };
 
   written += writeGalleryEntries(area, {{"idle", 960, make}});

@@ -252,7 +252,7 @@ struct TourModels {
     };
     scan = std::make_unique<ScanModel>(vault, journal, storage, env);
     scan->setApplicationsBytes(180 * kMiB);
-    SpaceMapModel::Environment mapEnv = SpaceMapModel::Environment::live(paths);
+    SpaceMapModel::Environment mapEnv = SpaceMapModel::Environment::live(paths, workers);
     mapEnv.planOne = [paths = paths, home = home](const std::string& path, const VaultMeterRef& meter) {
       return tourPolicy(paths).makePlan({path}, {home}, meter);
     };

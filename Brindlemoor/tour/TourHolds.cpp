@@ -204,7 +204,7 @@ WindowModels::Dependencies TourHolds::dependencies() {
   // app's map does with the app's.
   deps.makeSpaceMap = [this, paths](QObject* parent) {
     assistantReview();
-    return makeSpaceMapModel(paths, *reviews_, context_.intelligence(), parent);
+    return makeSpaceMapModel(paths, *reviews_, context_.intelligence(), context_.workers(), parent);
   };
   deps.companion = [this]() -> CompanionCenter& { return *companion_; };
   deps.journal = [this]() -> ReclaimJournal& { return *journal_; };

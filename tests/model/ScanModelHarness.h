@@ -148,6 +148,7 @@ struct ScanModelHarness {
   std::optional<SpaceScanService::FolderAccess> folderAccess;
   std::optional<std::string> scannedFolder;
   ScanModel::ScanFolder scanFolder;
+  BMJob::Runner runInBackground;  // the harness's pool when none
 
   ScanModelHarness() {
     clearFixtureHome();
@@ -173,6 +174,7 @@ struct ScanModelHarness {
     env.outsideHomeBytes = [] { return uint64_t{0}; };
     env.folderAccess = folderAccess;
     env.scanFolder = scanFolder;
+    if (runInBackground) env.runInBackground = runInBackground;
     if (scannedFolder) env.homeFolder = *scannedFolder;
     return env;
   }

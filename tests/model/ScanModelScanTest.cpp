@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <deque>
+#include <functional>
 #include <thread>
 
 #include "ScanModelHarness.h"
@@ -332,6 +334,29 @@ TEST(ScanModelScanTest, StorageRefreshQuickThenFull) {
   ASSERT_TRUE(waitUntil([&] { return h.storage->probes >= 2; }));
   QCoreApplication::processEvents();
   EXPECT_EQ(m.storage(), shown);
+}
+
+TEST(ScanModelScanTest, AReadReplacedByANewerOneNeverLands) {
+  std::deque<std::function<void()>> queued;
+  ScanModelHarness h;
+  h.runInBackground = [&queued](std::function<void()> work) { queued.push_back(std::move(work)); };
+  h.makeModel();
+  ScanModel& m = *h.model;
+  m.refreshFullStorage(true);
+  m.refreshFullStorage(true);
+  ASSERT_EQ(queued.size(), 2u);
+  StorageReport newer = h.storage->current();
+  newer.rawFree = 1;
+  h.storage->set(newer);
+  queued[1]();
+  StorageReport older = newer;
+  older.rawFree = 2;
+  h.storage->set(older);
+  queued[0]();
+  ASSERT_TRUE(waitUntil([&] { return m.storage().has_value(); }));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(h.storage->fullReads, 2);
+  EXPECT_EQ(m.storage(), newer);
 }
 
 TEST(ScanModelScanTest, SegmentsAndSummaryFollowTheHomeMeasurement) {

@@ -48,7 +48,7 @@ class CachesViewTest : public test::SweepModelFixture {
     preferences.owner = &preferencesOwner;
     preferences.scanPrefs = [] { return CleanupPreferences::Map{}; };
     preferences.cleanPrefs = [] { return CleanupPreferences::Map{}; };
-    cleaner = std::make_unique<CleanerViewModel>(preferences, cleanerService());
+    cleaner = std::make_unique<CleanerViewModel>(preferences, cleanerService(), workers);
   }
   void TearDown() override {
     page.reset();

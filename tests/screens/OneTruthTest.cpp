@@ -198,7 +198,7 @@ TEST_F(OneTruthTest, TheMapsInspectorOffersAMoveExactlyWhenTheVaultWould) {
   makeHome();
   ASSERT_TRUE(h.scan());
   std::deque<std::function<void()>> background;
-  SpaceMapModel::Environment env = SpaceMapModel::Environment::live(test::fixtureHomePaths());
+  SpaceMapModel::Environment env = SpaceMapModel::Environment::live(test::fixtureHomePaths(), h.workers);
   env.runInBackground = [&background](std::function<void()> work) { background.push_back(std::move(work)); };
   SpaceMapModel map(env);
   map.follow(*h.model);

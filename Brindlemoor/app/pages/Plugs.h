@@ -21,6 +21,7 @@ class AppsSeam;
 struct AppsEnvironment;
 class AssistantReviewSeam;
 class IntelligenceCenter;
+class WorkerPool;
 class PathPolicy;
 class PreferenceStore;
 class SpaceMapAssistant;
@@ -40,9 +41,9 @@ AppsSeam* makeAppsModel(std::shared_ptr<const PathPolicy> paths, const AppServic
 // The same over other apps surroundings (the tour's fixture home).
 AppsSeam* makeAppsModelOver(const AppsEnvironment& apps, const AppServices& services, QObject* parent);
 // The space map's model of a window, its assistant asking `center` through
-// `reviews`. SpaceMapPage.cpp.
+// `reviews`, its work on `workers`. SpaceMapPage.cpp.
 SpaceMapSeam* makeSpaceMapModel(std::shared_ptr<const PathPolicy> paths, AIReviewModel& reviews,
-                                IntelligenceCenter& center, QObject* parent);
+                                IntelligenceCenter& center, WorkerPool& workers, QObject* parent);
 // The space map's assistant over a review model and center (the window's
 // map uses the app's). SpaceMapPage.cpp.
 SpaceMapAssistant* makeSpaceMapAssistant(AIReviewModel& reviews, IntelligenceCenter& center, QObject* parent);

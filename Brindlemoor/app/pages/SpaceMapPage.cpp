@@ -82,9 +82,9 @@ class ReviewMapAssistant final : public SpaceMapAssistant {
 class SpaceMapPlug : public SpaceMapSeam {
  public:
   SpaceMapPlug(std::shared_ptr<const PathPolicy> paths, AIReviewModel& reviews, IntelligenceCenter& center,
-               QObject* parent)
+               WorkerPool& workers, QObject* parent)
       : SpaceMapSeam(parent),
-        model_(new SpaceMapModel(SpaceMapModel::Environment::live(paths), this)),
+        model_(new SpaceMapModel(SpaceMapModel::Environment::live(paths, workers), this)),
         reviews_(reviews),
         center_(center) {
     if (auto* models = qobject_cast<WindowModels*>(parent)) model_->follow(models->scan());
@@ -144,8 +144,8 @@ SpaceMapAssistant* makeSpaceMapAssistant(AIReviewModel& reviews, IntelligenceCen
 }
 
 SpaceMapSeam* makeSpaceMapModel(std::shared_ptr<const PathPolicy> paths, AIReviewModel& reviews,
-                                IntelligenceCenter& center, QObject* parent) {
-  return new SpaceMapPlug(std::move(paths), reviews, center, parent);
+                                IntelligenceCenter& center, WorkerPool& workers, QObject* parent) {
+  return new SpaceMapPlug(std::move(paths), reviews, center, workers, parent);
 }
 
 }  // namespace bm

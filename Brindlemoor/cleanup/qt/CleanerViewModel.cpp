@@ -20,8 +20,12 @@ QStringList toStringList(const std::vector<std::string>& lines, const QString& p
 
 }  // namespace
 
-CleanerViewModel::CleanerViewModel(CleanupPreferences preferences, ServiceFactory makeService, QObject* parent)
-    : QObject(parent), preferences_(std::move(preferences)), makeService_(std::move(makeService)) {
+CleanerViewModel::CleanerViewModel(CleanupPreferences preferences, ServiceFactory makeService, WorkerPool& workers,
+                                   QObject* parent)
+    : QObject(parent),
+      preferences_(std::move(preferences)),
+      makeService_(std::move(makeService)),
+      operation_(this, workers) {
   cleaningService_ = makeService_();
   if (preferences_.available()) loadTargets();
 }
@@ -210,8 +214,8 @@ void CleanerViewModel::applyPathPreferences() {
 }
 
 template <typename Result>
-void CleanerViewModel::runInBackground(std::function<Result(const BMJob::Context&)> work,
-                                       std::function<void(Result)> land, std::function<void(QString)> fail) {
+void CleanerViewModel::runOperation(std::function<Result(const BMJob::Context&)> work, std::function<void(Result)> land,
+                                    std::function<void(QString)> fail) {
   operation_.start<Result>(std::move(work),
                            [land = std::move(land), fail = std::move(fail)](BMJob::Result<Result> result) {
                              if (result.value)
@@ -253,7 +257,7 @@ void CleanerViewModel::startScan() {
     m.setProgress(e.fraction);
     m.setCurrentMessage(progressWords(e, [&m](const std::string& id) { return m.targetTitle(id); }));
   };
-  runInBackground<ScanResult>(
+  runOperation<ScanResult>(
       [this, service, targets, onProgress](const BMJob::Context& run) {
         return service->scan(targets, progressHandler(run, onProgress), run.stop());
       },
@@ -292,7 +296,7 @@ void CleanerViewModel::startClean() {
     m.setProgress(e.fraction);
     m.setCurrentMessage(progressWords(e, [&m](const std::string& id) { return m.targetTitle(id); }));
   };
-  runInBackground<CleanResult>(
+  runOperation<CleanResult>(
       [this, service, targets, onProgress](const BMJob::Context& run) {
         return service->clean(
             targets, {}, [] { return true; }, progressHandler(run, onProgress), run.stop());
@@ -315,7 +319,7 @@ void CleanerViewModel::startVerification(const std::vector<Target>& targets) {
     m.setCurrentMessage(tr("Verifying: ") +
                         progressWords(e, [&m](const std::string& id) { return m.targetTitle(id); }));
   };
-  runInBackground<ScanResult>(
+  runOperation<ScanResult>(
       [this, service, targets, onProgress](const BMJob::Context& run) {
         return service->scan(targets, progressHandler(run, onProgress), run.stop());
       },

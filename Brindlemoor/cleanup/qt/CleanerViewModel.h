@@ -23,6 +23,7 @@
 namespace bm {
 
 class CleaningService;
+class WorkerPool;
 
 // The caches page's filter and step.
 enum class RiskFilter { all, safeOnly };
@@ -54,8 +55,9 @@ class CleanerViewModel : public QObject {
   using ServiceFactory = std::function<std::shared_ptr<CleaningService>()>;
 
   // `makeService` gives a new service for each run (the app's one moves
-  // through the Trash; tests give fakes).
-  explicit CleanerViewModel(CleanupPreferences preferences, ServiceFactory makeService, QObject* parent = nullptr);
+  // through the Trash; tests give fakes); the runs go on `workers`.
+  CleanerViewModel(CleanupPreferences preferences, ServiceFactory makeService, WorkerPool& workers,
+                   QObject* parent = nullptr);
   ~CleanerViewModel() override;
 
   AppStep step() const { return step_; }
@@ -159,8 +161,8 @@ class CleanerViewModel : public QObject {
   // Runs `work` as the operation's job and hands its outcome to `land` on
   // the main thread, only while that run is still current.
   template <typename Result>
-  void runInBackground(std::function<Result(const BMJob::Context&)> work, std::function<void(Result)> land,
-                       std::function<void(QString)> fail);
+  void runOperation(std::function<Result(const BMJob::Context&)> work, std::function<void(Result)> land,
+                    std::function<void(QString)> fail);
   using ProgressUpdate = void (*)(CleanerViewModel&, const ProgressEvent&);
   // Moves each progress event of the run to the main thread; applied only
   // while the run is current. Built on the worker.
@@ -181,7 +183,7 @@ class CleanerViewModel : public QObject {
   ServiceFactory makeService_;
   std::shared_ptr<CleaningService> cleaningService_;
   // The current scan, clean or verification; stopped by cancelOperation.
-  BMJob operation_{this};
+  BMJob operation_;
   std::set<std::string> catalogSelection_;
   std::optional<Date> measuredAt_;
 };

@@ -22,19 +22,6 @@
 
 namespace bm {
 
-struct SpaceMapModel::OwnerPass {
-  int64_t id = 0;
-  int64_t generation = 0;
-  std::stop_source stop;
-};
-
-struct SpaceMapModel::FreesPass {
-  int64_t id = 0;
-  std::string path;
-  std::stop_source stop;  // the pass's one stop; its meter reads it
-  VaultMeterRef meter;
-};
-
 namespace {
 
 constexpr int64_t ownerLimit = 40;
@@ -50,11 +37,12 @@ bool isTreeNode(const SpaceMapGraph::Node& node) {
 
 }  // namespace
 
-SpaceMapModel::Environment SpaceMapModel::Environment::live(std::shared_ptr<const PathPolicy> paths) {
+SpaceMapModel::Environment SpaceMapModel::Environment::live(std::shared_ptr<const PathPolicy> paths,
+                                                            WorkerPool& workers) {
   Environment env;
   env.paths = paths;
   env.home = trimmedHome(paths->home());
-  env.runInBackground = [](std::function<void()> work) { WorkerPool::shared().submit(std::move(work)); };
+  env.runInBackground = [&workers](std::function<void()> work) { workers.submit(std::move(work)); };
   auto vault = std::make_shared<const VaultPolicy>(VaultPolicy::defaultPolicy(std::move(paths)));
   env.planOne = [home = env.home, vault](const std::string& path, const VaultMeterRef& meter) {
     return vault->makePlan({path}, {home}, meter);
@@ -73,8 +61,8 @@ SpaceMapModel::SpaceMapModel(Environment environment, QObject* parent)
 }
 
 SpaceMapModel::~SpaceMapModel() {
-  if (ownerPass_) ownerPass_->stop.request_stop();
-  if (freesPass_) freesPass_->stop.request_stop();
+  ownerJob_.abandon();
+  freesJob_.abandon();
   for (auto& [path, stop] : explaining_) stop.request_stop();
 }
 
@@ -195,7 +183,7 @@ void SpaceMapModel::rebuildIfNeeded(const ScanModel& scan, DistributionMode dist
   const std::shared_ptr<const SpaceTree> tree = scan.spaceTree();
   if (!ownerGraphs_.empty() && ownerGraphs_.begin()->first != key.generation) ownerGraphs_.clear();
   // A pass over another tree is of no use any more.
-  if (ownerPass_ && ownerPass_->generation != key.generation) stopOwnerPass();
+  if (ownerPassTree_ && *ownerPassTree_ != key.generation) stopOwnerPass();
 
   if (grouping_ == Grouping::owners) {
     if (!tree) {
@@ -212,7 +200,7 @@ void SpaceMapModel::rebuildIfNeeded(const ScanModel& scan, DistributionMode dist
     setAttributing(true);
     // The pass of this tree still running finishes and installs its graph;
     // a second whole-tree pass is never started beside it.
-    if (!ownerPass_) startOwnerPass(tree, key.generation);
+    if (!ownerPassTree_) startOwnerPass(tree, key.generation);
     return;
   }
 
@@ -222,28 +210,22 @@ void SpaceMapModel::rebuildIfNeeded(const ScanModel& scan, DistributionMode dist
 }
 
 void SpaceMapModel::startOwnerPass(const std::shared_ptr<const SpaceTree>& tree, int64_t generation) {
-  auto pass = std::make_unique<OwnerPass>();
-  pass->id = nextPassId_++;
-  pass->generation = generation;
-  const int64_t id = pass->id;
-  std::stop_token stop = pass->stop.get_token();
-  ownerPass_ = std::move(pass);
-  std::shared_ptr<const SpaceOwnerResolver> resolver = ownerResolver();
-  // Work that finishes after the model is gone is dropped.
-  QPointer<SpaceMapModel> self(this);
-  env_.runInBackground([self, tree, resolver, stop, id, generation] {
-    std::optional<SpaceOwnership> ownership = SpaceOwnership::build(tree->root, *resolver, stop);
-    if (!ownership || stop.stop_requested()) return;
-    auto graph = std::make_shared<const SpaceMapGraph>(
-        SpaceMapGraph::buildOwnerRing(*tree, ownership->groups, ownership->unattributed,
-                                      ownership->unattributedRemainder, ownership->unattributedBytes, ownerLimit));
-    postToMainThread(self, [self, id, generation, graph] { self->finishOwnerPass(id, generation, graph); });
-  });
+  ownerPassTree_ = generation;
+  ownerJob_.start<GraphRef>(
+      [tree, resolver = ownerResolver()](const BMJob::Context& context) -> GraphRef {
+        std::optional<SpaceOwnership> ownership = SpaceOwnership::build(tree->root, *resolver, context.stop());
+        if (!ownership || context.stopRequested()) return nullptr;
+        return std::make_shared<const SpaceMapGraph>(
+            SpaceMapGraph::buildOwnerRing(*tree, ownership->groups, ownership->unattributed,
+                                          ownership->unattributedRemainder, ownership->unattributedBytes, ownerLimit));
+      },
+      [this, generation](BMJob::Result<GraphRef> result) {
+        ownerPassTree_.reset();
+        if (result.value && *result.value) finishOwnerPass(generation, std::move(*result.value));
+      });
 }
 
-void SpaceMapModel::finishOwnerPass(int64_t passId, int64_t generation, GraphRef graph) {
-  if (!ownerPass_ || ownerPass_->id != passId) return;
-  ownerPass_.reset();
+void SpaceMapModel::finishOwnerPass(int64_t generation, GraphRef graph) {
   if (!builtKey_ || builtKey_->generation != generation) return;
   ownerGraphs_ = {{generation, graph}};
   if (grouping_ != Grouping::owners) return;
@@ -252,9 +234,8 @@ void SpaceMapModel::finishOwnerPass(int64_t passId, int64_t generation, GraphRef
 }
 
 void SpaceMapModel::stopOwnerPass() {
-  if (!ownerPass_) return;
-  ownerPass_->stop.request_stop();
-  ownerPass_.reset();
+  ownerJob_.abandon();
+  ownerPassTree_.reset();
 }
 
 void SpaceMapModel::installGraph(GraphRef graph) {
@@ -507,33 +488,31 @@ void SpaceMapModel::measureFrees(int64_t index, const ScanModel& scan) {
 }
 
 void SpaceMapModel::runFreesQueue() {
-  if (freesPass_ || freesQueue_.empty()) return;
-  auto pass = std::make_unique<FreesPass>();
-  pass->id = nextPassId_++;
-  pass->path = freesQueue_.front();
-  pass->meter = std::make_shared<VaultMeter>(1, VaultMeter::Report{}, pass->stop.get_token());
-  const int64_t id = pass->id;
-  const std::string path = pass->path;
-  const VaultMeterRef meter = pass->meter;
-  freesPass_ = std::move(pass);
-  QPointer<SpaceMapModel> self(this);
-  auto plan = env_.planOne;
-  env_.runInBackground([self, plan, path, meter, id] {
-    std::optional<VaultPlan> result;
-    try {
-      result = plan(path, meter);
-    } catch (const std::exception&) {
-      // A failed measurement shows nothing; the path can be asked for again.
-    }
-    if (meter->isStopped()) return;
-    postToMainThread(self, [self, id, path, result = std::move(result)] { self->finishFreesPass(id, path, result); });
-  });
+  if (freesPath_ || freesQueue_.empty()) return;
+  freesPath_ = freesQueue_.front();
+  freesJob_.start<std::optional<VaultPlan>>(
+      [plan = env_.planOne, path = *freesPath_](const BMJob::Context& context) -> std::optional<VaultPlan> {
+        // The job's stop is the pass's one stop; its meter reads it.
+        auto meter = std::make_shared<VaultMeter>(1, VaultMeter::Report{}, context.stop());
+        try {
+          return plan(path, meter);
+        } catch (const std::exception&) {
+          // A failed measurement shows nothing; the path can be asked for again.
+          return std::nullopt;
+        }
+      },
+      [this, path = *freesPath_](BMJob::Result<std::optional<VaultPlan>> result) {
+        freesPath_.reset();
+        finishFreesPass(path, result.value ? std::move(*result.value) : std::nullopt);
+      });
 }
 
-void SpaceMapModel::finishFreesPass(int64_t passId, const std::string& path, std::optional<VaultPlan> plan) {
-  // A pass of an older cache generation was stopped when the caches emptied.
-  if (!freesPass_ || freesPass_->id != passId) return;
-  freesPass_.reset();
+void SpaceMapModel::stopFreesPass() {
+  freesJob_.abandon();
+  freesPath_.reset();
+}
+
+void SpaceMapModel::finishFreesPass(const std::string& path, std::optional<VaultPlan> plan) {
   std::map<std::string, SpaceFreesState> next = frees_;
   if (!plan || plan->items.empty()) {
     next.erase(path);
@@ -549,10 +528,7 @@ void SpaceMapModel::finishFreesPass(int64_t passId, const std::string& path, std
 }
 
 void SpaceMapModel::remeasureFrees() {
-  if (freesPass_) {
-    freesPass_->stop.request_stop();
-    freesPass_.reset();
-  }
+  stopFreesPass();
   freesQueue_.clear();
   std::map<std::string, SpaceFreesState> next;
   if (lastFreesPath_)
@@ -565,11 +541,8 @@ void SpaceMapModel::remeasureFrees() {
 }
 
 void SpaceMapModel::resetCaches() {
-  ++cacheGeneration_;
-  if (freesPass_) {
-    freesPass_->stop.request_stop();
-    freesPass_.reset();
-  }
+  // A pass of the emptied caches never lands.
+  stopFreesPass();
   freesQueue_.clear();
   lastFreesPath_.reset();
   setFrees({});

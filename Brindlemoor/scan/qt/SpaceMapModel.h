@@ -21,10 +21,12 @@
 #include "scan/qt/SpaceMapAssistant.h"
 #include "vault/VaultMeter.h"
 #include "vault/VaultPlanItem.h"
+#include "vault/qt/BMJob.h"
 
 namespace bm {
 
 class PathPolicy;
+class WorkerPool;
 
 class ScanModel;
 class SpaceAppNames;
@@ -73,8 +75,7 @@ struct SpaceMapBuildKey {
 // The graph is handed out as an immutable snapshot: a view keeps the
 // snapshot together with every index it holds into it, and drops both on
 // graphChanged. Work off the main thread (the owner attribution, the frees
-// planning) carries the generation it was started for; results of an older
-// generation are dropped.
+// planning) runs as a job of its own; a pass stopped or replaced never lands.
 class SpaceMapModel : public QObject {
   Q_OBJECT
 
@@ -93,8 +94,8 @@ class SpaceMapModel : public QObject {
     // refused like the home folder itself.
     std::shared_ptr<const PathPolicy> paths;
     std::string home;  // the home of `paths` when empty
-    // Runs blocking work off the main thread.
-    std::function<void(std::function<void()>)> runInBackground;
+    // Runs blocking work off the main thread: the model's jobs run there.
+    BMJob::Runner runInBackground;
     // Plans one path with the vault: its item tells what moving it frees.
     std::function<VaultPlan(const std::string& path, const VaultMeterRef& meter)> planOne;
     std::function<std::vector<Target>(DistributionMode)> catalogTargets;
@@ -103,8 +104,8 @@ class SpaceMapModel : public QObject {
     std::function<std::string()> volumeName;
     std::function<double()> now;  // seconds since 1970
 
-    // The app's, for the home of `paths`.
-    static Environment live(std::shared_ptr<const PathPolicy> paths);
+    // The app's, for the home of `paths`, running on `workers`.
+    static Environment live(std::shared_ptr<const PathPolicy> paths, WorkerPool& workers);
   };
 
   explicit SpaceMapModel(Environment environment, QObject* parent = nullptr);
@@ -136,8 +137,8 @@ class SpaceMapModel : public QObject {
   // Not observed.
   const std::vector<std::string>& freesQueue() const { return freesQueue_; }
   const std::optional<BuildKey>& builtKey() const { return builtKey_; }
-  // Bumped by every reset of the per-path caches.
-  int64_t cacheGeneration() const { return cacheGeneration_; }
+  // The frees job's generation: raised by every reset of the per-path caches.
+  int64_t cacheGeneration() const { return static_cast<int64_t>(freesJob_.generation()); }
   const std::string& volumeName();
   DistributionMode distribution() const { return distribution_; }
   const std::string& home() const { return env_.home; }
@@ -196,15 +197,13 @@ class SpaceMapModel : public QObject {
   void assistantChanged();
 
  private:
-  struct OwnerPass;
-  struct FreesPass;
-
   void installGraph(GraphRef graph);
   void startOwnerPass(const std::shared_ptr<const SpaceTree>& tree, int64_t generation);
-  void finishOwnerPass(int64_t passId, int64_t generation, GraphRef graph);
+  void finishOwnerPass(int64_t generation, GraphRef graph);
   void stopOwnerPass();
   void runFreesQueue();
-  void finishFreesPass(int64_t passId, const std::string& path, std::optional<VaultPlan> plan);
+  void finishFreesPass(const std::string& path, std::optional<VaultPlan> plan);
+  void stopFreesPass();
   void setAttributing(bool attributing);
   void setRootKey(std::optional<std::string> key);
   void setSelectedKey(std::optional<std::string> key);
@@ -227,12 +226,15 @@ class SpaceMapModel : public QObject {
 
   std::optional<BuildKey> builtKey_;
   std::map<int64_t, GraphRef> ownerGraphs_;  // one tree generation at most
-  std::unique_ptr<OwnerPass> ownerPass_;
-  int64_t nextPassId_ = 1;
+  // The owner attribution of one tree, and the tree generation it reads
+  // while it runs.
+  BMJob ownerJob_{this, env_.runInBackground};
+  std::optional<int64_t> ownerPassTree_;
   std::vector<std::string> freesQueue_;
   std::optional<std::string> lastFreesPath_;
-  std::unique_ptr<FreesPass> freesPass_;
-  int64_t cacheGeneration_ = 0;
+  // The frees planning of one path at a time, and that path while it runs.
+  BMJob freesJob_{this, env_.runInBackground};
+  std::optional<std::string> freesPath_;
   std::shared_ptr<const SpaceOwnerResolver> resolverStore_;
   std::optional<CatalogIndex> catalogStore_;
   DistributionMode distribution_ = DistributionMode::direct;

@@ -1,10 +1,5 @@
 #include "vault/qt/TrashPresence.h"
 
-#include <QPointer>
-
-#include "platform/qt/MainThread.h"
-#include "platform/qt/WorkerPool.h"
-
 namespace bm {
 namespace {
 
@@ -20,9 +15,7 @@ std::vector<bool> restoredFlags(const JournalEntry& entry) {
 TrashPresence::TrashPresence(IdentityReader identityOf, Runner runInBackground, QObject* parent)
     : QObject(parent),
       identityOf_(identityOf ? std::move(identityOf) : IdentityReader(TrashRestore::identityToken)),
-      runInBackground_(runInBackground ? std::move(runInBackground) : Runner([](std::function<void()> task) {
-        WorkerPool::shared().submit(std::move(task));
-      })) {}
+      look_(this, std::move(runInBackground)) {}
 
 std::optional<bool> TrashPresence::stillInTrash(const JournalEntry& entry) const {
   if (entry.remainingCount() == 0) return false;
@@ -32,41 +25,42 @@ std::optional<bool> TrashPresence::stillInTrash(const JournalEntry& entry) const
 }
 
 void TrashPresence::refresh(const std::vector<JournalEntry>& entries, bool everything) {
-  std::vector<JournalEntry> work;
-  std::vector<Answer> answers;
-  const uint64_t generation = ++generation_;
+  bool added = false;
   for (const JournalEntry& entry : entries) {
     if (entry.remainingCount() == 0) continue;
-    std::vector<bool> restored = restoredFlags(entry);
     if (!everything) {
       const auto known = known_.find(entry.id);
-      if (known != known_.end() && known->second.restored == restored) continue;
+      if (known != known_.end() && known->second.restored == restoredFlags(entry)) continue;
       const auto asked = asked_.find(entry.id);
-      if (asked != asked_.end() && asked->second.restored == restored) continue;
+      if (asked != asked_.end() && restoredFlags(asked->second) == restoredFlags(entry)) continue;
     }
-    asked_[entry.id] = {restored, generation};
-    answers.push_back({entry.id, std::move(restored), generation, false});
-    work.push_back(entry);
+    asked_.insert_or_assign(entry.id, entry);
+    added = true;
   }
-  if (work.empty()) return;
-  QPointer<TrashPresence> guard(this);
-  runInBackground_([guard, identityOf = identityOf_, work = std::move(work), answers = std::move(answers)]() mutable {
-    for (size_t i = 0; i < work.size(); ++i) answers[i].stillInTrash = bm::stillInTrash(work[i], identityOf);
-    postToMainThread(guard, [guard, answers = std::move(answers)] { guard->apply(answers); });
-  });
+  if (!added) return;
+  std::vector<JournalEntry> work;
+  for (const auto& [id, entry] : asked_) work.push_back(entry);
+  look_.start<std::vector<Answer>>(
+      [identityOf = identityOf_, work = std::move(work)](const BMJob::Context&) {
+        std::vector<Answer> answers;
+        for (const JournalEntry& entry : work)
+          answers.push_back({entry.id, restoredFlags(entry), bm::stillInTrash(entry, identityOf)});
+        return answers;
+      },
+      [this](BMJob::Result<std::vector<Answer>> result) {
+        if (result.value)
+          apply(*result.value);
+        else
+          asked_.clear();  // asked again on the next refresh
+      });
 }
 
 void TrashPresence::apply(const std::vector<Answer>& answers) {
-  bool any = false;
   for (const Answer& answer : answers) {
-    const auto asked = asked_.find(answer.entry);
-    // A later request for the entry stands for a newer look at the Trash.
-    if (asked == asked_.end() || asked->second.generation != answer.generation) continue;
-    asked_.erase(asked);
+    asked_.erase(answer.entry);
     known_[answer.entry] = {answer.restored, answer.stillInTrash};
-    any = true;
   }
-  if (any) emit changed();
+  if (!answers.empty()) emit changed();
 }
 
 }  // namespace bm

@@ -8,6 +8,7 @@
 
 #include "vault/JournalEntry.h"
 #include "vault/TrashRestore.h"
+#include "vault/qt/BMJob.h"
 
 namespace bm {
 
@@ -19,10 +20,10 @@ class TrashPresence : public QObject {
   Q_OBJECT
 
  public:
-  using Runner = std::function<void(std::function<void()>)>;
+  using Runner = BMJob::Runner;
 
   // `identityOf` runs on workers (TrashRestore::identityToken when none);
-  // `runInBackground` starts a worker task (Qt's pool when none).
+  // `runInBackground` starts a worker task (the job's own when none).
   explicit TrashPresence(IdentityReader identityOf = {}, Runner runInBackground = {}, QObject* parent = nullptr);
 
   // The answer for the entry as it is now; nothing while not yet known (a
@@ -43,23 +44,20 @@ class TrashPresence : public QObject {
     std::vector<bool> restored;  // the key: the items' restored flags
     bool stillInTrash = false;
   };
-  struct Asked {
-    std::vector<bool> restored;
-    uint64_t generation = 0;
-  };
   struct Answer {
     Uuid entry;
     std::vector<bool> restored;
-    uint64_t generation = 0;
     bool stillInTrash = false;
   };
   void apply(const std::vector<Answer>& answers);
 
   IdentityReader identityOf_;
-  Runner runInBackground_;
   std::map<Uuid, Known> known_;
-  std::map<Uuid, Asked> asked_;
-  uint64_t generation_ = 0;
+  // The entries the running look was asked about, as they were then.
+  std::map<Uuid, JournalEntry> asked_;
+  // One look at a time: a newer one asks again what the older one had not
+  // answered yet, and the older one's answers are dropped.
+  BMJob look_;
 };
 
 }  // namespace bm

@@ -79,13 +79,16 @@ class CleanerViewModelTest : public ::testing::Test {
     };
   }
 
-  std::unique_ptr<CleanerViewModel> makeModel() { return std::make_unique<CleanerViewModel>(preferences_, factory()); }
+  std::unique_ptr<CleanerViewModel> makeModel() {
+    return std::make_unique<CleanerViewModel>(preferences_, factory(), workers_);
+  }
 
   void scan(CleanerViewModel& model) {
     model.startScan();
     ASSERT_TRUE(waitUntil([&] { return model.step() != AppStep::scanning; }));
   }
 
+  WorkerPool workers_;
   QObject appState_;
   CleanupPreferences preferences_;
   CleanupPreferences::Map scanPrefs_, cleanPrefs_;
@@ -277,31 +280,34 @@ TEST_F(CleanerViewModelTest, AReplacedRunWritesNothing) {
   std::promise<void> entered, release;
   std::shared_future<void> released = release.get_future().share();
   int calls = 0;
-  auto model = std::make_unique<CleanerViewModel>(preferences_, [&]() {
-    const int run = calls++;
-    CleaningService::Engine engine{
-        [&, run](const std::vector<Target>&, ProgressCallback& callback) {
-          ScanResult r;
-          if (run == 1) {  // the first scan (run 0 is the model's initial service)
-            entered.set_value();
-            released.wait();
-            callback.report(ProgressEvent{Phase::scanning, 0.9, std::string("/stale"), 0, 0});
-            r.perTargetBytes = {{"browser_caches", 99'000'000}};
-          } else {
-            r.perTargetBytes = {{"ide_caches", 20'000'000}};
-          }
-          return r;
-        },
-        [](const std::vector<Target>&, ProgressCallback&) { return CleanPlan{}; }, [](const std::string&) {}};
-    static test::ScriptedTrash nothingMoves;
-    return std::make_shared<CleaningService>(engine, &nothingMoves);
-  });
+  auto model = std::make_unique<CleanerViewModel>(
+      preferences_,
+      [&]() {
+        const int run = calls++;
+        CleaningService::Engine engine{
+            [&, run](const std::vector<Target>&, ProgressCallback& callback) {
+              ScanResult r;
+              if (run == 1) {  // the first scan (run 0 is the model's initial service)
+                entered.set_value();
+                released.wait();
+                callback.report(ProgressEvent{Phase::scanning, 0.9, std::string("/stale"), 0, 0});
+                r.perTargetBytes = {{"browser_caches", 99'000'000}};
+              } else {
+                r.perTargetBytes = {{"ide_caches", 20'000'000}};
+              }
+              return r;
+            },
+            [](const std::vector<Target>&, ProgressCallback&) { return CleanPlan{}; }, [](const std::string&) {}};
+        static test::ScriptedTrash nothingMoves;
+        return std::make_shared<CleaningService>(engine, &nothingMoves);
+      },
+      workers_);
   model->startScan();
   entered.get_future().wait();
   model->startScan();
   ASSERT_TRUE(waitUntil([&] { return model->step() == AppStep::scanned; }));
   release.set_value();
-  WorkerPool::shared().drain(std::chrono::minutes(1));
+  workers_.drain(std::chrono::minutes(1));
   QCoreApplication::processEvents();
   std::vector<std::string> worth;
   for (const Target& t : model->targetsWorthClearing()) worth.push_back(t.id);
@@ -317,29 +323,33 @@ TEST_F(CleanerViewModelTest, ACleanReplacedBeforeItsWorkerStartsMovesNothing) {
   const FileStatus status = *statPath(item);
   std::atomic<int> moves{0};
   test::ScriptedTrash counting;
-  auto model = std::make_unique<CleanerViewModel>(preferences_, [&]() {
-    CleaningService::Engine engine{
-        [](const std::vector<Target>&, ProgressCallback&) {
-          ScanResult r;
-          r.perTargetBytes = {{"browser_caches", 30'000'000}};
-          return r;
-        },
-        [&](const std::vector<Target>&, ProgressCallback&) {
-          return CleanPlan::summed({CleanPath::measured(item, 1, status.device, status.inode, "browser_caches")}, {});
-        },
-        [](const std::string&) {}};
-    counting.answer = [&](const std::vector<TrashRequest>& items) {
-      ++moves;
-      std::vector<TrashMoveOutcome> outcomes;
-      for (const TrashRequest& item : items) outcomes.push_back(TrashMoveOutcome{item.path, {}, {}, {}, {}});
-      return outcomes;
-    };
-    return std::make_shared<CleaningService>(engine, &counting);
-  });
+  auto model = std::make_unique<CleanerViewModel>(
+      preferences_,
+      [&]() {
+        CleaningService::Engine engine{
+            [](const std::vector<Target>&, ProgressCallback&) {
+              ScanResult r;
+              r.perTargetBytes = {{"browser_caches", 30'000'000}};
+              return r;
+            },
+            [&](const std::vector<Target>&, ProgressCallback&) {
+              return CleanPlan::summed({CleanPath::measured(item, 1, status.device, status.inode, "browser_caches")},
+                                       {});
+            },
+            [](const std::string&) {}};
+        counting.answer = [&](const std::vector<TrashRequest>& items) {
+          ++moves;
+          std::vector<TrashMoveOutcome> outcomes;
+          for (const TrashRequest& item : items) outcomes.push_back(TrashMoveOutcome{item.path, {}, {}, {}, {}});
+          return outcomes;
+        };
+        return std::make_shared<CleaningService>(engine, &counting);
+      },
+      workers_);
   scan(*model);
   model->toggleCatalogSelection("browser_caches");
 
-  WorkerPool& pool = WorkerPool::shared();
+  WorkerPool& pool = workers_;
   const int threads = pool.maxThreads();
   pool.setMaxThreads(1);
   std::promise<void> release;

@@ -13,6 +13,7 @@
 #include "cleanup/qt/DefaultCleaningService.h"
 #include "platform/FreedesktopTrash.h"
 #include "platform/Home.h"
+#include "platform/qt/WorkerPool.h"
 #include "support/ScriptedTrash.h"
 #include "support/WaitUntil.h"
 
@@ -38,6 +39,7 @@ class CleaningOnTheMainThreadTest : public test::CleanupHomeFixture {
   }
 
   std::unique_ptr<FreedesktopTrash> trash;
+  WorkerPool workers;
   QObject appState;
   CleanupPreferences preferences;
 };
@@ -53,7 +55,7 @@ TEST_F(CleaningOnTheMainThreadTest, PageMeasuresCleansAndVerifiesWithNoMoveOnThe
     if (onMainThread()) ++movesOnMain;
   });
   auto factory = [&] { return std::make_shared<CleaningService>(liveCleaningEngine(homePolicy), &counted); };
-  CleanerViewModel model(preferences, factory);
+  CleanerViewModel model(preferences, factory, workers);
 
   model.startScan();
   ASSERT_TRUE(waitUntil([&] { return model.step() == AppStep::scanned; })) << model.errorMessage()->toStdString();

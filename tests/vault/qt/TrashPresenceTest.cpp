@@ -106,6 +106,24 @@ TEST(TrashPresence, AnOlderLookDoesNotOverwriteANewerOne) {
   EXPECT_EQ(presence.stillInTrash(one), false);
 }
 
+TEST(TrashPresence, ANewerLookAlsoAnswersWhatTheOlderOneWasAsked) {
+  FakeTrash trash;
+  trash.identities = {{"/trash/files/a", "7:a"}, {"/trash/files/b", "7:b"}};
+  std::deque<std::function<void()>> tasks;
+  TrashPresence presence(trash.reader(), [&](std::function<void()> task) { tasks.push_back(std::move(task)); });
+  const JournalEntry one = entry({item("a")});
+  const JournalEntry two = entry({item("b")});
+  presence.refresh({one}, false);
+  presence.refresh({one, two}, false);  // only two is new
+  ASSERT_EQ(tasks.size(), 2u);
+  tasks[1]();
+  tasks[0]();
+  QCoreApplication::processEvents();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(presence.stillInTrash(one), true);
+  EXPECT_EQ(presence.stillInTrash(two), true);
+}
+
 TEST(TrashPresence, AnswersAfterThePresenceWentAreDropped) {
   FakeTrash trash;
   trash.identities["/trash/files/a"] = "7:a";
