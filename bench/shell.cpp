@@ -96,6 +96,7 @@
 #include "vault/ReclaimJournal.h"
 #include "vault/qt/WorkCenter.h"
 #include "worth/WorthALookRules.h"
+#include "worth/qt/WorthJobWords.h"
 
 extern char** environ;
 
@@ -550,8 +551,8 @@ int main(int argc, char** argv) {
   const double sidebarIdle = renderMedian(sidebar);
   bm::WorkCenter& center = view.models().workCenter();
   const bm::Uuid job =
-      center.start(QString::fromStdString(bm::worthRules::moveJobTitle(480)), QString("Large and old files"),
-                   QString::fromStdString(bm::worthRules::moveJobDetail(120, 480, 3'100'000'000, 12'400'000'000)),
+      center.start(bm::worthWords::moveJobTitle(480), QString("Large and old files"),
+                   bm::worthWords::moveJobDetail(120, 480, 3'100'000'000, 12'400'000'000),
                    bm::BMSection::cleanup, [] {});
   center.update(job, std::nullopt, std::nullopt, bm::WorkCenter::FractionUpdate(0.25));
   QCoreApplication::processEvents();
