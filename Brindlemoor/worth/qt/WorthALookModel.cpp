@@ -74,7 +74,8 @@ WorthALookModel::WorthALookModel(Environment env, QObject* parent)
       env_(std::move(env)),
       largeOld_(env_.paths, vaultReviewProtection(env_.paths)),
       duplicates_(vaultReviewProtection(env_.paths)),
-      snapshots_(env_.finders.snapshots, worthService(env_.workCenter, "work center")) {
+      snapshots_(env_.finders.snapshots, worthService(env_.workCenter, "work center"),
+                 [this](std::function<void()> work) { env_.runInBackground(std::move(work)); }) {
   worthService(env_.journal, "journal");
   if (env_.home.empty()) env_.home = env_.paths->home();
   if (!env_.runInBackground)
