@@ -73,8 +73,8 @@ void dateFolders(const std::string& root, time_t when) {
 AppContext::DiskCentres fixtureDiskCentres() {
   AppContext::DiskCentres disk;
   disk.systemData = [](const AppContext& context) {
-    SystemDataCenter::Environment system = SystemDataCenter::Environment::live(context.paths(), context.preferences(),
-                                                                                      context.workers());
+    SystemDataCenter::Environment system =
+        SystemDataCenter::Environment::live(context.paths(), context.preferences(), context.workers());
     system.measure = [now = system.now](const std::stop_token&) { return fixtureSystemData(now()); };
     return std::make_unique<SystemDataCenter>(std::move(system));
   };

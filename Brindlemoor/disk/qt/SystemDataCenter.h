@@ -51,8 +51,7 @@ class SystemDataCenter : public QObject {
 
     // Measures the system around the home folder of `paths`, by its rules,
     // on `workers`; the last measurement is kept in `preferences`.
-    static Environment live(std::shared_ptr<const PathPolicy> paths, PreferenceStore& preferences,
-                            WorkerPool& workers);
+    static Environment live(std::shared_ptr<const PathPolicy> paths, PreferenceStore& preferences, WorkerPool& workers);
   };
 
   // Holds the measurement an earlier launch kept, when there is one.
