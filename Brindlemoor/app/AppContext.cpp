@@ -33,10 +33,11 @@ AppContext::AppContext(std::shared_ptr<const PathPolicy> paths, std::optional<st
   workCenter_ = std::make_unique<WorkCenter>();
   growth_ = disk.growth ? disk.growth(*this)
                         : std::make_unique<GrowthHistory>(stateFile("growth.json"),
-                                                          GrowthHistory::Environment::live(paths_->home()));
-  systemData_ = disk.systemData
-                    ? disk.systemData(*this)
-                    : std::make_unique<SystemDataCenter>(SystemDataCenter::Environment::live(paths_, *preferences_));
+                                                          GrowthHistory::Environment::live(paths_->home(), *workers_));
+  systemData_ =
+      disk.systemData
+          ? disk.systemData(*this)
+          : std::make_unique<SystemDataCenter>(SystemDataCenter::Environment::live(paths_, *preferences_, *workers_));
   intelligence_ = std::make_unique<IntelligenceCenter>(
       IntelligenceCenter::Environment::system(paths_, preferences_.get(), stateFile("IntelligenceCache.json")));
   reviews_ =

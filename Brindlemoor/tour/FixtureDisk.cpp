@@ -73,12 +73,13 @@ void dateFolders(const std::string& root, time_t when) {
 AppContext::DiskCentres fixtureDiskCentres() {
   AppContext::DiskCentres disk;
   disk.systemData = [](const AppContext& context) {
-    SystemDataCenter::Environment system = SystemDataCenter::Environment::live(context.paths(), context.preferences());
+    SystemDataCenter::Environment system =
+        SystemDataCenter::Environment::live(context.paths(), context.preferences(), context.workers());
     system.measure = [now = system.now](const std::stop_token&) { return fixtureSystemData(now()); };
     return std::make_unique<SystemDataCenter>(std::move(system));
   };
   disk.growth = [](const AppContext& context) {
-    GrowthHistory::Environment growth = GrowthHistory::Environment::live(context.paths()->home());
+    GrowthHistory::Environment growth = GrowthHistory::Environment::live(context.paths()->home(), context.workers());
     growth.readVolume = fixtureVolumeReading;
     return std::make_unique<GrowthHistory>(context.stateFile("growth.json"), std::move(growth));
   };

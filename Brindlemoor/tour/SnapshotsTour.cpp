@@ -191,7 +191,9 @@ QStringList writeSnapshotsTour(const QString& directory) {
 
   // snapper refuses this account its listing.
   writeSnapperFile(folder.filePath("refuse-listing"), "");
-  LocalSnapshotsModel refused(snapper, workCenter);
+  WorkerPool workers;
+  LocalSnapshotsModel refused(snapper, workCenter,
+                              [&workers](std::function<void()> work) { workers.submit(std::move(work)); });
   bool landed = false;
   QObject::connect(&refused, &LocalSnapshotsModel::listingApplied, [&] { landed = true; });
   refused.refresh();

@@ -13,6 +13,7 @@
 #include "fs/CoreFileSystem.h"
 #include "fs/PathPolicy.h"
 #include "platform/PreferenceStore.h"
+#include "platform/qt/WorkerPool.h"
 #include "screens/systemdata/SystemDataCard.h"
 #include "screens/systemdata/SystemDataSheet.h"
 #include "tour/FixtureDisk.h"
@@ -75,7 +76,8 @@ QStringList writeSystemDataSnapshots(const QString& directory) {
   // Its last measurement is kept in a preference file of its own.
   QTemporaryDir state;
   PreferenceStore preferences(state.filePath("preferences.json").toStdString());
-  SystemDataCenter center(SystemDataCenter::Environment::live(paths, preferences));
+  WorkerPool workers;
+  SystemDataCenter center(SystemDataCenter::Environment::live(paths, preferences, workers));
   center.refreshIfStale(SystemDataCenter::maxAgeSeconds);
   waitForMeasurement(center);
 

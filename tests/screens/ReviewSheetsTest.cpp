@@ -260,6 +260,9 @@ TEST(LargeOldReviewTest, NotesCountOnlyWhatTheirSentenceSays) {
   EXPECT_STREQ(LargeOldRow::kindSymbol(package), "shippingbox");
 }
 
+// The sheets below start no listing or deletion: no work ever runs.
+const BMJob::Runner noWorkers = [](std::function<void()>) {};
+
 class FixedRunner final : public SnapshotCommandRunner {
  public:
   bool available = true;
@@ -312,7 +315,7 @@ TEST(SnapshotsReviewTest, EachListingStateSaysWhatItIsAndWhatToDo) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     WorkCenter center;
-    LocalSnapshotsModel model(std::make_shared<FixedRunner>(), center);
+    LocalSnapshotsModel model(std::make_shared<FixedRunner>(), center, noWorkers);
     model.applyListing(c.listing, c.timeshift);
     SnapshotsReview sheet(model, [] {});
     EXPECT_EQ(sheet.countLine(), c.count);
@@ -327,7 +330,7 @@ TEST(SnapshotsReviewTest, EachListingStateSaysWhatItIsAndWhatToDo) {
 TEST(SnapshotsReviewTest, TheBarCountsListedTicksOnly) {
   auto runner = std::make_shared<FixedRunner>();
   WorkCenter center;
-  LocalSnapshotsModel model(runner, center);
+  LocalSnapshotsModel model(runner, center, noWorkers);
   model.setSnapshots({snapshot("3"), snapshot("2"), snapshot("1")});
   SnapshotsReview sheet(model, [] {});
   EXPECT_EQ(sheet.countLine(), "3 snapper snapshots");
@@ -349,7 +352,7 @@ TEST(SnapshotsReviewTest, TheBarCountsListedTicksOnly) {
 TEST(SnapshotsReviewTest, TimeLeftFollowsThePaceSoFar) {
   auto runner = std::make_shared<FixedRunner>();
   WorkCenter center;
-  LocalSnapshotsModel model(runner, center);
+  LocalSnapshotsModel model(runner, center, noWorkers);
   SnapshotsBar bar(model);
   const QString tail = " You can close this — deleting goes on, and the Worth a look card shows where it is.";
   EXPECT_EQ(bar.timeLeftText(Date::fromSeconds(0)), "snapper can take a while for each one." + tail);

@@ -85,7 +85,7 @@ UninstallViewModel::Environment UninstallViewModel::Environment::live(const Apps
   AppsEnvironment apps = surroundings;
   apps.journal = &services.journal;
   Environment env = over(apps, AppScanner::Environment::live(apps.folders, apps.paths));
-  env.runInBackground = [](std::function<void()> work) { WorkerPool::shared().submit(std::move(work)); };
+  env.runInBackground = [&pool = services.workers](std::function<void()> work) { pool.submit(std::move(work)); };
   env.putBack = [paths = apps.paths, services, trash = apps.trash](const Uuid& entry,
                                                                    std::function<void(const PutBackSummary&)> done) {
     if (!trash) throw std::logic_error("Put Back was given no Trash.");

@@ -9,16 +9,16 @@ namespace bm {
 
 UninstallViewModel::UninstallViewModel(Environment environment, QObject* parent)
     : QObject(parent), env_(std::move(environment)) {
+  for (size_t lane = 0; lane < measuringWidth; ++lane)
+    measureLanes_.push_back(std::make_unique<BMJob>(this, env_.runInBackground));
   loadKept();
   runningTimer_.setInterval(2000);
   connect(&runningTimer_, &QTimer::timeout, this, &UninstallViewModel::refreshRunning);
 }
 
-UninstallViewModel::~UninstallViewModel() {
-  // Looking jobs stop at their next check and find no model when they land;
-  // a move runs to its end and still closes its job.
-  measureStop_.request_stop();  // the jobs stop themselves
-}
+// Looking jobs stop with their model at their next check; a move runs to its
+// end and still closes its row.
+UninstallViewModel::~UninstallViewModel() = default;
 
 // --- Stored properties ----------------------------------------------------
 

@@ -36,10 +36,9 @@ class WorkCenter;
 // the left-behind apps kept for a reinstall.
 //
 // Lives on the main thread; every property notifies only when its value
-// changes (`measuring` and `result` on every write). Its four jobs (scan of
-// the installed apps, measuring of their data, the left-behind plan, the
-// detail load) run on workers, each with a generation and a stop source: a
-// newer run stops the older one, whose result is dropped when it lands.
+// changes (`measuring` and `result` on every write). Its jobs (scan of the
+// installed apps, measuring of their data, the left-behind plan, the detail
+// load, the running check) each drop an older run when a newer one starts.
 class UninstallViewModel : public QObject {
   Q_OBJECT
   Q_PROPERTY(std::vector<bm::InstalledApp> apps READ apps NOTIFY appsChanged)
@@ -92,8 +91,9 @@ class UninstallViewModel : public QObject {
     std::function<bool(const std::string& appPath)> isRunning;
     // Whether the bundle can be moved by this user (its folder is writable).
     std::function<bool(const std::string& appPath)> bundleMovable;
-    // Blocking work off the main thread.
-    std::function<void(std::function<void()>)> runInBackground;
+    // Where the jobs' blocking work runs: the services' pool, or the
+    // test's own workers.
+    BMJob::Runner runInBackground;
 
     // On the main thread: puts an entry's items back as its own job and
     // calls `done` there.
@@ -111,7 +111,7 @@ class UninstallViewModel : public QObject {
     // (std::logic_error otherwise).
     static Environment over(const AppsEnvironment& apps, AppScanner::Environment scanning);
     // The application folders of the home of `paths`, its Trash, the run's
-    // journal, work center and preferences, and the apps model's workers.
+    // journal, work center, preferences and worker pool.
     static Environment live(std::shared_ptr<const PathPolicy> paths, const AppServices& services);
     // The same over other apps surroundings.
     static Environment live(const AppsEnvironment& apps, const AppServices& services);
@@ -151,7 +151,8 @@ class UninstallViewModel : public QObject {
   void setPreview(bool preview);
 
   int64_t scanGeneration() const { return static_cast<int64_t>(scanJob_.generation()); }
-  int64_t measureGeneration() const { return measureGeneration_; }
+  // The newest measuring's: its first lane starts with every measuring.
+  int64_t measureGeneration() const { return static_cast<int64_t>(measureLanes_.front()->generation()); }
   int64_t planGeneration() const { return static_cast<int64_t>(planJob_.generation()); }
   int64_t detailGeneration() const { return static_cast<int64_t>(detailJob_.generation()); }
   const Environment& environment() const { return env_; }
@@ -238,7 +239,13 @@ class UninstallViewModel : public QObject {
   void changed();
 
  private:
-  struct MeasureRun;
+  // At most this many apps are measured at once.
+  static constexpr size_t measuringWidth = 8;
+  struct MeasureRequest {
+    std::string id;
+    std::string appId;
+    std::string name;
+  };
 
   void setApps(std::vector<InstalledApp> apps);
   void changeApps(const std::function<void(std::vector<InstalledApp>&)>& change);
@@ -262,16 +269,15 @@ class UninstallViewModel : public QObject {
   void setFilterValue(AppsFilter filter);
 
   void landScan(std::vector<InstalledApp> found, std::set<std::string> unmovable);
-  void launchMeasuring(const std::shared_ptr<MeasureRun>& run);
-  void landMeasured(const std::shared_ptr<MeasureRun>& run, const std::string& id,
-                    std::optional<LeftoverScanResult> measured);
+  void launchMeasuring(BMJob& lane);
+  void landMeasured(BMJob& lane, const std::string& id, std::optional<LeftoverScanResult> measured);
   void landPlan(std::optional<LeftBehindPlan> plan, std::optional<std::string> failure);
   void landUninstall(const InstalledApp& app, const UninstallService::RecycleOutcome& outcome);
   void landLeftBehindMove(const LeftBehindApp& app, const UninstallService::RecycleOutcome& outcome);
   void landPutBack(AppsMoveResult shown, const PutBackSummary& summary);
   void refreshRunning();
   std::vector<std::string> copiesOf(const InstalledApp& app) const;
-  // Starts a move job in the work center; the worker's outcome finishes it
+  // Starts a move job in the work center; its outcome finishes the row
   // whether or not the model is still there.
   using MoveWork = std::function<UninstallService::RecycleOutcome()>;
   using MoveLanding = std::function<void(UninstallViewModel&, const UninstallService::RecycleOutcome&)>;
@@ -314,9 +320,11 @@ class UninstallViewModel : public QObject {
   std::set<std::string> unmovableBundles_;  // ids of apps whose folder belongs to another user
 
   BMJob scanJob_{this, env_.runInBackground};
-  // Measuring fans out over several workers, each landing on its own.
-  int64_t measureGeneration_ = 0;
-  std::stop_source measureStop_;
+  // Measuring fans out over lanes, each measuring one app of the run's list
+  // at a time; a new measuring restarts them all.
+  std::vector<std::unique_ptr<BMJob>> measureLanes_;
+  std::vector<MeasureRequest> measureList_;
+  size_t measureNext_ = 0;
   BMJob planJob_{this, env_.runInBackground};
   BMJob detailJob_{this, env_.runInBackground};
   BMJob runningJob_{this, env_.runInBackground};

@@ -3,27 +3,6 @@
 #include "apps/qt/UninstallViewModel.h"
 
 namespace bm {
-namespace {
-
-// At most this many apps are measured at once.
-constexpr size_t kMeasuringWidth = 8;
-
-struct MeasureRequest {
-  std::string id;
-  std::string appId;
-  std::string name;
-};
-
-}  // namespace
-
-struct UninstallViewModel::MeasureRun {
-  std::vector<MeasureRequest> requests;
-  size_t next = 0;
-  size_t inFlight = 0;
-  int64_t generation = 0;
-  std::stop_token stop;
-  bool abandoned = false;
-};
 
 // --- Scan of the installed apps -------------------------------------------
 
@@ -73,7 +52,8 @@ void UninstallViewModel::landScan(std::vector<InstalledApp> found, std::set<std:
 // --- Measuring ------------------------------------------------------------
 
 void UninstallViewModel::measureData() {
-  measureStop_.request_stop();
+  for (const std::unique_ptr<BMJob>& lane : measureLanes_)
+    if (lane->isRunning()) lane->abandon();
   const bool remeasure = std::any_of(apps_.begin(), apps_.end(),
                                      [](const InstalledApp& app) { return app.data && app.data->unavailable; });
   if (remeasure)
@@ -82,44 +62,42 @@ void UninstallViewModel::measureData() {
         if (app.data && app.data->unavailable) app.data.reset();
     });
 
-  auto run = std::make_shared<MeasureRun>();
+  measureList_.clear();
+  measureNext_ = 0;
   for (const InstalledApp& app : sortedApps())
-    if (!app.data) run->requests.push_back({app.id, app.appId, app.name});
-  if (run->requests.empty()) {
+    if (!app.data) measureList_.push_back({app.id, app.appId, app.name});
+  if (measureList_.empty()) {
     setMeasuring(std::nullopt);
     return;
   }
-  measureStop_ = std::stop_source();
-  ++measureGeneration_;
-  run->stop = measureStop_.get_token();
-  run->generation = measureGeneration_;
-  setMeasuring(MeasuringProgress{0, static_cast<int64_t>(run->requests.size())});
-  while (run->inFlight < kMeasuringWidth && run->next < run->requests.size()) launchMeasuring(run);
+  setMeasuring(MeasuringProgress{0, static_cast<int64_t>(measureList_.size())});
+  for (const std::unique_ptr<BMJob>& lane : measureLanes_)
+    if (measureNext_ < measureList_.size()) launchMeasuring(*lane);
 }
 
-void UninstallViewModel::launchMeasuring(const std::shared_ptr<MeasureRun>& run) {
-  const MeasureRequest request = run->requests[run->next++];
-  ++run->inFlight;
-  env_.runInBackground([self = QPointer<UninstallViewModel>(this), this, run, request, measure = env_.measureAppData] {
-    std::optional<LeftoverScanResult> measured;
-    if (!run->stop.stop_requested()) measured = measure(request.appId, request.name, run->stop);
-    postToMainThread(self, [this, run, id = request.id, measured = std::move(measured)]() mutable {
-      landMeasured(run, id, std::move(measured));
-    });
-  });
+void UninstallViewModel::launchMeasuring(BMJob& lane) {
+  const MeasureRequest request = measureList_[measureNext_++];
+  using Measured = std::optional<LeftoverScanResult>;
+  lane.start<Measured>(
+      [request, measure = env_.measureAppData](const BMJob::Context& context) -> Measured {
+        if (context.stopRequested()) return std::nullopt;
+        return measure(request.appId, request.name, context.stop());
+      },
+      [this, &lane, id = request.id](BMJob::Result<Measured> result) {
+        landMeasured(lane, id, result.value ? std::move(*result.value) : std::nullopt);
+      });
 }
 
-void UninstallViewModel::landMeasured(const std::shared_ptr<MeasureRun>& run, const std::string& id,
-                                      std::optional<LeftoverScanResult> measured) {
-  --run->inFlight;
-  if (run->generation != measureGeneration_ || run->stop.stop_requested()) run->abandoned = true;
-  if (!run->abandoned) {
-    if (measured) storeMeasuredData(AppData::fromScanResult(*measured), id);
-    if (measuring_) setMeasuring(MeasuringProgress{measuring_->done + 1, measuring_->total});
-    if (run->next < run->requests.size()) launchMeasuring(run);
+void UninstallViewModel::landMeasured(BMJob& lane, const std::string& id, std::optional<LeftoverScanResult> measured) {
+  if (measured) storeMeasuredData(AppData::fromScanResult(*measured), id);
+  if (measuring_) setMeasuring(MeasuringProgress{measuring_->done + 1, measuring_->total});
+  if (measureNext_ < measureList_.size()) {
+    launchMeasuring(lane);
+    return;
   }
-  const bool ended = run->inFlight == 0 && (run->abandoned || run->next >= run->requests.size());
-  if (ended && run->generation == measureGeneration_ && measuring_) setMeasuring(std::nullopt);
+  const bool ended = std::none_of(measureLanes_.begin(), measureLanes_.end(),
+                                  [](const std::unique_ptr<BMJob>& each) { return each->isRunning(); });
+  if (ended && measuring_) setMeasuring(std::nullopt);
 }
 
 void UninstallViewModel::storeMeasuredData(const AppData& data, const std::string& appID) {

@@ -5,7 +5,6 @@
 #include "apps/qt/UninstallViewModel.h"
 #include "platform/Logging.h"
 #include "platform/PreferenceStore.h"
-#include "platform/qt/MainThread.h"
 #include "vault/qt/WorkCenter.h"
 
 namespace bm {
@@ -30,29 +29,41 @@ void UninstallViewModel::moveChecked() {
   }
 }
 
+namespace {
+
+// A move's job, kept by the work center (or the model when there is none)
+// rather than by the model: the move runs to its end and closes its row even
+// when the model is gone meanwhile.
+class MoveJobHolder : public QObject {
+ public:
+  MoveJobHolder(QObject* parent, const BMJob::Runner& runner) : QObject(parent), job(this, runner) {}
+  BMJob job;
+};
+
+}  // namespace
+
 void UninstallViewModel::runMove(const QString& jobTitle, MoveWork work, MoveLanding land) {
   setIsMoving(true);
   setErrorMessage(std::nullopt);
   QPointer<WorkCenter> center = env_.workCenter;
-  const std::optional<Uuid> job =
+  const std::optional<Uuid> row =
       center ? std::optional<Uuid>(center->start(jobTitle, std::nullopt, kCheckedAgain, BMSection::apps))
              : std::nullopt;
-  QPointer<UninstallViewModel> model(this);
-  // The job ends whether or not the model is still there: the landing is
-  // kept while the work center lives.
-  QPointer<QObject> receiver(center ? static_cast<QObject*>(center.data()) : static_cast<QObject*>(this));
-  env_.runInBackground(
-      [work = std::move(work), land = std::move(land), center, job, model, receiver, paths = shownPaths()] {
-        UninstallService::RecycleOutcome outcome = work();
-        postToMainThread(receiver, [outcome = std::move(outcome), land, center, job, model, paths] {
-          if (center && job) {
-            const appsLists::JobClosing closing = appsLists::jobClosing(outcome, paths);
-            const QString line = QString::fromStdString(closing.line);
-            center->finish(
-                *job, closing.failed ? WorkCenter::Job::Outcome::failed(line) : WorkCenter::Job::Outcome::done(line));
-          }
-          if (model) land(*model, outcome);
-        });
+  auto* holder = new MoveJobHolder(center ? static_cast<QObject*>(center.data()) : this, env_.runInBackground);
+  using Outcome = UninstallService::RecycleOutcome;
+  holder->job.start<Outcome>(
+      [work = std::move(work)](const BMJob::Context&) { return work(); },
+      [holder, land = std::move(land), center, row, model = QPointer<UninstallViewModel>(this),
+       paths = shownPaths()](BMJob::Result<Outcome> result) {
+        holder->deleteLater();
+        Outcome outcome = result.value ? std::move(*result.value) : Outcome{};
+        if (center && row) {
+          const appsLists::JobClosing closing = appsLists::jobClosing(outcome, paths);
+          const QString line = QString::fromStdString(result.value ? closing.line : result.error);
+          const bool failed = closing.failed || !result.value;
+          center->finish(*row, failed ? WorkCenter::Job::Outcome::failed(line) : WorkCenter::Job::Outcome::done(line));
+        }
+        if (model) land(*model, outcome);
       });
 }
 

@@ -43,7 +43,7 @@ CompanionCenter::Environment CompanionCenter::Environment::live(std::shared_ptr<
   };
   env.now = [] { return Date::now(); };
   env.storePath = std::move(storePath);
-  env.runInBackground = [](std::function<void()> work) { WorkerPool::shared().submit(std::move(work)); };
+  env.runInBackground = [&pool = services.workers](std::function<void()> work) { pool.submit(std::move(work)); };
   env.startWatcher = [home = paths->paths(), &trash](DiskWatcher::Handler handler,
                                                      std::string& problem) -> std::shared_ptr<DiskWatcher> {
     auto watcher = std::make_shared<DiskWatcher>(
@@ -123,27 +123,14 @@ CompanionCenter::CompanionCenter(Environment environment, QObject* parent)
 }
 
 CompanionCenter::~CompanionCenter() {
-  if (trashStop_) trashStop_->request_stop();
-  if (leftoverStop_) leftoverStop_->request_stop();
+  trashMeasure_.abandon();
+  leftovers_.abandon();
   watcher_.reset();
   flushSaves();
 }
 
 Date CompanionCenter::now() const {
   return env_.now ? env_.now() : Date::now();
-}
-
-template <typename Result>
-void CompanionCenter::inBackground(std::function<Result()> work, std::function<void(Result)> land) {
-  QPointer<CompanionCenter> self(this);
-  auto run = [work = std::move(work), land = std::move(land), self]() mutable {
-    Result result = work();
-    postToMainThread(self, [result = std::move(result), land = std::move(land)]() mutable { land(std::move(result)); });
-  };
-  if (env_.runInBackground)
-    env_.runInBackground(std::move(run));
-  else
-    run();
 }
 
 bool CompanionCenter::traySetting() const {
@@ -241,7 +228,7 @@ void CompanionCenter::startWatching() {
   tickTimer_->setTimerType(Qt::VeryCoarseTimer);
   connect(tickTimer_, &QTimer::timeout, this, &CompanionCenter::tick);
   tickTimer_->start();
-  if (!appsReadInFlight_) readInstalledApps();
+  if (!appsRead_.isRunning()) readInstalledApps();
   refreshTrash();
   tick();
 }
@@ -251,8 +238,8 @@ void CompanionCenter::stopWatching() {
   watcher_.reset();
   delete tickTimer_;
   tickTimer_ = nullptr;
-  if (trashStop_) trashStop_->request_stop();
-  if (leftoverStop_) leftoverStop_->request_stop();
+  trashMeasure_.stop();
+  leftovers_.stop();
   setIsWatching(false);
   setWatchProblem(std::nullopt);
 }
@@ -270,7 +257,7 @@ void CompanionCenter::tick() {
 void CompanionCenter::handleDiskChanges(bool applicationsChanged, bool trashChanged) {
   if (env_.growth) env_.growth->takeReading();
   if (trashChanged) refreshTrash();
-  if (applicationsChanged && !appsReadInFlight_) readInstalledApps();
+  if (applicationsChanged && !appsRead_.isRunning()) readInstalledApps();
 }
 
 SweepModel* CompanionCenter::ensureSweep(DistributionMode distribution) {
@@ -294,7 +281,6 @@ void CompanionCenter::setDeparted(std::vector<DepartedApp> departed) {
 }
 
 void CompanionCenter::readInstalledApps() {
-  appsReadInFlight_ = true;
   struct Read {
     InstalledAppsSnapshot snapshot;
     std::vector<Departure> departures;
@@ -302,8 +288,8 @@ void CompanionCenter::readInstalledApps() {
   auto known = store_.knownApps;
   auto capture = env_.captureApps;
   auto inTrash = env_.trashHoldsApp;
-  inBackground<Read>(
-      [known, capture, inTrash] {
+  appsRead_.start<Read>(
+      [known, capture, inTrash](const BMJob::Context&) {
         Read read;
         if (capture) read.snapshot = capture();
         if (!read.snapshot.rootsReadable || known.empty()) return read;
@@ -316,9 +302,8 @@ void CompanionCenter::readInstalledApps() {
         }
         return read;
       },
-      [this](Read read) {
-        appsReadInFlight_ = false;
-        applyInstalledApps(read.snapshot, read.departures);
+      [this](BMJob::Result<Read> read) {
+        if (read.value) applyInstalledApps(read.value->snapshot, read.value->departures);
       });
 }
 
@@ -334,22 +319,19 @@ void CompanionCenter::applyInstalledApps(const InstalledAppsSnapshot& snapshot,
 }
 
 void CompanionCenter::checkDepartedApps(Date at) {
-  if (leftoverStop_) return;
+  if (leftovers_.isRunning()) return;
   std::set<std::string> due = departedApps::dueIdentifiers(departed_, at, lastLeftoverRefresh_);
   if (due.empty()) return;
-  leftoverStop_.emplace();
-  std::stop_token stop = leftoverStop_->get_token();
-  auto plan = env_.planLeftovers;
-  inBackground<std::optional<OrphanLeftoverPlan>>(
-      [plan, stop]() -> std::optional<OrphanLeftoverPlan> {
+  using Plan = std::optional<OrphanLeftoverPlan>;
+  leftovers_.start<Plan>(
+      [plan = env_.planLeftovers](const BMJob::Context& context) -> Plan {
         if (!plan) return std::nullopt;
-        return plan(stop);
+        return plan(context.stop());
       },
-      [this, stop, due](std::optional<OrphanLeftoverPlan> result) {
-        leftoverStop_.reset();
-        if (stop.stop_requested()) return;
+      [this, due](BMJob::Result<Plan> result) {
+        if (result.stopped) return;
         lastLeftoverRefresh_ = now();
-        applyLeftoverPlan(result, due);
+        applyLeftoverPlan(result.value ? *result.value : std::nullopt, due);
       });
 }
 
@@ -479,18 +461,15 @@ void CompanionCenter::setTrashBytes(const std::optional<uint64_t>& bytes) {
 }
 
 void CompanionCenter::refreshTrash() {
-  if (trashStop_) trashStop_->request_stop();
-  trashStop_.emplace();
-  std::stop_token stop = trashStop_->get_token();
-  auto measure = env_.measureTrash;
-  inBackground<std::optional<uint64_t>>(
-      [measure, stop]() -> std::optional<uint64_t> {
+  using Bytes = std::optional<uint64_t>;
+  trashMeasure_.start<Bytes>(
+      [measure = env_.measureTrash](const BMJob::Context& context) -> Bytes {
         if (!measure) return std::nullopt;
-        return measure(stop);
+        return measure(context.stop());
       },
-      [this, stop](std::optional<uint64_t> bytes) {
-        if (stop.stop_requested()) return;
-        setTrashBytes(bytes);
+      [this](BMJob::Result<Bytes> result) {
+        if (result.stopped) return;
+        setTrashBytes(result.value ? *result.value : std::nullopt);
         trashMeasuredAt_ = now();
       });
 }
@@ -508,9 +487,8 @@ void CompanionCenter::emptyTrash() {
   if (emptyingTrash_) return;
   emptyingTrash_ = true;
   emit emptyingTrashChanged();
-  auto empty = env_.emptyTrash;
-  inBackground<std::vector<std::string>>(
-      [empty]() -> std::vector<std::string> {
+  emptying_.start<std::vector<std::string>>(
+      [empty = env_.emptyTrash](const BMJob::Context&) -> std::vector<std::string> {
         if (!empty) return {};
         try {
           return empty();
@@ -518,7 +496,8 @@ void CompanionCenter::emptyTrash() {
           return {error.what()};
         }
       },
-      [this](std::vector<std::string> errors) {
+      [this](BMJob::Result<std::vector<std::string>> result) {
+        const std::vector<std::string> errors = result.value ? std::move(*result.value) : std::vector<std::string>{};
         emptyingTrash_ = false;
         emit emptyingTrashChanged();
         std::optional<QString> problem;

@@ -23,6 +23,7 @@
 #include "companion/qt/CompanionNoticeWords.h"
 #include "disk/qt/LeftoverAppsSource.h"
 #include "platform/Date.h"
+#include "vault/qt/BMJob.h"
 
 namespace bm {
 
@@ -59,8 +60,8 @@ class CompanionCenter : public LeftoverAppsSource {
     std::function<Date()> now;
     // companion.json; nothing: the companion works from memory only.
     std::optional<std::string> storePath;
-    // Runs work off the main thread.
-    std::function<void(std::function<void()>)> runInBackground;
+    // Runs the jobs' work off the main thread.
+    BMJob::Runner runInBackground;
     // Starts watching; the handler runs on the watcher's thread. Nothing
     // (and why) when the system refused. Dropping the handle stops it.
     std::function<std::shared_ptr<DiskWatcher>(DiskWatcher::Handler, std::string& problem)> startWatcher;
@@ -201,10 +202,6 @@ class CompanionCenter : public LeftoverAppsSource {
   bool notifyEnabled(const char* key) const;
   void post(const std::string& identifier, const NotificationText& text, const char* category,
             const std::string& bundle);
-  // Runs `work` off the main thread and `land` with its result back on it,
-  // unless the center is gone.
-  template <typename Result>
-  void inBackground(std::function<Result()> work, std::function<void(Result)> land);
   Date now() const;
 
   Environment env_;
@@ -223,9 +220,11 @@ class CompanionCenter : public LeftoverAppsSource {
   std::shared_ptr<DiskWatcher> watcher_;
   QTimer* tickTimer_ = nullptr;
   std::optional<Date> trashMeasuredAt_;
-  std::optional<std::stop_source> trashStop_;
-  bool appsReadInFlight_ = false;
-  std::optional<std::stop_source> leftoverStop_;
+  // One job per kind of run; a newer Trash measuring drops the older one.
+  BMJob appsRead_{this, env_.runInBackground};
+  BMJob leftovers_{this, env_.runInBackground};
+  BMJob trashMeasure_{this, env_.runInBackground};
+  BMJob emptying_{this, env_.runInBackground};
   std::optional<Date> lastLeftoverRefresh_;
   bool emptyingTrash_ = false;
   std::optional<QString> trashProblem_;

@@ -23,11 +23,11 @@ std::optional<QString> qtText(const std::optional<std::string>& text) {
 
 }  // namespace
 
-GrowthHistory::Environment GrowthHistory::Environment::live(std::string home) {
+GrowthHistory::Environment GrowthHistory::Environment::live(std::string home, WorkerPool& workers) {
   Environment env;
   env.now = [] { return Date::now(); };
   env.readVolume = [home = std::move(home)](Date date) { return bm::readVolume(home, date); };
-  env.runInBackground = [](std::function<void()> work) { WorkerPool::shared().submit(std::move(work)); };
+  env.runInBackground = [&workers](std::function<void()> work) { workers.submit(std::move(work)); };
   return env;
 }
 
@@ -65,21 +65,16 @@ void GrowthHistory::startTimer() {
 }
 
 void GrowthHistory::takeReading() {
-  if (!filePath_ || readInFlight_) return;
-  readInFlight_ = true;
-  env_.runInBackground([self = QPointer<GrowthHistory>(this), now = env_.now, read = env_.readVolume] {
-    std::optional<GrowthReading> reading;
-    try {
-      reading = read(now());
-    } catch (const std::exception&) {
+  if (!filePath_ || readingJob_.isRunning()) return;
+  readingJob_.start<std::optional<GrowthReading>>(
+      [now = env_.now, read = env_.readVolume](const BMJob::Context&) { return read(now()); },
       // A volume that cannot be read gives no reading this time.
-    }
-    postToMainThread(self, [self, reading = std::move(reading)] { self->land(reading); });
-  });
+      [this](BMJob::Result<std::optional<GrowthReading>> result) {
+        land(result.value ? std::move(*result.value) : std::nullopt);
+      });
 }
 
 void GrowthHistory::land(std::optional<GrowthReading> reading) {
-  readInFlight_ = false;
   if (!reading) return;
   const GrowthSample& sample = reading->sample;
   if (isMeaningfulChange(latest_, sample)) setLatest(sample);

@@ -16,6 +16,7 @@
 #include "disk/GrowthRecords.h"
 #include "platform/Date.h"
 #include "scan/SpaceGrowthProviding.h"
+#include "vault/qt/BMJob.h"
 
 namespace bm {
 
@@ -52,10 +53,10 @@ class GrowthHistory : public QObject, public SpaceGrowthProviding {
     // main thread.
     std::function<std::optional<GrowthReading>(Date)> readVolume;
     // Runs work off the main thread.
-    std::function<void(std::function<void()>)> runInBackground;
+    BMJob::Runner runInBackground;
 
-    // The volume of `home`, the workers.
-    static Environment live(std::string home);
+    // The volume of `home`, on `workers`.
+    static Environment live(std::string home, WorkerPool& workers);
   };
   using ReadingHandler = std::function<void(const GrowthSample&)>;
 
@@ -91,7 +92,7 @@ class GrowthHistory : public QObject, public SpaceGrowthProviding {
   // One reading unless one is under way or there is no file (dropped, not
   // queued).
   void takeReading();
-  bool isReading() const { return readInFlight_; }
+  bool isReading() const { return readingJob_.isRunning(); }
   // Told of every successful reading, kept or not.
   void setOnReading(ReadingHandler handler) { onReading_ = std::move(handler); }
 
@@ -137,6 +138,7 @@ class GrowthHistory : public QObject, public SpaceGrowthProviding {
   void setLastSaveError(const std::optional<QString>& error);
 
   Environment env_;
+  BMJob readingJob_{this, env_.runInBackground};
   std::optional<std::string> filePath_;
   std::shared_ptr<GrowthHistoryStore> store_;  // shared with the loading worker
   std::vector<GrowthSample> samples_;
@@ -150,7 +152,6 @@ class GrowthHistory : public QObject, public SpaceGrowthProviding {
   std::optional<QString> lastSaveError_;
   ReadingHandler onReading_;
   QTimer* timer_ = nullptr;
-  bool readInFlight_ = false;
   bool loaded_ = false;
   // What arrived before the file was read, kept once it is.
   std::vector<GrowthSample> pendingReadings_;

@@ -1,16 +1,15 @@
 #include "disk/qt/LocalSnapshotsModel.h"
 
-#include <QPointer>
-
 #include "disk/SnapperRunner.h"
-#include "platform/qt/MainThread.h"
-#include "platform/qt/WorkerPool.h"
 
 namespace bm {
 
 LocalSnapshotsModel::LocalSnapshotsModel(std::shared_ptr<SnapshotCommandRunner> runner, WorkCenter& workCenter,
-                                         QObject* parent)
-    : QObject(parent), runner_(runner ? std::move(runner) : std::make_shared<SnapperRunner>()), session_(workCenter) {
+                                         const BMJob::Runner& workers, QObject* parent)
+    : QObject(parent),
+      runner_(runner ? std::move(runner) : std::make_shared<SnapperRunner>()),
+      session_(workCenter, workers),
+      listing_(this, workers) {
   tool_ = runner_->isAvailable() ? Tool::snapper : Tool::none;
   timeshiftProbe = [] { return timeshiftInstalled(); };
   session_.onChanged = [this](const std::vector<LocalSnapshot>& remaining) { setSnapshots(remaining); };
@@ -71,14 +70,17 @@ void LocalSnapshotsModel::applyListingValues(const LocalSnapshotListing& listing
 }
 
 void LocalSnapshotsModel::refresh() {
-  QPointer<LocalSnapshotsModel> weak(this);
-  WorkerPool::shared().submit([weak, runner = runner_, timeshift = timeshiftProbe] {
-    LocalSnapshotListing listing = LocalSnapshots::list(*runner);
-    const bool managedElsewhere = listing.kind == LocalSnapshotListing::Kind::unavailable && timeshift && timeshift();
-    postToMainThread(weak, [weak, listing = std::move(listing), managedElsewhere] {
-      weak->applyListing(listing, managedElsewhere);
-    });
-  });
+  using Listed = std::pair<LocalSnapshotListing, bool>;  // and whether Timeshift keeps them
+  listing_.start<Listed>(
+      [runner = runner_, timeshift = timeshiftProbe](const BMJob::Context&) {
+        LocalSnapshotListing listing = LocalSnapshots::list(*runner);
+        const bool managedElsewhere =
+            listing.kind == LocalSnapshotListing::Kind::unavailable && timeshift && timeshift();
+        return Listed{std::move(listing), managedElsewhere};
+      },
+      [this](BMJob::Result<Listed> result) {
+        if (result.value) applyListing(result.value->first, result.value->second);
+      });
 }
 
 }  // namespace bm

@@ -19,8 +19,10 @@ class LocalSnapshotsModel : public QObject {
   Q_OBJECT
 
  public:
-  // `runner` nullptr: snapper's. The deletions are jobs of `workCenter`.
-  LocalSnapshotsModel(std::shared_ptr<SnapshotCommandRunner> runner, WorkCenter& workCenter, QObject* parent = nullptr);
+  // `runner` nullptr: snapper's. The deletions are jobs of `workCenter`;
+  // listings and deletions run on `workers`.
+  LocalSnapshotsModel(std::shared_ptr<SnapshotCommandRunner> runner, WorkCenter& workCenter,
+                      const BMJob::Runner& workers, QObject* parent = nullptr);
 
   // snapper lists and deletes; Timeshift's snapshots are readable only by
   // root, so they are shown as managed there; none: no card, no sheet.
@@ -36,7 +38,7 @@ class LocalSnapshotsModel : public QObject {
   SnapshotReviewSession& session() { return session_; }
   const SnapshotReviewSession& session() const { return session_; }
 
-  // Lists again on a worker (nothing starts when unavailable).
+  // Lists again on a worker; a newer listing drops the one before.
   void refresh();
   // A listing landed: the list or the failure; ticks of snapshots no longer
   // listed are dropped. `timeshift`: whether Timeshift is set up, read where
@@ -69,6 +71,7 @@ class LocalSnapshotsModel : public QObject {
   std::optional<std::string> listError_;
   std::optional<uint64_t> purgeableBytes_ = 0;  // Linux counts nothing as purgeable
   SnapshotReviewSession session_;
+  BMJob listing_;
 };
 
 }  // namespace bm

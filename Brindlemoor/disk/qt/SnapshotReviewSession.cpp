@@ -6,7 +6,6 @@
 #include <limits>
 
 #include "platform/qt/MainThread.h"
-#include "platform/qt/WorkerPool.h"
 #include "vault/qt/WorkCenter.h"
 
 namespace bm {
@@ -25,8 +24,8 @@ std::optional<double> SnapshotReviewSession::Progress::estimatedRemaining(Date n
   return now.secondsSince(startedAt) / static_cast<double>(f) * static_cast<double>(total - f);
 }
 
-SnapshotReviewSession::SnapshotReviewSession(WorkCenter& workCenter, QObject* parent)
-    : QObject(parent), workCenter_(workCenter) {}
+SnapshotReviewSession::SnapshotReviewSession(WorkCenter& workCenter, const BMJob::Runner& workers, QObject* parent)
+    : QObject(parent), workCenter_(workCenter), deletion_(this, workers) {}
 
 void SnapshotReviewSession::toggle(const std::string& number) {
   if (stage_ != Stage::browsing) return;
@@ -105,7 +104,7 @@ void SnapshotReviewSession::cancelConfirm() {
 void SnapshotReviewSession::stop() {
   if (stage_ != Stage::deleting) return;
   setStopping(true);
-  stop_.request_stop();
+  deletion_.stop();
 }
 
 void SnapshotReviewSession::finish() {
@@ -127,7 +126,6 @@ void SnapshotReviewSession::startDeletion(const std::vector<LocalSnapshot>& list
 
   setStage(Stage::deleting);
   setStopping(false);
-  stop_ = std::stop_source();
   setProgress(Progress{static_cast<int64_t>(chosen.size()), Date::now(), chosen.front().number, {}});
 
   QPointer<SnapshotReviewSession> weak(this);
@@ -138,14 +136,18 @@ void SnapshotReviewSession::startDeletion(const std::vector<LocalSnapshot>& list
   });
   emit jobChanged();
 
-  std::stop_token stop = stop_.get_token();
-  WorkerPool::shared().submit([weak, chosen, consent, runner, stop] {
-    SnapshotDeletionOutcome outcome = LocalSnapshots::deleteSnapshots(
-        chosen, consent, *runner,
-        [weak](const SnapshotDeletionStep& step) { postToMainThread(weak, [weak, step] { weak->applyStep(step); }); },
-        stop);
-    postToMainThread(weak, [weak, outcome = std::move(outcome)]() mutable { weak->endRun(std::move(outcome)); });
-  });
+  deletion_.start<SnapshotDeletionOutcome>(
+      [this, chosen, consent, runner](const BMJob::Context& context) {
+        return LocalSnapshots::deleteSnapshots(
+            chosen, consent, *runner,
+            [this, &context](const SnapshotDeletionStep& step) {
+              context.onMainThread([this, step] { applyStep(step); });
+            },
+            context.stop());
+      },
+      [this](BMJob::Result<SnapshotDeletionOutcome> result) {
+        endRun(result.value ? std::move(*result.value) : SnapshotDeletionOutcome{});
+      });
 }
 
 void SnapshotReviewSession::onDeletionStep(const SnapshotDeletionStep& step) {

@@ -13,6 +13,7 @@
 #include "disk/LocalSnapshots.h"
 #include "platform/Date.h"
 #include "vault/Uuid.h"
+#include "vault/qt/BMJob.h"
 
 namespace bm {
 
@@ -40,7 +41,8 @@ class SnapshotReviewSession : public QObject {
     bool operator==(const Progress&) const = default;
   };
 
-  explicit SnapshotReviewSession(WorkCenter& workCenter, QObject* parent = nullptr);
+  // A deletion runs on `workers`.
+  SnapshotReviewSession(WorkCenter& workCenter, const BMJob::Runner& workers, QObject* parent = nullptr);
 
   const std::set<std::string>& selection() const { return selection_; }
   bool acknowledged() const { return acknowledged_; }
@@ -104,7 +106,7 @@ class SnapshotReviewSession : public QObject {
   std::optional<Progress> progress_;
   std::optional<Uuid> job_;
   bool stopping_ = false;
-  std::stop_source stop_;  // the running deletion's, fresh for each
+  BMJob deletion_;
 };
 
 }  // namespace bm

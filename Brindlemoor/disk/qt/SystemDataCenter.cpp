@@ -10,14 +10,14 @@
 namespace bm {
 
 SystemDataCenter::Environment SystemDataCenter::Environment::live(std::shared_ptr<const PathPolicy> paths,
-                                                                  PreferenceStore& preferences) {
+                                                                  PreferenceStore& preferences, WorkerPool& workers) {
   Environment env;
   env.measure = [paths = std::move(paths)](const std::stop_token& stop) {
     return SystemData::measure(stop, SystemData::MeasureEnvironment::live(paths));
   };
-  env.runInBackground = [](std::function<void()> work) {
+  env.runInBackground = [&workers](std::function<void()> work) {
     // The pool's lane whose threads stay at background priority.
-    WorkerPool::shared().submitLowPriority(std::move(work));
+    workers.submitLowPriority(std::move(work));
   };
   env.now = Date::now;
   env.preferences = &preferences;

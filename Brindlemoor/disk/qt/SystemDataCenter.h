@@ -45,13 +45,13 @@ class SystemDataCenter : public QObject {
     // Runs blocking work off the main thread (the live one: on the worker
     // pool's low-priority lane, so a measurement never competes with the
     // window).
-    std::function<void(std::function<void()>)> runInBackground;
+    BMJob::Runner runInBackground;
     std::function<Date()> now;
     PreferenceStore* preferences = nullptr;
 
-    // Measures the system around the home folder of `paths`, by its rules;
-    // the last measurement is kept in `preferences`.
-    static Environment live(std::shared_ptr<const PathPolicy> paths, PreferenceStore& preferences);
+    // Measures the system around the home folder of `paths`, by its rules,
+    // on `workers`; the last measurement is kept in `preferences`.
+    static Environment live(std::shared_ptr<const PathPolicy> paths, PreferenceStore& preferences, WorkerPool& workers);
   };
 
   // Holds the measurement an earlier launch kept, when there is one.

@@ -47,8 +47,9 @@ TEST(LinuxLeftBehindModelTest, AFixturesRemovedFlatpaksShowWhereARealSystemHolds
     AppScanner::Environment scanning{apps.paths, {}, {}, std::nullopt};
     scanning.folders = folders;
     UninstallViewModel::Environment env = UninstallViewModel::Environment::over(apps, scanning);
-    env.runInBackground = [](std::function<void()> work) { WorkerPool::shared().submit(std::move(work)); };
     WorkCenter center;
+    WorkerPool workers;
+    env.runInBackground = [&workers](std::function<void()> work) { workers.submit(std::move(work)); };
     env.workCenter = &center;
 
     UninstallViewModel model(env);
@@ -59,7 +60,7 @@ TEST(LinuxLeftBehindModelTest, AFixturesRemovedFlatpaksShowWhereARealSystemHolds
     for (const LeftBehindApp& app : model.leftBehindForList()) listed.push_back(app.id);
     EXPECT_EQ(listed, c.listed) << c.what;
     EXPECT_FALSE(model.leftBehindNote()) << c.what << ": " << *model.leftBehindNote();
-    WorkerPool::shared().drain(std::chrono::minutes(1));
+    workers.drain(std::chrono::minutes(1));
   }
 }
 

@@ -31,9 +31,10 @@ struct UninstallViewModelFixtureTest : ::testing::Test {
   test::LinuxAppsWorld world;
   test::AppHome& fixture = world.fixture;
   WorkCenter center;
+  WorkerPool workers;
   // Work a test left running ends before the fixture goes.
   void TearDown() override {
-    WorkerPool::shared().drain(std::chrono::minutes(1));
+    workers.drain(std::chrono::minutes(1));
     QCoreApplication::processEvents();
   }
 
@@ -45,7 +46,7 @@ struct UninstallViewModelFixtureTest : ::testing::Test {
     AppScanner::Environment scanning{apps.paths, {}, {}, std::nullopt};
     scanning.folders = apps.folders;
     UninstallViewModel::Environment env = UninstallViewModel::Environment::over(apps, scanning);
-    env.runInBackground = [](std::function<void()> work) { WorkerPool::shared().submit(std::move(work)); };
+    env.runInBackground = [this](std::function<void()> work) { workers.submit(std::move(work)); };
     env.putBack = [this, paths = apps.paths](const Uuid& entry, std::function<void(const PutBackSummary&)> done) {
       bm::putBack(world.journal, entry, std::nullopt, std::move(done), center, world.trash, paths);
     };

@@ -165,6 +165,30 @@ TEST_F(UninstallViewModelTest, MeasuringRunsEightAtATimeInListOrderAndCountsEver
   EXPECT_EQ(model->bigDataCount(), 0);
 }
 
+TEST_F(UninstallViewModelTest, AMeasuringOfAnEarlierRunIsDropped) {
+  scans = {{appNamed("A", 10)}};
+  int measured = 0;
+  measure = [&](const std::string& name) {
+    // A newer measuring starts while the first one measures.
+    if (++measured == 1) model->measureData();
+    LeftoverScanResult scan;
+    const uint64_t bytes = measured * kMB;
+    scan.leftovers.push_back({"caches", "Caches", "/c/" + name, bytes, LeftoverCategory::cache, true});
+    scan.totalBytes = bytes;
+    return std::optional<LeftoverScanResult>(scan);
+  };
+  model->scanApps();
+  workers.runNext();  // the scan lands: the measuring and the plan wait
+  workers.runNext();  // the first measuring: its figure arrives and is dropped
+  EXPECT_FALSE(model->apps().front().data);
+  EXPECT_EQ(model->measuring(), (MeasuringProgress{0, 1}));
+  ASSERT_EQ(workers.pending(), 2u);
+  workers.runAt(1);  // the newer measuring, behind the plan
+  ASSERT_TRUE(model->apps().front().data);
+  EXPECT_EQ(model->apps().front().data->bytes, 2 * kMB);
+  EXPECT_FALSE(model->measuring());
+}
+
 TEST_F(UninstallViewModelTest, NothingToMeasureStartsNoWork) {
   scans = {{appNamed("Measured", 10, 5)}};
   model->scanApps();

@@ -31,6 +31,7 @@ struct FakeWorld {
   std::optional<std::string> name = "Data";
   bool fails = false;
   std::atomic<int> reads{0};
+  WorkerPool workers;
 
   GrowthHistory::Environment environment(bool threaded = false) {
     GrowthHistory::Environment env;
@@ -45,7 +46,7 @@ struct FakeWorld {
       return GrowthReading{GrowthSample(date, free, free, capacity), name};
     };
     if (threaded)
-      env.runInBackground = [](std::function<void()> work) { WorkerPool::shared().submit(std::move(work)); };
+      env.runInBackground = [this](std::function<void()> work) { workers.submit(std::move(work)); };
     else
       env.runInBackground = [](std::function<void()> work) { work(); };
     return env;

@@ -5,6 +5,7 @@
 
 #include "disk/FakeSnapshotRunner.h"
 #include "disk/qt/LocalSnapshotsModel.h"
+#include "platform/qt/WorkerPool.h"
 #include "support/WaitUntil.h"
 #include "vault/FakeNotifier.h"
 #include "vault/qt/WorkCenter.h"
@@ -22,6 +23,10 @@ const std::string s1 = "14";
 const std::string s2 = "13";
 const std::string s3 = "12";
 
+BMJob::Runner on(WorkerPool& workers) {
+  return [&workers](std::function<void()> work) { workers.submit(std::move(work)); };
+}
+
 class SnapshotReviewSessionTest : public ::testing::Test {
  protected:
   SnapshotReviewSessionTest() {
@@ -34,7 +39,7 @@ class SnapshotReviewSessionTest : public ::testing::Test {
     env.setBadgeLabel = [](const QString&) {};
     env.notifier = [this]() -> Notifier& { return notifier; };
     center = std::make_unique<WorkCenter>(env);
-    model = std::make_unique<LocalSnapshotsModel>(runner, *center);
+    model = std::make_unique<LocalSnapshotsModel>(runner, *center, on(workers));
     model->setSnapshots({snapshot(s1), snapshot(s2), snapshot(s3)});
   }
 
@@ -49,6 +54,7 @@ class SnapshotReviewSessionTest : public ::testing::Test {
   test::FakeNotifier notifier;
   std::unique_ptr<WorkCenter> center;
   std::shared_ptr<test::FakeRunner> runner = std::make_shared<test::FakeRunner>();
+  WorkerPool workers;
   std::unique_ptr<LocalSnapshotsModel> model;
 };
 
@@ -191,7 +197,8 @@ TEST(LocalSnapshotsModelTest, TheToolFollowsWhatTheSystemHas) {
     runner->available = c.snapper;
     if (c.answer) c.answer(*runner);
     WorkCenter center;
-    LocalSnapshotsModel model(runner, center);
+    WorkerPool workers;
+    LocalSnapshotsModel model(runner, center, on(workers));
     const Tool before = c.snapper ? Tool::snapper : Tool::none;
     EXPECT_EQ(model.tool(), before);
     model.timeshiftProbe = [&c] { return c.timeshift; };
@@ -215,7 +222,8 @@ TEST(LocalSnapshotsModelTest, AListingLandsOrItsFailureShows) {
   runner->add(0, test::listingOf({s3, s1}));
   runner->add(1, "", "no disk");
   WorkCenter center;
-  LocalSnapshotsModel model(runner, center);
+  WorkerPool workers;
+  LocalSnapshotsModel model(runner, center, on(workers));
   model.refresh();
   ASSERT_TRUE(test::waitUntil([&] { return model.snapshots().size() == 2; }));
   EXPECT_EQ(model.snapshots()[0].number, s1);
@@ -223,6 +231,28 @@ TEST(LocalSnapshotsModelTest, AListingLandsOrItsFailureShows) {
   ASSERT_TRUE(test::waitUntil([&] { return model.listError().has_value(); }));
   EXPECT_EQ(*model.listError(), "no disk");
   EXPECT_TRUE(model.snapshots().empty());
+}
+
+TEST(LocalSnapshotsModelTest, OnlyTheNewestListingLands) {
+  auto runner = std::make_shared<test::FakeRunner>();
+  runner->add(0, test::listingOf({s3, s1}));
+  runner->add(0, test::listingOf({s2}));
+  std::vector<std::function<void()>> queued;  // run when the test says
+  WorkCenter center;
+  LocalSnapshotsModel model(runner, center, [&](std::function<void()> work) { queued.push_back(std::move(work)); });
+  int landed = 0;
+  QObject::connect(&model, &LocalSnapshotsModel::listingApplied, [&] { ++landed; });
+  model.refresh();
+  model.refresh();
+  ASSERT_EQ(queued.size(), 2u);
+  queued[0]();  // the older listing: read, then dropped
+  QCoreApplication::processEvents();
+  EXPECT_EQ(landed, 0);
+  EXPECT_TRUE(model.snapshots().empty());
+  queued[1]();
+  ASSERT_TRUE(test::waitUntil([&] { return landed == 1; }));
+  ASSERT_EQ(model.snapshots().size(), 1u);
+  EXPECT_EQ(model.snapshots()[0].number, s2);
 }
 
 }  // namespace

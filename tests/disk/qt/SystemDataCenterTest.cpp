@@ -11,6 +11,7 @@
 #include "disk/qt/SystemDataScanSource.h"
 #include "platform/BackgroundPriority.h"
 #include "platform/PreferenceStore.h"
+#include "platform/qt/WorkerPool.h"
 #include "support/ScratchPreferences.h"
 #include "support/SignalCounter.h"
 #include "support/TempTree.h"
@@ -133,7 +134,8 @@ TEST(SystemDataStored, AnOlderMeasurementReadsWithoutWhatIsNoLongerMeasured) {
 // keep that priority; the calling thread keeps its own.
 TEST(SystemDataCenterLive, MeasuresOnTheLowPriorityLane) {
   test::ScratchPreferences preferences;
-  SystemDataCenter::Environment live = SystemDataCenter::Environment::live(nullptr, preferences.store());
+  WorkerPool workers;
+  SystemDataCenter::Environment live = SystemDataCenter::Environment::live(nullptr, preferences.store(), workers);
   std::mutex lock;
   std::condition_variable done;
   std::optional<std::pair<int, int>> seen;
