@@ -98,7 +98,7 @@ SettingsWindow::SettingsWindow(AppContext& context, QWidget* parent) : QWidget(p
   auto* content = new QWidget;
   auto* frame = new QVBoxLayout(content);
   frame->setContentsMargins(0, 8, 0, 0);
-  frame->addWidget(new PermissionStatusView(SystemAccessModel::Probes::live(context.paths()->paths())), 0,
+  frame->addWidget(new PermissionStatusView(SystemAccessModel::Probes::live(context.paths()->paths(), context.workers())), 0,
                    Qt::AlignTop | Qt::AlignHCenter);
   auto* permissions = new BMScroll(content);
   permissions->setMinimumWidth(580);

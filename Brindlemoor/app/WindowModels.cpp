@@ -56,6 +56,7 @@ WindowModels::Dependencies WindowModels::Dependencies::live(AppContext& context)
   deps.intelligence = [&context]() -> IntelligenceCenter& { return context.intelligence(); };
   deps.companion = [&context]() -> CompanionCenter& { return context.companion(); };
   deps.preferences = [&context]() -> PreferenceStore& { return context.preferences(); };
+  deps.workers = [&context]() -> WorkerPool& { return context.workers(); };
   deps.now = context.clock();
   return deps;
 }

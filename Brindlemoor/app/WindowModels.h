@@ -26,6 +26,7 @@ class SweepPipeline;
 class SystemDataCenter;
 class SystemDataScanSource;
 class WorkCenter;
+class WorkerPool;
 class WorthALookSeam;
 
 // The models of one main window, the one object a page, the sidebar and the
@@ -52,6 +53,7 @@ class WindowModels : public QObject {
     std::function<IntelligenceCenter&()> intelligence;
     std::function<CompanionCenter&()> companion;
     std::function<PreferenceStore&()> preferences;
+    std::function<WorkerPool&()> workers;
     // The clock the pages and the Sweep's stages read.
     std::function<Date()> now;
 
@@ -82,6 +84,7 @@ class WindowModels : public QObject {
   IntelligenceCenter& intelligence() const { return deps_.intelligence(); }
   CompanionCenter& companion() const { return deps_.companion(); }
   PreferenceStore& preferences() const { return deps_.preferences(); }
+  WorkerPool& workers() const { return deps_.workers(); }
   Date now() const { return deps_.now ? deps_.now() : Date::now(); }
 
   // Fills in only what is missing: the cleaner, the shared Sweep (with its

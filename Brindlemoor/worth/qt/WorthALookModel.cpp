@@ -399,7 +399,7 @@ void WorthALookModel::startDuplicateSearch(const std::string& folder) {
   const int64_t generation = generation_;
   duplicateStop_ = std::stop_source();
   const std::stop_token stop = duplicateStop_.get_token();
-  const DuplicateScope scope{folder, env_.home};
+  const DuplicateScope scope{folder, env_.home, env_.paths->paths().xdgConfigHome()};
   duplicates_.setScope(scope);
   duplicates_.setPhase(ReviewPhase::running());
   resetVaultRun(*duplicatesRun_);
