@@ -65,19 +65,19 @@ int main(int argc, char** argv) {
     const std::vector<std::pair<QString, std::function<QStringList()>>> parts = {
         {"shell", [&] { return bm::writeShellTour(directory, appState, *context); }},
         {"kit", [&] { return bm::writeGallery(out.filePath("kit")); }},
-        {"system-data", [&] { return bm::writeSystemDataSnapshots(out.filePath("system-data")); }},
+        {"system-data", [&] { return bm::writeSystemDataSnapshots(out.filePath("system-data"), *context); }},
         {"growth", [&] { return bm::writeGrowthSnapshots(out.filePath("growth")); }},
         {"companion", [&] { return bm::writeCompanionSnapshots(out.filePath("companion")); }},
         {"reviews", [&] { return bm::writeReviewsTour(directory, *context); }},
-        {"sweep", [&] { return bm::writeSweepTour(directory); }},
+        {"sweep", [&] { return bm::writeSweepTour(directory, *context); }},
         {"ask", [&] { return bm::writeAskTour(directory, *context); }},
         {"assistant", [&] { return bm::writeAssistantViewsTour(directory, *context); }},
         {"apps", [&] { return bm::writeAppsTour(directory, *context); }},
         {"home", [&] { return bm::writeHomeTour(directory, *context); }},
-        {"worth", [&] { return bm::writeWorthTour(directory); }},
-        {"snapshots", [&] { return bm::writeSnapshotsTour(directory); }},
+        {"worth", [&] { return bm::writeWorthTour(directory, *context); }},
+        {"snapshots", [&] { return bm::writeSnapshotsTour(directory, *context); }},
         {"permissions", [&] { return bm::writeAccessTour(directory, *context); }},
-        {"map", [&] { return bm::writeSpaceMapTour(directory); }},
+        {"map", [&] { return bm::writeSpaceMapTour(directory, *context); }},
     };
     const QStringList only = qEnvironmentVariable("BM_TOUR_ONLY").split(',', Qt::SkipEmptyParts);
     QStringList files;
