@@ -329,7 +329,8 @@ int timePopover(const std::string& dir, int rounds, int argc, char** argv) {
   std::ofstream(storePath) << encodeCompanionStore(store);
 
   GrowthHistory history(growthPath, GrowthHistory::Environment::live(dir));
-  auto inPool = [](std::function<void()> work) { WorkerPool::shared().submit(std::move(work)); };
+  WorkerPool workers;
+  auto inPool = [&workers](std::function<void()> work) { workers.submit(std::move(work)); };
   CompanionCenter::Environment env;
   env.preferences = &preferences;
   env.now = [] { return Date::now(); };
@@ -347,9 +348,9 @@ int timePopover(const std::string& dir, int rounds, int argc, char** argv) {
   env.growth = &history;
   CompanionCenter center(env);
   center.startWatching();
-  auto settle = [] {
+  auto settle = [&workers] {
     for (int i = 0; i < 20; ++i) {
-      WorkerPool::shared().drain(std::chrono::seconds(30));
+      workers.drain(std::chrono::seconds(30));
       QCoreApplication::processEvents();
     }
   };
