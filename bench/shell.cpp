@@ -463,7 +463,7 @@ void showOnboardingStep(QWidget& window, bm::MainView& view, bm::OnboardingStep 
   bm::OnboardingFlow::Dependencies dependencies{
       &view.models().preferences(), &view.models().intelligence(),
       bm::DiskAccessProbe(view.models().workers(), bm::DiskAccessProbe::homeFolderCanBeListed(home.home)),
-      bm::OnbCompanionStep::Services::live(view.models().companion(), home),
+      bm::OnbCompanionStep::Services::live(view.models().companion(), view.models().notifier(), home),
       bm::SystemAccessModel::Probes::live(home, view.models().workers())};
   auto* column = new QVBoxLayout(&window);
   column->setContentsMargins(0, 0, 0, 0);

@@ -222,7 +222,7 @@ OnboardingFlow::Dependencies MainView::onboardingDependencies() {
   const HomePaths& paths = models_->scan().homeContext().paths->paths();
   OnboardingFlow::Dependencies dependencies{&models_->preferences(), &models_->intelligence(),
                                             DiskAccessProbe(models_->workers(), DiskAccessProbe::homeFolderCanBeListed(paths.home)),
-                                            OnbCompanionStep::Services::live(models_->companion(), paths),
+                                            OnbCompanionStep::Services::live(models_->companion(), models_->notifier(), paths),
                                             SystemAccessModel::Probes::live(paths, models_->workers())};
   return dependencies;
 }

@@ -111,7 +111,7 @@ class OnboardingStill : public BMAuroraBackground {
     OnboardingFlow::Dependencies dependencies{
         &models.preferences(), &models.intelligence(),
         probe ? std::move(*probe) : DiskAccessProbe(models.workers(), DiskAccessProbe::homeFolderCanBeListed(paths.home)),
-        OnbCompanionStep::Services::live(models.companion(), paths),
+        OnbCompanionStep::Services::live(models.companion(), models.notifier(), paths),
         SystemAccessModel::Probes::live(paths, models.workers())};
     if (notifier) dependencies.companion.notifier = notifier;
     auto* layout = new QVBoxLayout(this);
