@@ -281,9 +281,10 @@ void cancelLatency(const std::string& root) {
     options.compareBudget = 1200;
     const std::string home = std::filesystem::path(root).parent_path().string();
     try {
-      bm::ExactDuplicates::find(bm::DuplicateScope{root, home}, options, stop.get_token(), [&](const bm::ReviewProgress& progress) {
-        if (progress.stage == bm::ReviewProgress::Stage::comparing) comparing = true;
-      });
+      bm::ExactDuplicates::find(bm::DuplicateScope{root, home}, options, stop.get_token(),
+                                [&](const bm::ReviewProgress& progress) {
+                                  if (progress.stage == bm::ReviewProgress::Stage::comparing) comparing = true;
+                                });
     } catch (const std::exception&) {
       cancelled = true;
     }

@@ -600,7 +600,8 @@ int main(int argc, char** argv) {
     bm::BMAuroraBackground window;
     showOnboardingStep(window, view, step);
     const bool welcome = step == bm::OnboardingStep::welcome;
-    report(QString("onboarding step %1").arg(i + 1), quietOf(context->workers(), welcome ? 15 : screenSeconds), welcome ? 30 : 10, welcome);
+    report(QString("onboarding step %1").arg(i + 1), quietOf(context->workers(), welcome ? 15 : screenSeconds),
+           welcome ? 30 : 10, welcome);
     if (welcome) {
       // The clock two loops ahead: the illustration's one loop has played,
       // it rests on its still frame and the step is as quiet as any other.

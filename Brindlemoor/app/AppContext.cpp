@@ -39,11 +39,10 @@ AppContext::AppContext(std::shared_ptr<const PathPolicy> paths, std::optional<st
   systemData_ = disk.systemData
                     ? disk.systemData(*this)
                     : std::make_unique<SystemDataCenter>(SystemDataCenter::Environment::live(paths_, *preferences_));
-  intelligence_ = std::make_unique<IntelligenceCenter>(
-      IntelligenceCenter::Environment::system(paths_, preferences_.get(), *workers_,
-                                              stateFile("IntelligenceCache.json")));
-  reviews_ =
-      std::make_unique<AIReviewModel>(AIReviewModel::Environment::system(*intelligence_, preferences_.get(), paths_, *workers_));
+  intelligence_ = std::make_unique<IntelligenceCenter>(IntelligenceCenter::Environment::system(
+      paths_, preferences_.get(), *workers_, stateFile("IntelligenceCache.json")));
+  reviews_ = std::make_unique<AIReviewModel>(
+      AIReviewModel::Environment::system(*intelligence_, preferences_.get(), paths_, *workers_));
   assistantReview_.reset(makeAssistantReviewSeam(*reviews_, *intelligence_, nullptr));
   companion_ = std::make_unique<CompanionCenter>(CompanionCenter::Environment::live(
       paths_, AppServices{*journal_, *workCenter_, *preferences_, *workers_}, *growth_, stateFile("companion.json")));

@@ -357,7 +357,8 @@ void BrindlemoorApp::showSettings() {
 }
 
 void BrindlemoorApp::showPermissions() {
-  QWidget* panel = makePermissionsPanel(nullptr, SystemAccessModel::Probes::live(context_.paths()->paths(), context_.workers()));
+  QWidget* panel =
+      makePermissionsPanel(nullptr, SystemAccessModel::Probes::live(context_.paths()->paths(), context_.workers()));
   closeOnEscapeAndCtrlW(panel);
   panel->show();
   panel->raise();

@@ -11,8 +11,8 @@
 #include "app/PermissionsPane.h"
 #include "app/onboarding/DiskAccessStep.h"
 #include "app/onboarding/OnboardingFlowModel.h"
-#include "kit/BMPalette.h"
 #include "fs/PathPolicy.h"
+#include "kit/BMPalette.h"
 #include "platform/PreferenceStore.h"
 #include "tour/Still.h"
 
@@ -111,7 +111,8 @@ QStringList writeAccessTour(const QString& directory, AppContext& context) {
     unlockFolders(root, locked);
   }
   // This computer as it is.
-  written += drawPanel(directory, "panel-this-computer", SystemAccessModel::Probes::live(context.paths()->paths(), workers));
+  written +=
+      drawPanel(directory, "panel-this-computer", SystemAccessModel::Probes::live(context.paths()->paths(), workers));
   return written;
 }
 

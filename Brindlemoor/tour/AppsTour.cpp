@@ -64,8 +64,8 @@ bool settled(const UninstallViewModel& model) {
 
 // A move as the tour shows it: every ticked item "lands" in the Trash but
 // the last, which stays with a note. Nothing on disk changes.
-UninstallService::RecycleOutcome pretendMove(const std::vector<std::pair<std::string, uint64_t>>& items,
-                                             bool appMoved, const std::string& trash) {
+UninstallService::RecycleOutcome pretendMove(const std::vector<std::pair<std::string, uint64_t>>& items, bool appMoved,
+                                             const std::string& trash) {
   UninstallService::RecycleOutcome outcome;
   std::map<std::string, std::string> moved;
   std::map<std::string, uint64_t> sizes;
@@ -118,21 +118,19 @@ UninstallViewModel::Environment appsOverFixture(const AppContext& context) {
 
 UninstallViewModel::Environment tourEnvironment(WorkCenter& center, const AppContext& context) {
   UninstallViewModel::Environment env = appsOverFixture(context);
-  env.runInBackground = [&workers = context.workers()](std::function<void()> work) {
-    workers.submit(std::move(work));
-  };
+  env.runInBackground = [&workers = context.workers()](std::function<void()> work) { workers.submit(std::move(work)); };
   const std::string trash = context.paths()->paths().trash;
   env.isRunning = [](const std::string& path) { return path.ends_with("/Notes-Pro-4.1.0.AppImage"); };
   env.uninstallApp = [trash](const InstalledApp& app, bool moveBundle, const std::vector<Leftover>& items,
-                        const std::optional<std::string>&, const std::map<std::string, std::string>&,
-                        const UninstallService::JournalRequest&) {
+                             const std::optional<std::string>&, const std::map<std::string, std::string>&,
+                             const UninstallService::JournalRequest&) {
     std::vector<std::pair<std::string, uint64_t>> moving;
     if (moveBundle) moving.emplace_back(app.appPath, app.appSize);
     for (const Leftover& item : items) moving.emplace_back(item.path, item.bytes);
     return pretendMove(moving, moveBundle, trash);
   };
   env.recycleLeftBehind = [trash](const std::vector<OrphanLeftoverEntry>& entries, const std::string&,
-                             const UninstallService::JournalRequest&) {
+                                  const UninstallService::JournalRequest&) {
     std::vector<std::pair<std::string, uint64_t>> moving;
     for (const OrphanLeftoverEntry& entry : entries) moving.emplace_back(entry.path, entry.physicalBytes);
     return pretendMove(moving, false, trash);
@@ -298,7 +296,8 @@ void writeHeldShots(QStringList& written, const QString& directory, WorkCenter& 
   // plan and the move, so all of it stays and the notice says why.
   Hold changing;
   UninstallViewModel::Environment moves = tourEnvironment(center, context);
-  moves.uninstallApp = [released = changing.released, move = appsOverFixture(context).uninstallApp](auto&&... arguments) {
+  moves.uninstallApp = [released = changing.released,
+                        move = appsOverFixture(context).uninstallApp](auto&&... arguments) {
     released.wait();
     return move(std::forward<decltype(arguments)>(arguments)...);
   };

@@ -52,8 +52,7 @@ AskScanFacts scanFixture(const std::string& home) {
   report.importantAvailable = 61 * kGB;
   scan.storage = report;
   scan.homeBytes = 214 * kGB;
-  scan.rankedFindings = {finding(home, "Downloads", 48 * kGB, false),
-                         finding(home, ".cache", 31 * kGB, true, "Caches"),
+  scan.rankedFindings = {finding(home, "Downloads", 48 * kGB, false), finding(home, ".cache", 31 * kGB, true, "Caches"),
                          finding(home, "Projects/atlas/node_modules", 12 * kGB, true, "Node modules"),
                          finding(home, ".cache/pip", 6 * kGB, true, "pip cache")};
   return scan;

@@ -190,8 +190,8 @@ QStringList writeAssistantViewsTour(const QString& directory, const AppContext& 
   const Date now = Date::fromSeconds(kSpring + 3 * 3600);
 
   writeBoth(written, folder, "consent", {688, 400}, [&] {
-    auto* sheet = new AIConsentSheet(AIConsentRequest::folder(projects.root), treeFixture(home), DistributionMode::direct,
-                                     reviews, center, {});
+    auto* sheet = new AIConsentSheet(AIConsentRequest::folder(projects.root), treeFixture(home),
+                                     DistributionMode::direct, reviews, center, {});
     return onGround(sheet, 688);
   });
   writeBoth(written, folder, "sent-facts", {608, 400},
@@ -247,7 +247,8 @@ QStringList writeAssistantViewsTour(const QString& directory, const AppContext& 
     stack->setSpacing(16);
     stack->addWidget(new AIInspectorBox(projects.root, projects.rootBytes, DistributionMode::direct, reviews, center));
     stack->addWidget(new AIInspectorBox(movies.root, movies.rootBytes, DistributionMode::direct, reviews, center));
-    stack->addWidget(new AIInspectorBox(inHome(home, "Downloads"), 12 * kGiB, DistributionMode::direct, reviews, center));
+    stack->addWidget(
+        new AIInspectorBox(inHome(home, "Downloads"), 12 * kGiB, DistributionMode::direct, reviews, center));
     stack->addStretch(1);
     return onGround(column, 340, 16);
   });

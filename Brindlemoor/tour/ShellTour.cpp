@@ -110,7 +110,8 @@ class OnboardingStill : public BMAuroraBackground {
     const HomePaths& paths = models.scan().homeContext().paths->paths();
     OnboardingFlow::Dependencies dependencies{
         &models.preferences(), &models.intelligence(),
-        probe ? std::move(*probe) : DiskAccessProbe(models.workers(), DiskAccessProbe::homeFolderCanBeListed(paths.home)),
+        probe ? std::move(*probe)
+              : DiskAccessProbe(models.workers(), DiskAccessProbe::homeFolderCanBeListed(paths.home)),
         OnbCompanionStep::Services::live(models.companion(), models.notifier(), paths),
         SystemAccessModel::Probes::live(paths, models.workers())};
     if (notifier) dependencies.companion.notifier = notifier;

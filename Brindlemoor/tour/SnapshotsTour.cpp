@@ -72,9 +72,7 @@ WorthALookModel::Environment quickEnvironment(const AppContext& context, WorkCen
                                               bool timeshift) {
   WorthALookModel::Environment env;
   env.paths = context.paths();
-  env.runInBackground = [&workers = context.workers()](std::function<void()> task) {
-    workers.submit(std::move(task));
-  };
+  env.runInBackground = [&workers = context.workers()](std::function<void()> task) { workers.submit(std::move(task)); };
   env.workCenter = &workCenter;
   env.journal = &journal;
   WorthALookFinders& finders = env.finders;

@@ -265,8 +265,7 @@ CleaningService::Engine heldEngine(const std::string& home) {
     if (kind == SweepTile::Kind::developer) {
       const Target& reading = *enabled.front();
       std::optional<std::string> path;
-      if (!reading.paths.empty())
-        path = expandedHomePath(reading.paths.front().templatePath, home);
+      if (!reading.paths.empty()) path = expandedHomePath(reading.paths.front().templatePath, home);
       callback.report({bm::Phase::scanning, 0.58, path, 0, 16'212, bm::ProgressKind::progress,
                        bm::ProgressStep::walking, reading.id});
     } else
@@ -392,7 +391,8 @@ QStringList writeLastSweep(const QString& directory, WorthALookModel& worth, con
       DistributionMode::direct, &store, [] { return std::set<std::string>{}; },
       SweepModel::Environment::live(paths, services));
   return writeGalleryEntries(
-      directory, {{"idle-last", 1000, [&] { return page(worth, last, {}, [] { return Date::fromSeconds(kTourNow); }); }}});
+      directory,
+      {{"idle-last", 1000, [&] { return page(worth, last, {}, [] { return Date::fromSeconds(kTourNow); }); }}});
 }
 
 }  // namespace
@@ -415,7 +415,8 @@ QStringList writeSweepTour(const QString& directory, const AppContext& context) 
   WorthALookModel& worth = *tourWorth.model;
 
   SweepModel sweep(
-      DistributionMode::direct, nullptr, [] { return std::set<std::string>{}; }, fixtureSweepEnvironment(paths, services));
+      DistributionMode::direct, nullptr, [] { return std::set<std::string>{}; },
+      fixtureSweepEnvironment(paths, services));
   const QString sweepDirectory = QDir(directory).filePath("sweep");
   // A real Sweep of the home folder (a fixture home in the tour) with the
   // app's own measuring; nothing is reclaimed here.
@@ -423,9 +424,10 @@ QStringList writeSweepTour(const QString& directory, const AppContext& context) 
   {
     HeldSweep held(paths);
     if (held.reachMidway())
-      written += writeGalleryEntries(
-          sweepDirectory,
-          {{"sweeping", 1000, [&] { return page(worth, held.model(), {}, [] { return Date::fromSeconds(kTourNow); }); }}});
+      written += writeGalleryEntries(sweepDirectory, {{"sweeping", 1000, [&] {
+                                                         return page(worth, held.model(), {},
+                                                                     [] { return Date::fromSeconds(kTourNow); });
+                                                       }}});
   }
   written += writeMeasuring(sweepDirectory, worth, paths, services);
   sweep.start();

@@ -286,8 +286,9 @@ TEST(OnboardingTest, TheBarOffersEachStepsButtons) {
   environment.submit = [&workers = world.workers](std::function<void()> work) { workers.submit(std::move(work)); };
   environment.context.searchDirectories = [](IntelligenceProvider) { return std::vector<std::string>{}; };
   IntelligenceCenter center(environment);
-  OnboardingFlow::Dependencies dependencies{&preferences.store, &center, DiskAccessProbe(world.workers, [] { return false; }),
-                                            world.services(), SystemAccessModel::Probes::live(world.home(), world.workers)};
+  OnboardingFlow::Dependencies dependencies{&preferences.store, &center,
+                                            DiskAccessProbe(world.workers, [] { return false; }), world.services(),
+                                            SystemAccessModel::Probes::live(world.home(), world.workers)};
   std::optional<bool> finished;
   OnboardingFlow flow(
       world.scan, [&](bool sweep) { finished = sweep; }, dependencies);
@@ -322,11 +323,14 @@ struct FlowWorld {
   explicit FlowWorld(BMScheme scheme, bool trayOn = false) {
     if (trayOn) preferences.store.setBool(companionKeys::tray, true);
     IntelligenceCenter::Environment environment;
-    environment.submit = [&workers = companion.workers](std::function<void()> work) { workers.submit(std::move(work)); };
+    environment.submit = [&workers = companion.workers](std::function<void()> work) {
+      workers.submit(std::move(work));
+    };
     environment.context.searchDirectories = [](IntelligenceProvider) { return std::vector<std::string>{}; };
     center = std::make_unique<IntelligenceCenter>(environment);
-    OnboardingFlow::Dependencies dependencies{&preferences.store, center.get(), DiskAccessProbe(companion.workers, [] { return true; }),
-                                              companion.services(), SystemAccessModel::Probes::live(companion.home(), companion.workers)};
+    OnboardingFlow::Dependencies dependencies{
+        &preferences.store, center.get(), DiskAccessProbe(companion.workers, [] { return true; }), companion.services(),
+        SystemAccessModel::Probes::live(companion.home(), companion.workers)};
     flow = new OnboardingFlow(
         companion.scan, [](bool) {}, dependencies);
     auto* layout = new QVBoxLayout(&window);

@@ -13,7 +13,10 @@
 namespace bm {
 
 AppsView::AppsView(UninstallViewModel& model, ScanModel* scan, std::optional<AppsSheets> sheets, QWidget* parent)
-    : QWidget(parent), model_(model), scan_(scan), icons_(new AppsIconCache(model.environment().runInBackground, this)) {
+    : QWidget(parent),
+      model_(model),
+      scan_(scan),
+      icons_(new AppsIconCache(model.environment().runInBackground, this)) {
   setObjectName("apps");
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(0, 0, 0, 0);
