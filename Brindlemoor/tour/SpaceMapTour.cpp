@@ -215,7 +215,7 @@ struct TourModels {
   std::vector<std::function<void()>> held;
   std::function<void(std::function<void()>)> runLive;
 
-  explicit TourModels(HomePaths map, const ModelOptions& options = ModelOptions()) : mapPaths(std::move(map)) {
+  explicit TourModels(HomePaths ofMap, const ModelOptions& options = ModelOptions()) : mapPaths(std::move(ofMap)) {
     const auto storage = [unknown = options.volumeUnknown](bool) {
       return unknown ? std::nullopt : std::optional<StorageReport>(fixtureStorage());
     };
