@@ -199,7 +199,7 @@ Run runOurs(const std::string& root, const std::string& output) {
     options.walkBudget = 600;
     options.compareBudget = 1200;
     const std::string home = std::filesystem::path(root).parent_path().string();
-    const bm::DuplicateReport report = bm::ExactDuplicates::find(root, home, options, {}, nullptr);
+    const bm::DuplicateReport report = bm::ExactDuplicates::find(bm::DuplicateScope{root, home}, options, {}, nullptr);
     std::ofstream out(output);
     for (const bm::DuplicateGroup& group : report.groups) {
       for (const bm::DuplicateFile& file : group.files)
@@ -281,9 +281,10 @@ void cancelLatency(const std::string& root) {
     options.compareBudget = 1200;
     const std::string home = std::filesystem::path(root).parent_path().string();
     try {
-      bm::ExactDuplicates::find(root, home, options, stop.get_token(), [&](const bm::ReviewProgress& progress) {
-        if (progress.stage == bm::ReviewProgress::Stage::comparing) comparing = true;
-      });
+      bm::ExactDuplicates::find(bm::DuplicateScope{root, home}, options, stop.get_token(),
+                                [&](const bm::ReviewProgress& progress) {
+                                  if (progress.stage == bm::ReviewProgress::Stage::comparing) comparing = true;
+                                });
     } catch (const std::exception&) {
       cancelled = true;
     }
@@ -364,7 +365,7 @@ int findOnce(const std::string& root, bool cold, const std::string& output) {
   options.walkBudget = 600;
   options.compareBudget = 1200;
   const std::string home = std::filesystem::path(root).parent_path().string();
-  const bm::DuplicateReport report = bm::ExactDuplicates::find(root, home, options, {}, nullptr);
+  const bm::DuplicateReport report = bm::ExactDuplicates::find(bm::DuplicateScope{root, home}, options, {}, nullptr);
   FindFigures figures;
   figures.seconds = secondsSince(start);
   figures.cpu = bench::processSeconds() - cpuBefore;

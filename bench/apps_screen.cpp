@@ -31,6 +31,7 @@
 #include "fs/PathPolicy.h"
 #include "platform/FreedesktopTrash.h"
 #include "platform/qt/WorkerPool.h"
+#include "screens/apps/AppsIconCache.h"
 #include "screens/apps/AppsListColumn.h"
 #include "screens/apps/AppsListView.h"
 #include "support/AppHome.h"
@@ -56,7 +57,7 @@ bool settled(const bm::UninstallViewModel& model) {
 
 // A model over made-up records: `installed` apps, each measured at once, and
 // `leftBehind` removed apps with one folder each.
-bm::UninstallViewModel::Environment madeUp(int installed, int leftBehind) {
+bm::UninstallViewModel::Environment madeUp(bm::WorkerPool& workers, int installed, int leftBehind) {
   bm::UninstallViewModel::Environment env;
   env.scanInstalledApps = [installed](std::stop_token) {
     std::vector<bm::InstalledApp> apps;
@@ -112,17 +113,19 @@ bm::UninstallViewModel::Environment madeUp(int installed, int leftBehind) {
   };
   env.isRunning = [](const std::string&) { return false; };
   env.bundleMovable = [](const std::string&) { return true; };
-  env.runInBackground = [](std::function<void()> work) { bm::WorkerPool::shared().submit(std::move(work)); };
+  env.runInBackground = [&workers](std::function<void()> work) { workers.submit(std::move(work)); };
   env.home = "/home/u";
   return env;
 }
 
 // A settled model over made-up records and its list column at 400 x 760.
 struct ListOver {
+  bm::WorkerPool workers;
   bm::UninstallViewModel model;
-  bm::AppsListColumn column{model};
+  bm::AppsIconCache icons{[&workers](std::function<void()> work) { workers.submit(std::move(work)); }};
+  bm::AppsListColumn column{model, icons};
 
-  ListOver(int installed, int leftBehind) : model(madeUp(installed, leftBehind)) {
+  ListOver(int installed, int leftBehind) : model(madeUp(workers, installed, leftBehind)) {
     model.scanApps();
     model.planLeftBehind();
     waitFor([this] { return settled(model); });
@@ -208,10 +211,11 @@ int main(int argc, char** argv) {
   apps.journal = &journal;
   apps.trash = &trash;
   apps.now = [] { return bm::Date::now(); };
+  bm::WorkerPool workers;
   auto environment = [&] {
     bm::UninstallViewModel::Environment env =
         bm::UninstallViewModel::Environment::over(apps, bm::AppScanner::Environment{apps.paths, {}, {}, std::nullopt});
-    env.runInBackground = [](std::function<void()> work) { bm::WorkerPool::shared().submit(std::move(work)); };
+    env.runInBackground = [&workers](std::function<void()> work) { workers.submit(std::move(work)); };
     return env;
   };
   std::vector<double> runs;
@@ -244,6 +248,6 @@ int main(int argc, char** argv) {
     std::printf("detail while measuring    %7.1f ms  (<= 500 ms)   %s   (%zu selections)\n", detail,
                 verdict(detail <= 500), details.size());
   }
-  bm::WorkerPool::shared().drain(std::chrono::minutes(1));
+  workers.drain(std::chrono::minutes(1));
   return allMet ? 0 : 1;
 }

@@ -123,13 +123,14 @@ int main(int argc, char** argv) {
   }
 
   std::atomic<double> clock{now};
+  WorkerPool workers;
   GrowthHistory::Environment env;
   env.now = [&] { return Date{clock.load()}; };
   env.readVolume = [&](Date date) {
     return std::optional<GrowthReading>(
         GrowthReading{GrowthSample(date, 100 * gibibyte, 100 * gibibyte, 1000 * gibibyte), "Data"});
   };
-  env.runInBackground = [](std::function<void()> job) { WorkerPool::shared().submit(std::move(job)); };
+  env.runInBackground = [&workers](std::function<void()> job) { workers.submit(std::move(job)); };
 
   // growth.json is read and decoded on a worker; the main thread builds the
   // history and takes the decoded lists over.

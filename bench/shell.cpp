@@ -198,9 +198,9 @@ struct Quiet {
 // One screen left alone for `seconds` once settled: the work it started on
 // the workers (an inventory read when a page first shows) has ended, and a
 // second more has passed.
-Quiet quietOf(double seconds) {
+Quiet quietOf(bm::WorkerPool& workers, double seconds) {
   const Clock::time_point shown = Clock::now();
-  while (!bm::WorkerPool::shared().idle() && secondsSince(shown) < 120) runFor(0.25);
+  while (!workers.idle() && secondsSince(shown) < 120) runFor(0.25);
   runFor(1.0);
   const double settled = secondsSince(shown);
   const long before = workerWakeups();
@@ -328,7 +328,7 @@ int launchIdleChild(int argc, char** argv, int fd, bool forget) {
   FirstPaint first(brindlemoor.mainWindow(), [&] { painted = true; });
   if (!brindlemoor.start()) return 1;
   const Clock::time_point started = Clock::now();
-  auto busy = [&] { return !painted || !bm::WorkerPool::shared().idle() || context->systemData().isMeasuring(); };
+  auto busy = [&] { return !painted || !context->workers().idle() || context->systemData().isMeasuring(); };
   while (busy() && secondsSince(started) < 300) {
     QElapsedTimer slice;
     slice.start();
@@ -463,8 +463,9 @@ void showOnboardingStep(QWidget& window, bm::MainView& view, bm::OnboardingStep 
   const bm::HomePaths& home = view.models().scan().homeContext().paths->paths();
   bm::OnboardingFlow::Dependencies dependencies{
       &view.models().preferences(), &view.models().intelligence(),
-      bm::DiskAccessProbe(bm::DiskAccessProbe::homeFolderCanBeListed(home.home)),
-      bm::OnbCompanionStep::Services::live(view.models().companion(), home), bm::SystemAccessModel::Probes::live(home)};
+      bm::DiskAccessProbe(view.models().workers(), bm::DiskAccessProbe::homeFolderCanBeListed(home.home)),
+      bm::OnbCompanionStep::Services::live(view.models().companion(), view.models().notifier(), home),
+      bm::SystemAccessModel::Probes::live(home, view.models().workers())};
   auto* column = new QVBoxLayout(&window);
   column->setContentsMargins(0, 0, 0, 0);
   column->addWidget(new bm::OnboardingFlow(view.models().scan(), {}, std::move(dependencies), step));
@@ -529,13 +530,13 @@ int main(int argc, char** argv) {
   // quiet is judged.
   const Clock::time_point started = Clock::now();
   do runFor(0.5);
-  while (!bm::WorkerPool::shared().idle() && secondsSince(started) < 300);
+  while (!context->workers().idle() && secondsSince(started) < 300);
   std::printf("start-up work on the workers ended after %.1f s\n", secondsSince(started));
 
   if (welcomeOnly) {
     bm::BMAuroraBackground window;
     showOnboardingStep(window, view, bm::OnboardingStep::welcome);
-    const Quiet quiet = quietOf(idleSeconds);
+    const Quiet quiet = quietOf(context->workers(), idleSeconds);
     std::printf(
         "welcome step playing    %7.2f ms/s (< 30 ms/s)  %s   main thread %.2f ms/s, %d paints, %d ticks, "
         "%ld wake-ups\n",
@@ -588,11 +589,11 @@ int main(int argc, char** argv) {
   brindlemoor.mainWindow().show();
   for (bm::BMSection section : bm::sidebarSections) {
     view.state().setSection(section);
-    report("page " + bm::sectionLabel(section).title, quietOf(screenSeconds), 10, false);
+    report("page " + bm::sectionLabel(section).title, quietOf(context->workers(), screenSeconds), 10, false);
   }
   view.state().setSection(bm::BMSection::cleanup);
   view.state().setCleanupShowsCatalog(true);
-  report("page All caches", quietOf(screenSeconds), 10, false);
+  report("page All caches", quietOf(context->workers(), screenSeconds), 10, false);
   view.state().setCleanupShowsCatalog(false);
   brindlemoor.mainWindow().hide();
   for (int i = 0; i < bm::kOnboardingStepCount; ++i) {
@@ -600,7 +601,8 @@ int main(int argc, char** argv) {
     bm::BMAuroraBackground window;
     showOnboardingStep(window, view, step);
     const bool welcome = step == bm::OnboardingStep::welcome;
-    report(QString("onboarding step %1").arg(i + 1), quietOf(welcome ? 15 : screenSeconds), welcome ? 30 : 10, welcome);
+    report(QString("onboarding step %1").arg(i + 1), quietOf(context->workers(), welcome ? 15 : screenSeconds),
+           welcome ? 30 : 10, welcome);
     if (welcome) {
       // The clock two loops ahead: the illustration's one loop has played,
       // it rests on its still frame and the step is as quiet as any other.
@@ -611,7 +613,7 @@ int main(int argc, char** argv) {
           [start, &since] { return start + 2 * bm::BMHeroLoop::kLoopSeconds + since.elapsed() / 1000.0; });
       auto* hero = window.findChild<bm::BMHeroLoop*>();
       for (int wait = 0; hero && !hero->isResting() && wait < 50; ++wait) runFor(0.1);
-      report("onboarding step 1 rested", quietOf(screenSeconds), 10, false);
+      report("onboarding step 1 rested", quietOf(context->workers(), screenSeconds), 10, false);
       bm::BMFrameClock::shared().setTimeSource(nullptr);
     }
     window.hide();
@@ -620,8 +622,9 @@ int main(int argc, char** argv) {
   bm::OnboardingFlowModel flow({&view.models().preferences(), nullptr, [] { return true; }},
                                bm::OnboardingStep::access);
   const bm::HomePaths& viewHome = view.models().scan().homeContext().paths->paths();
-  bm::OnbDiskAccessStep step(flow, bm::DiskAccessProbe(bm::DiskAccessProbe::homeFolderCanBeListed(viewHome.home)),
-                             bm::SystemAccessModel::Probes::live(viewHome));
+  bm::OnbDiskAccessStep step(
+      flow, bm::DiskAccessProbe(view.models().workers(), bm::DiskAccessProbe::homeFolderCanBeListed(viewHome.home)),
+      bm::SystemAccessModel::Probes::live(viewHome, view.models().workers()));
   step.resize(900, 620);
   step.show();
   const int ticks = 8;

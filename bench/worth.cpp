@@ -218,7 +218,9 @@ int main(int argc, char** argv) {
   Finders finders;
   bm::WorkCenter center;
   bm::ReclaimJournal journal(std::nullopt);
+  bm::WorkerPool workers;
   bm::WorthALookModel::Environment env;
+  env.runInBackground = [&workers](std::function<void()> task) { workers.submit(std::move(task)); };
   const auto paths = std::make_shared<const bm::PathPolicy>(bm::HomePaths{home, home + "/.local/share/Trash"});
   env.finders = finders.make(paths);
   env.workCenter = &center;
@@ -271,7 +273,7 @@ int main(int argc, char** argv) {
     start = Clock::now();
     model.cancel();
     cancels.push_back(secondsSince(start));
-    turnsUntil([&] { return !model.isRunning() && bm::WorkerPool::shared().idle(); });
+    turnsUntil([&] { return !model.isRunning() && workers.idle(); });
   }
   allMet &= report("start", median(starts) * 1e3, 2, "ms", "(median of 41)");
   allMet &= report("cancel", median(cancels) * 1e3, 2, "ms", "(median of 41)");

@@ -7,12 +7,14 @@
 #include "assistant/qt/AIReviewModel.h"
 #include "assistant/qt/IntelligenceCenter.h"
 #include "companion/qt/CompanionCenter.h"
+#include "companion/qt/CompanionNotifier.h"
 #include "disk/qt/GrowthHistory.h"
 #include "disk/qt/SystemDataCenter.h"
 #include "fs/PathPolicy.h"
 #include "platform/Home.h"
 #include "platform/HomePaths.h"
 #include "platform/Logging.h"
+#include "platform/Notifier.h"
 #include "platform/PreferenceStore.h"
 #include "platform/qt/WorkerPool.h"
 #include "vault/ReclaimJournal.h"
@@ -38,13 +40,15 @@ AppContext::AppContext(std::shared_ptr<const PathPolicy> paths, std::optional<st
       disk.systemData
           ? disk.systemData(*this)
           : std::make_unique<SystemDataCenter>(SystemDataCenter::Environment::live(paths_, *preferences_, *workers_));
-  intelligence_ = std::make_unique<IntelligenceCenter>(
-      IntelligenceCenter::Environment::system(paths_, preferences_.get(), stateFile("IntelligenceCache.json")));
-  reviews_ =
-      std::make_unique<AIReviewModel>(AIReviewModel::Environment::system(*intelligence_, preferences_.get(), paths_));
+  intelligence_ = std::make_unique<IntelligenceCenter>(IntelligenceCenter::Environment::system(
+      paths_, preferences_.get(), *workers_, stateFile("IntelligenceCache.json")));
+  reviews_ = std::make_unique<AIReviewModel>(
+      AIReviewModel::Environment::system(*intelligence_, preferences_.get(), paths_, *workers_));
   assistantReview_.reset(makeAssistantReviewSeam(*reviews_, *intelligence_, nullptr));
   companion_ = std::make_unique<CompanionCenter>(CompanionCenter::Environment::live(
       paths_, AppServices{*journal_, *workCenter_, *preferences_, *workers_}, *growth_, stateFile("companion.json")));
+  notifier_ = std::make_unique<CompanionNotifier>(
+      [](std::function<void(bool)> answer) { answer(Notifier::current().available()); });
 }
 
 AppContext::~AppContext() = default;

@@ -15,6 +15,7 @@ class AIReviewModel;
 struct HomePaths;
 class AssistantReviewSeam;
 class CompanionCenter;
+class CompanionNotifier;
 class GrowthHistory;
 class IntelligenceCenter;
 class PathPolicy;
@@ -79,6 +80,9 @@ class AppContext {
   // The assistant's review as the windows' pipelines and pages see it.
   AssistantReviewSeam& assistantReview() const { return *assistantReview_; }
   CompanionCenter& companion() const { return *companion_; }
+  // Whether the companion may notify: the desktop's notification service,
+  // asked by one request at a time for this run.
+  CompanionNotifier& notifier() const { return *notifier_; }
 
  private:
   // Made in this order and let go in the reverse: the companion and the
@@ -97,6 +101,7 @@ class AppContext {
   std::unique_ptr<AIReviewModel> reviews_;
   std::unique_ptr<AssistantReviewSeam> assistantReview_;
   std::unique_ptr<CompanionCenter> companion_;
+  std::unique_ptr<CompanionNotifier> notifier_;
 };
 
 }  // namespace bm

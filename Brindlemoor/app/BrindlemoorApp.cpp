@@ -193,7 +193,7 @@ bool BrindlemoorApp::start() {
 void BrindlemoorApp::settleInterruptedMoves(ReclaimJournal& journal) {
   journal.settleBeforeMoves(Trash::forHome(context_.paths()->paths()), interruptedMoveJudge(context_.paths()));
   if (!journal.hasNotes()) {
-    WorkerPool::shared().submit([&journal] { journal.settleInterruptedMoves(); });
+    context_.workers().submit([&journal] { journal.settleInterruptedMoves(); });
     return;
   }
   WorkCenter& center = context_.workCenter();
@@ -202,7 +202,7 @@ void BrindlemoorApp::settleInterruptedMoves(ReclaimJournal& journal) {
                                                "until it is done."),
                                 BMSection::activity);
   QPointer<WorkCenter> guard(&center);
-  WorkerPool::shared().submit([&journal, guard, job] {
+  context_.workers().submit([&journal, guard, job] {
     const ReclaimJournal::Recovery recovery = journal.settleInterruptedMoves();
     postToMainThread(
         guard, [guard, job, recovery] { guard->finish(job, WorkCenter::Job::Outcome::done(settledLine(recovery))); });
@@ -357,7 +357,8 @@ void BrindlemoorApp::showSettings() {
 }
 
 void BrindlemoorApp::showPermissions() {
-  QWidget* panel = makePermissionsPanel(nullptr, SystemAccessModel::Probes::live(context_.paths()->paths()));
+  QWidget* panel =
+      makePermissionsPanel(nullptr, SystemAccessModel::Probes::live(context_.paths()->paths(), context_.workers()));
   closeOnEscapeAndCtrlW(panel);
   panel->show();
   panel->raise();
@@ -403,7 +404,7 @@ void BrindlemoorApp::setUpQuitSequence() {
   quit_->addWork({"System Data", [models] { models->systemData().stop(); },
                   [models] { return models->systemData().isMeasuring(); }});
   // Last: what the stopped runs still have on the pool lands meanwhile.
-  quit_->addWork({"the worker pool", [] {}, [] { return !WorkerPool::shared().idle(); }});
+  quit_->addWork({"the worker pool", [] {}, [&workers = context_.workers()] { return !workers.idle(); }});
   quit_->addFlush([models] { models->journal().flush(); });
   quit_->addFlush([&growth = context_.growth()] { growth.flushSaves(); });
   quit_->addFlush([this] { context_.preferences().flush(); });

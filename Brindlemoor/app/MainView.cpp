@@ -220,10 +220,11 @@ OnboardingWindow* MainView::onboardingWindow() const {
 
 OnboardingFlow::Dependencies MainView::onboardingDependencies() {
   const HomePaths& paths = models_->scan().homeContext().paths->paths();
-  OnboardingFlow::Dependencies dependencies{&models_->preferences(), &models_->intelligence(),
-                                            DiskAccessProbe(DiskAccessProbe::homeFolderCanBeListed(paths.home)),
-                                            OnbCompanionStep::Services::live(models_->companion(), paths),
-                                            SystemAccessModel::Probes::live(paths)};
+  OnboardingFlow::Dependencies dependencies{
+      &models_->preferences(), &models_->intelligence(),
+      DiskAccessProbe(models_->workers(), DiskAccessProbe::homeFolderCanBeListed(paths.home)),
+      OnbCompanionStep::Services::live(models_->companion(), models_->notifier(), paths),
+      SystemAccessModel::Probes::live(paths, models_->workers())};
   return dependencies;
 }
 

@@ -90,7 +90,8 @@ SettingsWindow::SettingsWindow(AppContext& context, QWidget* parent) : QWidget(p
   bar->addStretch(1);
   column->addLayout(bar);
 
-  QWidget* companion = makeCompanionSettings(context.companion(), context.preferences(), context.paths()->paths());
+  QWidget* companion =
+      makeCompanionSettings(context.companion(), context.notifier(), context.preferences(), context.paths()->paths());
   stack_->addWidget(companion ? companion : placeholderPane(SettingsWords::tr("Companion")));
   QWidget* intelligence = makeIntelligenceSettings(context.intelligence(), context.reviews());
   stack_->addWidget(intelligence ? intelligence : placeholderPane(SettingsWords::tr("Intelligence")));
@@ -98,8 +99,9 @@ SettingsWindow::SettingsWindow(AppContext& context, QWidget* parent) : QWidget(p
   auto* content = new QWidget;
   auto* frame = new QVBoxLayout(content);
   frame->setContentsMargins(0, 8, 0, 0);
-  frame->addWidget(new PermissionStatusView(SystemAccessModel::Probes::live(context.paths()->paths())), 0,
-                   Qt::AlignTop | Qt::AlignHCenter);
+  frame->addWidget(
+      new PermissionStatusView(SystemAccessModel::Probes::live(context.paths()->paths(), context.workers())), 0,
+      Qt::AlignTop | Qt::AlignHCenter);
   auto* permissions = new BMScroll(content);
   permissions->setMinimumWidth(580);
   stack_->addWidget(permissions);

@@ -4,6 +4,7 @@
 #include <QDBusConnectionInterface>
 #include <QFileInfo>
 #include <QUuid>
+#include <stdexcept>
 
 #include "platform/HomePaths.h"
 #include "platform/LoginItem.h"
@@ -48,15 +49,26 @@ SessionBusFacts probeSessionBus(const QString& address) {
   return facts;
 }
 
-SystemAccessModel::Probes SystemAccessModel::Probes::live(const HomePaths& paths) {
+SystemAccessModel::Probes SystemAccessModel::Probes::live(const HomePaths& paths, WorkerPool& workers) {
   Probes probes;
+  probes.workers = &workers;
   probes.home = paths.home;
   probes.autostartFolder = paths.xdgConfigHome() + "/autostart";
   probes.bus = [] { return probeSessionBus(); };
   return probes;
 }
 
-SystemAccessModel::SystemAccessModel(Probes probes, QObject* parent) : QObject(parent), probes_(std::move(probes)) {
+namespace {
+
+WorkerPool& workersOf(const SystemAccessModel::Probes& probes) {
+  if (!probes.workers) throw std::invalid_argument("The access probes were given no worker pool.");
+  return *probes.workers;
+}
+
+}  // namespace
+
+SystemAccessModel::SystemAccessModel(Probes probes, QObject* parent)
+    : QObject(parent), probes_(std::move(probes)), quick_(this, workersOf(probes_)), walk_(this, workersOf(probes_)) {
   facts_.home = probes_.home;
   facts_.autostartPath = LoginItem(probes_.autostartFolder, {}).filePath();
   rows_ = accessRows(facts_);

@@ -12,6 +12,7 @@
 namespace bm {
 
 struct HomePaths;
+class WorkerPool;
 
 // This session's bus address: DBUS_SESSION_BUS_ADDRESS, else the bus in
 // XDG_RUNTIME_DIR; empty when neither names one.
@@ -35,8 +36,10 @@ class SystemAccessModel : public QObject {
     std::string autostartFolder;
     std::function<SessionBusFacts()> bus;
     CanListFolder canList = folderCanBeOpened;
+    // Where the probes run; it outlives the model.
+    WorkerPool* workers = nullptr;
     // This session's /proc and bus, and the home's own autostart folder.
-    static Probes live(const HomePaths& paths);
+    static Probes live(const HomePaths& paths, WorkerPool& workers);
   };
 
   explicit SystemAccessModel(Probes probes, QObject* parent = nullptr);
@@ -63,8 +66,8 @@ class SystemAccessModel : public QObject {
   Probes probes_;
   AccessFacts facts_;
   std::vector<AccessRow> rows_;
-  BMJob quick_{this};
-  BMJob walk_{this};
+  BMJob quick_;
+  BMJob walk_;
   bool quickDone_ = false;
   bool walkDone_ = false;
 };

@@ -56,7 +56,9 @@ WindowModels::Dependencies WindowModels::Dependencies::live(AppContext& context)
   deps.systemData = [&context]() -> SystemDataCenter& { return context.systemData(); };
   deps.intelligence = [&context]() -> IntelligenceCenter& { return context.intelligence(); };
   deps.companion = [&context]() -> CompanionCenter& { return context.companion(); };
+  deps.notifier = [&context]() -> CompanionNotifier& { return context.notifier(); };
   deps.preferences = [&context]() -> PreferenceStore& { return context.preferences(); };
+  deps.workers = [&context]() -> WorkerPool& { return context.workers(); };
   deps.now = context.clock();
   return deps;
 }

@@ -15,6 +15,7 @@ class AppsSeam;
 class AssistantReviewSeam;
 class CleanerViewModel;
 class CompanionCenter;
+class CompanionNotifier;
 class GrowthHistory;
 class IntelligenceCenter;
 class PreferenceStore;
@@ -26,6 +27,7 @@ class SweepPipeline;
 class SystemDataCenter;
 class SystemDataScanSource;
 class WorkCenter;
+class WorkerPool;
 class WorthALookSeam;
 
 // The models of one main window, the one object a page, the sidebar and the
@@ -51,7 +53,9 @@ class WindowModels : public QObject {
     std::function<SystemDataCenter&()> systemData;
     std::function<IntelligenceCenter&()> intelligence;
     std::function<CompanionCenter&()> companion;
+    std::function<CompanionNotifier&()> notifier;
     std::function<PreferenceStore&()> preferences;
+    std::function<WorkerPool&()> workers;
     // The clock the pages and the Sweep's stages read.
     std::function<Date()> now;
 
@@ -81,7 +85,9 @@ class WindowModels : public QObject {
   SystemDataCenter& systemData() const { return deps_.systemData(); }
   IntelligenceCenter& intelligence() const { return deps_.intelligence(); }
   CompanionCenter& companion() const { return deps_.companion(); }
+  CompanionNotifier& notifier() const { return deps_.notifier(); }
   PreferenceStore& preferences() const { return deps_.preferences(); }
+  WorkerPool& workers() const { return deps_.workers(); }
   Date now() const { return deps_.now ? deps_.now() : Date::now(); }
 
   // Fills in only what is missing: the cleaner, the shared Sweep (with its

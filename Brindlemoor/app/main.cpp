@@ -34,6 +34,6 @@ int main(int argc, char** argv) {
   const int code = QApplication::exec();
   // Work the quit gave up waiting for still holds the journal: the context
   // then stays until the process ends, as the pool's threads do.
-  if (!bm::WorkerPool::shared().idle()) (void)context.release();
+  if (!context->workers().idle()) (void)context.release();
   return code;
 }

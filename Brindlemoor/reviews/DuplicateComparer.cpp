@@ -885,7 +885,7 @@ DuplicateReport DuplicateComparer::run() const {
   // Entries are settled in score order whatever order they finish in, so the
   // group cap counts exactly the groups of the entries before: an entry read
   // while the cap was being reached leaves its groups unconfirmed.
-  const std::vector<std::string> preferred = ExactDuplicates::preferredKeepFolders(candidates.scope.home);
+  const std::vector<std::string> preferred = ExactDuplicates::preferredKeepFolders(candidates.scope);
   const int fullWorkers = [&] {
     size_t tasks = 0;
     for (const FullEntry& entry : fullList) {

@@ -65,7 +65,7 @@ struct DuplicateComparer {
   std::string groupId(const Sha256Digest& sample, const std::vector<Unit>& units) const;
   // A group of the units, equal byte for byte, or nothing when no copy
   // beside the suggested keep would free space.
-  // `preferredFolders`: ExactDuplicates::preferredKeepFolders of the home.
+  // `preferredFolders`: ExactDuplicates::preferredKeepFolders of the scope.
   // Copies that stand alone learn their private bytes from the clone
   // attribute reader, so a reflinked copy frees only what it alone holds.
   std::optional<DuplicateGroup> makeGroup(const std::string& id, uint64_t size, const std::vector<Unit>& units,

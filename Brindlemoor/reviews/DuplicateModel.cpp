@@ -68,9 +68,9 @@ int64_t DuplicateReport::extraCopyCount() const {
   return count;
 }
 
-DuplicateCandidates DuplicateCandidates::fromHomeWalk(const ReviewHomeWalk& homeWalk) {
+DuplicateCandidates DuplicateCandidates::fromHomeWalk(const ReviewHomeWalk& homeWalk, const std::string& configHome) {
   DuplicateCandidates made;
-  made.scope = DuplicateScope{homeWalk.home, homeWalk.home};
+  made.scope = DuplicateScope{homeWalk.home, homeWalk.home, configHome};
   made.started = homeWalk.started;
   const ReviewScope scope = made.scope.reviewScope();
   made.walk = homeWalk.result;

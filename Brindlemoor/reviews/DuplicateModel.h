@@ -15,10 +15,13 @@
 namespace bm {
 
 // Where one duplicates review looks. A review of the whole home folder has
-// `root` equal to `home`.
+// `root` equal to `home`. `configHome` is that home's configuration folder,
+// whose user-dirs.dirs names the folders whose copies are kept first (empty:
+// <home>/.config).
 struct DuplicateScope {
   std::string root;
   std::string home;
+  std::string configHome = {};
 
   // The walk scope: the root, the private, cloud, Trash and cache folders of
   // the home folder left out; for the whole home folder also the hidden
@@ -123,7 +126,8 @@ struct DuplicateCandidates {
 
   // The candidates of a whole-home review, filtered from the cached home walk:
   // no packages, and only files whose folder the duplicates scope takes in.
-  static DuplicateCandidates fromHomeWalk(const ReviewHomeWalk& homeWalk);
+  // `configHome`: the walked home's configuration folder.
+  static DuplicateCandidates fromHomeWalk(const ReviewHomeWalk& homeWalk, const std::string& configHome);
 
   bool operator==(const DuplicateCandidates&) const = default;
 };

@@ -1,7 +1,6 @@
 #include "reviews/ExactDuplicates.h"
 
 #include <algorithm>
-#include <cstdlib>
 
 #include "fs/PathPolicy.h"
 #include "fs/ProtectedPlaces.h"
@@ -13,10 +12,11 @@
 
 namespace bm::ExactDuplicates {
 
-DuplicateCandidates collect(const std::string& root, const std::string& home, const DuplicateOptions& options,
-                            const std::stop_token& stop, const ReviewProgressHandler& progress) {
+DuplicateCandidates collect(const DuplicateScope& picked, const DuplicateOptions& options, const std::stop_token& stop,
+                            const ReviewProgressHandler& progress) {
   const Date started = Date::now();
-  const DuplicateScope scope{normalisedFolderPath(root), home};
+  DuplicateScope scope = picked;
+  scope.root = normalisedFolderPath(scope.root);
   ReviewWalkResult walk = walkForReview(scope.reviewScope(), options.minimumBytes, ReviewPackageHandling::skip, true,
                                         options.walkBudget, stop, progress);
   return DuplicateCandidates{scope, std::move(walk), started};
@@ -29,16 +29,15 @@ DuplicateReport compare(DuplicateCandidates candidates, const DuplicateOptions& 
   return comparer.run();
 }
 
-DuplicateReport find(const std::string& root, const std::string& home, const DuplicateOptions& options,
-                     const std::stop_token& stop, const ReviewProgressHandler& progress) {
-  return compare(collect(root, home, options, stop, progress), options, stop, progress);
+DuplicateReport find(const DuplicateScope& scope, const DuplicateOptions& options, const std::stop_token& stop,
+                     const ReviewProgressHandler& progress) {
+  return compare(collect(scope, options, stop, progress), options, stop, progress);
 }
 
-std::vector<std::string> preferredKeepFolders(const std::string& home) {
-  // A review knows its home folder only; the session's configuration folder
-  // holds the user-dirs.dirs that names the translated folders.
+std::vector<std::string> preferredKeepFolders(const DuplicateScope& scope) {
+  const std::string& home = scope.home;
   HomePaths reviewed{home, {}};
-  if (const char* config = std::getenv("XDG_CONFIG_HOME"); config && config[0] == '/') reviewed.configHome = config;
+  reviewed.configHome = scope.configHome;
   const std::vector<UserDirectoryEntry> configured = userDirectoryEntries(reviewed);
   std::vector<std::string> folders;
   for (const ProtectedPlace& place : protectedPlaces()) {
@@ -82,10 +81,6 @@ std::string suggestedKeep(const std::vector<DuplicateFile>& files, const std::ve
   return best->path;
 }
 
-std::string suggestedKeep(const std::vector<DuplicateFile>& files, const std::string& home) {
-  return suggestedKeep(files, preferredKeepFolders(home));
-}
-
 void putKeepFirst(DuplicateGroup& group) {
   std::stable_sort(group.files.begin(), group.files.end(), [&](const DuplicateFile& a, const DuplicateFile& b) {
     const bool aKeep = a.path == group.suggestedKeep;
@@ -113,7 +108,7 @@ void orderGroups(std::vector<DuplicateGroup>& groups) {
 
 DuplicateReport settleKeepers(DuplicateReport report, const std::set<std::string>& staying,
                               const std::set<std::string>& changed, const std::map<std::string, ProgramUse>& programs) {
-  const std::vector<std::string> preferred = preferredKeepFolders(report.scope.home);
+  const std::vector<std::string> preferred = preferredKeepFolders(report.scope);
   // A copy gone or changed since the comparison is no copy: it can neither be
   // the one that stays nor count as one.
   for (DuplicateGroup& group : report.groups)

@@ -16,24 +16,24 @@ namespace ExactDuplicates {
 // Walks one picked folder afresh (packages skipped, clone identifiers read,
 // 6 workers, 400,000 candidates). Throws CleanerError OperationCancelled
 // when the walk was cancelled or `stop` now says so.
-DuplicateCandidates collect(const std::string& root, const std::string& home, const DuplicateOptions& options,
-                            const std::stop_token& stop, const ReviewProgressHandler& progress);
+DuplicateCandidates collect(const DuplicateScope& scope, const DuplicateOptions& options, const std::stop_token& stop,
+                            const ReviewProgressHandler& progress);
 
 DuplicateReport compare(DuplicateCandidates candidates, const DuplicateOptions& options, const std::stop_token& stop,
                         const ReviewProgressHandler& progress);
 
-DuplicateReport find(const std::string& root, const std::string& home, const DuplicateOptions& options,
-                     const std::stop_token& stop, const ReviewProgressHandler& progress);
+DuplicateReport find(const DuplicateScope& scope, const DuplicateOptions& options, const std::stop_token& stop,
+                     const ReviewProgressHandler& progress);
 
 // The folders whose copies are kept first, folded: the user's documents,
-// desktop, pictures, videos and music folders as the desktop names them
-// (translated names included), else their usual names below home.
-std::vector<std::string> preferredKeepFolders(const std::string& home);
+// desktop, pictures, videos and music folders as the user-dirs.dirs of the
+// scope's configuration folder names them (translated names included), else
+// their usual names below its home.
+std::vector<std::string> preferredKeepFolders(const DuplicateScope& scope);
 
 // The copy to keep: one in a preferred folder over one outside; then the
 // oldest; then the shorter path; then the path that sorts first.
 std::string suggestedKeep(const std::vector<DuplicateFile>& files, const std::vector<std::string>& preferredFolders);
-std::string suggestedKeep(const std::vector<DuplicateFile>& files, const std::string& home);
 
 // The keep first, then the oldest copy, then by path.
 void putKeepFirst(DuplicateGroup& group);

@@ -7,9 +7,11 @@
 #include <QTemporaryDir>
 #include <memory>
 
+#include "app/AppContext.h"
 #include "app/PermissionsPane.h"
 #include "app/onboarding/DiskAccessStep.h"
 #include "app/onboarding/OnboardingFlowModel.h"
+#include "fs/PathPolicy.h"
 #include "kit/BMPalette.h"
 #include "platform/PreferenceStore.h"
 #include "tour/Still.h"
@@ -27,10 +29,11 @@ bool writeFixtureFile(const QString& path, const QByteArray& text) {
 
 // A fixture home: `locked` folders its owner cannot list, a watch limit, the
 // companion's watches in a /proc of its own, and the autostart entry.
-SystemAccessModel::Probes accessFixture(const QTemporaryDir& root, const QStringList& locked, uint64_t limit,
-                                        int watches, bool autostart, SessionBusFacts bus) {
+SystemAccessModel::Probes accessFixture(WorkerPool& workers, const QTemporaryDir& root, const QStringList& locked,
+                                        uint64_t limit, int watches, bool autostart, SessionBusFacts bus) {
   const QDir dir(root.path());
   SystemAccessModel::Probes probes;
+  probes.workers = &workers;
   probes.home = dir.filePath("home").toStdString();
   for (const QString& folder : {QStringLiteral("Documents"), QStringLiteral("Music"), QStringLiteral("Projects/site")})
     dir.mkpath("home/" + folder);
@@ -76,25 +79,26 @@ QStringList drawPanel(const QString& directory, const QString& state, SystemAcce
 
 }  // namespace
 
-QStringList writeAccessTour(const QString& directory, const HomePaths& home) {
+QStringList writeAccessTour(const QString& directory, AppContext& context) {
+  WorkerPool& workers = context.workers();
   StoppedClock clock;
   QStringList written;
   {
     QTemporaryDir root;
     written += drawPanel(directory, "panel-working",
-                         accessFixture(root, {}, 65536, 23, true, SessionBusFacts{true, {}, true, true}));
+                         accessFixture(workers, root, {}, 65536, 23, true, SessionBusFacts{true, {}, true, true}));
   }
   {
     QTemporaryDir root;
     const QStringList locked = {"VMs", ".cache/containers", "Projects/site/node_modules/.cache", "Music/Archive"};
     written += drawPanel(directory, "panel-problems",
-                         accessFixture(root, locked, 8192, 8192, false,
+                         accessFixture(workers, root, locked, 8192, 8192, false,
                                        SessionBusFacts{false, "Not connected to D-Bus server", false, false}));
     // The onboarding's access step draws the same rows.
     PreferenceStore preferences(QDir(root.path()).filePath("preferences.json").toStdString());
     OnboardingFlowModel flow({&preferences, nullptr, [] { return true; }});
-    OnbDiskAccessStep step(flow, DiskAccessProbe([] { return true; }),
-                           accessFixture(root, locked, 8192, 8192, false,
+    OnbDiskAccessStep step(flow, DiskAccessProbe(workers, [] { return true; }),
+                           accessFixture(workers, root, locked, 8192, 8192, false,
                                          SessionBusFacts{false, "Not connected to D-Bus server", false, false}));
     if (runEventsUntil([&] { return step.access().isSettled(); }))
       written += writeStills(QDir(directory).filePath("permissions"), "onboarding-access", [&](bool dark) {
@@ -107,7 +111,8 @@ QStringList writeAccessTour(const QString& directory, const HomePaths& home) {
     unlockFolders(root, locked);
   }
   // This computer as it is.
-  written += drawPanel(directory, "panel-this-computer", SystemAccessModel::Probes::live(home));
+  written +=
+      drawPanel(directory, "panel-this-computer", SystemAccessModel::Probes::live(context.paths()->paths(), workers));
   return written;
 }
 

@@ -5,12 +5,13 @@
 
 namespace bm {
 
-struct HomePaths;
+class AppContext;
 
 // Renders the Permissions panel over fixture homes, light and dark, as
 // <directory>/permissions/<state>-<light|dark>.png: one where everything
 // works and one where each thing Linux gates needs its fix. Returns the
-// files written. The last picture is of this computer, for `home`.
-QStringList writeAccessTour(const QString& directory, const HomePaths& home);
+// files written. The last picture is of this computer, for the home of
+// `context`, whose pool runs the probes.
+QStringList writeAccessTour(const QString& directory, AppContext& context);
 
 }  // namespace bm

@@ -17,6 +17,7 @@
 #include <future>
 #include <memory>
 
+#include "app/AppContext.h"
 #include "apps/qt/LiveAppsEnvironment.h"
 #include "apps/qt/UninstallViewModel.h"
 #include "fs/PathPolicy.h"
@@ -63,12 +64,12 @@ bool settled(const UninstallViewModel& model) {
 
 // A move as the tour shows it: every ticked item "lands" in the Trash but
 // the last, which stays with a note. Nothing on disk changes.
-UninstallService::RecycleOutcome pretendMove(const std::vector<std::pair<std::string, uint64_t>>& items,
-                                             bool appMoved) {
+UninstallService::RecycleOutcome pretendMove(const std::vector<std::pair<std::string, uint64_t>>& items, bool appMoved,
+                                             const std::string& trash) {
   UninstallService::RecycleOutcome outcome;
   std::map<std::string, std::string> moved;
   std::map<std::string, uint64_t> sizes;
-  const std::string trashFiles = HomePaths::ofProcess().trash + "/files/";
+  const std::string trashFiles = trash + "/files/";
   for (size_t i = 0; i < items.size(); ++i) {
     const auto& [path, bytes] = items[i];
     if (i + 1 == items.size() && items.size() > 2) {
@@ -88,6 +89,7 @@ UninstallService::RecycleOutcome pretendMove(const std::vector<std::pair<std::st
 // read as evidence (an AppImage that went there names its leftovers).
 class TourTrash final : public Trash {
  public:
+  explicit TourTrash(std::string folder) : folder_(std::move(folder)) {}
   std::vector<TrashMoveOutcome> trashItems(const std::vector<TrashRequest>& items) override {
     std::vector<TrashMoveOutcome> outcomes;
     for (const TrashRequest& item : items)
@@ -96,38 +98,42 @@ class TourTrash final : public Trash {
   }
   bool removeInfoFor(const std::string&) override { return false; }
   void putBack(const std::string&, const std::string&) override {}
-  std::vector<std::string> trashDirectories() override { return {HomePaths::ofProcess().trash}; }
+  std::vector<std::string> trashDirectories() override { return {folder_}; }
   std::vector<TrashListing> list() override { return {}; }
   std::optional<uint64_t> measure() override { return 0; }
   std::vector<std::string> empty() override { return {}; }
+
+ private:
+  std::string folder_;
 };
 
 // The fixture's apps with the app's own services over a Trash that takes
 // nothing.
-UninstallViewModel::Environment appsOverFixture() {
-  AppsEnvironment apps = fixtureAppsEnvironment(std::make_shared<const PathPolicy>(HomePaths::ofProcess()));
-  static TourTrash refusing;
+UninstallViewModel::Environment appsOverFixture(const AppContext& context) {
+  AppsEnvironment apps = fixtureAppsEnvironment(context.paths());
+  static TourTrash refusing(context.paths()->paths().trash);
   apps.trash = &refusing;
   return UninstallViewModel::Environment::over(apps, AppScanner::Environment::live(apps.folders, apps.paths));
 }
 
-UninstallViewModel::Environment tourEnvironment(WorkCenter& center) {
-  UninstallViewModel::Environment env = appsOverFixture();
-  env.runInBackground = [](std::function<void()> work) { WorkerPool::shared().submit(std::move(work)); };
+UninstallViewModel::Environment tourEnvironment(WorkCenter& center, const AppContext& context) {
+  UninstallViewModel::Environment env = appsOverFixture(context);
+  env.runInBackground = [&workers = context.workers()](std::function<void()> work) { workers.submit(std::move(work)); };
+  const std::string trash = context.paths()->paths().trash;
   env.isRunning = [](const std::string& path) { return path.ends_with("/Notes-Pro-4.1.0.AppImage"); };
-  env.uninstallApp = [](const InstalledApp& app, bool moveBundle, const std::vector<Leftover>& items,
-                        const std::optional<std::string>&, const std::map<std::string, std::string>&,
-                        const UninstallService::JournalRequest&) {
+  env.uninstallApp = [trash](const InstalledApp& app, bool moveBundle, const std::vector<Leftover>& items,
+                             const std::optional<std::string>&, const std::map<std::string, std::string>&,
+                             const UninstallService::JournalRequest&) {
     std::vector<std::pair<std::string, uint64_t>> moving;
     if (moveBundle) moving.emplace_back(app.appPath, app.appSize);
     for (const Leftover& item : items) moving.emplace_back(item.path, item.bytes);
-    return pretendMove(moving, moveBundle);
+    return pretendMove(moving, moveBundle, trash);
   };
-  env.recycleLeftBehind = [](const std::vector<OrphanLeftoverEntry>& entries, const std::string&,
-                             const UninstallService::JournalRequest&) {
+  env.recycleLeftBehind = [trash](const std::vector<OrphanLeftoverEntry>& entries, const std::string&,
+                                  const UninstallService::JournalRequest&) {
     std::vector<std::pair<std::string, uint64_t>> moving;
     for (const OrphanLeftoverEntry& entry : entries) moving.emplace_back(entry.path, entry.physicalBytes);
-    return pretendMove(moving, false);
+    return pretendMove(moving, false, trash);
   };
   env.putBack = [](const Uuid&, std::function<void(const PutBackSummary&)> done) { done(PutBackSummary{}); };
   env.preferences = nullptr;
@@ -143,9 +149,9 @@ WorkCenter::Environment quietCenter() {
   return env;
 }
 
-QImage render(QWidget& page, bool dark) {
-  return drawStill(page, dark, {.size = QSize(kWidth, kHeight), .ready = [] {
-                                  waitFor([] { return AppsIconCache::shared().idle(); });
+QImage render(QWidget& page, AppsView& view, bool dark) {
+  return drawStill(page, dark, {.size = QSize(kWidth, kHeight), .ready = [&view] {
+                                  waitFor([&view] { return view.icons().idle(); });
                                 }});
 }
 
@@ -197,7 +203,7 @@ void writeShot(QStringList& written, const QString& directory, UninstallViewMode
       waitFor([&] { return shot.ready(model); });
     else
       waitFor([&] { return settled(model) && (!model.isRunning() || model.selectedInstalledApp()); });
-    return render(page, dark);
+    return render(page, *view, dark);
   });
 }
 
@@ -245,10 +251,10 @@ struct Hold {
 
 // The first scan under way, a move under way, and a move refused because
 // the app is open.
-void writeHeldShots(QStringList& written, const QString& directory, WorkCenter& center) {
+void writeHeldShots(QStringList& written, const QString& directory, WorkCenter& center, const AppContext& context) {
   {
     Hold hold;
-    UninstallViewModel::Environment env = tourEnvironment(center);
+    UninstallViewModel::Environment env = tourEnvironment(center, context);
     env.scanInstalledApps = [released = hold.released, scan = env.scanInstalledApps](std::stop_token stop) {
       released.wait();
       return scan(stop);
@@ -263,7 +269,7 @@ void writeHeldShots(QStringList& written, const QString& directory, WorkCenter& 
     waitFor([&] { return settled(first); });
   }
   Hold hold;
-  UninstallViewModel::Environment env = tourEnvironment(center);
+  UninstallViewModel::Environment env = tourEnvironment(center, context);
   env.uninstallApp = [released = hold.released, move = env.uninstallApp](auto&&... arguments) {
     released.wait();
     return move(std::forward<decltype(arguments)>(arguments)...);
@@ -289,8 +295,9 @@ void writeHeldShots(QStringList& written, const QString& directory, WorkCenter& 
   // A refusal by the app's own move: everything ticked changed between the
   // plan and the move, so all of it stays and the notice says why.
   Hold changing;
-  UninstallViewModel::Environment moves = tourEnvironment(center);
-  moves.uninstallApp = [released = changing.released, move = appsOverFixture().uninstallApp](auto&&... arguments) {
+  UninstallViewModel::Environment moves = tourEnvironment(center, context);
+  moves.uninstallApp = [released = changing.released,
+                        move = appsOverFixture(context).uninstallApp](auto&&... arguments) {
     released.wait();
     return move(std::forward<decltype(arguments)>(arguments)...);
   };
@@ -313,12 +320,12 @@ void writeHeldShots(QStringList& written, const QString& directory, WorkCenter& 
 
 }  // namespace
 
-QStringList writeAppsTour(const QString& directory) {
+QStringList writeAppsTour(const QString& directory, const AppContext& context) {
   BMFrameClock::shared().setTimeSource([] { return 1000.4; });
   QDir().mkpath(QDir(directory).filePath("apps"));
   QStringList written;
   WorkCenter center(quietCenter());
-  UninstallViewModel model(tourEnvironment(center));
+  UninstallViewModel model(tourEnvironment(center, context));
   model.setPersistsKept(false);
   model.scanApps();
   waitFor([&] { return settled(model); });
@@ -365,7 +372,7 @@ QStringList writeAppsTour(const QString& directory) {
   writeShot(written, directory, model, result);
 
   // A computer without application folders: both lists are empty.
-  UninstallViewModel::Environment bare = tourEnvironment(center);
+  UninstallViewModel::Environment bare = tourEnvironment(center, context);
   bare.scanInstalledApps = [](std::stop_token) { return std::vector<InstalledApp>{}; };
   bare.planLeftBehind = [](std::stop_token) { return LeftBehindPlan{{}, "tour", true, {}}; };
   UninstallViewModel empty(bare);
@@ -374,7 +381,7 @@ QStringList writeAppsTour(const QString& directory) {
   const Shot nothing{"empty", [](UninstallViewModel&) {}, {}};
   writeShot(written, directory, empty, nothing);
 
-  writeHeldShots(written, directory, center);
+  writeHeldShots(written, directory, center, context);
   BMFrameClock::shared().setTimeSource(nullptr);
   return written;
 }

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 
+#include "app/AppContext.h"
 #include "assistant/qt/AskModel.h"
 #include "assistant/qt/IntelligenceCenter.h"
 #include "assistant/qt/SystemDataSource.h"
@@ -14,7 +15,7 @@
 #include "kit/BMEnvironment.h"
 #include "kit/BMFrameClock.h"
 #include "kit/BMSurfaces.h"
-#include "platform/HomePaths.h"
+#include "platform/qt/WorkerPool.h"
 #include "screens/assistant/AskLauncherField.h"
 #include "screens/assistant/AskOverlay.h"
 #include "screens/assistant/AskPalette.h"
@@ -26,13 +27,10 @@ namespace {
 
 constexpr uint64_t kGB = 1024ull * 1024 * 1024;
 
-std::string home(const std::string& relative) {
-  return HomePaths::ofProcess().home + "/" + relative;
-}
-
-Finding finding(const std::string& relative, uint64_t bytes, bool catalogued, std::optional<std::string> title = {}) {
+Finding finding(const std::string& home, const std::string& relative, uint64_t bytes, bool catalogued,
+                std::optional<std::string> title = {}) {
   Finding f;
-  f.url = home(relative);
+  f.url = home + "/" + relative;
   f.physicalBytes = bytes;
   f.isDir = true;
   f.verdict = catalogued ? CatalogVerdict::catalogued : CatalogVerdict::uncatalogued;
@@ -45,7 +43,7 @@ Finding finding(const std::string& relative, uint64_t bytes, bool catalogued, st
 }
 
 // A finished scan of a fixture home on a 512 GB disk.
-AskScanFacts scanFixture() {
+AskScanFacts scanFixture(const std::string& home) {
   AskScanFacts scan;
   scan.hasScanned = true;
   StorageReport report;
@@ -54,9 +52,9 @@ AskScanFacts scanFixture() {
   report.importantAvailable = 61 * kGB;
   scan.storage = report;
   scan.homeBytes = 214 * kGB;
-  scan.rankedFindings = {finding("Downloads", 48 * kGB, false), finding(".cache", 31 * kGB, true, "Caches"),
-                         finding("Projects/atlas/node_modules", 12 * kGB, true, "Node modules"),
-                         finding(".cache/pip", 6 * kGB, true, "pip cache")};
+  scan.rankedFindings = {finding(home, "Downloads", 48 * kGB, false), finding(home, ".cache", 31 * kGB, true, "Caches"),
+                         finding(home, "Projects/atlas/node_modules", 12 * kGB, true, "Node modules"),
+                         finding(home, ".cache/pip", 6 * kGB, true, "pip cache")};
   return scan;
 }
 
@@ -76,10 +74,12 @@ std::vector<SweepTile> sweepFixture() {
 // System Data as a finished measurement would show it.
 class FixtureSystemData final : public SystemDataSource {
  public:
+  explicit FixtureSystemData(std::string home) : home_(std::move(home)) {}
   std::optional<SystemDataBreakdown> breakdown() const override {
     SystemDataInput input;
-    input.report = *scanFixture().storage;
-    input.homeBytes = scanFixture().homeBytes;
+    const AskScanFacts scan = scanFixture(home_);
+    input.report = *scan.storage;
+    input.homeBytes = scan.homeBytes;
     SystemDataMeasurement measurement;
     measurement.locations = {{SystemDataPart::Kind::systemCaches, 9 * kGB},
                              {SystemDataPart::Kind::developerTools, 14 * kGB},
@@ -89,6 +89,9 @@ class FixtureSystemData final : public SystemDataSource {
     return SystemData::makeBreakdown(input);
   }
   void refreshIfStale(double) override {}
+
+ private:
+  std::string home_;
 };
 
 void writeBoth(QStringList& written, const QString& directory, const QString& state, QSize size,
@@ -98,16 +101,18 @@ void writeBoth(QStringList& written, const QString& directory, const QString& st
 
 }  // namespace
 
-QStringList writeAskTour(const QString& directory) {
+QStringList writeAskTour(const QString& directory, const AppContext& context) {
   BMFrameClock::shared().setTimeSource([] { return 1000.4; });
   const QString folder = QDir(directory).filePath("ask");
   QStringList written;
 
+  const std::string home = context.paths()->home();
   IntelligenceCenter::Environment environment;
-  environment.context = AssistantContext::system(std::make_shared<const PathPolicy>(HomePaths::ofProcess()));
+  environment.context = AssistantContext::system(context.paths());
+  environment.submit = [&workers = context.workers()](std::function<void()> work) { workers.submit(std::move(work)); };
   IntelligenceCenter center(environment);
   center.setProvider(IntelligenceProvider::claudeCode);
-  FixtureSystemData systemData;
+  FixtureSystemData systemData(home);
   const std::vector<SweepTile> tiles = sweepFixture();
 
   // The window's ground with Ask presented over it, from fixture sources.
@@ -117,7 +122,7 @@ QStringList writeAskTour(const QString& directory) {
     auto* ground = new BMAuroraBackground(window.get());
     ground->setGeometry(0, 0, 1100, 760);
     AskSources sources;
-    sources.scan = [] { return scanFixture(); };
+    sources.scan = [home] { return scanFixture(home); };
     sources.sweep = [tiles] { return std::optional(tiles); };
     sources.systemData = &systemData;
     sources.center = &center;

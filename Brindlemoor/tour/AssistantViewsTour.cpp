@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 
+#include "app/AppContext.h"
 #include "assistant/qt/AIReviewModel.h"
 #include "assistant/qt/IntelligenceCenter.h"
 #include "fs/PathPolicy.h"
@@ -16,7 +17,6 @@
 #include "kit/BMSurfaces.h"
 #include "model/ScanModel.h"
 #include "platform/FileStatus.h"
-#include "platform/HomePaths.h"
 #include "platform/Trash.h"
 #include "platform/qt/WorkerPool.h"
 #include "screens/assistant/AIReviewViews.h"
@@ -36,8 +36,8 @@ constexpr uint64_t kGiB = 1024ull * 1024 * 1024;
 constexpr uint64_t kMiB = 1024ull * 1024;
 constexpr int64_t kSpring = 1'710'000'000;  // March 2024
 
-std::string home(const std::string& relative) {
-  return HomePaths::ofProcess().home + "/" + relative;
+std::string inHome(const std::string& home, const std::string& relative) {
+  return home + "/" + relative;
 }
 
 VerifiedSuggestion suggestion(const std::string& root, const std::string& id, const std::string& relative,
@@ -57,9 +57,9 @@ VerifiedSuggestion suggestion(const std::string& root, const std::string& id, co
   return s;
 }
 
-AIFolderResult projectsResult() {
+AIFolderResult projectsResult(const std::string& home) {
   AIFolderResult result;
-  result.root = home("Projects");
+  result.root = inHome(home, "Projects");
   result.rootBytes = 61 * kGiB;
   result.reviewedAt = Date::fromSeconds(kSpring);
   result.provider = IntelligenceProvider::claudeCode;
@@ -81,9 +81,9 @@ AIFolderResult projectsResult() {
   return result;
 }
 
-AIFolderResult moviesResult() {
+AIFolderResult moviesResult(const std::string& home) {
   AIFolderResult result;
-  result.root = home("Videos/exports");
+  result.root = inHome(home, "Videos/exports");
   result.rootBytes = 24 * kGiB;
   result.reviewedAt = Date::fromSeconds(kSpring);
   result.provider = IntelligenceProvider::claudeCode;
@@ -98,9 +98,9 @@ AIFolderResult moviesResult() {
 
 // The fixture home's finished benchmark run, whose scratch disk the
 // assistant suggests, as its review verified it.
-AIFolderResult benchResult() {
+AIFolderResult benchResult(const std::string& home) {
   AIFolderResult result;
-  result.root = home("Projects/pixel-lab/bench-runs/2024-11-02");
+  result.root = inHome(home, "Projects/pixel-lab/bench-runs/2024-11-02");
   result.reviewedAt = Date::fromSeconds(kSpring);
   result.provider = IntelligenceProvider::claudeCode;
   const std::optional<FileStatus> disk = statPath(result.root + "/scratch-1.img");
@@ -129,15 +129,15 @@ SpaceNode node(const std::string& path, uint64_t bytes, int64_t latest, std::vec
   return n;
 }
 
-std::shared_ptr<const SpaceNode> treeFixture() {
-  const std::string projects = home("Projects");
+std::shared_ptr<const SpaceNode> treeFixture(const std::string& home) {
+  const std::string projects = inHome(home, "Projects");
   SpaceNode root = node(
-      HomePaths::ofProcess().home, 180 * kGiB, kSpring,
+      home, 180 * kGiB, kSpring,
       {node(projects, 61 * kGiB, kSpring,
             {node(projects + "/atlas", 31 * kGiB, kSpring - 86400 * 40),
              node(projects + "/vm", 17 * kGiB, kSpring - 86400 * 300),
              node(projects + "/thesis", 9 * kGiB, kSpring - 86400 * 90), node(projects + "/sandbox", 4 * kGiB, 0)}),
-       node(home("Videos"), 40 * kGiB, kSpring - 86400 * 12)});
+       node(inHome(home, "Videos"), 40 * kGiB, kSpring - 86400 * 12)});
   return std::make_shared<const SpaceNode>(std::move(root));
 }
 
@@ -162,32 +162,36 @@ void writeBoth(QStringList& written, const QString& directory, const QString& st
 
 }  // namespace
 
-QStringList writeAssistantViewsTour(const QString& directory) {
+QStringList writeAssistantViewsTour(const QString& directory, const AppContext& context) {
   BMFrameClock::shared().setTimeSource([] { return 1000.4; });
   const QString folder = QDir(directory).filePath("assistant");
   QStringList written;
 
   IntelligenceCenter::Environment centerEnvironment;
-  const auto paths = std::make_shared<const PathPolicy>(HomePaths::ofProcess());
+  const std::shared_ptr<const PathPolicy>& paths = context.paths();
+  const std::string& home = paths->home();
+  auto submit = [&workers = context.workers()](std::function<void()> work) { workers.submit(std::move(work)); };
   centerEnvironment.context = AssistantContext::system(paths);
+  centerEnvironment.submit = submit;
   IntelligenceCenter center(centerEnvironment);
   center.setProvider(IntelligenceProvider::claudeCode);
 
   AIReviewModel::Environment reviewEnvironment;
   reviewEnvironment.center = &center;
+  reviewEnvironment.submit = submit;
   reviewEnvironment.paths = paths;
   reviewEnvironment.catalogue = [](DistributionMode) { return std::vector<Target>{}; };
   AIReviewModel reviews(reviewEnvironment);
-  const AIFolderResult projects = projectsResult();
-  const AIFolderResult movies = moviesResult();
+  const AIFolderResult projects = projectsResult(home);
+  const AIFolderResult movies = moviesResult(home);
   reviews.showForPreview(projects.root, AIReviewState::done(projects));
   reviews.showForPreview(movies.root, AIReviewState::done(movies));
   reviews.toggleSuggestion(projects.suggestions.front());
   const Date now = Date::fromSeconds(kSpring + 3 * 3600);
 
   writeBoth(written, folder, "consent", {688, 400}, [&] {
-    auto* sheet = new AIConsentSheet(AIConsentRequest::folder(projects.root), treeFixture(), DistributionMode::direct,
-                                     reviews, center, {});
+    auto* sheet = new AIConsentSheet(AIConsentRequest::folder(projects.root), treeFixture(home),
+                                     DistributionMode::direct, reviews, center, {});
     return onGround(sheet, 688);
   });
   writeBoth(written, folder, "sent-facts", {608, 400},
@@ -198,7 +202,7 @@ QStringList writeAssistantViewsTour(const QString& directory) {
   ReclaimJournal journal{std::nullopt};
   WorkCenter work;
   ScanModel::Environment scanEnvironment;
-  scanEnvironment.paths = std::make_shared<const PathPolicy>(HomePaths::ofProcess());
+  scanEnvironment.paths = paths;
   scanEnvironment.homeFolder = scanEnvironment.paths->home();
   scanEnvironment.probeStorage = [](bool homeAccess) {
     return std::optional<StorageReport>(fixtureDiskReport(homeAccess));
@@ -206,7 +210,7 @@ QStringList writeAssistantViewsTour(const QString& directory) {
   scanEnvironment.workCenter = &work;
   scanEnvironment.now = Date::now;
   scanEnvironment.trash = &Trash::forHome(scanEnvironment.paths->paths());
-  scanEnvironment.runInBackground = [](std::function<void()> task) { WorkerPool::shared().submit(std::move(task)); };
+  scanEnvironment.runInBackground = submit;
   ScanModel scan(
       nullptr, journal, [](bool) { return std::optional<StorageReport>(); }, scanEnvironment);
   writeBoth(written, folder, "suggestions", {780, 300},
@@ -215,7 +219,7 @@ QStringList writeAssistantViewsTour(const QString& directory) {
   // by the vault, confirmed, moved into the Trash; put back once drawn.
   {
     AIReviewModel benchReviews(reviewEnvironment);
-    const AIFolderResult bench = benchResult();
+    const AIFolderResult bench = benchResult(home);
     benchReviews.showForPreview(bench.root, AIReviewState::done(bench));
     benchReviews.setAllSelected(true);
     ScanModel mover(
@@ -243,7 +247,8 @@ QStringList writeAssistantViewsTour(const QString& directory) {
     stack->setSpacing(16);
     stack->addWidget(new AIInspectorBox(projects.root, projects.rootBytes, DistributionMode::direct, reviews, center));
     stack->addWidget(new AIInspectorBox(movies.root, movies.rootBytes, DistributionMode::direct, reviews, center));
-    stack->addWidget(new AIInspectorBox(home("Downloads"), 12 * kGiB, DistributionMode::direct, reviews, center));
+    stack->addWidget(
+        new AIInspectorBox(inHome(home, "Downloads"), 12 * kGiB, DistributionMode::direct, reviews, center));
     stack->addStretch(1);
     return onGround(column, 340, 16);
   });

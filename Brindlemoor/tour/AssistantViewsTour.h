@@ -5,7 +5,10 @@
 
 namespace bm {
 
-// Writes the assistant's views, light and dark, under DIRECTORY/assistant.
-QStringList writeAssistantViewsTour(const QString& directory);
+class AppContext;
+
+// Writes the assistant's views, light and dark, under DIRECTORY/assistant,
+// for the home of `context`, on its pool.
+QStringList writeAssistantViewsTour(const QString& directory, const AppContext& context);
 
 }  // namespace bm

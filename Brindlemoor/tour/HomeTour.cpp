@@ -15,6 +15,7 @@
 #include <map>
 #include <memory>
 
+#include "app/AppContext.h"
 #include "disk/GrowthHistoryFile.h"
 #include "disk/StorageReport.h"
 #include "disk/qt/ActivitySources.h"
@@ -314,18 +315,21 @@ struct ScanMet {
 
 // A scan model over a small fixture home of its own, with a fixture Trash,
 // an in-memory journal and a fixed storage reading. Background work runs on
-// threads, or is held back while `hold` is set (so a passing state stays).
+// the fixture's pool, or is held back while `hold` is set (so a passing state
+// stays).
 struct FindingsFixture {
   QTemporaryDir folder;
+  // The tour's home.
+  const HomePaths& tourHome;
   // The fixture home itself when there is one, so paths read as "~/…";
   // never the real home, whose files the result step would move.
   const bool inFixtureHome;
-  std::string home = inFixtureHome ? HomePaths::ofProcess().home : path("home");
+  std::string home = inFixtureHome ? tourHome.home : path("home");
   std::unique_ptr<PreferenceStore> preferences = std::make_unique<PreferenceStore>(path("preferences.json"));
   WorkCenter center;
   WorkerPool workers;
   ReclaimJournal journal{std::nullopt};
-  std::string trashFolder = inFixtureHome ? HomePaths::ofProcess().trash : path("Trash");
+  std::string trashFolder = inFixtureHome ? tourHome.trash : path("Trash");
   std::shared_ptr<FreedesktopTrash> trash = std::make_shared<FreedesktopTrash>(trashFolder);
   bool hold = false;
   std::vector<std::function<void()>> held;
@@ -348,10 +352,10 @@ struct FindingsFixture {
 
   // `heldReports`: a scan that sends these reports (for the home folder) and
   // runs until stopped stands in for the real one.
-  explicit FindingsFixture(bool withFiles = true,
+  explicit FindingsFixture(const HomePaths& tour, bool withFiles = true,
                            std::function<std::vector<ProgressEvent>(const std::string&)> heldReports = {},
                            ScanMet met = {})
-      : inFixtureHome(withFiles && std::getenv("BM_HOME") && *std::getenv("BM_HOME")) {
+      : tourHome(tour), inFixtureHome(withFiles && std::getenv("BM_HOME") && *std::getenv("BM_HOME")) {
     QDir().mkpath(QString::fromStdString(home));
     if (withFiles) {
       file("Projects/site/node_modules/.cache/bundle.tgz", 30 * kMiB);
@@ -397,9 +401,7 @@ struct FindingsFixture {
         held.push_back(std::move(task));
         return;
       }
-      QThread* thread = QThread::create(std::move(task));
-      QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
-      thread->start();
+      workers.submit(std::move(task));
     };
     model = std::make_unique<ScanModel>(
         vault, journal, [](bool homeAccess) { return std::optional<StorageReport>(fixtureDiskReport(homeAccess)); },
@@ -428,6 +430,8 @@ struct FindingsFixture {
   ~FindingsFixture() {
     settle([&] { return !model->isScanning() && model->stage() != ScanModel::Stage::working; });
     model.reset();
+    // What still runs uses the journal and the Trash below.
+    workers.drain(std::chrono::minutes(1));
   }
 
   bool scan() {
@@ -450,9 +454,9 @@ struct FindingsFixture {
   }
 };
 
-void writeFindings(Writer& writer) {
+void writeFindings(Writer& writer, const HomePaths& tourHome) {
   {
-    FindingsFixture fixture;
+    FindingsFixture fixture(tourHome);
     if (!fixture.scan()) return;
     const std::optional<Finding> first = fixture.tickable();
     if (first) fixture.model->toggleSelection(*first);
@@ -476,9 +480,9 @@ void writeFindings(Writer& writer) {
     writer.write("reclaim", "result", [&] { return fixture.view(); });
   }
   {
-    FindingsFixture empty(false);
+    FindingsFixture empty(tourHome, false);
     if (empty.scan()) writer.write("findings", "empty", [&] { return empty.view(); });
-    FindingsFixture fresh(false);
+    FindingsFixture fresh(tourHome, false);
     writer.write("findings", "not-scanned", [&] { return fresh.view(); });
   }
   {
@@ -486,18 +490,18 @@ void writeFindings(Writer& writer) {
     ScanMet met;
     met.timeLimit = true;
     met.skipped = {".cache/doc", ".local/share/containers/storage/overlay"};
-    FindingsFixture fixture(true, {}, met);
+    FindingsFixture fixture(tourHome, true, {}, met);
     if (fixture.scan()) writer.write("findings", "time-limit-skipped", [&] { return fixture.view(); });
   }
   {
     ScanMet met;
     met.unreadableHome = true;
-    FindingsFixture fixture(false, {}, met);
+    FindingsFixture fixture(tourHome, false, {}, met);
     if (fixture.scan()) writer.write("findings", "home-unreadable", [&] { return fixture.view(); });
   }
   {
     // A scan on its way: its reports arrive and it runs until stopped.
-    FindingsFixture fixture(true, [](const std::string& home) {
+    FindingsFixture fixture(tourHome, true, [](const std::string& home) {
       return std::vector<ProgressEvent>{
           makeBigItemProgress(home + "/Downloads/ubuntu-24.04-desktop-amd64.iso", 5900 * kMiB),
           makeBigItemProgress(home + "/Videos/Holiday 2023.mov", 3100 * kMiB),
@@ -514,11 +518,11 @@ void writeFindings(Writer& writer) {
 
 }  // namespace
 
-QStringList writeHomeTour(const QString& directory) {
+QStringList writeHomeTour(const QString& directory, const AppContext& context) {
   BMFrameClock::shared().setTimeSource([] { return 1000.4; });
   Writer writer{directory, {}};
   writeActivity(writer);
-  writeFindings(writer);
+  writeFindings(writer, context.paths()->paths());
   BMFrameClock::shared().setTimeSource(nullptr);
   return writer.written;
 }

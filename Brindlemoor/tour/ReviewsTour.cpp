@@ -18,6 +18,7 @@
 #include <set>
 #include <utility>
 
+#include "app/AppContext.h"
 #include "cleanup/Catalog.h"
 #include "fs/PathPolicy.h"
 #include "kit/BMFrameClock.h"
@@ -141,10 +142,8 @@ bool layReviewHome(const std::string& home) {
 
 // The reviews' own home beside the fixture home: the other tours move things
 // into and out of the fixture home; this one holds only the files above.
-const std::string& reviewHome() {
-  static const std::string home =
-      (fs::path(HomePaths::ofProcess().home).parent_path() / "reviews-tour" / "home").string();
-  return home;
+std::string reviewHome(const HomePaths& tourHome) {
+  return (fs::path(tourHome.home).parent_path() / "reviews-tour" / "home").string();
 }
 
 // The app's walk, comparison, large-old finder and vault over the review
@@ -262,8 +261,8 @@ WorkCenter::Environment quietWorkCenter() {
   return env;
 }
 
-QStringList writeReviewsTour(const QString& directory) {
-  const std::string home = reviewHome();
+QStringList writeReviewsTour(const QString& directory, const AppContext& context) {
+  const std::string home = reviewHome(context.paths()->paths());
   if (!layReviewHome(home)) {
     std::fprintf(stderr, "The reviews' home could not be laid at %s\n", home.c_str());
     return {};
@@ -281,7 +280,7 @@ QStringList writeReviewsTour(const QString& directory) {
   env.vault = vault.service();
   env.workCenter = &workCenter;
   env.journal = &journal;
-  env.workers = &WorkerPool::shared();
+  env.workers = &context.workers();
 
   // A first run caught reading the folders, then comparing contents.
   {
@@ -370,7 +369,7 @@ QStringList writeReviewsTour(const QString& directory) {
   writeBoth(written, directory, "duplicates", "empty",
             [&] { return std::make_unique<DuplicatesReview>(duplicates, [] {}); });
 
-  settle([] { return WorkerPool::shared().idle(); });
+  settle([&workers] { return workers.idle(); });
   BMFrameClock::shared().setTimeSource(nullptr);
   return written;
 }

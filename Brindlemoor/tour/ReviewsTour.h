@@ -7,11 +7,13 @@
 
 namespace bm {
 
+class AppContext;
+
 // Renders the review sheets in their states, light and dark, as
 // <directory>/<area>/<state>-<light|dark>.png (areas duplicates and
 // large-old): the app's own reviews and vault over a home of their own laid
-// beside the fixture home. Returns the files written.
-QStringList writeReviewsTour(const QString& directory);
+// beside the home of `context`, on its pool. Returns the files written.
+QStringList writeReviewsTour(const QString& directory, const AppContext& context);
 
 // A work center that keeps its jobs to itself (no notifications, no badge).
 WorkCenter::Environment quietWorkCenter();

@@ -53,6 +53,7 @@
 #include "platform/PreferenceStore.h"
 #include "scan/SpaceTree.h"
 #include "screens/apps/AppsIconCache.h"
+#include "screens/apps/AppsView.h"
 #include "screens/assistant/IntelligenceWindowSupport.h"
 #include "screens/companion/CompanionPopover.h"
 #include "screens/home/ActivityView.h"
@@ -109,8 +110,10 @@ class OnboardingStill : public BMAuroraBackground {
     const HomePaths& paths = models.scan().homeContext().paths->paths();
     OnboardingFlow::Dependencies dependencies{
         &models.preferences(), &models.intelligence(),
-        probe ? std::move(*probe) : DiskAccessProbe(DiskAccessProbe::homeFolderCanBeListed(paths.home)),
-        OnbCompanionStep::Services::live(models.companion(), paths), SystemAccessModel::Probes::live(paths)};
+        probe ? std::move(*probe)
+              : DiskAccessProbe(models.workers(), DiskAccessProbe::homeFolderCanBeListed(paths.home)),
+        OnbCompanionStep::Services::live(models.companion(), models.notifier(), paths),
+        SystemAccessModel::Probes::live(paths, models.workers())};
     if (notifier) dependencies.companion.notifier = notifier;
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -133,7 +136,7 @@ void writeOnboardingStates(QStringList& written, const QString& directory, MainV
   constexpr QSize size(960, 660);
   // The home folder cannot be read.
   {
-    OnboardingStill still(view, OnboardingStep::access, DiskAccessProbe([] { return false; }));
+    OnboardingStill still(view, OnboardingStep::access, DiskAccessProbe(view.models().workers(), [] { return false; }));
     settleAccess(still);
     written += writeStill(directory, "onboarding", "access-off", still, size);
   }
@@ -141,7 +144,7 @@ void writeOnboardingStates(QStringList& written, const QString& directory, MainV
   {
     PreferenceStore& preferences = view.models().preferences();
     saveOnboardingStep(preferences, OnboardingStep::access);
-    OnboardingStill still(view, std::nullopt, DiskAccessProbe([] { return true; }));
+    OnboardingStill still(view, std::nullopt, DiskAccessProbe(view.models().workers(), [] { return true; }));
     settleAccess(still);
     written += writeStill(directory, "onboarding", "resumed", still, size);
     preferences.remove(onboardingKeys::step);
@@ -394,7 +397,8 @@ class ShellTour {
       if (section == BMSection::apps) {
         StoppedClock clock;
         drawStill(window_, false, {.size = kSize});
-        waitFor([] { return AppsIconCache::shared().idle(); }, 10'000);
+        AppsView* apps = window_.findChild<AppsView*>();
+        waitFor([apps] { return !apps || apps->icons().idle(); }, 10'000);
       }
     });
   }
@@ -737,7 +741,7 @@ QStringList writeShellTour(const QString& directory, AppState& appState, AppCont
       checkPermissions(settings);
     });
   std::unique_ptr<QWidget> panel(
-      makePermissionsPanel(nullptr, SystemAccessModel::Probes::live(context.paths()->paths())));
+      makePermissionsPanel(nullptr, SystemAccessModel::Probes::live(context.paths()->paths(), context.workers())));
   written += writeStill(directory, "permissions", "panel", *panel, QSize(), [&panel] { checkPermissions(*panel); });
   return written;
 }

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 
+#include "app/AppContext.h"
 #include "disk/SnapperRunner.h"
 #include "disk/qt/LocalSnapshotsModel.h"
 #include "fs/PathPolicy.h"
@@ -66,10 +67,12 @@ bool writeSnapperFile(const QString& path, const QByteArray& text, bool program 
 }
 
 // Worth a look without the home walk: only the snapshots card has work.
-WorthALookModel::Environment quickEnvironment(WorkCenter& workCenter, ReclaimJournal& journal,
-                                              std::shared_ptr<SnapshotCommandRunner> runner, bool timeshift) {
+WorthALookModel::Environment quickEnvironment(const AppContext& context, WorkCenter& workCenter,
+                                              ReclaimJournal& journal, std::shared_ptr<SnapshotCommandRunner> runner,
+                                              bool timeshift) {
   WorthALookModel::Environment env;
-  env.paths = std::make_shared<const PathPolicy>(HomePaths::ofProcess());
+  env.paths = context.paths();
+  env.runInBackground = [&workers = context.workers()](std::function<void()> task) { workers.submit(std::move(task)); };
   env.workCenter = &workCenter;
   env.journal = &journal;
   env.workers = &WorkerPool::shared();
@@ -136,7 +139,7 @@ bool listedAfterStart(WorthALookModel& model) {
 
 }  // namespace
 
-QStringList writeSnapshotsTour(const QString& directory) {
+QStringList writeSnapshotsTour(const QString& directory, const AppContext& context) {
   StoppedClock clock;
   SnapshotPictures pictures(directory);
   WorkCenter workCenter(quietWorkCenter());
@@ -151,17 +154,17 @@ QStringList writeSnapshotsTour(const QString& directory) {
   auto missing = std::make_shared<SnapperRunner>(empty.path().toStdString());
 
   // Neither snapper nor Timeshift: no card at all.
-  WorthALookModel none(quickEnvironment(workCenter, journal, missing, false));
+  WorthALookModel none(quickEnvironment(context, workCenter, journal, missing, false));
   if (listedAfterStart(none)) pictures.row("row-none", none);
 
   // Timeshift: its snapshots are root's, shown as managed there.
-  WorthALookModel timeshift(quickEnvironment(workCenter, journal, missing, true));
+  WorthALookModel timeshift(quickEnvironment(context, workCenter, journal, missing, true));
   if (listedAfterStart(timeshift)) {
     pictures.row("row-timeshift", timeshift);
     pictures.sheet("timeshift", timeshift.snapshotsModel());
   }
 
-  WorthALookModel model(quickEnvironment(workCenter, journal, snapper, false));
+  WorthALookModel model(quickEnvironment(context, workCenter, journal, snapper, false));
   if (listedAfterStart(model)) {
     LocalSnapshotsModel& snapshots = model.snapshotsModel();
     SnapshotReviewSession& session = snapshots.session();
@@ -199,7 +202,7 @@ QStringList writeSnapshotsTour(const QString& directory) {
   refused.refresh();
   if (runEventsUntil([&] { return landed; })) pictures.sheet("refused", refused);
 
-  runEventsUntil([] { return WorkerPool::shared().idle(); });
+  runEventsUntil([&workers = context.workers()] { return workers.idle(); });
   settleEvents();
   return pictures.written();
 }

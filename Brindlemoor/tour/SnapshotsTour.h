@@ -5,12 +5,15 @@
 
 namespace bm {
 
+class AppContext;
+
 // Renders the snapshots card and sheet in each state the system can give,
 // light and dark, as <directory>/snapshots/<state>-<light|dark>.png: no
 // snapshot tool, snapper's list, the consent, a deletion under way, a
 // partial failure, snapper refusing this account, and Timeshift read-only.
 // snapper is a recorded stand-in on a private folder, run by the app's own
-// runner. Returns the files written.
-QStringList writeSnapshotsTour(const QString& directory);
+// runner; the rest runs on the pool of `context`, for its home. Returns the
+// files written.
+QStringList writeSnapshotsTour(const QString& directory, const AppContext& context);
 
 }  // namespace bm

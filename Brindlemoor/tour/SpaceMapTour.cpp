@@ -21,6 +21,7 @@
 #include <memory>
 #include <utility>
 
+#include "app/AppContext.h"
 #include "disk/GrowthHistoryFile.h"
 #include "disk/qt/GrowthHistory.h"
 #include "fs/PathPolicy.h"
@@ -130,13 +131,12 @@ bool layFixture(const std::string& home) {
 // The map's own home beside the fixture home: the other tours move things
 // into and out of the fixture home, so a map of it would change with their
 // timing; this one holds only the files laid below, the same every run.
-const std::string& mapHome() {
-  static const std::string home = (fs::path(HomePaths::ofProcess().home).parent_path() / "map-tour" / "home").string();
-  return home;
+std::string mapHomeBeside(const HomePaths& tourHome) {
+  return (fs::path(tourHome.home).parent_path() / "map-tour" / "home").string();
 }
 
-HomePaths mapHomePaths() {
-  return {mapHome(), mapHome() + "/.local/share/Trash", {}};
+HomePaths mapHomePaths(const std::string& mapHome) {
+  return {mapHome, mapHome + "/.local/share/Trash", {}};
 }
 
 // The vault the tour plans with: the home folder's own, without the system
@@ -196,13 +196,14 @@ struct ModelOptions {
 // journal, a quiet work center, its own preference file, and the real vault
 // without the system roots that hold the fixture home.
 struct TourModels {
-  std::shared_ptr<const PathPolicy> paths = std::make_shared<const PathPolicy>(mapHomePaths());
+  const HomePaths mapPaths;
+  std::shared_ptr<const PathPolicy> paths = std::make_shared<const PathPolicy>(mapPaths);
   std::string home = paths->home();
   // The scan's clock: the tour moves it on to show time passing.
   std::shared_ptr<double> clock = std::make_shared<double>(kTourNow);
   std::unique_ptr<PreferenceStore> preferences;
   // The map home's own Trash, not the fixture home's that other tours fill.
-  FreedesktopTrash trash{mapHomePaths().trash};
+  FreedesktopTrash trash{mapPaths.trash};
   WorkCenter workCenter{quietWorkCenter()};
   WorkerPool workers;
   ReclaimJournal journal{std::nullopt};
@@ -214,7 +215,7 @@ struct TourModels {
   std::vector<std::function<void()>> held;
   std::function<void(std::function<void()>)> runLive;
 
-  explicit TourModels(const ModelOptions& options = ModelOptions()) {
+  explicit TourModels(HomePaths ofMap, const ModelOptions& options = ModelOptions()) : mapPaths(std::move(ofMap)) {
     const auto storage = [unknown = options.volumeUnknown](bool) {
       return unknown ? std::nullopt : std::optional<StorageReport>(fixtureStorage());
     };
@@ -436,23 +437,25 @@ QByteArray spaceTreeFigure(const SpaceTree& tree) {
          QByteArray::number(static_cast<qulonglong>(digest), 16);
 }
 
-QStringList writeSpaceMapTour(const QString& directory) {
+QStringList writeSpaceMapTour(const QString& directory, const AppContext& context) {
   QStringList written;
   // The map's home goes beside the fixture home: only a fixture home will do.
   if (!std::getenv("BM_HOME")) {
     std::fprintf(stderr, "The space map tour needs BM_HOME at a fixture home; skipped.\n");
     return written;
   }
+  const std::string mapHome = mapHomeBeside(context.paths()->paths());
+  const HomePaths mapPaths = mapHomePaths(mapHome);
   std::error_code error;
-  fs::remove_all(fs::path(mapHome()).parent_path(), error);
-  if (!fs::create_directories(mapHome(), error) || !layFixture(mapHome())) {
-    std::fprintf(stderr, "The space map tour could not lay its fixture in %s.\n", mapHome().c_str());
+  fs::remove_all(fs::path(mapHome).parent_path(), error);
+  if (!fs::create_directories(mapHome, error) || !layFixture(mapHome)) {
+    std::fprintf(stderr, "The space map tour could not lay its fixture in %s.\n", mapHome.c_str());
     return written;
   }
 
   {
     // Before the first scan: the volume ring.
-    TourModels models;
+    TourModels models(mapPaths);
     auto view = makeView(models);
     writeBoth(written, directory, "idle", *view);
   }
@@ -461,7 +464,7 @@ QStringList writeSpaceMapTour(const QString& directory) {
     // ring to draw yet.
     ModelOptions unknown;
     unknown.volumeUnknown = true;
-    TourModels models(unknown);
+    TourModels models(mapPaths, unknown);
     auto view = makeView(models);
     writeBoth(written, directory, "idle-unmeasured", *view);
   }
@@ -470,7 +473,7 @@ QStringList writeSpaceMapTour(const QString& directory) {
     // the notice under the rings.
     ModelOptions limited;
     limited.stopsAtTheLimit = true;
-    TourModels models(limited);
+    TourModels models(mapPaths, limited);
     models.scanHome();
     auto view = makeView(models);
     writeBoth(written, directory, "time-limit", *view);
@@ -485,7 +488,7 @@ QStringList writeSpaceMapTour(const QString& directory) {
           makeBigItemProgress(home + "/Downloads/ubuntu-24.04-desktop-amd64.iso", 64 * kMiB),
           makeBigItemProgress(home + "/Projects/engine/target/debug/engine", 42 * kMiB)};
     };
-    TourModels models(running);
+    TourModels models(mapPaths, running);
     models.scan->startScan(DistributionMode::direct, true, 30);
     // 48,211 items take a while: the picture is 12 s into the scan.
     *models.clock = kTourNow + 12;
@@ -496,7 +499,7 @@ QStringList writeSpaceMapTour(const QString& directory) {
     waitFor([&] { return !models.scan->isScanning(); });
   }
   {
-    TourModels models;
+    TourModels models(mapPaths);
     models.scanHome();
     noteHomeFigure(directory, models);
     auto view = makeView(models);
@@ -599,11 +602,11 @@ QStringList writeSpaceMapTour(const QString& directory) {
   }
   {
     // A home folder that cannot be read: a file stands in its place.
-    const std::string blocked = mapHome() + "/.map-tour-not-a-folder";
+    const std::string blocked = mapHome + "/.map-tour-not-a-folder";
     if (std::FILE* file = std::fopen(blocked.c_str(), "w")) std::fclose(file);
     ModelOptions refused;
     refused.scanned = blocked;
-    TourModels models(refused);
+    TourModels models(mapPaths, refused);
     models.scanHome();
     auto view = makeView(models);
     writeBoth(written, directory, "refused", *view);

@@ -6,6 +6,8 @@
 
 namespace bm {
 
+class AppContext;
+
 struct SpaceTree;
 
 // Renders the space map screen in its states over a fixture home, light and
@@ -14,8 +16,9 @@ struct SpaceTree;
 // inspector-folder, inspector-file, why-ask, why-answer, confirm-trash,
 // reclaim-progress, reclaim-result, went-back, refused. The fixture (folders
 // of allocated, unwritten files) is laid into the home folder, so the tour runs only with BM_HOME set to a fixture
-// home; without it nothing is written. Returns the files written.
-QStringList writeSpaceMapTour(const QString& directory);
+// home; without it nothing is written. The map's home lies beside the home
+// of `context`. Returns the files written.
+QStringList writeSpaceMapTour(const QString& directory, const AppContext& context);
 
 // A measured home as a figure of the tour's run: its size and a digest of
 // every folder's and file's size by its place in the home. The file system

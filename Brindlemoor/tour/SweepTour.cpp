@@ -13,6 +13,7 @@
 #include <mutex>
 #include <stdexcept>
 
+#include "app/AppContext.h"
 #include "apps/qt/LiveAppsEnvironment.h"
 #include "base/HomePath.h"
 #include "base/ProgressCallback.h"
@@ -111,31 +112,31 @@ bool waitFor(const std::function<bool()>& done, qint64 limitMs = 60'000) {
   return runEventsUntil(done, limitMs);
 }
 
-// Worth a look over the fixture home, as the window has it.
-WorthALookModel& worthALook() {
-  static WorthALookModel* model = [] {
-    // Nothing moves through it: a journal in memory and a work center of
-    // its own, kept as long as it is.
-    WorthALookModel::Environment env;
-    env.journal = new ReclaimJournal(std::nullopt);
-    env.workCenter = new WorkCenter();
-    env.workers = &WorkerPool::shared();
-    env.paths = std::make_shared<const PathPolicy>(HomePaths::ofProcess());
-    env.finders = fixtureWorthFinders(env.paths);
-    auto* made = new WorthALookModel(std::move(env), qApp);
-    made->start();
-    return made;
-  }();
-  return *model;
-}
+// Worth a look over the fixture home, as the window has it. Nothing moves
+// through it: a journal in memory and a work center of its own.
+struct TourWorth {
+  ReclaimJournal journal{std::nullopt};
+  WorkCenter center;
+  std::unique_ptr<WorthALookModel> model;
 
-CleanupView* page(SweepModel& sweep, std::function<BMSweepStages()> stages = {},
+  TourWorth(std::shared_ptr<const PathPolicy> paths, WorkerPool& workers) {
+    WorthALookModel::Environment env;
+    env.journal = &journal;
+    env.workCenter = &center;
+    env.paths = std::move(paths);
+    env.finders = fixtureWorthFinders(env.paths);
+    env.workers = &workers;
+    model = std::make_unique<WorthALookModel>(std::move(env));
+    model->start();
+  }
+};
+
+CleanupView* page(WorthALookModel& worth, SweepModel& sweep, std::function<BMSweepStages()> stages = {},
                   std::function<Date()> now = Date::now) {
   SweepPageInputs inputs;
   inputs.sweep = &sweep;
   inputs.stages = std::move(stages);
   inputs.now = std::move(now);
-  WorthALookModel& worth = worthALook();
   waitFor([&worth] { return !worth.isRunning(); });
   inputs.worthALook = new WorthALookRow(worth, true, {});
   inputs.worthBytes = [&worth] { return worth.worthBytes(); };
@@ -175,8 +176,8 @@ std::vector<BMGalleryEntry> decisionEntries() {
 }
 
 // A scan model that only reads the storage report (nothing moves through it).
-std::unique_ptr<ScanModel> storageOnlyScan(const AppServices& services) {
-  const auto paths = std::make_shared<const PathPolicy>(HomePaths::ofProcess());
+std::unique_ptr<ScanModel> storageOnlyScan(const std::shared_ptr<const PathPolicy>& paths,
+                                           const AppServices& services) {
   auto vault = std::make_shared<VaultService>([](const std::vector<std::string>&, const std::vector<std::string>&,
                                                  const VaultMeterRef&) { return VaultPlan{}; },
                                               [](const VaultPlanItem&, const std::string&, const VaultMeterRef&) {},
@@ -199,12 +200,12 @@ BMReclaimMoment* moment(SweepModel& sweep, ScanModel& scan, ReclaimJournal& jour
   return view;
 }
 
-std::vector<BMGalleryEntry> resultEntries(SweepModel& sweep) {
+std::vector<BMGalleryEntry> resultEntries(WorthALookModel& worth, SweepModel& sweep) {
   return {
-      {"results", 1000, [&] { return page(sweep); }},
+      {"results", 1000, [&] { return page(worth, sweep); }},
       {"tile-review", 1000,
        [&] {
-         CleanupView* view = page(sweep);
+         CleanupView* view = page(worth, sweep);
          view->resize(1000, 720);
          view->show();
          QApplication::processEvents();
@@ -242,9 +243,9 @@ struct FixedLeftovers : SweepLeftoverSource {
 // Measures the catalogue from a fixed table: app caches finish at once with
 // their three biggest targets; developer tools and downloads apps fetch again
 // say how far they are, then read on until the run stops. Nothing moves.
-CleaningService::Engine heldEngine() {
+CleaningService::Engine heldEngine(const std::string& home) {
   CleaningService::Engine engine;
-  engine.measure = [](const std::vector<Target>& targets, ProgressCallback& callback) {
+  engine.measure = [home](const std::vector<Target>& targets, ProgressCallback& callback) {
     std::vector<const Target*> enabled;
     for (const Target& target : targets)
       if (target.enabled) enabled.push_back(&target);
@@ -264,8 +265,7 @@ CleaningService::Engine heldEngine() {
     if (kind == SweepTile::Kind::developer) {
       const Target& reading = *enabled.front();
       std::optional<std::string> path;
-      if (!reading.paths.empty())
-        path = expandedHomePath(reading.paths.front().templatePath, HomePaths::ofProcess().home);
+      if (!reading.paths.empty()) path = expandedHomePath(reading.paths.front().templatePath, home);
       callback.report({bm::Phase::scanning, 0.58, path, 0, 16'212, bm::ProgressKind::progress,
                        bm::ProgressStep::walking, reading.id});
     } else
@@ -286,8 +286,9 @@ CleaningService::Engine heldEngine() {
 // biggest app caches found and 47 seconds gone.
 class HeldSweep {
  public:
-  explicit HeldSweep(WorkerPool& workers)
-      : trash_(folder_.filePath("Trash").toStdString(), [] { return std::vector<MountEntry>{}; }),
+  HeldSweep(std::shared_ptr<const PathPolicy> paths, WorkerPool& workers)
+      : paths_(std::move(paths)),
+        trash_(folder_.filePath("Trash").toStdString(), [] { return std::vector<MountEntry>{}; }),
         model_(
             DistributionMode::direct, nullptr, [] { return std::set<std::string>{}; }, environment(workers)) {
     QDir(folder_.path()).mkpath("Trash/files");
@@ -318,9 +319,11 @@ class HeldSweep {
   SweepModel::Environment environment(WorkerPool& workers) {
     SweepModel::Environment env;
     // The home the path line is written against, as the window's Sweep has it.
-    env.paths = std::make_shared<const PathPolicy>(HomePaths::ofProcess());
+    env.paths = paths_;
     Trash* trash = &trash_;
-    env.makeCleaningService = [trash] { return std::make_shared<CleaningService>(heldEngine(), trash); };
+    env.makeCleaningService = [trash, home = paths_->home()] {
+      return std::make_shared<CleaningService>(heldEngine(home), trash);
+    };
     env.installers = std::make_shared<FixedInstallers>();
     env.leftovers = std::make_shared<FixedLeftovers>();
     env.trash = trash;
@@ -329,6 +332,7 @@ class HeldSweep {
     return env;
   }
 
+  std::shared_ptr<const PathPolicy> paths_;
   QTemporaryDir folder_;
   FreedesktopTrash trash_;
   SweepModel model_;
@@ -338,16 +342,17 @@ class HeldSweep {
 // leftovers changed in the last day are held back: the leftovers planner
 // looks three days ahead, as the apps tour does, so the removed apps'
 // leftovers show.
-SweepModel::Environment fixtureSweepEnvironment(const AppServices& services) {
-  const auto paths = std::make_shared<const PathPolicy>(HomePaths::ofProcess());
+SweepModel::Environment fixtureSweepEnvironment(const std::shared_ptr<const PathPolicy>& paths,
+                                                const AppServices& services) {
   return SweepModel::Environment::live(paths, fixtureAppsEnvironment(paths), services);
 }
 
 // The app's Sweep over the fixture home while its catalogue is measured:
 // developer tools and downloads apps fetch again are held part-way, the
 // other kinds done.
-QStringList writeMeasuring(const QString& directory, const AppServices& services) {
-  SweepModel::Environment env = fixtureSweepEnvironment(services);
+QStringList writeMeasuring(const QString& directory, WorthALookModel& worth,
+                           const std::shared_ptr<const PathPolicy>& paths, const AppServices& services) {
+  SweepModel::Environment env = fixtureSweepEnvironment(paths, services);
   auto parked = std::make_shared<TourGate>();
   auto gate = std::make_shared<TourGate>();
   env.makeCleaningService = [paths = env.paths, parked, gate] { return heldCleaningService(paths, parked, gate); };
@@ -361,7 +366,7 @@ QStringList writeMeasuring(const QString& directory, const AppServices& services
     if (waitFor([&] { return gate->waiting() == 2 && sweep.currentPath().has_value(); }))
       written += writeGalleryEntries(
           directory,
-          {{"measuring", 1000, [&] { return page(sweep, {}, [] { return Date::fromSeconds(kTourNow); }); }}});
+          {{"measuring", 1000, [&] { return page(worth, sweep, {}, [] { return Date::fromSeconds(kTourNow); }); }}});
   }
   parked->open();
   gate->open();
@@ -373,7 +378,8 @@ QStringList writeMeasuring(const QString& directory, const AppServices& services
 // The page before a Sweep, a day after the last one: a new model reads back
 // the record that the Sweep of the fixture home left, as the app does at
 // launch.
-QStringList writeLastSweep(const QString& directory, const SweepModel& swept, const AppServices& services) {
+QStringList writeLastSweep(const QString& directory, WorthALookModel& worth, const SweepModel& swept,
+                           const std::shared_ptr<const PathPolicy>& paths, const AppServices& services) {
   std::optional<SweepRecord> record = swept.lastRecord();
   QTemporaryDir folder;
   if (!record || !folder.isValid()) return {};
@@ -384,14 +390,15 @@ QStringList writeLastSweep(const QString& directory, const SweepModel& swept, co
   store.setData(SweepModel::lastRecordKey, *json);
   SweepModel last(
       DistributionMode::direct, &store, [] { return std::set<std::string>{}; },
-      SweepModel::Environment::live(std::make_shared<const PathPolicy>(HomePaths::ofProcess()), services));
+      SweepModel::Environment::live(paths, services));
   return writeGalleryEntries(
-      directory, {{"idle-last", 1000, [&] { return page(last, {}, [] { return Date::fromSeconds(kTourNow); }); }}});
+      directory,
+      {{"idle-last", 1000, [&] { return page(worth, last, {}, [] { return Date::fromSeconds(kTourNow); }); }}});
 }
 
 }  // namespace
 
-QStringList writeSweepTour(const QString& directory) {
+QStringList writeSweepTour(const QString& directory, const AppContext& context) {
   QStringList written;
   written += writeGalleryEntries(QDir(directory).filePath("stages"), stageEntries());
   written += writeCachesTour(directory);
@@ -404,27 +411,32 @@ QStringList writeSweepTour(const QString& directory) {
   WorkerPool workers;
   PreferenceStore preferences(state.filePath("preferences.json").toStdString());
   const AppServices services{journal, center, preferences, workers};
+  const std::shared_ptr<const PathPolicy>& paths = context.paths();
+  TourWorth tourWorth(paths, workers);
+  WorthALookModel& worth = *tourWorth.model;
 
   SweepModel sweep(
-      DistributionMode::direct, nullptr, [] { return std::set<std::string>{}; }, fixtureSweepEnvironment(services));
+      DistributionMode::direct, nullptr, [] { return std::set<std::string>{}; },
+      fixtureSweepEnvironment(paths, services));
   const QString sweepDirectory = QDir(directory).filePath("sweep");
   // A real Sweep of the home folder (a fixture home in the tour) with the
   // app's own measuring; nothing is reclaimed here.
-  written += writeGalleryEntries(sweepDirectory, {{"idle", 1000, [&] { return page(sweep); }}});
+  written += writeGalleryEntries(sweepDirectory, {{"idle", 1000, [&] { return page(worth, sweep); }}});
   {
-    HeldSweep held(workers);
+    HeldSweep held(paths, workers);
     if (held.reachMidway())
-      written += writeGalleryEntries(
-          sweepDirectory,
-          {{"sweeping", 1000, [&] { return page(held.model(), {}, [] { return Date::fromSeconds(kTourNow); }); }}});
+      written += writeGalleryEntries(sweepDirectory, {{"sweeping", 1000, [&] {
+                                                         return page(worth, held.model(), {},
+                                                                     [] { return Date::fromSeconds(kTourNow); });
+                                                       }}});
   }
-  written += writeMeasuring(sweepDirectory, services);
+  written += writeMeasuring(sweepDirectory, worth, paths, services);
   sweep.start();
   if (!waitFor([&] { return sweep.stage() == SweepStage::results && sweep.stillMeasuringKinds().empty(); }))
     return written;
-  written += writeGalleryEntries(sweepDirectory, resultEntries(sweep));
+  written += writeGalleryEntries(sweepDirectory, resultEntries(worth, sweep));
   written += writeGalleryEntries(sweepDirectory, decisionEntries());
-  written += writeLastSweep(sweepDirectory, sweep, services);
+  written += writeLastSweep(sweepDirectory, worth, sweep, paths, services);
 
   // The reclaim moves the fixture home's caches to its own Trash; never run
   // it over a real home folder.
@@ -435,9 +447,9 @@ QStringList writeSweepTour(const QString& directory) {
       if (tile.bytes > 0 && !sweep.selection().contains(tile.kind)) sweep.toggleKind(tile.kind);
   };
   tick();
-  written += writeGalleryEntries(sweepDirectory, {{"reclaim-bar", 1000, [&] { return page(sweep); }}});
+  written += writeGalleryEntries(sweepDirectory, {{"reclaim-bar", 1000, [&] { return page(worth, sweep); }}});
   if (sweep.selectedTiles().empty()) return written;
-  std::unique_ptr<ScanModel> scan = storageOnlyScan(services);
+  std::unique_ptr<ScanModel> scan = storageOnlyScan(paths, services);
   scan->refreshStorage(true);
   const auto installersNonce = [&] {
     const std::optional<SweepTile> tile = sweep.tileForKind(SweepTile::Kind::installers);
@@ -484,7 +496,7 @@ QStringList writeSweepTour(const QString& directory) {
     stages.full = BMSweepStages::Phase::running(0.6);
     return stages;
   };
-  written += writeGalleryEntries(sweepDirectory, {{"done", 1000, [&] { return page(sweep, running); }}});
+  written += writeGalleryEntries(sweepDirectory, {{"done", 1000, [&] { return page(worth, sweep, running); }}});
   return written;
 }
 

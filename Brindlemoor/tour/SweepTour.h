@@ -5,9 +5,11 @@
 
 namespace bm {
 
+class AppContext;
+
 // Renders the Sweep screens' states, light and dark, as
-// <directory>/<area>/<state>-<light|dark>.png (areas stages, sweep, caches).
-// Returns the files written.
-QStringList writeSweepTour(const QString& directory);
+// <directory>/<area>/<state>-<light|dark>.png (areas stages, sweep, caches),
+// over the home of `context`. Returns the files written.
+QStringList writeSweepTour(const QString& directory, const AppContext& context);
 
 }  // namespace bm

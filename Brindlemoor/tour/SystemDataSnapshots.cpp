@@ -8,6 +8,7 @@
 #include <QThread>
 #include <QVBoxLayout>
 
+#include "app/AppContext.h"
 #include "disk/qt/SystemDataCenter.h"
 #include "disk/qt/SystemDataScanSource.h"
 #include "fs/CoreFileSystem.h"
@@ -61,10 +62,10 @@ QWidget* cardAndSheet(SystemDataScanSource* scan, SystemDataCenter* center) {
 
 }  // namespace
 
-QStringList writeSystemDataSnapshots(const QString& directory) {
+QStringList writeSystemDataSnapshots(const QString& directory, const AppContext& context) {
   QDir().mkpath(directory);
   SystemDataScanSource scan;
-  const auto paths = std::make_shared<const PathPolicy>(HomePaths::ofProcess());
+  const std::shared_ptr<const PathPolicy>& paths = context.paths();
   scan.setScanFacts(measuredScanFacts(*paths));
 
   // A center that never gets to measure.

@@ -4,10 +4,13 @@
 
 namespace bm {
 
+class AppContext;
+
 // The System Data card and sheet for looking at: measuring (before the first
 // measurement), card and sheet (a real measurement of this system over a
 // real measurement of the home folder), light and dark, written as
-// <directory>/<state>-<light|dark>.png. Returns the files written.
-QStringList writeSystemDataSnapshots(const QString& directory);
+// <directory>/<state>-<light|dark>.png, for the home of `context`. Returns
+// the files written.
+QStringList writeSystemDataSnapshots(const QString& directory, const AppContext& context);
 
 }  // namespace bm

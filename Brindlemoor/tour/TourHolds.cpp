@@ -161,8 +161,8 @@ void TourHolds::release() {
 
 AssistantReviewSeam& TourHolds::assistantReview() {
   if (!reviewSeam_) {
-    AIReviewModel::Environment env =
-        AIReviewModel::Environment::system(context_.intelligence(), &context_.preferences(), paths_);
+    AIReviewModel::Environment env = AIReviewModel::Environment::system(
+        context_.intelligence(), &context_.preferences(), paths_, context_.workers());
     env.now = [held = clock_] { return Date::fromSeconds(held->load()); };
     env.bigFolderBytes = kTourBigFolderBytes;
     env.measure = [gate = folderReview_, measure = env.measure](

@@ -12,6 +12,7 @@
 #include <set>
 #include <stop_token>
 
+#include "app/AppContext.h"
 #include "fs/PathPolicy.h"
 #include "kit/BMEnvironment.h"
 #include "kit/BMFrameClock.h"
@@ -143,14 +144,16 @@ void writeBoth(QStringList& written, const QString& directory, const QString& st
 
 }  // namespace
 
-QStringList writeWorthTour(const QString& directory) {
+QStringList writeWorthTour(const QString& directory, const AppContext& context) {
   BMFrameClock::shared().setTimeSource([] { return 1000.4; });
   QStringList written;
   WorkCenter workCenter(quietWorkCenter());
   ReclaimJournal journal{std::nullopt};  // nothing moves here
 
   WorthALookModel::Environment env;
-  env.paths = std::make_shared<const PathPolicy>(HomePaths::ofProcess());
+  env.paths = context.paths();
+  WorkerPool& workers = context.workers();
+  env.runInBackground = [&workers](std::function<void()> task) { workers.submit(std::move(task)); };
   env.finders = fixtureFinders(env.paths, nullptr);
   env.workCenter = &workCenter;
   env.journal = &journal;
@@ -194,7 +197,7 @@ QStringList writeWorthTour(const QString& directory) {
             [&] { return std::make_unique<LargeOldReview>(model.largeOldModel(), [] {}); });
   session.cancelConfirm();
 
-  settle([] { return WorkerPool::shared().idle(); });
+  settle([&workers] { return workers.idle(); });
   QApplication::processEvents();
   BMFrameClock::shared().setTimeSource(nullptr);
   return written;

@@ -24,13 +24,15 @@ WorthALookFinders WorthALookFinders::live(std::shared_ptr<const PathPolicy> path
     // This search reports no progress of its own: its dating stage never shows.
     return LargeOldFinder::findInWalk(*paths, walk, DistributionMode::direct, LargeOldOptions{}, stop, {});
   };
-  finders.findHomeDuplicates = [](const ReviewHomeWalk& walk, const std::stop_token& stop,
-                                  const ReviewProgressHandler& progress) {
-    return ExactDuplicates::compare(DuplicateCandidates::fromHomeWalk(walk), DuplicateOptions{}, stop, progress);
+  const std::string configHome = paths->paths().xdgConfigHome();
+  finders.findHomeDuplicates = [configHome](const ReviewHomeWalk& walk, const std::stop_token& stop,
+                                            const ReviewProgressHandler& progress) {
+    return ExactDuplicates::compare(DuplicateCandidates::fromHomeWalk(walk, configHome), DuplicateOptions{}, stop,
+                                    progress);
   };
-  finders.findFolderDuplicates = [](const std::string& root, const std::string& home, const std::stop_token& stop,
-                                    const ReviewProgressHandler& progress) {
-    return ExactDuplicates::find(root, home, DuplicateOptions{}, stop, progress);
+  finders.findFolderDuplicates = [configHome](const std::string& root, const std::string& home,
+                                              const std::stop_token& stop, const ReviewProgressHandler& progress) {
+    return ExactDuplicates::find(DuplicateScope{root, home, configHome}, DuplicateOptions{}, stop, progress);
   };
   finders.snapshots = std::make_shared<SnapperRunner>();
   finders.timeshift = [] { return timeshiftInstalled(); };

@@ -15,6 +15,7 @@
 #include "kit/BMSheetHost.h"
 #include "model/AppState.h"
 #include "platform/PreferenceStore.h"
+#include "platform/qt/WorkerPool.h"
 #include "scan/SpaceTree.h"
 #include "screens/assistant/AISheets.h"
 #include "support/FixturePaths.h"
@@ -47,8 +48,10 @@ class AssistantReviewSeamTest : public testing::Test {
   AssistantReviewSeamTest() {
     IntelligenceCenter::Environment environment;
     environment.context = AssistantContext::system(test::appHomePaths());
+    environment.submit = [this](std::function<void()> work) { workers_.submit(std::move(work)); };
     center_ = std::make_unique<IntelligenceCenter>(environment);
     AIReviewModel::Environment review;
+    review.submit = [this](std::function<void()> work) { workers_.submit(std::move(work)); };
     review.center = center_.get();
     review.defaults = &preferences_;
     review.paths = test::pathsOf("/home/ana");
@@ -59,6 +62,7 @@ class AssistantReviewSeamTest : public testing::Test {
 
   test::TempTree folder_;
   PreferenceStore preferences_{folder_.path("preferences.json")};
+  WorkerPool workers_;
   std::unique_ptr<IntelligenceCenter> center_;
   std::unique_ptr<AIReviewModel> reviews_;
   std::unique_ptr<AssistantReviewSeam> seam_;

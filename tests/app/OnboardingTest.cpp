@@ -136,7 +136,9 @@ TEST(OnboardingTest, MovesStopAtTheEndsAndFinishingMarksCompletion) {
 
 TEST(OnboardingTest, ChipsReadTheStoredChoicesNotThePick) {
   Preferences preferences;
+  WorkerPool workers;
   IntelligenceCenter::Environment environment;
+  environment.submit = [&workers](std::function<void()> work) { workers.submit(std::move(work)); };
   environment.context.searchDirectories = [](IntelligenceProvider) { return std::vector<std::string>{}; };
   IntelligenceCenter center(environment);
   OnboardingFlowModel flow(flowEnvironment(preferences.store, &center, false));
@@ -183,8 +185,10 @@ TEST(OnboardingTest, AHomeThatCannotBeListedIsNotGranted) {
 }
 
 TEST(OnboardingTest, AProbeThatHangsCountsAsNotGranted) {
+  WorkerPool workers;
   auto release = std::make_shared<std::atomic<bool>>(false);
   DiskAccessProbe probe(
+      workers,
       [release] {
         while (!release->load()) QThread::msleep(5);
         return true;
@@ -277,12 +281,14 @@ TEST(OnboardingTest, TheLoginSwitchShowsTheRealStateAndTheMessage) {
 
 TEST(OnboardingTest, TheBarOffersEachStepsButtons) {
   Preferences preferences;
+  CompanionWorld world;
   IntelligenceCenter::Environment environment;
+  environment.submit = [&workers = world.workers](std::function<void()> work) { workers.submit(std::move(work)); };
   environment.context.searchDirectories = [](IntelligenceProvider) { return std::vector<std::string>{}; };
   IntelligenceCenter center(environment);
-  CompanionWorld world;
-  OnboardingFlow::Dependencies dependencies{&preferences.store, &center, DiskAccessProbe([] { return false; }),
-                                            world.services(), SystemAccessModel::Probes::live(world.home())};
+  OnboardingFlow::Dependencies dependencies{&preferences.store, &center,
+                                            DiskAccessProbe(world.workers, [] { return false; }), world.services(),
+                                            SystemAccessModel::Probes::live(world.home(), world.workers)};
   std::optional<bool> finished;
   OnboardingFlow flow(
       world.scan, [&](bool sweep) { finished = sweep; }, dependencies);
@@ -317,10 +323,14 @@ struct FlowWorld {
   explicit FlowWorld(BMScheme scheme, bool trayOn = false) {
     if (trayOn) preferences.store.setBool(companionKeys::tray, true);
     IntelligenceCenter::Environment environment;
+    environment.submit = [&workers = companion.workers](std::function<void()> work) {
+      workers.submit(std::move(work));
+    };
     environment.context.searchDirectories = [](IntelligenceProvider) { return std::vector<std::string>{}; };
     center = std::make_unique<IntelligenceCenter>(environment);
-    OnboardingFlow::Dependencies dependencies{&preferences.store, center.get(), DiskAccessProbe([] { return true; }),
-                                              companion.services(), SystemAccessModel::Probes::live(companion.home())};
+    OnboardingFlow::Dependencies dependencies{
+        &preferences.store, center.get(), DiskAccessProbe(companion.workers, [] { return true; }), companion.services(),
+        SystemAccessModel::Probes::live(companion.home(), companion.workers)};
     flow = new OnboardingFlow(
         companion.scan, [](bool) {}, dependencies);
     auto* layout = new QVBoxLayout(&window);

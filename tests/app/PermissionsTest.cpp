@@ -29,6 +29,7 @@ struct AccessWorld {
   std::string limit = tree.file("max_user_watches", "8192\n");
   std::string proc = tree.dir("proc");
   std::string autostart = tree.dir("home/.config/autostart");
+  WorkerPool workers;
 
   AccessWorld() { tree.dir("home/Locked", 0000); }
   ~AccessWorld() { ::chmod(tree.path("home/Locked").c_str(), 0755); }
@@ -39,6 +40,7 @@ struct AccessWorld {
     made.watchLimitPath = limit;
     made.procRoot = proc;
     made.autostartFolder = autostart;
+    made.workers = &workers;
     const QString nowhere = QString::fromStdString("unix:path=" + tree.path("no-bus"));
     made.bus = [nowhere] { return probeSessionBus(nowhere); };
     made.canList = [](const std::string& path) {
@@ -142,7 +144,7 @@ TEST(PermissionsTest, TheOnboardingDrawsTheSameTruth) {
   AccessWorld world;
   PreferenceStore store(world.tree.path("preferences.json"));
   OnboardingFlowModel flow({&store, nullptr, [] { return true; }});
-  OnbDiskAccessStep step(flow, DiskAccessProbe([] { return true; }), world.probes());
+  OnbDiskAccessStep step(flow, DiskAccessProbe(world.workers, [] { return true; }), world.probes());
   ASSERT_TRUE(test::waitUntil([&] { return step.access().isSettled(); }));
   QApplication::processEvents();
   QStringList shown;
@@ -169,7 +171,7 @@ TEST(PermissionsTest, AnAnswerLandingAfterThePaneIsGoneTouchesNothing) {
   pane->refresh();
   pane.reset();
   gate->set_value();
-  ASSERT_TRUE(test::waitUntil([] { return WorkerPool::shared().idle(); }));
+  ASSERT_TRUE(test::waitUntil([&] { return world.workers.idle(); }));
   QCoreApplication::sendPostedEvents();
   QCoreApplication::processEvents();
 }

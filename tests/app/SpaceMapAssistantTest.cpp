@@ -9,6 +9,7 @@
 #include "assistant/qt/AIReviewModel.h"
 #include "assistant/qt/IntelligenceCenter.h"
 #include "base/HomePath.h"
+#include "platform/qt/WorkerPool.h"
 #include "scan/qt/SpaceMapAssistant.h"
 #include "support/FixturePaths.h"
 #include "support/SignalCounter.h"
@@ -32,8 +33,10 @@ class SpaceMapAssistantTest : public testing::Test {
   SpaceMapAssistantTest() {
     IntelligenceCenter::Environment environment;
     environment.context = AssistantContext::system(test::appHomePaths());
+    environment.submit = [this](std::function<void()> work) { workers_.submit(std::move(work)); };
     center_ = std::make_unique<IntelligenceCenter>(environment);
     AIReviewModel::Environment review;
+    review.submit = [this](std::function<void()> work) { workers_.submit(std::move(work)); };
     review.center = center_.get();
     review.paths = test::pathsOf("/home/ana");
     review.catalogue = [](DistributionMode) { return std::vector<Target>{}; };
@@ -41,6 +44,7 @@ class SpaceMapAssistantTest : public testing::Test {
     assistant_.reset(makeSpaceMapAssistant(*reviews_, *center_, nullptr));
   }
 
+  WorkerPool workers_;
   std::unique_ptr<IntelligenceCenter> center_;
   std::unique_ptr<AIReviewModel> reviews_;
   std::unique_ptr<SpaceMapAssistant> assistant_;
@@ -74,6 +78,7 @@ TEST_F(SpaceMapAssistantTest, ReadsEachFoldersReviewState) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     AIReviewModel::Environment review;
+    review.submit = [this](std::function<void()> work) { workers_.submit(std::move(work)); };
     review.center = center_.get();
     review.paths = test::pathsOf("/home/ana");
     AIReviewModel reviews(review);

@@ -46,7 +46,7 @@ void stopTheWork(MainView& view) {
   models.scan().stopScan();
   models.systemData().stop();
   if (models.sweep()) models.sweep()->stop();
-  EXPECT_TRUE(test::waitUntil([] { return WorkerPool::shared().idle(); }));
+  EXPECT_TRUE(test::waitUntil([&] { return models.workers().idle(); }));
   settle();
 }
 

@@ -118,11 +118,11 @@ TEST(DuplicateModelTest, CandidatesFromTheHomeWalkKeepOnlyFilesTheScopeTakesIn) 
   walk.result.nodeCount = 77;
   walk.result.truncated = true;
   walk.result.warnings = {"w"};
-  const DuplicateCandidates made = DuplicateCandidates::fromHomeWalk(walk);
+  const DuplicateCandidates made = DuplicateCandidates::fromHomeWalk(walk, "/home/u/.config");
   ASSERT_EQ(made.walk.candidates.size(), 2u);
   EXPECT_EQ(made.walk.candidates[0].path, "/home/u/c");
   EXPECT_EQ(made.walk.candidates[1].path, "/home/u/Documents/e");
-  EXPECT_EQ(made.scope, (DuplicateScope{"/home/u", "/home/u"}));
+  EXPECT_EQ(made.scope, (DuplicateScope{"/home/u", "/home/u", "/home/u/.config"}));
   EXPECT_EQ(made.walk.nodeCount, 77u);
   EXPECT_TRUE(made.walk.truncated);
   EXPECT_EQ(made.walk.warnings, std::vector<std::string>{"w"});

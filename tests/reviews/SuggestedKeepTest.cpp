@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include "platform/Unicode.h"
 #include "reviews/ExactDuplicates.h"
 #include "support/TempTree.h"
 
@@ -23,7 +24,7 @@ constexpr double y2020 = 1'580'000'000;
 constexpr double y2024 = 1'710'000'000;
 
 TEST(SuggestedKeepTest, PreferredFoldersThenAgeThenPathLengthThenOrder) {
-  const std::vector<std::string> preferred = ExactDuplicates::preferredKeepFolders("/home/u");
+  const std::vector<std::string> preferred = ExactDuplicates::preferredKeepFolders({"/home/u", "/home/u"});
   const KeepCase cases[] = {
       {{file("/home/u/Downloads/a.pdf", y2020), file("/home/u/Documents/Work/a.pdf", y2024)},
        "/home/u/Documents/Work/a.pdf"},
@@ -44,23 +45,34 @@ TEST(SuggestedKeepTest, DecomposedUnicodeMatchesAPrecomposedFolder) {
   EXPECT_EQ(ExactDuplicates::suggestedKeep(files, preferred), "/home/u/Cafe\xcc\x81/b");
 }
 
-TEST(SuggestedKeepTest, TheDesktopsTranslatedFoldersArePreferred) {
+// Each review reads the user-dirs.dirs of its own home's configuration
+// folder; the process's $XDG_CONFIG_HOME names another home's folders.
+TEST(SuggestedKeepTest, TheHomesOwnTranslatedFoldersArePreferred) {
   test::TempTree tree;
-  tree.file(
-      "config/user-dirs.dirs",
-      "XDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\nXDG_VIDEOS_DIR=\"$HOME/Filme\"\nXDG_DOWNLOAD_DIR=\"$HOME/Downloads\"\n");
+  tree.file("german/user-dirs.dirs", "XDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\nXDG_VIDEOS_DIR=\"$HOME/Filme\"\n");
+  tree.file("french/.config/user-dirs.dirs", "XDG_PICTURES_DIR=\"$HOME/Images\"\n");
+  tree.file("process/user-dirs.dirs", "XDG_MUSIC_DIR=\"$HOME/Musik\"\nXDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\n");
   const char* before = ::getenv("XDG_CONFIG_HOME");
   const std::string saved = before ? before : "";
-  ::setenv("XDG_CONFIG_HOME", tree.path("config").c_str(), 1);
-  const std::vector<std::string> preferred = ExactDuplicates::preferredKeepFolders("/home/u");
+  ::setenv("XDG_CONFIG_HOME", tree.path("process").c_str(), 1);
+  const std::string german = tree.path("u");
+  const std::string french = tree.path("french");
+  const std::vector<std::string> germanFolders =
+      ExactDuplicates::preferredKeepFolders({german, german, tree.path("german")});
+  // No configuration folder named: the one below the home.
+  const std::vector<std::string> frenchFolders = ExactDuplicates::preferredKeepFolders({french, french});
   if (before)
     ::setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
   else
     ::unsetenv("XDG_CONFIG_HOME");
-  EXPECT_EQ(preferred, (std::vector<std::string>{"/home/u/dokumente", "/home/u/desktop", "/home/u/pictures",
-                                                 "/home/u/filme", "/home/u/music"}));
-  const std::vector<DuplicateFile> files{file("/home/u/Downloads/a", y2020), file("/home/u/Filme/a", y2024)};
-  EXPECT_EQ(ExactDuplicates::suggestedKeep(files, preferred), "/home/u/Filme/a");
+  auto folded = [](const std::string& home, std::vector<std::string> names) {
+    for (std::string& name : names) name = foldedForComparison(home + "/" + name);
+    return names;
+  };
+  EXPECT_EQ(germanFolders, folded(german, {"Dokumente", "Desktop", "Pictures", "Filme", "Music"}));
+  EXPECT_EQ(frenchFolders, folded(french, {"Documents", "Desktop", "Images", "Videos", "Music"}));
+  const std::vector<DuplicateFile> files{file(german + "/Downloads/a", y2020), file(german + "/Filme/a", y2024)};
+  EXPECT_EQ(ExactDuplicates::suggestedKeep(files, germanFolders), german + "/Filme/a");
 }
 
 }  // namespace

@@ -11,16 +11,7 @@ namespace {
 
 struct AppsIconCacheTest : ::testing::Test {
   test::TempTree tree;
-  AppsIconCache& cache = AppsIconCache::shared();
-
-  AppsIconCacheTest() {
-    cache.clear();
-    cache.setRunner([](std::function<void()> work) { work(); });
-  }
-  ~AppsIconCacheTest() override {
-    cache.clear();
-    cache.setRunner([](std::function<void()> work) { work(); });
-  }
+  AppsIconCache cache{[](std::function<void()> work) { work(); }};
 
   std::string png(const std::string& name, int side) {
     QImage image(side, side, QImage::Format_ARGB32);

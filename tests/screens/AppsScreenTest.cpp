@@ -11,6 +11,7 @@
 #include "screens/apps/AppsActionRow.h"
 #include "screens/apps/AppsControls.h"
 #include "screens/apps/AppsDetailPane.h"
+#include "screens/apps/AppsIconCache.h"
 #include "screens/apps/AppsListColumn.h"
 #include "screens/apps/AppsListView.h"
 #include "screens/apps/AppsParts.h"
@@ -38,6 +39,7 @@ InstalledApp appNamed(const std::string& name, uint64_t size) {
 // The screen over a model of fakes whose workers run when the test says so.
 struct AppsScreenTest : ::testing::Test {
   test::ManualWorkers workers;
+  AppsIconCache icons{workers.runner()};
   WorkCenter center;
   std::vector<InstalledApp> installed = {appNamed("Alpha", 40 * kMB), appNamed("Beta", 20 * kMB)};
   std::vector<LeftBehindApp> removed = {test::leftBehindApp("org.sample.gone", {5 * kMB, 3 * kMB})};
@@ -123,7 +125,7 @@ AppsButton* visibleButton(QWidget& root, const QString& title) {
 }
 
 TEST_F(AppsScreenTest, ThePaneShowsTheResultOverTheSelectionAndTheEmptyDetailOtherwise) {
-  AppsDetailPane pane(*model, {});
+  AppsDetailPane pane(*model, icons, {});
   EXPECT_EQ(pane.shows(), AppsDetailPane::Shows::empty);
 
   scanned();
@@ -160,7 +162,7 @@ TEST_F(AppsScreenTest, TheMoveButtonOnlyAsksAndCancelChangesNothing) {
   BMSheetHost host(&window);
   AppsSheets sheets{[&](QWidget* sheet, std::function<void()> onEscape) { host.present(sheet, std::move(onEscape)); },
                     [&] { host.dismiss(); }};
-  AppsDetailPane pane(*model, sheets, &window);
+  AppsDetailPane pane(*model, icons, sheets, &window);
   pane.resize(640, 700);
   window.resize(900, 700);
   show(window);
@@ -205,7 +207,7 @@ TEST_F(AppsScreenTest, DismissRemovesOnlyTheErrorNotice) {
   scanned();
   model->select(AppsSelection::leftBehind("org.sample.gone"));
   workers.settle();
-  AppsDetailPane pane(*model, {});
+  AppsDetailPane pane(*model, icons, {});
   show(pane);
   const auto notices = [&] { return pane.findChildren<AppsNotice*>().size(); };
   const size_t before = notices();
@@ -227,7 +229,7 @@ TEST_F(AppsScreenTest, KeepingALeftBehindAppSwapsItsButtonAndMovesTheSelectionOn
   scanned();
   model->select(AppsSelection::leftBehind("org.sample.gone"));
   workers.settle();
-  AppsDetailPane pane(*model, {});
+  AppsDetailPane pane(*model, icons, {});
   show(pane);
   AppsButton* keep = visibleButton(pane, QString::fromUtf8("Keep \u2014 I may reinstall"));
   ASSERT_NE(keep, nullptr);
@@ -247,7 +249,7 @@ TEST_F(AppsScreenTest, KeepingALeftBehindAppSwapsItsButtonAndMovesTheSelectionOn
 }
 
 TEST_F(AppsScreenTest, TheListColumnFollowsTheScanAndTheFilters) {
-  AppsListColumn column(*model);
+  AppsListColumn column(*model, icons);
   model->scanApps();
   test::ManualWorkers::land();
   EXPECT_EQ(column.middle(), AppsListColumn::Middle::firstScan);
@@ -290,7 +292,7 @@ TEST_F(AppsScreenTest, TheHeaderSaysTodaysAppsFigure) {
 
 TEST_F(AppsScreenTest, NoRowIsSelectedWhileAResultShows) {
   scanned();
-  AppsListColumn column(*model);
+  AppsListColumn column(*model, icons);
   column.resize(360, 700);
   test::renderWidget(column);
   model->select(AppsSelection::installed(installed[1].id));

@@ -233,7 +233,7 @@ TEST_F(OneTruthTest, BothDuplicatesSheetsShieldExactlyWhatTheVaultRefuses) {
   makeHome();
   // The sheet opened on its own, over a picked folder.
   DuplicatesReviewModel alone{vaultReviewProtection(test::fixtureHomePaths())};
-  alone.reviewFolder(h.home, h.home);
+  alone.reviewFolder(DuplicateScope{h.home, h.home});
   ASSERT_TRUE(waitUntil([&] { return alone.phase().kind == ReviewPhase::Kind::done; }, std::chrono::seconds(60)));
   ASSERT_TRUE(alone.report() && !alone.report()->groups.empty());
 

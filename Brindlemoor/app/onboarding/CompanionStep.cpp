@@ -30,10 +30,11 @@
 
 namespace bm {
 
-OnbCompanionStep::Services OnbCompanionStep::Services::live(CompanionCenter& companion, const HomePaths& paths) {
+OnbCompanionStep::Services OnbCompanionStep::Services::live(CompanionCenter& companion, CompanionNotifier& notifier,
+                                                            const HomePaths& paths) {
   Services services;
   services.companion = &companion;
-  services.notifier = &CompanionNotifier::shared();
+  services.notifier = &notifier;
   services.loginItemEnabled = [paths] { return LoginItem(paths).status() == LoginItem::Status::enabled; };
   services.setOpenAtLogin = [paths](bool on) -> std::optional<std::string> {
     try {

@@ -36,7 +36,7 @@ class OnbCompanionStep : public QWidget {
     std::function<bool()> notificationsAllowed;
 
     // The real machine's, over the app's `companion`.
-    static Services live(CompanionCenter& companion, const HomePaths& paths);
+    static Services live(CompanionCenter& companion, CompanionNotifier& notifier, const HomePaths& paths);
   };
 
   OnbCompanionStep(ScanModel& scan, PreferenceStore& preferences, Services services, QWidget* parent = nullptr);

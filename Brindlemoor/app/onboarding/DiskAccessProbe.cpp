@@ -48,11 +48,12 @@ DiskAccessProbe::Test DiskAccessProbe::homeFolderCanBeListed(std::string home) {
   return [home = std::move(home)] { return folderCanBeListed(home); };
 }
 
-DiskAccessProbe::DiskAccessProbe(Test test, std::chrono::milliseconds limit) : test_(std::move(test)), limit_(limit) {}
+DiskAccessProbe::DiskAccessProbe(WorkerPool& workers, Test test, std::chrono::milliseconds limit)
+    : workers_(&workers), test_(std::move(test)), limit_(limit) {}
 
 bool DiskAccessProbe::probeNow() const {
   auto run = std::make_shared<Run>();
-  WorkerPool::shared().submit([run, test = test_] { run->settle(test()); });
+  workers_->submit([run, test = test_] { run->settle(test()); });
   std::unique_lock lock(run->mutex);
   run->answered.wait_for(lock, limit_, [&] { return run->result.has_value(); });
   return run->result.value_or(false);
@@ -71,7 +72,7 @@ void DiskAccessProbe::probe(QObject* context, std::function<void(bool)> done) {
     if (run->settle(granted)) done(granted);
   };
   QTimer::singleShot(limit_, context, [deliver] { deliver(false); });
-  job_ = std::make_shared<BMJob>(context);
+  job_ = std::make_shared<BMJob>(context, *workers_);
   job_->start<bool>(
       [run, test = test_](const BMJob::Context&) {
         const bool granted = test();

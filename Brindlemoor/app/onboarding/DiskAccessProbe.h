@@ -11,6 +11,8 @@
 
 namespace bm {
 
+class WorkerPool;
+
 // Whether Brindlemoor can see the home folder: granted when the folder can
 // be listed. The test runs on the worker pool and is given at most a
 // time limit (a folder on a hung network mount must not freeze the window);
@@ -24,7 +26,8 @@ class DiskAccessProbe {
   static Test homeFolderCanBeListed(std::string home);
   static bool folderCanBeListed(const std::string& path);
 
-  explicit DiskAccessProbe(Test test, std::chrono::milliseconds limit = kLimit);
+  // The test runs on `workers`, which outlives the probe.
+  DiskAccessProbe(WorkerPool& workers, Test test, std::chrono::milliseconds limit = kLimit);
 
   // Waits at most the limit.
   bool probeNow() const;
@@ -36,6 +39,7 @@ class DiskAccessProbe {
 
  private:
   struct Run;
+  WorkerPool* workers_;
   Test test_;
   std::chrono::milliseconds limit_;
   std::shared_ptr<Run> running_;

@@ -14,7 +14,8 @@
 namespace bm {
 
 // The tray companion's settings pane.
-QWidget* makeCompanionSettings(CompanionCenter& companion, PreferenceStore& preferences, const HomePaths& paths) {
+QWidget* makeCompanionSettings(CompanionCenter& companion, CompanionNotifier& notifier, PreferenceStore& preferences,
+                               const HomePaths& paths) {
   CompanionSettingsView::Services services;
   services.preferences = &preferences;
   services.applyTraySetting = [&companion] { companion.applyTraySetting(); };
@@ -28,8 +29,7 @@ QWidget* makeCompanionSettings(CompanionCenter& companion, PreferenceStore& pref
       return std::string("Linux didn't allow it: ") + error.what();
     }
   };
-  services.requestNotifications = [](std::function<void(bool)> answer) {
-    CompanionNotifier& notifier = CompanionNotifier::shared();
+  services.requestNotifications = [&notifier](std::function<void(bool)> answer) {
     // Callers that ask while a question waits share its answer.
     const bool asking = !notifier.waiting().empty();
     notifier.waiting().push_back(std::move(answer));

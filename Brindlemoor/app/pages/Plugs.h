@@ -15,6 +15,7 @@ namespace bm {
 class AIReviewModel;
 struct AppServices;
 class CompanionCenter;
+class CompanionNotifier;
 struct HomePaths;
 class AppState;
 class AppsSeam;
@@ -65,7 +66,8 @@ QWidget* makeStageBar(const PageContext& context);
 // The Settings window's panes of the tray companion and of the assistant;
 // nothing: a placeholder pane. CompanionSettingsPlug.cpp,
 // IntelligenceSettingsPlug.cpp.
-QWidget* makeCompanionSettings(CompanionCenter& companion, PreferenceStore& preferences, const HomePaths& paths);
+QWidget* makeCompanionSettings(CompanionCenter& companion, CompanionNotifier& notifier, PreferenceStore& preferences,
+                               const HomePaths& paths);
 QWidget* makeIntelligenceSettings(IntelligenceCenter& center, AIReviewModel& reviews);
 
 // The three cards the Today page shows below its own: the week's growth, the

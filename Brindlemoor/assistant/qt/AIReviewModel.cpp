@@ -48,8 +48,10 @@ uint64_t AIFolderResult::suggestedBytes() const {
 }
 
 AIReviewModel::Environment AIReviewModel::Environment::system(IntelligenceCenter& center, PreferenceStore* defaults,
-                                                              std::shared_ptr<const PathPolicy> paths) {
+                                                              std::shared_ptr<const PathPolicy> paths,
+                                                              WorkerPool& workers) {
   Environment environment;
+  environment.submit = [&workers](std::function<void()> work) { workers.submit(std::move(work)); };
   environment.center = &center;
   environment.defaults = defaults;
   environment.paths = paths;
@@ -63,7 +65,7 @@ AIReviewModel::Environment AIReviewModel::Environment::system(IntelligenceCenter
 AIReviewModel::AIReviewModel(Environment environment, QObject* parent) : QObject(parent), env_(std::move(environment)) {
   if (!env_.paths) throw std::invalid_argument("The assistant's review was given no path policy.");
   if (!env_.center) throw std::invalid_argument("The assistant's review was given no assistant.");
-  if (!env_.submit) env_.submit = [](std::function<void()> work) { WorkerPool::shared().submit(std::move(work)); };
+  if (!env_.submit) throw std::invalid_argument("The assistant's review was given nowhere to work.");
   if (!env_.now) env_.now = Date::now;
 }
 

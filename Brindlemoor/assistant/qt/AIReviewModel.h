@@ -30,6 +30,7 @@ namespace bm {
 class IntelligenceCenter;
 class PathPolicy;
 class PreferenceStore;
+class WorkerPool;
 
 // When the assistant reviews big folders: after every full scan, or only
 // when the user asks for one folder.
@@ -145,16 +146,16 @@ class AIReviewModel : public QObject {
         measure;
     SuggestionPlanner plan;  // blocking; on a worker
     std::function<std::vector<Target>(DistributionMode)> catalogue;
-    std::function<void(std::function<void()>)> submit;  // runs blocking work off the main thread
+    std::function<void(std::function<void()>)> submit;  // runs blocking work off the main thread; required
     std::function<Date()> now;                          // called on workers too
     std::chrono::seconds reviewTimeLimit = kReviewTimeLimit;
     // A folder this big is reviewed after a scan.
     uint64_t bigFolderBytes = kAutomaticReviewThreshold;
 
-    // The real machine, for the home of `paths`, asking `center`; the mode
-    // kept in `defaults` (nothing: never stored).
+    // The real machine, for the home of `paths`, asking `center`, working on
+    // `workers`; the mode kept in `defaults` (nothing: never stored).
     static Environment system(IntelligenceCenter& center, PreferenceStore* defaults,
-                              std::shared_ptr<const PathPolicy> paths);
+                              std::shared_ptr<const PathPolicy> paths, WorkerPool& workers);
   };
 
   explicit AIReviewModel(Environment environment, QObject* parent = nullptr);

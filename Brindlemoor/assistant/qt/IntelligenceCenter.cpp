@@ -60,8 +60,10 @@ bool namesARefusedPlace(const std::string& text, const std::shared_ptr<const Pat
 
 IntelligenceCenter::Environment IntelligenceCenter::Environment::system(std::shared_ptr<const PathPolicy> paths,
                                                                         PreferenceStore* preferences,
+                                                                        WorkerPool& workers,
                                                                         std::optional<std::string> cacheFile) {
   Environment environment;
+  environment.submit = [&workers](std::function<void()> work) { workers.submit(std::move(work)); };
   environment.context = AssistantContext::system(std::move(paths));
   environment.preferences = preferences;
   environment.cacheFile = std::move(cacheFile);
@@ -70,8 +72,7 @@ IntelligenceCenter::Environment IntelligenceCenter::Environment::system(std::sha
 
 IntelligenceCenter::IntelligenceCenter(Environment environment, QObject* parent)
     : QObject(parent), environment_(std::move(environment)), cache_(environment_.cacheFile, environment_.now) {
-  if (!environment_.submit)
-    environment_.submit = [](std::function<void()> work) { WorkerPool::shared().submit(std::move(work)); };
+  if (!environment_.submit) throw std::invalid_argument("The assistant was given nowhere to work.");
   if (PreferenceStore* preferences = environment_.preferences) {
     if (auto stored = preferences->stringValue(providerKey)) provider_ = parseIntelligenceProvider(*stored);
     onboardingAnswered_ = preferences->boolValue(onboardingAnsweredKey).value_or(false);

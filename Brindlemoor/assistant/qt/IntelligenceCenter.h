@@ -28,6 +28,7 @@ namespace bm {
 
 class PathPolicy;
 class PreferenceStore;
+class WorkerPool;
 
 // The outcome of one assistant call: a value, or the failure whose what()
 // is the sentence the user sees.
@@ -76,15 +77,15 @@ class IntelligenceCenter : public QObject {
     // Preferences read and written; nothing: the center persists nothing.
     PreferenceStore* preferences = nullptr;
     std::optional<std::string> cacheFile;  // nothing: the cache lives in memory
-    // Runs blocking work (a probe, an assistant run) off the main thread.
+    // Runs blocking work (a probe, an assistant run) off the main thread; required.
     std::function<void(std::function<void()>)> submit;
     std::function<Date()> now = Date::now;
     std::chrono::milliseconds cacheSaveDelay{2000};
 
-    // The real machine, for the home of `paths`, persisting in
-    // `preferences` and `cacheFile` (nothing: not kept).
+    // The real machine, for the home of `paths`, working on `workers`,
+    // persisting in `preferences` and `cacheFile` (nothing: not kept).
     static Environment system(std::shared_ptr<const PathPolicy> paths, PreferenceStore* preferences,
-                              std::optional<std::string> cacheFile);
+                              WorkerPool& workers, std::optional<std::string> cacheFile);
   };
 
   explicit IntelligenceCenter(Environment environment, QObject* parent = nullptr);

@@ -2,18 +2,10 @@
 
 #include <QPointer>
 
-#include "platform/Notifier.h"
-
 namespace bm {
 
 CompanionNotifier::CompanionNotifier(Ask ask, std::chrono::milliseconds limit, QObject* parent)
     : QObject(parent), ask_(std::move(ask)), limit_(limit) {}
-
-CompanionNotifier& CompanionNotifier::shared() {
-  static CompanionNotifier* notifier =
-      new CompanionNotifier([](std::function<void(bool)> answer) { answer(Notifier::current().available()); });
-  return *notifier;
-}
 
 void CompanionNotifier::requestPermission(std::function<void()> asking) {
   const uint64_t request = ++request_;

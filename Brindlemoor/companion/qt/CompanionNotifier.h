@@ -21,7 +21,6 @@ class CompanionNotifier : public QObject {
   static constexpr std::chrono::milliseconds kLimit{5000};
 
   explicit CompanionNotifier(Ask ask, std::chrono::milliseconds limit = kLimit, QObject* parent = nullptr);
-  static CompanionNotifier& shared();
 
   // Completions waiting for the answer of the request under way; a caller
   // that finds it non-empty starts no request of its own.

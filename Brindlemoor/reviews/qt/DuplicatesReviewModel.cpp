@@ -157,8 +157,8 @@ void DuplicatesReviewModel::run(
       });
 }
 
-void DuplicatesReviewModel::reviewHome(ReviewHomeWalk walk, DuplicateOptions options) {
-  DuplicateCandidates candidates = DuplicateCandidates::fromHomeWalk(walk);
+void DuplicatesReviewModel::reviewHome(ReviewHomeWalk walk, const std::string& configHome, DuplicateOptions options) {
+  DuplicateCandidates candidates = DuplicateCandidates::fromHomeWalk(walk, configHome);
   DuplicateScope scope = candidates.scope;
   run(std::move(scope), [candidates = std::move(candidates), options](const std::stop_token& stop,
                                                                       const ReviewProgressHandler& progress) {
@@ -166,11 +166,10 @@ void DuplicatesReviewModel::reviewHome(ReviewHomeWalk walk, DuplicateOptions opt
   });
 }
 
-void DuplicatesReviewModel::reviewFolder(const std::string& root, const std::string& home, DuplicateOptions options) {
-  run(DuplicateScope{root, home},
-      [root, home, options](const std::stop_token& stop, const ReviewProgressHandler& progress) {
-        return ExactDuplicates::find(root, home, options, stop, progress);
-      });
+void DuplicatesReviewModel::reviewFolder(DuplicateScope scope, DuplicateOptions options) {
+  run(scope, [scope, options](const std::stop_token& stop, const ReviewProgressHandler& progress) {
+    return ExactDuplicates::find(scope, options, stop, progress);
+  });
 }
 
 void DuplicatesReviewModel::stop() {

@@ -53,8 +53,9 @@ class DuplicatesReviewModel : public QObject {
 
   // Reviews on a worker: the whole home folder from its cached walk, or a
   // picked folder walked afresh. A newer review or stop() drops the older.
-  void reviewHome(ReviewHomeWalk walk, DuplicateOptions options = {});
-  void reviewFolder(const std::string& root, const std::string& home, DuplicateOptions options = {});
+  // `configHome`: the configuration folder of the walked home.
+  void reviewHome(ReviewHomeWalk walk, const std::string& configHome, DuplicateOptions options = {});
+  void reviewFolder(DuplicateScope scope, DuplicateOptions options = {});
   void stop();
 
   // Ticking rules of the sheet. A keep always stays: it is never ticked.

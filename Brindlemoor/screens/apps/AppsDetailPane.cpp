@@ -98,8 +98,8 @@ class MovedCard : public QWidget {
 
 }  // namespace
 
-AppsDetailPane::AppsDetailPane(UninstallViewModel& model, AppsSheets sheets, QWidget* parent)
-    : QWidget(parent), model_(model), sheets_(std::move(sheets)) {
+AppsDetailPane::AppsDetailPane(UninstallViewModel& model, AppsIconCache& icons, AppsSheets sheets, QWidget* parent)
+    : QWidget(parent), model_(model), icons_(icons), sheets_(std::move(sheets)) {
   stack_ = new QVBoxLayout(this);
   stack_->setContentsMargins(24, 22, 24, 22);
   stack_->setSpacing(14);
@@ -230,7 +230,7 @@ void AppsDetailPane::buildInstalled(const InstalledApp& app, const Shape& shape)
   std::optional<QString> icon;
   if (app.iconFile) icon = AppsIconCache::fileKey(*app.iconFile);
   stack_->addWidget(
-      new AppsDetailHeader(new AppsIcon(icon, text(app.name), 84, false), shape.title, shape.subtitle, this));
+      new AppsDetailHeader(new AppsIcon(icons_, icon, text(app.name), 84, false), shape.title, shape.subtitle, this));
   QWidget* column = nullptr;
   addBody(column);
   card_ = new AppsItemCard(model_, shape.loading ? std::optional<QString>(text(app.name)) : std::nullopt, column);

@@ -14,6 +14,7 @@ class QVBoxLayout;
 namespace bm {
 
 class AppsButton;
+class AppsIconCache;
 class AppsItemCard;
 class BMScroll;
 class UninstallViewModel;
@@ -29,7 +30,8 @@ class AppsDetailPane : public QWidget {
  public:
   enum class Shows { result, installed, leftBehind, empty };
 
-  AppsDetailPane(UninstallViewModel& model, AppsSheets sheets, QWidget* parent = nullptr);
+  // `icons` outlives the pane.
+  AppsDetailPane(UninstallViewModel& model, AppsIconCache& icons, AppsSheets sheets, QWidget* parent = nullptr);
   Shows shows() const { return shows_; }
   AppsActionRow* actionRow() const { return actionRow_; }
   AppsItemCard* itemCard() const { return card_; }
@@ -68,6 +70,7 @@ class AppsDetailPane : public QWidget {
   void addErrorNotice(QWidget* column, const Shape& shape);
 
   UninstallViewModel& model_;
+  AppsIconCache& icons_;
   AppsSheets sheets_;
   QVBoxLayout* stack_;
   std::optional<Shape> shown_;

@@ -2,9 +2,9 @@
 
 #include <QImageReader>
 #include <QPointer>
+#include <stdexcept>
 
 #include "platform/qt/MainThread.h"
-#include "platform/qt/WorkerPool.h"
 
 namespace bm {
 namespace {
@@ -13,12 +13,8 @@ const QString kFilePrefix = QStringLiteral("file:");
 
 }  // namespace
 
-AppsIconCache::AppsIconCache()
-    : runner_([](std::function<void()> work) { WorkerPool::shared().submit(std::move(work)); }) {}
-
-AppsIconCache& AppsIconCache::shared() {
-  static AppsIconCache* cache = new AppsIconCache;
-  return *cache;
+AppsIconCache::AppsIconCache(Runner runner, QObject* parent) : QObject(parent), runner_(std::move(runner)) {
+  if (!runner_) throw std::invalid_argument("The icon cache was given nowhere to decode.");
 }
 
 QString AppsIconCache::fileKey(const std::string& path) {

@@ -12,9 +12,10 @@
 
 namespace bm {
 
-// The decoded icons of the Apps screen. Files are read and decoded on a
-// worker, never while a row paints; at most `capacity` images are kept, the
-// least recently used going first. Main thread only.
+// The decoded icons of one Apps screen. Files are read and decoded by the
+// runner it is handed (a worker), never while a row paints; at most
+// `capacity` images are kept, the least recently used going first. Main
+// thread only.
 class AppsIconCache : public QObject {
   Q_OBJECT
 
@@ -23,7 +24,9 @@ class AppsIconCache : public QObject {
   // Icons are kept at most this many pixels on a side (84 points at 2x).
   static constexpr int maxSide = 168;
 
-  static AppsIconCache& shared();
+  using Runner = std::function<void(std::function<void()>)>;
+  // `runner` outlives the cache (tests run the decoding in place).
+  explicit AppsIconCache(Runner runner, QObject* parent = nullptr);
 
   // An image file (an app's icon file).
   static QString fileKey(const std::string& path);
@@ -35,16 +38,12 @@ class AppsIconCache : public QObject {
   // No decoding is on its way.
   bool idle() const { return pending_.isEmpty(); }
 
-  // Where the decoding runs (tests run it in place).
-  using Runner = std::function<void(std::function<void()>)>;
-  void setRunner(Runner runner) { runner_ = std::move(runner); }
   void clear();
 
  signals:
   void imageReady(const QString& key);
 
  private:
-  AppsIconCache();
   void store(const QString& key, QImage image);
   static QImage decode(const QString& key);
 

@@ -24,7 +24,8 @@ BMSpinner* spinner(int side, QWidget* parent) {
 
 }  // namespace
 
-AppsListColumn::AppsListColumn(UninstallViewModel& model, QWidget* parent) : QWidget(parent), model_(model) {
+AppsListColumn::AppsListColumn(UninstallViewModel& model, AppsIconCache& icons, QWidget* parent)
+    : QWidget(parent), model_(model) {
   auto* stack = new QVBoxLayout(this);
   stack->setContentsMargins(10, 22, 10, 12);
   stack->setSpacing(12);
@@ -67,7 +68,7 @@ AppsListColumn::AppsListColumn(UninstallViewModel& model, QWidget* parent) : QWi
   first->setAlignment(Qt::AlignTop | Qt::AlignLeft);
   stack->addWidget(firstScan_, 1);
 
-  list_ = new AppsListView(this);
+  list_ = new AppsListView(icons, this);
   list_->onSelect = [this](const AppsSelection& selection) { model_.select(selection); };
   list_->onToggle = [this] { model_.setShowSmallLeftBehind(!model_.showSmallLeftBehind()); };
   stack->addWidget(list_, 1);

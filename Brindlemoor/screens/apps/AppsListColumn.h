@@ -6,6 +6,7 @@
 namespace bm {
 
 class AppsFilterChip;
+class AppsIconCache;
 class AppsListView;
 class BMText;
 class UninstallViewModel;
@@ -20,7 +21,8 @@ class AppsListColumn : public QWidget {
  public:
   enum class Middle { firstScan, rows, empty };
 
-  explicit AppsListColumn(UninstallViewModel& model, QWidget* parent = nullptr);
+  // `icons` outlives the column.
+  AppsListColumn(UninstallViewModel& model, AppsIconCache& icons, QWidget* parent = nullptr);
   void refresh();
 
   Middle middle() const { return middle_; }

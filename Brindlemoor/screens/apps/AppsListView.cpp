@@ -45,7 +45,7 @@ std::optional<QString> iconKeyOf(const AppsRow& row) {
 
 }  // namespace
 
-AppsListView::AppsListView(QWidget* parent) : QAbstractScrollArea(parent) {
+AppsListView::AppsListView(AppsIconCache& icons, QWidget* parent) : QAbstractScrollArea(parent), icons_(icons) {
   setFrameShape(QFrame::NoFrame);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   setVerticalScrollBar(new BMScrollBar(Qt::Vertical, this));
@@ -54,7 +54,7 @@ AppsListView::AppsListView(QWidget* parent) : QAbstractScrollArea(parent) {
   setFocusPolicy(Qt::StrongFocus);
   setAccessibleName(QStringLiteral("Apps"));
   verticalScrollBar()->setSingleStep(rowHeight + rowSpacing);
-  connect(&AppsIconCache::shared(), &AppsIconCache::imageReady, viewport(), qOverload<>(&QWidget::update));
+  connect(&icons_, &AppsIconCache::imageReady, viewport(), qOverload<>(&QWidget::update));
 }
 
 void AppsListView::setRows(std::vector<AppsRow> rows, std::optional<AppsSelection> selected,
@@ -129,7 +129,7 @@ void AppsListView::paintRow(QPainter& painter, const QRect& box, const AppsRow& 
   }
   const QRectF iconBox(box.left() + kPadX, box.top() + (box.height() - kIcon) / 2.0, kIcon, kIcon);
   QImage image;
-  if (std::optional<QString> key = iconKeyOf(row)) image = AppsIconCache::shared().image(*key).value_or(QImage());
+  if (std::optional<QString> key = iconKeyOf(row)) image = icons_.image(*key).value_or(QImage());
   paintAppsIcon(painter, iconBox, image, titleOf(row), !row.isInstalled(), environment, !row.isInstalled());
 
   const QFont sizeFont = BMType::system(13);

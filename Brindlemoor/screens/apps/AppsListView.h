@@ -10,6 +10,8 @@
 
 namespace bm {
 
+class AppsIconCache;
+
 // The rows of the Apps list, painted: only the rows in view are drawn, so
 // thousands scroll smoothly. Each row shows the app's icon, its name, the
 // longest fact line that fits and its size; the selected row sits on a
@@ -26,7 +28,8 @@ class AppsListView : public QAbstractScrollArea {
     bool offersShow = false;  // "Show" follows the text
   };
 
-  explicit AppsListView(QWidget* parent = nullptr);
+  // `icons` outlives the view.
+  explicit AppsListView(AppsIconCache& icons, QWidget* parent = nullptr);
 
   void setRows(std::vector<AppsRow> rows, std::optional<AppsSelection> selected, std::optional<Toggle> toggle);
   const std::vector<AppsRow>& rows() const { return rows_; }
@@ -54,6 +57,7 @@ class AppsListView : public QAbstractScrollArea {
   void updateRange();
   void paintRow(QPainter& painter, const QRect& box, const AppsRow& row, bool selected, Date now);
 
+  AppsIconCache& icons_;
   std::vector<AppsRow> rows_;
   std::optional<AppsSelection> selected_;
   std::optional<Toggle> toggle_;

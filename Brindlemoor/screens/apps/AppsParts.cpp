@@ -139,8 +139,10 @@ void paintAppsIcon(QPainter& painter, const QRectF& box, const QImage& image, co
   painter.restore();
 }
 
-AppsIcon::AppsIcon(std::optional<QString> iconKey, QString name, int side, bool dimmed, bool generic, QWidget* parent)
+AppsIcon::AppsIcon(AppsIconCache& icons, std::optional<QString> iconKey, QString name, int side, bool dimmed,
+                   bool generic, QWidget* parent)
     : QWidget(parent),
+      icons_(icons),
       key_(std::move(iconKey)),
       name_(std::move(name)),
       side_(side),
@@ -148,7 +150,7 @@ AppsIcon::AppsIcon(std::optional<QString> iconKey, QString name, int side, bool 
       generic_(generic) {
   setFixedSize(side, side);
   if (key_)
-    connect(&AppsIconCache::shared(), &AppsIconCache::imageReady, this, [this](const QString& key) {
+    connect(&icons_, &AppsIconCache::imageReady, this, [this](const QString& key) {
       if (key == *key_) update();
     });
 }
@@ -157,7 +159,7 @@ void AppsIcon::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
   QImage image;
-  if (key_) image = AppsIconCache::shared().image(*key_).value_or(QImage());
+  if (key_) image = icons_.image(*key_).value_or(QImage());
   paintAppsIcon(painter, rect(), image, name_, dimmed_, renderContext::of(this), generic_);
 }
 

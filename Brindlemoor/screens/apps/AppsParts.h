@@ -13,6 +13,7 @@ class QPainter;
 
 namespace bm {
 
+class AppsIconCache;
 class BMText;
 
 // The small pieces the Apps screen's list and details are built from.
@@ -71,14 +72,15 @@ class AppsIcon : public QWidget {
  public:
   // `iconKey` is an icon cache key, asked while painting (the cache decodes
   // on a worker); nothing: the monogram tile, or the generic mark.
-  AppsIcon(std::optional<QString> iconKey, QString name, int side, bool dimmed, bool generic = false,
-           QWidget* parent = nullptr);
+  AppsIcon(AppsIconCache& icons, std::optional<QString> iconKey, QString name, int side, bool dimmed,
+           bool generic = false, QWidget* parent = nullptr);
   QSize sizeHint() const override { return {side_, side_}; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
 
  private:
+  AppsIconCache& icons_;
   std::optional<QString> key_;
   QString name_;
   int side_;

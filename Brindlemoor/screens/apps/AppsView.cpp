@@ -6,23 +6,27 @@
 #include "kit/BMSheetHost.h"
 #include "model/ScanModel.h"
 #include "screens/apps/AppsDetailPane.h"
+#include "screens/apps/AppsIconCache.h"
 #include "screens/apps/AppsListColumn.h"
 #include "screens/apps/AppsTexts.h"
 
 namespace bm {
 
 AppsView::AppsView(UninstallViewModel& model, ScanModel* scan, std::optional<AppsSheets> sheets, QWidget* parent)
-    : QWidget(parent), model_(model), scan_(scan) {
+    : QWidget(parent),
+      model_(model),
+      scan_(scan),
+      icons_(new AppsIconCache(model.environment().runInBackground, this)) {
   setObjectName("apps");
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(0);
-  column_ = new AppsListColumn(model_, this);
+  column_ = new AppsListColumn(model_, *icons_, this);
   row->addWidget(column_, 0);
   auto* holder = new QWidget(this);
   auto* padded = new QHBoxLayout(holder);
   padded->setContentsMargins(0, 10, 10, 10);
-  detail_ = new AppsDetailPane(model_, sheets ? *sheets : ownSheets(), holder);
+  detail_ = new AppsDetailPane(model_, *icons_, sheets ? *sheets : ownSheets(), holder);
   padded->addWidget(detail_);
   row->addWidget(holder, 1);
   column_->setFixedWidth(appsTexts::listColumnWidth(width()));

@@ -10,6 +10,7 @@
 namespace bm {
 
 class AppsDetailPane;
+class AppsIconCache;
 class AppsListColumn;
 class BMSheetHost;
 class ScanModel;
@@ -31,6 +32,8 @@ class AppsView : public QWidget {
 
   AppsListColumn* listColumn() const { return column_; }
   AppsDetailPane* detailPane() const { return detail_; }
+  // The page's decoded icons, read on the model's worker.
+  AppsIconCache& icons() const { return *icons_; }
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -42,6 +45,7 @@ class AppsView : public QWidget {
 
   UninstallViewModel& model_;
   QPointer<ScanModel> scan_;
+  AppsIconCache* icons_;
   AppsListColumn* column_;
   AppsDetailPane* detail_;
   BMSheetHost* host_ = nullptr;

@@ -423,7 +423,7 @@ bool WorthALookModel::pickDuplicateFolder(const std::string& path) {
 }
 
 void WorthALookModel::startDuplicateSearch(const std::string& folder) {
-  const DuplicateScope scope{folder, env_.home};
+  const DuplicateScope scope{folder, env_.home, env_.paths->paths().xdgConfigHome()};
   duplicates_.setScope(scope);
   duplicates_.setPhase(ReviewPhase::running());
   resetVaultRun(*duplicatesRun_);

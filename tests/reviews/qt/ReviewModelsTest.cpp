@@ -113,7 +113,7 @@ TEST(DuplicatesReviewModelTest, AReviewOfAFolderRunsOnAWorkerAndLands) {
   tree.file("pick/a", data);
   tree.file("pick/b", data);
   DuplicatesReviewModel model{vaultReviewProtection(test::processPaths())};
-  model.reviewFolder(tree.path("pick") + "/", tree.root());
+  model.reviewFolder(DuplicateScope{tree.path("pick") + "/", tree.root()});
   EXPECT_EQ(model.phase().kind, ReviewPhase::Kind::running);
   ASSERT_TRUE(test::waitUntil([&] { return model.phase().kind == ReviewPhase::Kind::done; }));
   ASSERT_TRUE(model.report());

@@ -37,7 +37,7 @@ class WorthALookKeepersTest : public testing::Test {
           const WorthALookFinders live = WorthALookFinders::live(test::fixtureHomePaths());
           finders.findHomeDuplicates = [](const ReviewHomeWalk& walk, const std::stop_token& stop,
                                           const ReviewProgressHandler& progress) {
-            return ExactDuplicates::find(walk.home, walk.home, DuplicateOptions{}, stop, progress);
+            return ExactDuplicates::find(DuplicateScope{walk.home, walk.home}, DuplicateOptions{}, stop, progress);
           };
           finders.protectionReasons = live.protectionReasons;
           finders.programCopies = [](const std::vector<std::string>& paths, const std::string&) {
