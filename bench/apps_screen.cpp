@@ -122,7 +122,7 @@ bm::UninstallViewModel::Environment madeUp(bm::WorkerPool& workers, int installe
 struct ListOver {
   bm::WorkerPool workers;
   bm::UninstallViewModel model;
-  bm::AppsIconCache icons{[&workers](std::function<void()> work) { workers.submit(std::move(work)); }};
+  bm::AppsIconCache icons{[this](std::function<void()> work) { workers.submit(std::move(work)); }};
   bm::AppsListColumn column{model, icons};
 
   ListOver(int installed, int leftBehind) : model(madeUp(workers, installed, leftBehind)) {

@@ -220,12 +220,11 @@ int main(int argc, char** argv) {
   bm::ReclaimJournal journal(std::nullopt);
   bm::WorkerPool workers;
   bm::WorthALookModel::Environment env;
-  env.runInBackground = [&workers](std::function<void()> task) { workers.submit(std::move(task)); };
   const auto paths = std::make_shared<const bm::PathPolicy>(bm::HomePaths{home, home + "/.local/share/Trash"});
   env.finders = finders.make(paths);
   env.workCenter = &center;
   env.journal = &journal;
-  env.workers = &bm::WorkerPool::shared();
+  env.workers = &workers;
   env.paths = paths;
   env.home = home;
   bm::WorthALookModel model(std::move(env));

@@ -369,7 +369,7 @@ QStringList writeReviewsTour(const QString& directory, const AppContext& context
   writeBoth(written, directory, "duplicates", "empty",
             [&] { return std::make_unique<DuplicatesReview>(duplicates, [] {}); });
 
-  settle([&workers] { return workers.idle(); });
+  settle([&context] { return context.workers().idle(); });
   BMFrameClock::shared().setTimeSource(nullptr);
   return written;
 }

@@ -72,10 +72,9 @@ WorthALookModel::Environment quickEnvironment(const AppContext& context, WorkCen
                                               bool timeshift) {
   WorthALookModel::Environment env;
   env.paths = context.paths();
-  env.runInBackground = [&workers = context.workers()](std::function<void()> task) { workers.submit(std::move(task)); };
   env.workCenter = &workCenter;
   env.journal = &journal;
-  env.workers = &WorkerPool::shared();
+  env.workers = &context.workers();
   WorthALookFinders& finders = env.finders;
   finders.walkHome = [](const std::string& home, const std::stop_token&, const ReviewProgressHandler&) {
     return ReviewHomeWalk{home, {}, Date::now()};

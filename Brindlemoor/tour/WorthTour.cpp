@@ -153,11 +153,10 @@ QStringList writeWorthTour(const QString& directory, const AppContext& context) 
   WorthALookModel::Environment env;
   env.paths = context.paths();
   WorkerPool& workers = context.workers();
-  env.runInBackground = [&workers](std::function<void()> task) { workers.submit(std::move(task)); };
   env.finders = fixtureFinders(env.paths, nullptr);
   env.workCenter = &workCenter;
   env.journal = &journal;
-  env.workers = &WorkerPool::shared();
+  env.workers = &workers;
   WorthALookModel model(env);
   model.start();
   settle([&] { return !model.isRunning() && model.protectionChecked(); });
