@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <ctime>
 #include <filesystem>
 
 #include "app/AppContext.h"
@@ -47,6 +48,20 @@ SystemDataMeasurement fixtureSystemData(Date measuredAt) {
   return measurement;
 }
 
+Date tourMoment() {
+  static const Date moment = [] {
+    const time_t now = ::time(nullptr);
+    tm day{};
+    ::localtime_r(&now, &day);
+    day.tm_hour = 23;
+    day.tm_min = 0;
+    day.tm_sec = 0;
+    day.tm_isdst = -1;
+    return Date::fromSeconds(static_cast<double>(::mktime(&day)));
+  }();
+  return moment;
+}
+
 std::optional<GrowthReading> fixtureVolumeReading(Date date) {
   return GrowthReading{GrowthSample(date, kAvailable, kAvailable, kCapacity), std::string("Linux")};
 }
@@ -75,11 +90,13 @@ AppContext::DiskCentres fixtureDiskCentres() {
   disk.systemData = [](const AppContext& context) {
     SystemDataCenter::Environment system =
         SystemDataCenter::Environment::live(context.paths(), context.preferences(), context.workers());
-    system.measure = [now = system.now](const std::stop_token&) { return fixtureSystemData(now()); };
+    system.now = tourMoment;
+    system.measure = [](const std::stop_token&) { return fixtureSystemData(tourMoment()); };
     return std::make_unique<SystemDataCenter>(std::move(system));
   };
   disk.growth = [](const AppContext& context) {
     GrowthHistory::Environment growth = GrowthHistory::Environment::live(context.paths()->home(), context.workers());
+    growth.now = tourMoment;
     growth.readVolume = fixtureVolumeReading;
     return std::make_unique<GrowthHistory>(context.stateFile("growth.json"), std::move(growth));
   };

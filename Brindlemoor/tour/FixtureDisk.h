@@ -19,6 +19,10 @@ namespace bm {
 // the machine's, so that two runs of the tour draw the same pictures
 // whatever the machine's disk holds at the time.
 StorageReport fixtureDiskReport(bool homeAccessAvailable = true);
+// The tour's moment: 11 PM local time of the day it runs. Every run draws
+// the same times of day, and the fixture home, dated from the start of that
+// day, lies the same hours before it.
+Date tourMoment();
 SystemDataMeasurement fixtureSystemData(Date measuredAt);
 std::optional<GrowthReading> fixtureVolumeReading(Date date);
 

@@ -11,6 +11,7 @@
 #include <QTimeZone>
 #include <QUrl>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -112,6 +113,22 @@ std::string recentlyUsed(const std::string& home) {
          bookmarks + "</xbel>\n";
 }
 
+// Returns once the clock the file system stamps births with has passed the
+// birth of `path`: files laid one after another within one tick would be
+// born at the same moment, and which copy of a group is kept (the oldest)
+// would fall to their names.
+void waitPastBirth(const fs::path& path) {
+  struct statx status {};
+  if (::statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BTIME, &status) != 0 ||
+      !(status.stx_mask & STATX_BTIME))
+    return;
+  const std::pair<int64_t, int64_t> born(status.stx_btime.tv_sec, status.stx_btime.tv_nsec);
+  timespec now{};
+  do {
+    ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+  } while (std::pair<int64_t, int64_t>(now.tv_sec, now.tv_nsec) <= born);
+}
+
 // Gives each file its blocks without writing them and its fixed times; the
 // folders, the home folder included, are dated like the oldest file.
 bool layReviewHome(const std::string& home) {
@@ -129,6 +146,7 @@ bool layReviewHome(const std::string& home) {
     ::close(fd);
     if (!sized) return false;
     if (file.linkedAs && ::link(path.c_str(), (fs::path(home) / file.linkedAs).c_str()) != 0) return false;
+    waitPastBirth(path);
   }
   // A Git project: what lies in it stays unless Git ignores it.
   fs::create_directories(fs::path(home) / "Projects/site/.git", error);

@@ -354,6 +354,11 @@ class ShellTour {
     waitFor([&] { return timer.elapsed() > 1100; });
   }
 
+  // A picture the tour leaves out on purpose, and why; the tour goes on.
+  static void leftOut(const char* picture, const char* why) {
+    std::fprintf(stderr, "The shell tour left out %s: %s.\n", picture, why);
+  }
+
   QStringList note(const char* what) {
     std::fprintf(stderr, "The shell tour stopped: it waited in vain for %s.\n", what);
     return written_;
@@ -600,15 +605,16 @@ class ShellTour {
     struct statvfs disk {};
     if (::statvfs(folder.c_str(), &disk) != 0 ||
         static_cast<uint64_t>(disk.f_bavail) * disk.f_frsize < kModelBytes + kLeftOver)
-      return static_cast<void>(note("room on the disk for a model of 20.2 GB"));
+      return leftOut("today/confirm", "the disk has less than 26.2 GB free");
     const int fd = ::open(model.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
-    if (fd < 0) return static_cast<void>(note("a model of 20.2 GB in the fixture home"));
+    if (fd < 0) return leftOut("today/confirm", "no model of 20.2 GB could be made in the fixture home");
     const bool made = ::posix_fallocate(fd, 0, static_cast<off_t>(kModelBytes)) == 0;
     // Pulled a week ago, like the fixture's other model.
     const auto week = static_cast<time_t>(holds_.now().secondsSince1970 - 7 * 86400.0);
     const timespec times[2] = {{week, 0}, {week, 0}};
     ::futimens(fd, times);
     ::close(fd);
+    if (!made) leftOut("today/confirm", "the disk could not give a model of 20.2 GB its blocks");
     if (made) {
       holds_.stopScansAtTheLimit(false);
       // Put Back from Activity may still be bringing the last items home.

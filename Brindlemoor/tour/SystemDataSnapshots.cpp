@@ -11,7 +11,6 @@
 #include "app/AppContext.h"
 #include "disk/qt/SystemDataCenter.h"
 #include "disk/qt/SystemDataScanSource.h"
-#include "fs/CoreFileSystem.h"
 #include "fs/PathPolicy.h"
 #include "platform/PreferenceStore.h"
 #include "platform/qt/WorkerPool.h"
@@ -23,15 +22,15 @@
 namespace bm {
 namespace {
 
-// The home folder's footprint, as a finished home scan would know it.
-SystemDataScanFacts measuredScanFacts(const PathPolicy& paths) {
+// The home folder's footprint as a finished home scan would know it: fixed,
+// near the fixture home's own, whose allocated size settles a little
+// differently from one run to the next.
+constexpr uint64_t kHomeFootprintBytes = 2'250'000'000;
+
+SystemDataScanFacts homeScanFacts() {
   SystemDataScanFacts facts;
   facts.storage = fixtureDiskReport();
-  std::vector<std::string> warnings;
-  try {
-    facts.knownHomeFootprintBytes = CoreFileSystem::measureFootprint(paths, paths.home(), {}, {}, warnings);
-  } catch (const std::exception&) {
-  }
+  facts.knownHomeFootprintBytes = kHomeFootprintBytes;
   facts.hasScanned = true;
   return facts;
 }
@@ -65,20 +64,23 @@ QWidget* cardAndSheet(SystemDataScanSource* scan, SystemDataCenter* center) {
 QStringList writeSystemDataSnapshots(const QString& directory, const AppContext& context) {
   QDir().mkpath(directory);
   SystemDataScanSource scan;
-  const std::shared_ptr<const PathPolicy>& paths = context.paths();
-  scan.setScanFacts(measuredScanFacts(*paths));
+  scan.setScanFacts(homeScanFacts());
 
   // A center that never gets to measure.
   SystemDataCenter::Environment waiting;
   waiting.runInBackground = [](std::function<void()>) {};
-  waiting.now = Date::now;
+  waiting.now = tourMoment;
   SystemDataCenter idle(waiting);
 
   // Its last measurement is kept in a preference file of its own.
   QTemporaryDir state;
   PreferenceStore preferences(state.filePath("preferences.json").toStdString());
-  WorkerPool workers;
-  SystemDataCenter center(SystemDataCenter::Environment::live(paths, preferences, workers));
+  // It measures the tour's disk, not the machine's.
+  SystemDataCenter::Environment measuring =
+      SystemDataCenter::Environment::live(context.paths(), preferences, context.workers());
+  measuring.measure = [](const std::stop_token&) { return fixtureSystemData(tourMoment()); };
+  measuring.now = tourMoment;
+  SystemDataCenter center(std::move(measuring));
   center.refreshIfStale(SystemDataCenter::maxAgeSeconds);
   waitForMeasurement(center);
 

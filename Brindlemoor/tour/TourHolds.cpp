@@ -2,7 +2,6 @@
 
 #include <QFile>
 #include <QTemporaryDir>
-#include <cmath>
 
 #include "app/AppContext.h"
 #include "app/Seams.h"
@@ -89,7 +88,7 @@ std::shared_ptr<CleaningService> heldCleaningService(std::shared_ptr<const PathP
 TourHolds::TourHolds(AppContext& context)
     : context_(context),
       paths_(context.paths()),
-      clock_(std::make_shared<std::atomic<double>>(std::ceil(Date::now().secondsSince1970 / 3600) * 3600)),
+      clock_(std::make_shared<std::atomic<double>>(tourMoment().secondsSince1970)),
       parked_(std::make_shared<TourGate>()),
       quickLook_(std::make_shared<TourGate>()),
       fullScan_(std::make_shared<TourGate>()),
@@ -123,10 +122,10 @@ TourHolds::TourHolds(AppContext& context)
   }
   // A still picture asks nobody: no notifications.
   env.notifier = [] { return nullptr; };
-  // The fixture home was made just now, and leftovers changed in the last
-  // day are held back: the planner looks three days ahead, as the apps tour
-  // does.
-  env.planLeftovers = CompanionCenter::plannedLeftovers(paths_, [] { return Date::now().addingSeconds(3 * 86400.0); });
+  // The fixture home was made today, and leftovers changed in the last day
+  // are held back: the planner looks three days ahead, as the apps tour does.
+  env.planLeftovers = CompanionCenter::plannedLeftovers(
+      paths_, [held = clock_] { return Date::fromSeconds(held->load()).addingSeconds(3 * 86400.0); });
   env.now = clock;
   env.makeSweep = [paths = paths_, parked = parked_, gate = quickLook_, clock, services](DistributionMode distribution,
                                                                                          QObject* parent) {

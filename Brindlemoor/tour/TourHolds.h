@@ -79,9 +79,9 @@ class TourHolds {
   // too big to walk in time (or, with false, walks the home whole again).
   void stopScansAtTheLimit(bool stop = true) { scansStopShort_->store(stop); }
 
-  // The tour's clock: the next whole hour, standing still until the tour
-  // moves it on, so times and durations read the same in every picture and
-  // in every run of the tour within the hour.
+  // The tour's clock: tourMoment(), standing still until the tour moves it
+  // on, so times and durations read the same in every picture and in every
+  // run of the tour that day.
   Date now() const;
   void advance(double seconds);
 

@@ -623,13 +623,54 @@ bool bornInOrder(const std::string& earlier, const std::string& later) {
   return born(first) < born(second);
 }
 
+// The start of the local day `secondsSince1970` falls in.
+double startOfDay(double secondsSince1970) {
+  const time_t seconds = static_cast<time_t>(secondsSince1970);
+  tm day{};
+  localtime_r(&seconds, &day);
+  day.tm_hour = 0;
+  day.tm_min = 0;
+  day.tm_sec = 0;
+  day.tm_isdst = -1;
+  return static_cast<double>(std::mktime(&day));
+}
+
+// Dates `when` every entry below `root` (itself too) last changed between
+// `from` and `to`: what was written without a date of its own.
+void dateWritten(const std::string& root, double from, double to, double when) {
+  namespace fs = std::filesystem;
+  const timespec times[2] = {{static_cast<time_t>(when), 0}, {static_cast<time_t>(when), 0}};
+  const auto date = [&](const fs::path& path) {
+    struct stat status {};
+    if (::lstat(path.c_str(), &status) == 0 && status.st_mtime >= from && status.st_mtime <= to)
+      ::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW);
+  };
+  std::error_code error;
+  // Folders last: dating what is inside leaves them as they were.
+  std::vector<fs::path> folders;
+  for (auto it = fs::recursive_directory_iterator(root, error); !error && it != fs::recursive_directory_iterator();
+       it.increment(error)) {
+    if (it->is_directory(error) && !it->is_symlink(error))
+      folders.push_back(it->path());
+    else
+      date(it->path());
+  }
+  for (const fs::path& folder : folders) date(folder);
+  date(root);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QGuiApplication gui(argc, argv);
   bm::test::AppHome fixture;
-  const double now = static_cast<double>(std::time(nullptr));
+  // The fixture's dates count from the start of the day it is made, so the
+  // tour, whose clock stands at a fixed hour of that day, finds every file
+  // the same age in every run: what has no date of its own was last
+  // changed the day before.
+  const double started = static_cast<double>(std::time(nullptr));
+  const double now = startOfDay(started);
 
   fixture.tree().dir("home/Applications");
   RecentlyUsed recent(now);
@@ -651,6 +692,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "The downloaded AppImage was born after its installed copy.\n");
     return 1;
   }
+  dateWritten(std::filesystem::path(fixture.home()).parent_path().string(), started - 1,
+              static_cast<double>(std::time(nullptr)) + 1, now - kDay);
 
   fixture.tree().keep();
   std::printf("%s\n", fixture.home().c_str());
