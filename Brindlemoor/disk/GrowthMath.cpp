@@ -19,7 +19,7 @@ int64_t cappedSigned(uint64_t bytes) {
   return bytes > static_cast<uint64_t>(int64Max) ? int64Max : static_cast<int64_t>(bytes);
 }
 
-int64_t saturatingSubtract(int64_t a, int64_t b) {
+int64_t saturatingDelta(int64_t a, int64_t b) {
   int64_t result;
   if (__builtin_sub_overflow(a, b, &result)) return b > 0 ? std::numeric_limits<int64_t>::min() : int64Max;
   return result;
@@ -238,7 +238,7 @@ std::vector<GrowthContributor> weekContributors(const std::vector<FolderSnapshot
   for (const GrowthContributor& c : found) deltas.push_back(c.delta);
   for (size_t i = 0; i < found.size(); ++i)
     if (auto nearest = nearestAncestor(found[i].path, firstWithPath))
-      deltas[*nearest] = saturatingSubtract(deltas[*nearest], found[i].delta);
+      deltas[*nearest] = saturatingDelta(deltas[*nearest], found[i].delta);
   std::vector<GrowthContributor> kept;
   for (size_t i = 0; i < found.size(); ++i)
     if (deltas[i] >= contributorFloor) kept.push_back({found[i].label, found[i].path, deltas[i]});

@@ -160,7 +160,7 @@ bool waitFor(const std::function<bool()>& done) {
   return true;
 }
 
-WorkCenter::Environment quietWorkCenter() {
+WorkCenter::Environment quietMapWorkCenter() {
   WorkCenter::Environment env = WorkCenter::Environment::live();
   env.schedule = [](std::chrono::milliseconds, QObject*, std::function<void()>) {};
   env.isRunningAsAppBundle = [] { return false; };
@@ -204,7 +204,7 @@ struct TourModels {
   std::unique_ptr<PreferenceStore> preferences;
   // The map home's own Trash, not the fixture home's that other tours fill.
   FreedesktopTrash trash{mapPaths.trash};
-  WorkCenter workCenter{quietWorkCenter()};
+  WorkCenter workCenter{quietMapWorkCenter()};
   WorkerPool workers;
   ReclaimJournal journal{std::nullopt};
   std::unique_ptr<ScanModel> scan;

@@ -51,11 +51,11 @@
 namespace bm {
 namespace {
 
-using Phase = BMSweepStages::Phase;
+using StagePhase = BMSweepStages::Phase;
 
 constexpr double kTourNow = 1'765'000'000;
 
-BMSweepStages tourStages(Phase quick, Phase full, Phase ai, BMSweepStages::Folders folders = {}) {
+BMSweepStages tourStages(StagePhase quick, StagePhase full, StagePhase ai, BMSweepStages::Folders folders = {}) {
   BMSweepStages value;
   value.quick = quick;
   value.full = full;
@@ -87,23 +87,24 @@ std::vector<BMGalleryEntry> stageEntries() {
   return {
       {"bar-running", 640,
        [] {
-         return column({new BMStageBar(tourStages(Phase::running(0.42), Phase::waiting(), Phase::waiting())),
-                        new BMStageBar(tourStages(Phase::done(), Phase::running(0.37), Phase::needsSetup())),
-                        new BMStageBar(tourStages(Phase::done(), Phase::running(std::nullopt), Phase::off())),
-                        new BMStageBar(tourStages(Phase::done(), Phase::done(), Phase::running(0.25), {3, 12}))},
-                       14);
+         return column(
+             {new BMStageBar(tourStages(StagePhase::running(0.42), StagePhase::waiting(), StagePhase::waiting())),
+              new BMStageBar(tourStages(StagePhase::done(), StagePhase::running(0.37), StagePhase::needsSetup())),
+              new BMStageBar(tourStages(StagePhase::done(), StagePhase::running(std::nullopt), StagePhase::off())),
+              new BMStageBar(tourStages(StagePhase::done(), StagePhase::done(), StagePhase::running(0.25), {3, 12}))},
+             14);
        }},
       {"cards", 760,
        [] {
-         return column(
-             {cards(tourStages(Phase::running(0.42), Phase::waiting(), Phase::needsSetup()), std::nullopt,
-                    std::nullopt),
-              cards(tourStages(Phase::done(), Phase::running(0.37), Phase::waiting()),
-                    QString("7.8 GB ready to reclaim"), 48),
-              cards(tourStages(Phase::done(), Phase::done(), Phase::running(0.25), {3, 12}),
-                    QString("7.8 GB went to the Trash"), 48),
-              cards(tourStages(Phase::done(), Phase::done(), Phase::off()), QString("7.8 GB ready to reclaim"), 48)},
-             16);
+         return column({cards(tourStages(StagePhase::running(0.42), StagePhase::waiting(), StagePhase::needsSetup()),
+                              std::nullopt, std::nullopt),
+                        cards(tourStages(StagePhase::done(), StagePhase::running(0.37), StagePhase::waiting()),
+                              QString("7.8 GB ready to reclaim"), 48),
+                        cards(tourStages(StagePhase::done(), StagePhase::done(), StagePhase::running(0.25), {3, 12}),
+                              QString("7.8 GB went to the Trash"), 48),
+                        cards(tourStages(StagePhase::done(), StagePhase::done(), StagePhase::off()),
+                              QString("7.8 GB ready to reclaim"), 48)},
+                       16);
        }},
   };
 }

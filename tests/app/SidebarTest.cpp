@@ -18,7 +18,7 @@ namespace bm {
 namespace {
 
 using S = BMSection;
-using Phase = BMSweepStages::Phase;
+using StagePhase = BMSweepStages::Phase;
 
 TEST(SidebarTest, ArrowKeysFollowTheListAndWrap) {
   const std::vector<std::tuple<S, int, std::optional<S>>> cases = {
@@ -53,17 +53,17 @@ TEST(SidebarTest, RowSigns) {
   EXPECT_EQ(rowAccessory(S::apps, apps).kind, Kind::none);
 
   RowAccessoryInputs map;
-  map.stages.full = Phase::running(0.0);
+  map.stages.full = StagePhase::running(0.0);
   EXPECT_EQ(rowAccessory(S::findings, map), (RowAccessory{Kind::ring, 0.0, {}}));
-  map.stages.full = Phase::running(std::nullopt);
+  map.stages.full = StagePhase::running(std::nullopt);
   EXPECT_EQ(rowAccessory(S::findings, map).kind, Kind::spinner);
-  map.stages.full = Phase::waiting();
+  map.stages.full = StagePhase::waiting();
   map.hasSuggestions = true;
   EXPECT_EQ(rowAccessory(S::findings, map).kind, Kind::sparkle);  // no Sweep started yet
   map.stages.startedAt = Date::fromSeconds(1);
-  map.stages.quick = Phase::running(0.2);
+  map.stages.quick = StagePhase::running(0.2);
   EXPECT_EQ(rowAccessory(S::findings, map).kind, Kind::queued);
-  map.stages.quick = Phase::waiting();
+  map.stages.quick = StagePhase::waiting();
   EXPECT_EQ(rowAccessory(S::findings, map).kind, Kind::sparkle);
   map.hasSuggestions = false;
   EXPECT_EQ(rowAccessory(S::findings, map).kind, Kind::none);
@@ -90,7 +90,7 @@ TEST(SidebarTest, StatusCardRules) {
 
   in.sweep = sweepAt(SweepStage::results);
   in.sweep->readyBytes = 1;
-  in.stages.full = Phase::running(0.42);
+  in.stages.full = StagePhase::running(0.42);
   in.section = S::today;
   std::optional<StatusCard> card = chooseStatusCard(in);
   EXPECT_EQ(card->kind, Kind::fullScan);
@@ -98,7 +98,7 @@ TEST(SidebarTest, StatusCardRules) {
   EXPECT_EQ(card->detail, "Reading \u00b7 you can reclaim now");
   EXPECT_EQ(card->opens, S::findings);
   in.scannedCount = 12400;
-  in.stages.full = Phase::running(std::nullopt);
+  in.stages.full = StagePhase::running(std::nullopt);
   card = chooseStatusCard(in);
   EXPECT_EQ(card->title, "Full scan");
   EXPECT_EQ(card->detail, "12K items \u00b7 you can reclaim now");
@@ -106,15 +106,15 @@ TEST(SidebarTest, StatusCardRules) {
   EXPECT_FALSE(chooseStatusCard(in));  // the row shows it there
 
   in.section = S::today;
-  in.stages.full = Phase::done();
-  in.stages.ai = Phase::running(0.5);
+  in.stages.full = StagePhase::done();
+  in.stages.ai = StagePhase::running(0.5);
   in.stages.aiFolders = {3, 12};
   card = chooseStatusCard(in);
   EXPECT_EQ(card->title, "AI review \u00b7 3 of 12 folders");
   EXPECT_EQ(card->detail, "Your assistant \u00b7 names and sizes only");
   EXPECT_EQ(card->opens, S::cleanup);
 
-  in.stages.ai = Phase::off();
+  in.stages.ai = StagePhase::off();
   in.section = S::cleanup;
   EXPECT_FALSE(chooseStatusCard(in));  // no duration known
   in.sweep->lastDuration = 64.5;

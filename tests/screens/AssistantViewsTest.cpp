@@ -30,7 +30,7 @@ namespace {
 
 using namespace assistantText;
 using test::waitUntil;
-using Phase = IntelligenceProviderStatus::Phase;
+using ProviderPhase = IntelligenceProviderStatus::Phase;
 
 constexpr uint64_t kGiB = 1024ull * 1024 * 1024;
 const std::string kHome = "/home/ana";
@@ -202,12 +202,12 @@ TEST(AssistantViewTextsTest, ConsentColumnIsCappedAndPathsCut) {
 }
 
 TEST(AssistantViewTextsTest, PickerLinesTestLinesAndDisclosure) {
-  EXPECT_EQ(providerStatusLine(IntelligenceProvider::codex, {Phase::notInstalled, {}, {}, {}}),
+  EXPECT_EQ(providerStatusLine(IntelligenceProvider::codex, {ProviderPhase::notInstalled, {}, {}, {}}),
             "Not found on this computer. Install the Codex CLI, then Check again.");
-  EXPECT_EQ(providerStatusLine(IntelligenceProvider::codex, {Phase::installed, std::string("/bin/codex"),
+  EXPECT_EQ(providerStatusLine(IntelligenceProvider::codex, {ProviderPhase::installed, std::string("/bin/codex"),
                                                              std::string("0.9"), IntelligenceLogin::signedOut()}),
             "Installed \u00b7 0.9 \u00b7 not signed in \u2014 run \u201ccodex login\u201d in a terminal first.");
-  EXPECT_EQ(providerStatusLine(IntelligenceProvider::claudeCode, {Phase::installed, {}, {}, {}}), "Installed");
+  EXPECT_EQ(providerStatusLine(IntelligenceProvider::claudeCode, {ProviderPhase::installed, {}, {}, {}}), "Installed");
   EXPECT_EQ(providerStatusLine(IntelligenceProvider::claudeCode, {}), "Not checked yet");
 
   EXPECT_EQ(testStatusText(IntelligenceTestState::passed(2.34), IntelligenceProvider::codex),
@@ -411,8 +411,8 @@ TEST_F(AssistantViewsTest, SentFactsAreShownAsPlainText) {
 }
 
 TEST_F(AssistantViewsTest, OnboardingSheetPreselectsTheOnlyInstalledAssistant) {
-  center_->showStatusesForPreview({{IntelligenceProvider::claudeCode, {Phase::notInstalled, {}, {}, {}}},
-                                   {IntelligenceProvider::codex, {Phase::installed, {}, {}, {}}}});
+  center_->showStatusesForPreview({{IntelligenceProvider::claudeCode, {ProviderPhase::notInstalled, {}, {}, {}}},
+                                   {IntelligenceProvider::codex, {ProviderPhase::installed, {}, {}, {}}}});
   int done = 0;
   IntelligenceOnboardingSheet sheet(*center_, [&] { ++done; });
   EXPECT_EQ(sheet.connectButton()->text(), "Connect");
@@ -433,8 +433,8 @@ TEST_F(AssistantViewsTest, OnboardingSheetPreselectsTheOnlyInstalledAssistant) {
 }
 
 TEST_F(AssistantViewsTest, BothInstalledLeavesTheChoiceOpen) {
-  center_->showStatusesForPreview({{IntelligenceProvider::claudeCode, {Phase::installed, {}, {}, {}}},
-                                   {IntelligenceProvider::codex, {Phase::installed, {}, {}, {}}}});
+  center_->showStatusesForPreview({{IntelligenceProvider::claudeCode, {ProviderPhase::installed, {}, {}, {}}},
+                                   {IntelligenceProvider::codex, {ProviderPhase::installed, {}, {}, {}}}});
   IntelligenceOnboardingSheet sheet(*center_, {});
   sheet.show();
   EXPECT_FALSE(sheet.choice());
@@ -443,7 +443,7 @@ TEST_F(AssistantViewsTest, BothInstalledLeavesTheChoiceOpen) {
 }
 
 TEST_F(AssistantViewsTest, PickerRowsFollowTheStatuses) {
-  center_->showStatusesForPreview({{IntelligenceProvider::codex, {Phase::notInstalled, {}, {}, {}}}});
+  center_->showStatusesForPreview({{IntelligenceProvider::codex, {ProviderPhase::notInstalled, {}, {}, {}}}});
   std::optional<IntelligenceProvider> selection = IntelligenceProvider::codex;
   IntelligenceProviderPicker picker([&] { return selection; }, [&](auto value) { selection = value; }, true, *center_);
   // Never looked at: dimmed and closed; not found but chosen: still open.
@@ -451,14 +451,14 @@ TEST_F(AssistantViewsTest, PickerRowsFollowTheStatuses) {
   EXPECT_TRUE(picker.row(IntelligenceProvider::codex)->isEnabled());
   picker.row(std::nullopt)->click();
   EXPECT_FALSE(selection);
-  center_->showStatusesForPreview({{IntelligenceProvider::claudeCode, {Phase::installed, {}, {}, {}}}});
+  center_->showStatusesForPreview({{IntelligenceProvider::claudeCode, {ProviderPhase::installed, {}, {}, {}}}});
   picker.row(IntelligenceProvider::claudeCode)->click();
   EXPECT_EQ(selection, IntelligenceProvider::claudeCode);
 }
 
 TEST_F(AssistantViewsTest, SettingsPaneFollowsTheCenter) {
-  center_->showStatusesForPreview({{IntelligenceProvider::claudeCode, {Phase::installed, {}, {}, {}}},
-                                   {IntelligenceProvider::codex, {Phase::notInstalled, {}, {}, {}}}});
+  center_->showStatusesForPreview({{IntelligenceProvider::claudeCode, {ProviderPhase::installed, {}, {}, {}}},
+                                   {IntelligenceProvider::codex, {ProviderPhase::notInstalled, {}, {}, {}}}});
   IntelligenceSettingsView pane(*center_, *model_);
   EXPECT_FALSE(pane.testButton()->isEnabled());
   EXPECT_FALSE(pane.showsReviewBlock());
@@ -553,7 +553,7 @@ TEST_F(AssistantViewsTest, TheOfferRunsNoProgramBeforeTheUserOptsIn) {
     support.check();
     if (c.offered) {
       ASSERT_TRUE(waitUntil([&] { return support.onboardingSheet() != nullptr; }));
-      EXPECT_EQ(center_->statuses().at(IntelligenceProvider::claudeCode).phase, Phase::installed);
+      EXPECT_EQ(center_->statuses().at(IntelligenceProvider::claudeCode).phase, ProviderPhase::installed);
     } else {
       QApplication::processEvents();
       EXPECT_EQ(support.onboardingSheet(), nullptr);

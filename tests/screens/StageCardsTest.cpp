@@ -13,9 +13,9 @@
 namespace bm {
 namespace {
 
-using Phase = BMSweepStages::Phase;
+using StagePhase = BMSweepStages::Phase;
 
-BMSweepStages stages(Phase quick, Phase full, Phase ai, BMSweepStages::Folders folders = {}) {
+BMSweepStages stages(StagePhase quick, StagePhase full, StagePhase ai, BMSweepStages::Folders folders = {}) {
   BMSweepStages value;
   value.quick = quick;
   value.full = full;
@@ -54,7 +54,7 @@ struct Cards {
 };
 
 TEST(StageCards, TwoCardsWhileTheReviewIsOff) {
-  Cards cards(stages(Phase::running(0.42), Phase::waiting(), Phase::off()));
+  Cards cards(stages(StagePhase::running(0.42), StagePhase::waiting(), StagePhase::off()));
   ASSERT_EQ(cards.view->cards().size(), 2u);
   EXPECT_EQ(texts(cards.card(0)),
             (QStringList{"Quick look", "Reading caches and installers", "What can go to the Trash right away."}));
@@ -62,7 +62,7 @@ TEST(StageCards, TwoCardsWhileTheReviewIsOff) {
                                                "Space Map, large and old files, duplicates. A few minutes."}));
   cards.click(0);
   EXPECT_TRUE(cards.opened.empty());
-  cards.view->setStages(stages(Phase::running(0.42), Phase::waiting(), Phase::waiting()));
+  cards.view->setStages(stages(StagePhase::running(0.42), StagePhase::waiting(), StagePhase::waiting()));
   EXPECT_EQ(cards.view->cards().size(), 3u);
 }
 
@@ -73,7 +73,7 @@ TEST(StageCards, ElapsedTime) {
 }
 
 TEST(StageCards, QuickLookClockTicksOnlyWhileShownWithoutADuration) {
-  Cards cards(stages(Phase::running(std::nullopt), Phase::waiting(), Phase::off()));
+  Cards cards(stages(StagePhase::running(std::nullopt), StagePhase::waiting(), StagePhase::off()));
   cards.view->setQuickStarted(Date::fromSeconds(5000 - 90));
   EXPECT_EQ(texts(cards.card(0)).at(1), "1:30");
   EXPECT_FALSE(cards.view->clockRunning());
@@ -91,12 +91,13 @@ TEST(StageCards, QuickLookClockTicksOnlyWhileShownWithoutADuration) {
 }
 
 TEST(StageCards, FinishedQuickLookOpensTheSweepPage) {
-  Cards trashed(stages(Phase::done(), Phase::waiting(), Phase::off()), nullptr, QString("12.4 GB went to the Trash"));
+  Cards trashed(stages(StagePhase::done(), StagePhase::waiting(), StagePhase::off()), nullptr,
+                QString("12.4 GB went to the Trash"));
   EXPECT_EQ(texts(trashed.card(0)).last(), "Put it back from Activity.");
   trashed.click(0);
   EXPECT_EQ(trashed.opened, std::vector<BMSection>{BMSection::cleanup});
 
-  Cards plain(stages(Phase::done(), Phase::waiting(), Phase::off()));
+  Cards plain(stages(StagePhase::done(), StagePhase::waiting(), StagePhase::off()));
   EXPECT_EQ(texts(plain.card(0)),
             (QStringList{"Quick look", "Reading caches and installers", "Ready to reclaim now."}));
   EXPECT_EQ(texts(plain.card(1)).at(1), "starting");
@@ -106,18 +107,18 @@ TEST(StageCards, FinishedQuickLookOpensTheSweepPage) {
 
 TEST(StageCards, FullScanStatus) {
   const std::vector<std::pair<BMSweepStages, QString>> cases = {
-      {stages(Phase::done(), Phase::running(0.376), Phase::off()), "37%"},
-      {stages(Phase::done(), Phase::running(std::nullopt), Phase::off()), "reading"},
-      {stages(Phase::done(), Phase::running(std::nan("")), Phase::off()), "reading"},
-      {stages(Phase::done(), Phase::waiting(), Phase::off()), "starting"},
-      {stages(Phase::running(0.1), Phase::waiting(), Phase::off()), "next"},
-      {stages(Phase::done(), Phase::done(), Phase::off()), ""},
+      {stages(StagePhase::done(), StagePhase::running(0.376), StagePhase::off()), "37%"},
+      {stages(StagePhase::done(), StagePhase::running(std::nullopt), StagePhase::off()), "reading"},
+      {stages(StagePhase::done(), StagePhase::running(std::nan("")), StagePhase::off()), "reading"},
+      {stages(StagePhase::done(), StagePhase::waiting(), StagePhase::off()), "starting"},
+      {stages(StagePhase::running(0.1), StagePhase::waiting(), StagePhase::off()), "next"},
+      {stages(StagePhase::done(), StagePhase::done(), StagePhase::off()), ""},
   };
   for (const auto& [value, text] : cases) EXPECT_EQ(BMStageCards::fullStatusText(value), text);
 }
 
 TEST(StageCards, ReviewAsksForPermissionUntilAllowed) {
-  Cards cards(stages(Phase::done(), Phase::done(), Phase::needsSetup()));
+  Cards cards(stages(StagePhase::done(), StagePhase::done(), StagePhase::needsSetup()));
   QWidget* review = cards.card(2);
   EXPECT_EQ(texts(review),
             (QStringList{"AI review", "not allowed yet", QString::fromUtf8("Big folders the catalog doesn\u2019t know"),
@@ -136,24 +137,24 @@ TEST(StageCards, ReviewNamesTheChosenAssistant) {
   environment.submit = [](std::function<void()>) {};
   IntelligenceCenter assistant(environment);
 
-  Cards early(stages(Phase::running(0.2), Phase::waiting(), Phase::waiting()), &assistant);
+  Cards early(stages(StagePhase::running(0.2), StagePhase::waiting(), StagePhase::waiting()), &assistant);
   EXPECT_EQ(texts(early.card(2)).at(1), "Your assistant");
   EXPECT_EQ(texts(early.card(2)).last(), "Suggestions only. Names and sizes, never contents.");
   assistant.setProvider(IntelligenceProvider::codex);
   EXPECT_EQ(texts(early.card(2)).at(1), "Codex");
 
-  Cards later(stages(Phase::done(), Phase::running(0.5), Phase::waiting()), &assistant);
+  Cards later(stages(StagePhase::done(), StagePhase::running(0.5), StagePhase::waiting()), &assistant);
   EXPECT_EQ(texts(later.card(2)).at(1), "after the full scan");
   EXPECT_EQ(texts(later.card(2)).last(), "Codex suggests; you decide. Names and sizes only.");
   later.click(2);
   EXPECT_TRUE(later.opened.empty());
 
-  Cards running(stages(Phase::done(), Phase::done(), Phase::running(0.4), {0, 0}), &assistant);
+  Cards running(stages(StagePhase::done(), StagePhase::done(), StagePhase::running(0.4), {0, 0}), &assistant);
   EXPECT_EQ(texts(running.card(2)).at(1), "0 of 0 folders");
-  Cards one(stages(Phase::done(), Phase::done(), Phase::running(0.4), {0, 1}), &assistant);
+  Cards one(stages(StagePhase::done(), StagePhase::done(), StagePhase::running(0.4), {0, 1}), &assistant);
   EXPECT_EQ(texts(one.card(2)).at(1), "0 of 1 folder");
 
-  Cards done(stages(Phase::done(), Phase::done(), Phase::done()), &assistant);
+  Cards done(stages(StagePhase::done(), StagePhase::done(), StagePhase::done()), &assistant);
   EXPECT_EQ(texts(done.card(2)).size(), 3);  // no status
   done.click(2);
   EXPECT_EQ(done.opened, std::vector<BMSection>{BMSection::cleanup});
@@ -182,7 +183,7 @@ TEST(StageCards, HeadlinesReadWholeInTheNarrowestRow) {
     int headlineLines;
   };
   for (const Case& c : {Case{728, 2}, Case{760, 2}, Case{944, 1}}) {
-    Cards cards(stages(Phase::done(), Phase::running(0.4), Phase::running(0.25), {3, 12}), nullptr,
+    Cards cards(stages(StagePhase::done(), StagePhase::running(0.4), StagePhase::running(0.25), {3, 12}), nullptr,
                 QString("7.8 GB ready to reclaim"));
     renderContext::set(cards.view.get(), {BMScheme::light, false, false, true});
     cards.view->resize(c.width, 150);

@@ -26,7 +26,7 @@ using Kind = SystemDataPart::Kind;
 using Completeness = SystemDataBreakdown::Completeness;
 constexpr uint64_t GB = 1024ull * 1024 * 1024;
 
-bool near(QRgb a, QRgb b, int tolerance = 3) {
+bool nearColor(QRgb a, QRgb b, int tolerance = 3) {
   return std::abs(qRed(a) - qRed(b)) <= tolerance && std::abs(qGreen(a) - qGreen(b)) <= tolerance &&
          std::abs(qBlue(a) - qBlue(b)) <= tolerance && std::abs(qAlpha(a) - qAlpha(b)) <= tolerance;
 }
@@ -209,9 +209,9 @@ TEST(SystemDataBar, SegmentsTakeTheirShareWithGapsAndASliverForTinyParts) {
   bar.resize(204, 12);
   renderContext::set(&bar, {BMScheme::light, false, false, true});
   QImage image = renderBare(bar);
-  EXPECT_TRUE(near(image.pixel(40, 6), colorOf(BMPalette::toneJade())));
-  EXPECT_EQ(qAlpha(image.pixel(100, 6)), 0);                                         // the gap after the first segment
-  EXPECT_TRUE(near(image.pixel(102, 6), colorOf(BMPalette::tonePeriwinkle()), 40));  // the 2-point sliver
+  EXPECT_TRUE(nearColor(image.pixel(40, 6), colorOf(BMPalette::toneJade())));
+  EXPECT_EQ(qAlpha(image.pixel(100, 6)), 0);  // the gap after the first segment
+  EXPECT_TRUE(nearColor(image.pixel(102, 6), colorOf(BMPalette::tonePeriwinkle()), 40));  // the 2-point sliver
   EXPECT_EQ(qAlpha(image.pixel(104, 6)), 0);
   EXPECT_GT(qAlpha(image.pixel(160, 6)), 0);  // the unexplained rest
   EXPECT_EQ(qAlpha(image.pixel(0, 0)), 0);    // capsule ends
@@ -236,7 +236,7 @@ TEST(SystemDataSwatch, OutlineForTheUnexplainedAndUnsizedPartsFillForSizedOnes) 
     return renderBare(swatch);
   };
   QImage sized = render(SystemData::sizedPart(Kind::systemCaches, GB));
-  EXPECT_TRUE(near(sized.pixel(10, 10), colorOf(BMPalette::toneJade())));
+  EXPECT_TRUE(nearColor(sized.pixel(10, 10), colorOf(BMPalette::toneJade())));
   QImage unexplained = render(SystemData::unexplainedPart(GB, Completeness::complete));
   EXPECT_EQ(qAlpha(unexplained.pixel(10, 10)), 0);
   EXPECT_GT(qAlpha(unexplained.pixel(10, 0)), 0);

@@ -8,7 +8,7 @@ namespace {
 
 namespace R = TodayRules;
 using Kind = SweepTile::Kind;
-using Phase = BMSweepStages::Phase;
+using StagePhase = BMSweepStages::Phase;
 
 SweepTile tile(Kind kind, uint64_t bytes, std::vector<std::pair<std::string, uint64_t>> targets = {}) {
   SweepTile value;
@@ -31,7 +31,7 @@ SweepRecord record(std::vector<SweepRecord::Tile> tiles, double date = 1000) {
   return value;
 }
 
-BMSweepStages stages(Phase quick, Phase full, Phase ai, bool started = true) {
+BMSweepStages stages(StagePhase quick, StagePhase full, StagePhase ai, bool started = true) {
   BMSweepStages value;
   value.quick = quick;
   value.full = full;
@@ -61,9 +61,9 @@ TEST(TodayRules, BottomControlFollowsTheSweepAndTheStages) {
     bool orbEnabled;
   };
   TodayFacts fullRuns = facts(SweepStage::results, {tile(Kind::developer, 5)});
-  fullRuns.stages = stages(Phase::done(), Phase::running(0.3), Phase::waiting());
+  fullRuns.stages = stages(StagePhase::done(), StagePhase::running(0.3), StagePhase::waiting());
   TodayFacts aiRuns = facts(SweepStage::idle);
-  aiRuns.stages = stages(Phase::done(), Phase::done(), Phase::running(std::nullopt));
+  aiRuns.stages = stages(StagePhase::done(), StagePhase::done(), StagePhase::running(std::nullopt));
   const std::vector<Case> cases = {
       {"never swept", facts(SweepStage::idle), TodayBottomKind::orb, true},
       {"measuring", facts(SweepStage::sweeping, {tile(Kind::developer, 5)}), TodayBottomKind::stop, false},
@@ -85,41 +85,41 @@ TEST(TodayRules, BottomControlFollowsTheSweepAndTheStages) {
 TEST(TodayRules, StopLabelAndFractionTakeTheFirstRunningStage) {
   TodayFacts value = facts(SweepStage::sweeping);
   value.fraction = 0.25;
-  value.stages = stages(Phase::running(0.25), Phase::running(0.5), Phase::running(0.75));
+  value.stages = stages(StagePhase::running(0.25), StagePhase::running(0.5), StagePhase::running(0.75));
   EXPECT_EQ(R::stopLabel(value), QString::fromUtf8("Stop \u2014 keep what\u2019s found so far"));
   EXPECT_EQ(R::stopFraction(value), 0.25);
   value.stage = SweepStage::results;
   EXPECT_EQ(R::stopLabel(value), "Stop the full scan");
   EXPECT_EQ(R::stopFraction(value), 0.5);
-  value.stages.full = Phase::running(std::nullopt);
+  value.stages.full = StagePhase::running(std::nullopt);
   EXPECT_EQ(R::stopFraction(value), std::nullopt);  // a running stage without a fraction
-  value.stages.full = Phase::done();
+  value.stages.full = StagePhase::done();
   EXPECT_EQ(R::stopLabel(value), "Stop the AI review");
   EXPECT_EQ(R::stopFraction(value), 0.75);
 }
 
 TEST(TodayRules, StageCardsShowWhileARunIsUnfinished) {
   TodayFacts value = facts(SweepStage::results, {tile(Kind::developer, 5)});
-  value.stages = stages(Phase::done(), Phase::running(0.4), Phase::waiting());
+  value.stages = stages(StagePhase::done(), StagePhase::running(0.4), StagePhase::waiting());
   EXPECT_TRUE(R::showsStageCards(value));
-  value.stages = stages(Phase::done(), Phase::done(), Phase::off());
+  value.stages = stages(StagePhase::done(), StagePhase::done(), StagePhase::off());
   EXPECT_FALSE(R::showsStageCards(value));  // complete, although the Sweep still shows results
-  value.stages = stages(Phase::done(), Phase::running(0.4), Phase::waiting(), false);
+  value.stages = stages(StagePhase::done(), StagePhase::running(0.4), StagePhase::waiting(), false);
   EXPECT_FALSE(R::showsStageCards(value));  // no start time
-  value.stages = stages(Phase::done(), Phase::running(0.4), Phase::waiting());
+  value.stages = stages(StagePhase::done(), StagePhase::running(0.4), StagePhase::waiting());
   value.stage = SweepStage::done;
   EXPECT_FALSE(R::showsStageCards(value));
 }
 
 TEST(TodayRules, QuickSummary) {
   TodayFacts value = facts(SweepStage::results, {tile(Kind::developer, 1024), tile(Kind::redownloads, 7)}, 5000);
-  value.stages = stages(Phase::done(), Phase::running(0.1), Phase::waiting());
+  value.stages = stages(StagePhase::done(), StagePhase::running(0.1), StagePhase::waiting());
   EXPECT_EQ(R::quickSummary(value), bytes(1024) + " can come back");
   value.tiles = {tile(Kind::redownloads, 7)};
   EXPECT_EQ(R::quickSummary(value), bytes(5000) + " went to the Trash");
-  value.stages.quick = Phase::waiting();
+  value.stages.quick = StagePhase::waiting();
   EXPECT_EQ(R::quickSummary(value), std::nullopt);
-  value.stages.quick = Phase::running(0.5);
+  value.stages.quick = StagePhase::running(0.5);
   value.stage = SweepStage::sweeping;
   EXPECT_EQ(R::quickSummary(value), std::nullopt);
   value.stage = SweepStage::results;
@@ -127,7 +127,7 @@ TEST(TodayRules, QuickSummary) {
   EXPECT_EQ(R::quickSummary(value), std::nullopt);
   value.lastDuration = 12;
   EXPECT_EQ(R::quickDuration(value), std::nullopt);
-  value.stages.quick = Phase::done();
+  value.stages.quick = StagePhase::done();
   EXPECT_EQ(R::quickDuration(value), 12);
 }
 
@@ -190,7 +190,7 @@ TEST(TodayRules, HeadingsAndExplanations) {
   TodayFacts moved = facts(SweepStage::results, {}, 4096);
   EXPECT_EQ(R::sweepCardHeading(moved), bytes(4096) + " went to the Trash");
   EXPECT_EQ(R::sweepCardExplanation(moved), "Put it back from Activity at any time.");
-  moved.stages = stages(Phase::done(), Phase::done(), Phase::running(0.5));
+  moved.stages = stages(StagePhase::done(), StagePhase::done(), StagePhase::running(0.5));
   EXPECT_TRUE(R::sweepCardExplanation(moved).startsWith(QString::fromUtf8("The Sweep is still reading \u2014")));
 }
 
@@ -224,7 +224,7 @@ TEST(TodayRules, EverythingPutBackKeepsWhatWasMoved) {
     EXPECT_EQ(R::allPutBackBytes(c.last, c.reclaimed), c.back) << c.name;
 
   TodayFacts moved = facts(SweepStage::results, {}, 2000);
-  moved.stages = stages(Phase::done(), Phase::done(), Phase::off());
+  moved.stages = stages(StagePhase::done(), StagePhase::done(), StagePhase::off());
   moved.allPutBackBytes = 2000;
   EXPECT_EQ(R::sweepCardHeading(moved), bytes(2000) + QString::fromUtf8(" moved \u00b7 all came back"));
   EXPECT_EQ(R::sweepCardExplanation(moved), "All put back: nothing of it is in the Trash now.");

@@ -29,7 +29,7 @@ namespace bm {
 namespace {
 
 using test::waitUntil;
-using Phase = BMSweepStages::Phase;
+using StagePhase = BMSweepStages::Phase;
 
 class FakeDeparted : public LeftoverAppsSource {
  public:
@@ -210,9 +210,9 @@ TEST_F(TodayViewTest, StagesDecideTheLowerBandAndTheStopButton) {
   sweep(*model);
   settle();
   BMSweepStages stages;
-  stages.quick = Phase::done();
-  stages.full = Phase::running(0.4);
-  stages.ai = Phase::waiting();
+  stages.quick = StagePhase::done();
+  stages.full = StagePhase::running(0.4);
+  stages.ai = StagePhase::waiting();
   stages.startedAt = Date::now();
   view.setStages(stages);
   settle();
@@ -220,8 +220,8 @@ TEST_F(TodayViewTest, StagesDecideTheLowerBandAndTheStopButton) {
   EXPECT_TRUE(view.stageCards()->isVisible());
   EXPECT_FALSE(view.cardsRow()->isVisible());
   EXPECT_EQ(view.stopButton()->text(), "Stop the full scan");
-  stages.full = Phase::done();
-  stages.ai = Phase::off();
+  stages.full = StagePhase::done();
+  stages.ai = StagePhase::off();
   view.setStages(stages);
   settle();
   EXPECT_FALSE(view.stageCards()->isVisible());

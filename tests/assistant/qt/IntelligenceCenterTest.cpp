@@ -14,7 +14,7 @@ namespace bm {
 namespace {
 
 using namespace std::chrono_literals;
-using Phase = IntelligenceProviderStatus::Phase;
+using ProviderPhase = IntelligenceProviderStatus::Phase;
 using test::FakeAssistants;
 using test::waitUntil;
 
@@ -109,14 +109,15 @@ TEST_F(IntelligenceCenterTest, AFreshCenterKnowsNothing) {
 
 TEST_F(IntelligenceCenterTest, StatusSummaries) {
   using S = IntelligenceProviderStatus;
-  EXPECT_EQ((S{Phase::checking, {}, {}, {}}).summary(), "Looking for it\u2026");
-  EXPECT_EQ((S{Phase::notInstalled, {}, {}, {}}).summary(), "Not found on this computer");
-  EXPECT_EQ((S{Phase::installed, "/x", "2.1.4", IntelligenceLogin::signedIn("API key")}).summary(),
+  EXPECT_EQ((S{ProviderPhase::checking, {}, {}, {}}).summary(), "Looking for it\u2026");
+  EXPECT_EQ((S{ProviderPhase::notInstalled, {}, {}, {}}).summary(), "Not found on this computer");
+  EXPECT_EQ((S{ProviderPhase::installed, "/x", "2.1.4", IntelligenceLogin::signedIn("API key")}).summary(),
             "Installed \u00b7 2.1.4 \u00b7 signed in with API key");
-  EXPECT_EQ((S{Phase::installed, "/x", {}, IntelligenceLogin::signedIn()}).summary(), "Installed \u00b7 signed in");
-  EXPECT_EQ((S{Phase::installed, "/x", "1.0", IntelligenceLogin::signedOut()}).summary(),
+  EXPECT_EQ((S{ProviderPhase::installed, "/x", {}, IntelligenceLogin::signedIn()}).summary(),
+            "Installed \u00b7 signed in");
+  EXPECT_EQ((S{ProviderPhase::installed, "/x", "1.0", IntelligenceLogin::signedOut()}).summary(),
             "Installed \u00b7 1.0 \u00b7 not signed in");
-  EXPECT_EQ((S{Phase::installed, "/x", {}, IntelligenceLogin::unknown()}).summary(), "Installed");
+  EXPECT_EQ((S{ProviderPhase::installed, "/x", {}, IntelligenceLogin::unknown()}).summary(), "Installed");
 }
 
 TEST_F(IntelligenceCenterTest, TheChoiceIsStoredAndReadBack) {
@@ -184,13 +185,13 @@ TEST_F(IntelligenceCenterTest, NothingRunsBeforeTheUserOptedIn) {
   auto c = center();
   bool done = false;
   c->refreshStatuses(false, [&] { done = true; });
-  EXPECT_EQ(c->statuses().at(IntelligenceProvider::claudeCode).phase, Phase::checking);
+  EXPECT_EQ(c->statuses().at(IntelligenceProvider::claudeCode).phase, ProviderPhase::checking);
   ASSERT_TRUE(waitUntil([&] { return done; }));
   const auto& claude = c->statuses().at(IntelligenceProvider::claudeCode);
-  EXPECT_EQ(claude.phase, Phase::installed);
+  EXPECT_EQ(claude.phase, ProviderPhase::installed);
   EXPECT_EQ(claude.executable, fakes_.home() + "/bin/claude");
   EXPECT_EQ(claude.version, std::nullopt);
-  EXPECT_EQ(c->statuses().at(IntelligenceProvider::codex).phase, Phase::notInstalled);
+  EXPECT_EQ(c->statuses().at(IntelligenceProvider::codex).phase, ProviderPhase::notInstalled);
   EXPECT_FALSE(fakes_.shellRan());
   EXPECT_TRUE(fakes_.runs("claude").empty());
   EXPECT_TRUE(c->probes().empty());
@@ -225,8 +226,8 @@ TEST_F(IntelligenceCenterTest, AnUnforcedRefreshProbesOnlyWhatIsUnknown) {
   test::SignalCounter statuses(c.get(), &IntelligenceCenter::statusesChanged);
   done = false;
   c->refreshStatuses(true, [&] { done = true; });
-  EXPECT_EQ(c->statuses().at(IntelligenceProvider::claudeCode).phase, Phase::checking);
-  EXPECT_EQ(c->statuses().at(IntelligenceProvider::codex).phase, Phase::checking);
+  EXPECT_EQ(c->statuses().at(IntelligenceProvider::claudeCode).phase, ProviderPhase::checking);
+  EXPECT_EQ(c->statuses().at(IntelligenceProvider::codex).phase, ProviderPhase::checking);
   EXPECT_EQ(c->statuses().at(IntelligenceProvider::claudeCode).version, "2.1.4") << "kept while checking";
   ASSERT_TRUE(waitUntil([&] { return done; }));
   EXPECT_EQ(fakes_.runs("claude").size(), 2 * afterFirst);
@@ -541,7 +542,7 @@ TEST_F(IntelligenceCenterTest, AMissingProgramIsNotInstalled) {
   c->ask("why?", {}, {}, landing.callback());
   ASSERT_TRUE(waitUntil([&] { return landing.landed(); }));
   EXPECT_EQ(landing.get().error, IntelligenceError::notInstalled("Codex"));
-  EXPECT_EQ(c->statuses().at(IntelligenceProvider::codex).phase, Phase::notInstalled);
+  EXPECT_EQ(c->statuses().at(IntelligenceProvider::codex).phase, ProviderPhase::notInstalled);
 }
 
 // A call whose stop was asked before it began still ends, as cancelled.

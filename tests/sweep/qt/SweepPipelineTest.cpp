@@ -4,7 +4,7 @@
 namespace bm {
 namespace {
 
-using Phase = BMSweepStages::Phase;
+using StagePhase = BMSweepStages::Phase;
 using test::waitUntil;
 
 class SweepPipelineTest : public test::SweepModelFixture {};
@@ -39,26 +39,26 @@ TEST_F(SweepPipelineTest, TheQuickLookReadsTheSweepAndTheRestWhatOthersReport) {
   SweepPipeline pipeline;
   SweepPipelineReadings others;
   others.assistantChosen = false;
-  EXPECT_EQ(pipeline.currentPhase(nullptr, others).quick, Phase::waiting());
+  EXPECT_EQ(pipeline.currentPhase(nullptr, others).quick, StagePhase::waiting());
 
   auto slow = holdMeasuring(Kind::redownloads);
   auto model = makeModel();
-  EXPECT_EQ(pipeline.currentPhase(model.get(), others).quick, Phase::waiting());
+  EXPECT_EQ(pipeline.currentPhase(model.get(), others).quick, StagePhase::waiting());
   model->start();
   pipeline.begin();
-  EXPECT_EQ(pipeline.currentPhase(model.get(), others).quick, Phase::running(model->fraction()));
+  EXPECT_EQ(pipeline.currentPhase(model.get(), others).quick, StagePhase::running(model->fraction()));
   ASSERT_TRUE(waitUntil([&] { return model->stage() == SweepStage::results; }));
   const BMSweepStages running = pipeline.currentPhase(model.get(), others);
-  EXPECT_EQ(running.quick, Phase::running(model->fraction()));  // the re-downloads still measure
-  EXPECT_EQ(running.full, Phase::waiting());
-  EXPECT_EQ(running.ai, Phase::off());
+  EXPECT_EQ(running.quick, StagePhase::running(model->fraction()));  // the re-downloads still measure
+  EXPECT_EQ(running.full, StagePhase::waiting());
+  EXPECT_EQ(running.ai, StagePhase::off());
   slow->open();
   ASSERT_TRUE(waitUntil([&] { return model->fraction() == 1; }));
 
   pipeline.setFullRequested(true);
   const BMSweepStages finished = pipeline.currentPhase(model.get(), others);
-  EXPECT_EQ(finished.quick, Phase::done());
-  EXPECT_EQ(finished.full, Phase::done());
+  EXPECT_EQ(finished.quick, StagePhase::done());
+  EXPECT_EQ(finished.full, StagePhase::done());
   EXPECT_EQ(finished.startedAt, pipeline.startedAt());
   EXPECT_TRUE(finished.isComplete());
 }
