@@ -551,10 +551,9 @@ int main(int argc, char** argv) {
   bm::BMSidebar& sidebar = *view.sidebar();
   const double sidebarIdle = renderMedian(sidebar);
   bm::WorkCenter& center = view.models().workCenter();
-  const bm::Uuid job =
-      center.start(bm::worthWords::moveJobTitle(480), QString("Large and old files"),
-                   bm::worthWords::moveJobDetail(120, 480, 3'100'000'000, 12'400'000'000),
-                   bm::BMSection::cleanup, [] {});
+  const bm::Uuid job = center.start(bm::worthWords::moveJobTitle(480), QString("Large and old files"),
+                                    bm::worthWords::moveJobDetail(120, 480, 3'100'000'000, 12'400'000'000),
+                                    bm::BMSection::cleanup, [] {});
   center.update(job, std::nullopt, std::nullopt, bm::WorkCenter::FractionUpdate(0.25));
   QCoreApplication::processEvents();
   const double sidebarJob = renderMedian(sidebar);

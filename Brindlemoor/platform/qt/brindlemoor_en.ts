@@ -504,16 +504,6 @@
     </message>
 </context>
 <context>
-    <name>SettingsWords</name>
-    <message numerus="yes">
-        <source>%1 folder(s) it can’t read</source>
-        <translation>
-            <numerusform>%1 folder it can’t read</numerusform>
-            <numerusform>%1 folders it can’t read</numerusform>
-        </translation>
-    </message>
-</context>
-<context>
     <name>ScanJobWords</name>
     <message numerus="yes">
         <source>Checking %n item(s) before they move</source>
@@ -562,6 +552,16 @@
         <translation>
             <numerusform>; stopped, %n left where it was.</numerusform>
             <numerusform>; stopped, %n left where they were.</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
+    <name>SettingsWords</name>
+    <message numerus="yes">
+        <source>%1 folder(s) it can’t read</source>
+        <translation>
+            <numerusform>%1 folder it can’t read</numerusform>
+            <numerusform>%1 folders it can’t read</numerusform>
         </translation>
     </message>
 </context>
