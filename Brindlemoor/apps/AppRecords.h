@@ -45,7 +45,10 @@ struct InstalledApp {
   std::optional<std::string> developer;
   std::string appPath;
   std::optional<std::string> fileIdentity;  // "device:inode" of the app's file or folder
-  std::optional<std::string> iconFile;      // the app's icon file, for the views to draw
+  // The entry's icon by name (Icon= when it is no path): the views look it up
+  // in the user's icon theme first and draw `iconFile` when the theme lacks it.
+  std::optional<std::string> iconName;
+  std::optional<std::string> iconFile;  // the app's icon file, for the views to draw
   std::optional<Date> lastUsedDate;
   bool spotlightIndexed = false;  // a last-used source covers the app: no date means never opened
   std::optional<Date> addedDate;

@@ -427,6 +427,7 @@ InstalledApp AppScanner::makeLinuxApp(const LinuxApp& linux, const Sources& sour
   app.appPath = linux.path;
   app.fileIdentity = lstatIdentityToken(linux.path);
   app.nameValues = linuxNameValues(linux);
+  if (linux.icon) app.iconName = iconThemeName(*linux.icon);
   switch (linux.kind) {
     case AppKind::flatpakUser:
     case AppKind::flatpakSystem:

@@ -66,16 +66,23 @@ std::optional<std::string> findIconFile(const std::string& name, const IconFolde
     if (name.find("/../") != std::string::npos || endsWith(name, "/..")) return std::nullopt;
     return isRegularFile(name) ? std::optional<std::string>(name) : std::nullopt;
   }
-  if (name.find('/') != std::string::npos || name == "." || name == "..") return std::nullopt;
-  std::string stem = name;
-  for (const char* extension : {".png", ".svg", ".xpm"})
-    if (endsWith(stem, extension)) stem.resize(stem.size() - 4);
+  const std::optional<std::string> stem = iconThemeName(name);
+  if (!stem) return std::nullopt;
   for (const std::string& theme : folders.themes)
-    if (std::optional<std::string> found = inTheme(theme, stem)) return found;
+    if (std::optional<std::string> found = inTheme(theme, *stem)) return found;
   for (const std::string& folder : folders.pixmaps)
     for (const char* extension : {".png", ".svg", ".xpm"})
-      if (isRegularFile(folder + "/" + stem + extension)) return folder + "/" + stem + extension;
+      if (isRegularFile(folder + "/" + *stem + extension)) return folder + "/" + *stem + extension;
   return std::nullopt;
+}
+
+std::optional<std::string> iconThemeName(const std::string& value) {
+  if (value.find('/') != std::string::npos || value.find('\0') != std::string::npos) return std::nullopt;
+  std::string stem = value;
+  for (const char* extension : {".png", ".svg", ".xpm"})
+    if (endsWith(stem, extension)) stem.resize(stem.size() - 4);
+  if (stem.empty() || stem == "." || stem == "..") return std::nullopt;
+  return stem;
 }
 
 }  // namespace bm

@@ -14,6 +14,11 @@ struct IconFolders {
   bool operator==(const IconFolders&) const = default;
 };
 
+// The name an icon theme knows the icon `value` (an Icon= value) by: the
+// value without a ".png", ".svg" or ".xpm" ending; none for a path, an
+// empty value or "." and "..".
+std::optional<std::string> iconThemeName(const std::string& value);
+
 // The file of the icon `name` (an Icon= value): an absolute path when it is
 // a regular file; else the PNG of the largest size in the first theme that
 // has one, else its SVG, else a PNG, SVG or XPM in a pixmap folder. Only

@@ -196,6 +196,7 @@ TEST_F(LinuxAppsTest, TheScannerReadsEachKindsFacts) {
   EXPECT_EQ(flatpak->iconFile, notes +
                                    "/x86_64/stable/abc123/export/share/icons/hicolor/128x128/apps/"
                                    "org.example.Notes.png");
+  EXPECT_EQ(flatpak->iconName, "org.example.Notes");  // the user's icon theme may draw it instead
   EXPECT_GE(flatpak->appSize, 300000u);
   EXPECT_EQ(flatpak->lastUsedDate, Date::fromSeconds(1.7e9));  // its own folders, newer than the list
   EXPECT_TRUE(flatpak->spotlightIndexed);
@@ -210,6 +211,7 @@ TEST_F(LinuxAppsTest, TheScannerReadsEachKindsFacts) {
   EXPECT_EQ(obsidian->lastUsedDate, Date::fromSeconds(1.71e9));
   const std::string icon = fixture.home() + "/.local/share/icons/hicolor/256x256/apps/appimagekit_0f3a-Obsidian.png";
   EXPECT_EQ(obsidian->iconFile, icon);
+  EXPECT_EQ(obsidian->iconName, "appimagekit_0f3a-Obsidian");
   EXPECT_EQ(obsidian->integrationIcon, icon);
   EXPECT_EQ(obsidian->integrationEntry,
             fixture.home() + "/.local/share/applications/appimagekit_0f3a-Obsidian.desktop");
@@ -231,6 +233,7 @@ TEST_F(LinuxAppsTest, TheScannerReadsEachKindsFacts) {
   EXPECT_TRUE(package->appSizeKnown);
   EXPECT_TRUE(package->addedDate);
   EXPECT_EQ(package->iconFile, linux.systemRoot() + "/usr/share/icons/hicolor/256x256/apps/org.example.Viewer.png");
+  EXPECT_EQ(package->iconName, "org.example.Viewer");
   EXPECT_EQ(package->lastUsedDate, Date::fromSeconds(1.72e9));  // "viewer" runs /usr/bin/viewer
   EXPECT_NE(std::find(package->nameValues.begin(), package->nameValues.end(), "viewer"), package->nameValues.end());
 
@@ -241,6 +244,7 @@ TEST_F(LinuxAppsTest, TheScannerReadsEachKindsFacts) {
   EXPECT_GE(snap->appSize, 70000u);
   EXPECT_TRUE(snap->appSizeKnown && obsidian->appSizeKnown && flatpak->appSizeKnown);
   EXPECT_EQ(snap->iconFile, linux.systemRoot() + "/snap/spotify/123/meta/gui/icon.png");
+  EXPECT_FALSE(snap->iconName);  // a path is no name to look up
   EXPECT_EQ(snap->lastUsedDate, Date::fromSeconds(1.73e9));
 
   // Largest first: the package's installed size.

@@ -227,10 +227,8 @@ void AppsDetailPane::addErrorNotice(QWidget* column, const Shape& shape) {
 }
 
 void AppsDetailPane::buildInstalled(const InstalledApp& app, const Shape& shape) {
-  std::optional<QString> icon;
-  if (app.iconFile) icon = AppsIconCache::fileKey(*app.iconFile);
-  stack_->addWidget(
-      new AppsDetailHeader(new AppsIcon(icons_, icon, text(app.name), 84, false), shape.title, shape.subtitle, this));
+  stack_->addWidget(new AppsDetailHeader(new AppsIcon(icons_, AppsIconCache::appKey(app), text(app.name), 84, false),
+                                         shape.title, shape.subtitle, this));
   QWidget* column = nullptr;
   addBody(column);
   card_ = new AppsItemCard(model_, shape.loading ? std::optional<QString>(text(app.name)) : std::nullopt, column);

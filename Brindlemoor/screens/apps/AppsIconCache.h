@@ -12,8 +12,12 @@
 
 namespace bm {
 
-// The decoded icons of one Apps screen. Files are read and decoded by the
-// runner it is handed (a worker), never while a row paints; at most
+struct InstalledApp;
+
+// The decoded icons of one Apps screen. An icon the user's icon theme has
+// by the app's icon name is drawn from the theme, once per name (themes are
+// read on the main thread); else the app's icon file is read and decoded by
+// the runner it is handed (a worker), never while a row paints. At most
 // `capacity` images are kept, the least recently used going first. Main
 // thread only.
 class AppsIconCache : public QObject {
@@ -30,6 +34,9 @@ class AppsIconCache : public QObject {
 
   // An image file (an app's icon file).
   static QString fileKey(const std::string& path);
+  // An app's icon: its name in the icon theme, else its file; none without
+  // either.
+  static std::optional<QString> appKey(const InstalledApp& app);
 
   // The image once decoded (a null image when there is none to be had);
   // nothing while it is on its way, after which imageReady tells.
@@ -45,7 +52,9 @@ class AppsIconCache : public QObject {
 
  private:
   void store(const QString& key, QImage image);
-  static QImage decode(const QString& key);
+  void keep(const QString& key, QImage image);
+  static QImage decode(const QString& file);
+  static QImage fitted(QImage image);
 
   struct Entry {
     QImage image;

@@ -39,7 +39,7 @@ uint64_t bytesOf(const AppsRow& row) {
 
 std::optional<QString> iconKeyOf(const AppsRow& row) {
   // A removed app's AppImage is never opened for its icon.
-  if (row.isInstalled() && row.installed.iconFile) return AppsIconCache::fileKey(*row.installed.iconFile);
+  if (row.isInstalled()) return AppsIconCache::appKey(row.installed);
   return std::nullopt;
 }
 
