@@ -182,7 +182,7 @@ TEST_F(ReclaimWindowTest, PutBackFromActivityPutsTheTrashTileAndTheSidebarCardRi
   std::optional<PutBackSummary> back;
   bm::putBack(
       journal, *sweepModel().journalEntryID(), std::nullopt, [&](const PutBackSummary& summary) { back = summary; },
-      center, *trash, test::pathsOf(home));
+      center, *trash, test::pathsOf(home), workers);
   ASSERT_TRUE(waitUntil([&] { return back.has_value(); }));
   ASSERT_GT(back->restoredCount, 0);
   EXPECT_TRUE(waitUntil([&] { return trashTileBytes() == (before ? before->bytes : 0); }));
