@@ -266,7 +266,7 @@ TEST_F(OneTruthTest, BothDuplicatesSheetsShieldExactlyWhatTheVaultRefuses) {
 
 TEST_F(OneTruthTest, TheLargeOldSheetTicksOnlyWhatTheVaultWouldMove) {
   makeHome();
-  LargeOldReviewModel model{test::fixtureHomePaths(), vaultReviewProtection(test::fixtureHomePaths())};
+  LargeOldReviewModel model{test::fixtureHomePaths(), vaultReviewProtection(test::fixtureHomePaths()), h.workers};
   LargeOldOptions options;
   options.minimumBytes = MiB;
   // Files are born today: judged two years on, all of them are a year and
