@@ -159,7 +159,8 @@ TEST_F(ActivityViewTest, ARowIsMeasuredAgainWhenItsContentChanges) {
   TrashPresence later{{}, [&held](std::function<void()> task) { held.push_back(std::move(task)); }};
   ActivityView::Environment env;
   env.putBack = [this](ReclaimJournal& j, const Uuid& e, const std::optional<std::string>& group,
-                       ActivityView::PutBackDone done) { putBack(j, e, group, std::move(done), center, trash, home, workers);
+                       ActivityView::PutBackDone done) {
+    putBack(j, e, group, std::move(done), center, trash, home, workers);
   };
   env.presence = &later;
   ActivityView view(

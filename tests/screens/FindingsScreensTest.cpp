@@ -4,10 +4,10 @@
 #include <atomic>
 #include <memory>
 
+#include "platform/qt/WorkerPool.h"
 #include "screens/home/FindingDetail.h"
 #include "screens/home/FindingRow.h"
 #include "screens/home/FindingsView.h"
-#include "platform/qt/WorkerPool.h"
 #include "screens/home/ScanningView.h"
 #include "support/WaitUntil.h"
 

@@ -51,7 +51,7 @@ TrashPresence* ownPresence(WorkerPool* workers, QObject* parent) {
 }  // namespace
 
 ActivityView::Environment ActivityView::Environment::live(std::shared_ptr<const PathPolicy> paths, WorkCenter& center,
-                                                         WorkerPool& workers) {
+                                                          WorkerPool& workers) {
   Environment env;
   env.putBack = [paths, &center, &workers](ReclaimJournal& journal, const Uuid& entry,
                                            const std::optional<std::string>& group, PutBackDone done) {

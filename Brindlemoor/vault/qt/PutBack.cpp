@@ -92,8 +92,8 @@ void putBack(ReclaimJournal& journal, const Uuid& entryID, const std::optional<s
   // Which items take part is decided when the run starts, after the runs of
   // the same entry before it: what they put back is not asked for again.
   const bool waits = journal.isPuttingBack(entryID);
-  journal.runPutBack(entryID, [&journal, entryID, group, done = std::move(done), &center, &trash, waits,
-                               policy, &workers](std::function<void()> finished) {
+  journal.runPutBack(entryID, [&journal, entryID, group, done = std::move(done), &center, &trash, waits, policy,
+                               &workers](std::function<void()> finished) {
     const std::optional<JournalEntry> entry = journal.entry(entryID);
     if (!entry) {
       if (done) done(PutBackSummary{});
