@@ -42,6 +42,7 @@ class ReclaimWindowTest : public test::SweepModelFixture {
     CompanionCenter::Environment env;
     env.preferences = &prefs;
     env.now = [] { return Date::now(); };
+    env.runInBackground = workers.runner();
     env.makeSweep = [this](DistributionMode, QObject* parent) {
       SweepModel* model = makeModel().release();
       model->setParent(parent);
