@@ -15,6 +15,7 @@
 #include "BenchTiming.h"
 #include "fs/PathPolicy.h"
 #include "kit/BMType.h"
+#include "platform/qt/WorkerPool.h"
 #include "reviews/qt/DuplicatesReviewModel.h"
 #include "reviews/qt/LargeOldReviewModel.h"
 #include "reviews/qt/ReviewProtection.h"
@@ -95,13 +96,14 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   bm::loadAppFonts();
   const auto paths = std::make_shared<const bm::PathPolicy>(bm::HomePaths{"/home/u", "/home/u/.local/share/Trash"});
-  bm::DuplicatesReviewModel duplicates{bm::vaultReviewProtection(paths)};
+  bm::WorkerPool workers;
+  bm::DuplicatesReviewModel duplicates{bm::vaultReviewProtection(paths), workers};
   duplicates.setReport(manyGroups());
   duplicates.setPhase(bm::ReviewPhase::done());
   measure<bm::DuplicatesReview>("duplicates sheet, 1,000 groups × 3 copies", duplicates,
                                 "/home/u/folder1/sub/file0.bin",
                                 [&] { return std::make_unique<bm::DuplicatesReview>(duplicates, [] {}); });
-  bm::LargeOldReviewModel largeOld{paths, bm::vaultReviewProtection(paths)};
+  bm::LargeOldReviewModel largeOld{paths, bm::vaultReviewProtection(paths), workers};
   largeOld.setReport(manyItems());
   measure<bm::LargeOldReview>("large-and-old sheet, 500 items", largeOld, "/home/u/Videos/clip0.mov",
                               [&] { return std::make_unique<bm::LargeOldReview>(largeOld, [] {}); });

@@ -162,7 +162,7 @@ int main(int argc, char** argv) {
   bm::ScanModel model(
       std::make_shared<bm::VaultService>(bm::VaultService::makeDefault(paths)), journal,
       [storage](bool) { return std::optional<bm::StorageReport>(storage); }, env);
-  bm::LastChangedDates dates([](const std::string&) { return std::optional<bm::Date>(); });
+  bm::LastChangedDates dates(workers.runner(), [](const std::string&) { return std::optional<bm::Date>(); });
 
   {
     const std::vector<bm::Finding> list = findings(home);

@@ -8,6 +8,7 @@
 #include "app/MainView.h"
 #include "app/WindowFitting.h"
 #include "app/WindowState.h"
+#include "kit/BMDesktopOpen.h"
 #include "platform/PreferenceStore.h"
 
 namespace bm {
@@ -23,6 +24,7 @@ MainWindow::MainWindow(AppState& appState, WindowModels::Dependencies dependenci
   setCentralWidget(view_);
   resize(defaultContentSize(!view_->state().showOnboarding()));
   connect(view_, &MainView::fitRequested, this, &MainWindow::fit);
+  setDesktopWorkers(this, view_->models().workers());
 }
 
 void MainWindow::fit(QSize content, bool aroundCurrentCentre, bool animated) {

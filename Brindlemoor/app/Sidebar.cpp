@@ -26,6 +26,7 @@
 #include "kit/BMType.h"
 #include "kit/BMWorkStatus.h"
 #include "model/ScanModel.h"
+#include "platform/qt/WorkerPool.h"
 #include "sweep/qt/SweepModel.h"
 #include "sweep/qt/SweepPipeline.h"
 #include "vault/ReclaimJournal.h"
@@ -222,7 +223,7 @@ BMSidebar::BMSidebar(WindowModels& models, WindowState& state, QWidget* parent)
       legendSlot_(new QWidget),
       jobSlot_(new QWidget),
       cardSlot_(new QWidget),
-      journalFootprint_(new JournalFootprint(this)) {
+      journalFootprint_(new JournalFootprint(this, models.workers().runner())) {
   connect(journalFootprint_, &JournalFootprint::bytesChanged, this, [this] { scheduleRefresh(); });
   setObjectName("sidebar");
   setFixedWidth(234);

@@ -15,10 +15,28 @@ namespace bm {
 namespace {
 
 constexpr const char* kNoticeName = "window-notice";
+constexpr const char* kWorkersName = "desktop-workers";
 constexpr int kNoticeMilliseconds = 8000;
 
 std::mutex openerMutex;
 DesktopOpener testOpener;
+
+class DesktopWorkers : public QObject {
+ public:
+  DesktopWorkers(WorkerPool& workers, QObject* parent) : QObject(parent), workers(workers) {
+    setObjectName(kWorkersName);
+  }
+  WorkerPool& workers;
+};
+
+// The pool of the nearest window up the chain that was given one.
+WorkerPool* workersFor(QWidget* context) {
+  for (QWidget* window = context ? context->window() : nullptr; window;
+       window = window->parentWidget() ? window->parentWidget()->window() : nullptr)
+    if (auto* found = window->findChild<DesktopWorkers*>(kWorkersName, Qt::FindDirectChildrenOnly))
+      return &found->workers;
+  return nullptr;
+}
 
 void handOver(QWidget* context, std::function<std::optional<std::string>()> task, QString failure) {
   QPointer<QWidget> guard(context);
@@ -28,7 +46,14 @@ void handOver(QWidget* context, std::function<std::optional<std::string>()> task
     opener = testOpener;
   }
   if (opener) task = opener;
-  WorkerPool::shared().submit([guard, task = std::move(task), failure] {
+  WorkerPool* workers = workersFor(context);
+  if (!workers) {
+    // Never on the main thread: a hanging file manager would freeze the window.
+    logLine("desktop", "No worker pool for this window; nothing was handed to the desktop.");
+    showWindowNotice(context, failure);
+    return;
+  }
+  workers->submit([guard, task = std::move(task), failure] {
     const std::optional<std::string> error = task();
     if (!error) return;
     logLine("desktop", *error);
@@ -58,6 +83,12 @@ void openAddress(QWidget* context, std::string url, QString title) {
   handOver(
       context, [url = std::move(url)] { return FileManager::openURL(url); },
       QString("Couldn\u2019t open %1 \u2014 no browser or xdg-open answered.").arg(title));
+}
+
+void setDesktopWorkers(QWidget* window, WorkerPool& workers) {
+  if (!window) return;
+  delete window->findChild<DesktopWorkers*>(kWorkersName, Qt::FindDirectChildrenOnly);
+  new DesktopWorkers(workers, window);
 }
 
 QWidget* windowNotice(QWidget* window) {

@@ -10,8 +10,14 @@ class QWidget;
 
 namespace bm {
 
-// Hands paths or an address to the desktop on a worker (the file manager and
-// xdg-open can take seconds). When nothing answers, a notice over the window
+class WorkerPool;
+
+// The pool the hand-overs below run on for widgets of `window` and of the
+// windows it owns; it must outlive the window.
+void setDesktopWorkers(QWidget* window, WorkerPool& workers);
+
+// Hands paths or an address to the desktop on the worker pool of the window
+// of `context` (the file manager and xdg-open can take seconds). When nothing answers, a notice over the window
 // of `context` says so: a click that does nothing and says nothing reads as
 // a broken button.
 void revealInFileManager(QWidget* context, std::vector<std::string> paths);

@@ -2,10 +2,10 @@
 
 #include <QPointer>
 #include <QTimer>
+#include <stdexcept>
 
 #include "platform/FileStatus.h"
 #include "platform/qt/MainThread.h"
-#include "platform/qt/WorkerPool.h"
 
 namespace bm {
 namespace {
@@ -18,8 +18,10 @@ std::optional<Date> lstatModified(const std::string& path) {
 
 }  // namespace
 
-LastChangedDates::LastChangedDates(Reader reader, QObject* parent)
-    : QObject(parent), reader_(reader ? std::move(reader) : Reader(lstatModified)) {}
+LastChangedDates::LastChangedDates(Runner runInBackground, Reader reader, QObject* parent)
+    : QObject(parent), run_(std::move(runInBackground)), reader_(reader ? std::move(reader) : Reader(lstatModified)) {
+  if (!run_) throw std::invalid_argument("Last-changed dates need a worker to read on");
+}
 
 bool LastChangedDates::known(const std::string& path) const {
   return known_.contains(path);
@@ -34,7 +36,7 @@ void LastChangedDates::request(const std::string& path) {
   if (known_.contains(path) || asked_.contains(path)) return;
   asked_.insert(path);
   QPointer<LastChangedDates> self(this);
-  WorkerPool::shared().submit([self, reader = reader_, path] {
+  run_([self, reader = reader_, path] {
     const std::optional<Date> date = reader(path);
     postToMainThread(self, [self, path, date] { self->settle(path, date); });
   });

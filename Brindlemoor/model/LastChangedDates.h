@@ -20,8 +20,10 @@ class LastChangedDates : public QObject {
 
  public:
   using Reader = std::function<std::optional<Date>(const std::string& path)>;
-  // `reader` runs on a worker (lstat's modification time when empty).
-  explicit LastChangedDates(Reader reader = {}, QObject* parent = nullptr);
+  using Runner = std::function<void(std::function<void()>)>;
+  // `reader` runs on a worker that `runInBackground` starts (lstat's
+  // modification time when empty).
+  explicit LastChangedDates(Runner runInBackground, Reader reader = {}, QObject* parent = nullptr);
 
   // Whether the path's date is settled (read, failed or timed out).
   bool known(const std::string& path) const;
@@ -36,6 +38,7 @@ class LastChangedDates : public QObject {
  private:
   void settle(const std::string& path, std::optional<Date> date);
 
+  Runner run_;
   Reader reader_;
   std::map<std::string, std::optional<Date>> known_;
   std::set<std::string> asked_;

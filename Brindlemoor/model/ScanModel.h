@@ -181,6 +181,8 @@ class ScanModel : public QObject {
   // The home folder this model scans with its Trash, and the vault's rules
   // for it: what every verdict of its findings and map is judged against.
   const HomeContext& homeContext() const { return homeContext_; }
+  // Starts blocking work off the main thread, where the model's own jobs run.
+  const BMJob::Runner& backgroundRunner() const { return env_.runInBackground; }
   // The verdict shown for one of its findings.
   BMVerdict verdict(const Finding& finding) const;
 

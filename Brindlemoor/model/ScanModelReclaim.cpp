@@ -2,6 +2,7 @@
 // result, Put Back and the progress lines of their jobs.
 #include <QPointer>
 #include <algorithm>
+#include <stdexcept>
 
 #include "base/CleanerError.h"
 #include "base/SaturatingAdd.h"
@@ -305,6 +306,7 @@ void ScanModel::putBack(std::function<void(const PutBackSummary&)> done) {
     if (done) done(PutBackSummary{});
     return;
   }
+  if (!env_.workers) throw std::logic_error("Put Back was given no worker pool.");
   result_->setPuttingBack(true);
   const Uuid entry = *reclaimEntryID();
   QPointer<ScanModel> model(this);
@@ -313,7 +315,7 @@ void ScanModel::putBack(std::function<void(const PutBackSummary&)> done) {
       [model, entry, done = std::move(done)](const PutBackSummary& summary) {
         if (model) model->finishPutBack(summary, entry, done);
       },
-      workCenter(), *env_.trash, homeContext_.paths);
+      workCenter(), *env_.trash, homeContext_.paths, *env_.workers);
 }
 
 void ScanModel::followReclaimEntry() {

@@ -410,7 +410,7 @@ void wentBack(QStringList& written, const QString& directory, TourModels& models
   bool done = false;
   putBack(
       models.journal, *first, std::nullopt, [&done](const PutBackSummary&) { done = true; }, models.workCenter,
-      models.trash, models.paths);
+      models.trash, models.paths, models.workers);
   if (!waitFor([&] { return done; })) return stopped("Put Back did not finish");
   if (!waitFor([&] { return models.scan->spaceTreeIsStale(); })) return stopped("the map kept its numbers");
   models.map->select(std::nullopt);

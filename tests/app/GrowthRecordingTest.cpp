@@ -68,6 +68,7 @@ class GrowthRecordingTest : public test::SweepModelFixture {
     CompanionCenter::Environment companionEnv;
     companionEnv.preferences = &prefs;
     companionEnv.now = [] { return Date::now(); };
+    companionEnv.runInBackground = workers.runner();
     companionEnv.makeSweep = [this](DistributionMode, QObject* parent) {
       SweepModel* model = makeModel().release();
       model->setParent(parent);

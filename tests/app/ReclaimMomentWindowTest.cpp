@@ -42,6 +42,7 @@ class ReclaimWindowTest : public test::SweepModelFixture {
     CompanionCenter::Environment env;
     env.preferences = &prefs;
     env.now = [] { return Date::now(); };
+    env.runInBackground = workers.runner();
     env.makeSweep = [this](DistributionMode, QObject* parent) {
       SweepModel* model = makeModel().release();
       model->setParent(parent);
@@ -182,7 +183,7 @@ TEST_F(ReclaimWindowTest, PutBackFromActivityPutsTheTrashTileAndTheSidebarCardRi
   std::optional<PutBackSummary> back;
   bm::putBack(
       journal, *sweepModel().journalEntryID(), std::nullopt, [&](const PutBackSummary& summary) { back = summary; },
-      center, *trash, test::pathsOf(home));
+      center, *trash, test::pathsOf(home), workers);
   ASSERT_TRUE(waitUntil([&] { return back.has_value(); }));
   ASSERT_GT(back->restoredCount, 0);
   EXPECT_TRUE(waitUntil([&] { return trashTileBytes() == (before ? before->bytes : 0); }));

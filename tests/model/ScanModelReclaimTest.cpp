@@ -179,7 +179,7 @@ TEST_F(ScanModelReclaimTest, TheListFollowsAPutBackMadeElsewhere) {
   std::optional<PutBackSummary> summary;
   bm::putBack(
       h.journal, entry, std::nullopt, [&](const PutBackSummary& done) { summary = done; }, h.workCenter,
-      Trash::forHome(test::fixtureHomePaths()->paths()), test::fixtureHomePaths());
+      Trash::forHome(test::fixtureHomePaths()->paths()), test::fixtureHomePaths(), h.workers);
   ASSERT_TRUE(waitUntil([&] { return summary.has_value() && findingAt(m(), build) != nullptr; }));
   EXPECT_EQ(summary->restoredCount, 1);
   EXPECT_TRUE(exists(build + "/a.bin"));

@@ -14,6 +14,7 @@
 #include "platform/FreedesktopTrash.h"
 #include "platform/PreferenceStore.h"
 #include "platform/Trash.h"
+#include "platform/qt/WorkerPool.h"
 #include "screens/home/ActivityRows.h"
 #include "screens/home/ActivityView.h"
 #include "screens/home/ActivityWords.h"
@@ -73,7 +74,7 @@ class ActivityViewTest : public ::testing::Test {
     ActivityView::Environment env;
     env.putBack = [this](ReclaimJournal& j, const Uuid& entry, const std::optional<std::string>& group,
                          ActivityView::PutBackDone done) {
-      putBack(j, entry, group, std::move(done), center, trash, home);
+      putBack(j, entry, group, std::move(done), center, trash, home, workers);
     };
     env.now = [] { return Date::now(); };
     env.presence = &presence;
@@ -93,6 +94,8 @@ class ActivityViewTest : public ::testing::Test {
   NoSources sources;
   PreferenceStore preferences{tree.path("preferences.json")};
   TrashPresence presence{{}, [](std::function<void()> task) { task(); }};
+  // Before the journal and the Trash go, the runs on it end.
+  WorkerPool workers;
 };
 
 TEST_F(ActivityViewTest, PutBackFromThePageAndTheResultCardAtOnceRestoresEachItemOnce) {
@@ -103,7 +106,7 @@ TEST_F(ActivityViewTest, PutBackFromThePageAndTheResultCardAtOnceRestoresEachIte
   // The result card's model asks for the same entry while the page's run goes.
   std::optional<PutBackSummary> card;
   putBack(
-      journal, entry, std::nullopt, [&](const PutBackSummary& s) { card = s; }, center, trash, home);
+      journal, entry, std::nullopt, [&](const PutBackSummary& s) { card = s; }, center, trash, home, workers);
 
   ASSERT_TRUE(test::waitUntil([&] { return card.has_value() && view->note(entry).has_value(); }));
   EXPECT_EQ(*view->note(entry), "Put back 3 items (300 B).");
@@ -156,7 +159,9 @@ TEST_F(ActivityViewTest, ARowIsMeasuredAgainWhenItsContentChanges) {
   TrashPresence later{{}, [&held](std::function<void()> task) { held.push_back(std::move(task)); }};
   ActivityView::Environment env;
   env.putBack = [this](ReclaimJournal& j, const Uuid& e, const std::optional<std::string>& group,
-                       ActivityView::PutBackDone done) { putBack(j, e, group, std::move(done), center, trash, home); };
+                       ActivityView::PutBackDone done) {
+    putBack(j, e, group, std::move(done), center, trash, home, workers);
+  };
   env.presence = &later;
   ActivityView view(
       journal, sources, preferences, nullptr, [](BMSection) {}, env);

@@ -66,7 +66,7 @@ class FiguresAfterActionsTest : public testing::Test {
     std::optional<PutBackSummary> summary;
     putBack(
         h.journal, entry, std::nullopt, [&](const PutBackSummary& done) { summary = done; }, h.workCenter, trash,
-        test::fixtureHomePaths());
+        test::fixtureHomePaths(), h.workers);
     EXPECT_TRUE(waitUntil([&] { return summary.has_value(); }));
     settle();
     return summary.value_or(PutBackSummary{});

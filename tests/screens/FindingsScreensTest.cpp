@@ -4,6 +4,7 @@
 #include <atomic>
 #include <memory>
 
+#include "platform/qt/WorkerPool.h"
 #include "screens/home/FindingDetail.h"
 #include "screens/home/FindingRow.h"
 #include "screens/home/FindingsView.h"
@@ -84,7 +85,8 @@ TEST(LastChangedDatesTest, ReadsOffTheMainThreadAndKeepsTheAnswer) {
   std::atomic<int> reads{0};
   std::atomic<bool> onMain{false};
   QThread* main = QThread::currentThread();
-  LastChangedDates dates([&](const std::string&) -> std::optional<Date> {
+  WorkerPool workers;
+  LastChangedDates dates(workers.runner(), [&](const std::string&) -> std::optional<Date> {
     ++reads;
     if (QThread::currentThread() == main) onMain = true;
     return Date{1741564800};
@@ -103,7 +105,8 @@ TEST(LastChangedDatesTest, AReadThatHangsLeavesTheCellOutAndItsLateAnswerIsDropp
   // Shared with the worker, which may outlive the test.
   auto release = std::make_shared<std::atomic<bool>>(false);
   auto returned = std::make_shared<std::atomic<bool>>(false);
-  LastChangedDates dates([release, returned](const std::string&) -> std::optional<Date> {
+  WorkerPool workers;
+  LastChangedDates dates(workers.runner(), [release, returned](const std::string&) -> std::optional<Date> {
     while (!*release) QThread::msleep(5);
     *returned = true;
     return Date{1};

@@ -186,7 +186,7 @@ TEST_F(OneTruthTest, FindingsRowsOfferAMoveExactlyWhenTheVaultWould) {
       if (finding.actionable && !allowed[finding.url] && !h.model->deniedPaths().contains(finding.url)) return false;
     return true;
   }));
-  LastChangedDates dates;
+  LastChangedDates dates(h.workers.runner());
   for (const Finding& finding : h.model->findings()) {
     FindingRow row(finding, kFileBytes, *h.model, dates);
     EXPECT_EQ(row.canSelect(), finding.actionable && allowed[finding.url]) << finding.url;
@@ -232,7 +232,7 @@ TEST_F(OneTruthTest, TheMapsInspectorOffersAMoveExactlyWhenTheVaultWould) {
 TEST_F(OneTruthTest, BothDuplicatesSheetsShieldExactlyWhatTheVaultRefuses) {
   makeHome();
   // The sheet opened on its own, over a picked folder.
-  DuplicatesReviewModel alone{vaultReviewProtection(test::fixtureHomePaths())};
+  DuplicatesReviewModel alone{vaultReviewProtection(test::fixtureHomePaths()), h.workers};
   alone.reviewFolder(DuplicateScope{h.home, h.home});
   ASSERT_TRUE(waitUntil([&] { return alone.phase().kind == ReviewPhase::Kind::done; }, std::chrono::seconds(60)));
   ASSERT_TRUE(alone.report() && !alone.report()->groups.empty());
@@ -266,7 +266,7 @@ TEST_F(OneTruthTest, BothDuplicatesSheetsShieldExactlyWhatTheVaultRefuses) {
 
 TEST_F(OneTruthTest, TheLargeOldSheetTicksOnlyWhatTheVaultWouldMove) {
   makeHome();
-  LargeOldReviewModel model{test::fixtureHomePaths(), vaultReviewProtection(test::fixtureHomePaths())};
+  LargeOldReviewModel model{test::fixtureHomePaths(), vaultReviewProtection(test::fixtureHomePaths()), h.workers};
   LargeOldOptions options;
   options.minimumBytes = MiB;
   // Files are born today: judged two years on, all of them are a year and

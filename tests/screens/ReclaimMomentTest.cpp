@@ -74,7 +74,7 @@ class ReclaimTest : public test::SweepModelFixture {
 
     IntelligenceCenter::Environment assistantEnv;
     assistantEnv.context = fakes.context();
-    assistantEnv.submit = [](std::function<void()> work) { WorkerPool::shared().submit(std::move(work)); };
+    assistantEnv.submit = workers.runner();
     assistantEnv.preferences = &prefs;
     assistant = std::make_unique<IntelligenceCenter>(assistantEnv);
     AIReviewModel::Environment reviewEnv;
@@ -82,7 +82,7 @@ class ReclaimTest : public test::SweepModelFixture {
     reviewEnv.defaults = &prefs;
     reviewEnv.paths = test::pathsOf(home);
     reviewEnv.catalogue = [](DistributionMode) { return std::vector<Target>{}; };
-    reviewEnv.submit = [](std::function<void()> work) { WorkerPool::shared().submit(std::move(work)); };
+    reviewEnv.submit = workers.runner();
     reviewEnv.measure = [](const std::string& path, auto, std::stop_token) -> InventoryNode {
       throw CleanerError::ioError("not measured here: " + path);
     };

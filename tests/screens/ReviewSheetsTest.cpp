@@ -12,6 +12,7 @@
 #include "kit/BMPalette.h"
 #include "kit/BMSurfaces.h"
 #include "model/FixtureHome.h"
+#include "platform/qt/WorkerPool.h"
 #include "reviews/qt/DuplicatesReviewModel.h"
 #include "reviews/qt/LargeOldReviewModel.h"
 #include "screens/reviews/DuplicateGroupCard.h"
@@ -56,7 +57,8 @@ void pressEscape(QWidget* widget) {
 }
 
 TEST(DuplicatesReviewTest, HeadlineScopeNotesAndProgressFollowTheModel) {
-  DuplicatesReviewModel model{vaultReviewProtection(test::fixtureHomePaths())};
+  WorkerPool workers;
+  DuplicatesReviewModel model{vaultReviewProtection(test::fixtureHomePaths()), workers};
   model.setScope({"/home/u", "/home/u"});
   int closed = 0;
   DuplicatesReview sheet(model, [&] { ++closed; });
@@ -100,7 +102,8 @@ TEST(DuplicatesReviewTest, HeadlineScopeNotesAndProgressFollowTheModel) {
 // Done in the header takes no clicks while the sheet may not close, also
 // before the sheet has caught up with the stage.
 TEST(DuplicatesReviewTest, HeaderDoneIsDisabledWhileTheSheetMayNotClose) {
-  DuplicatesReviewModel model{vaultReviewProtection(test::fixtureHomePaths())};
+  WorkerPool workers;
+  DuplicatesReviewModel model{vaultReviewProtection(test::fixtureHomePaths()), workers};
   int closed = 0;
   DuplicatesReview sheet(model, [&] { ++closed; });
   BMButton* done = sheet.findChild<ReviewHeader*>()->doneButton();
@@ -189,7 +192,8 @@ TEST(ReviewMoveBarTest, SublineFollowsTheHeadlineUnlessTheWorkBarShows) {
 }
 
 TEST(DuplicatesReviewTest, RowNotesFollowTheTicks) {
-  DuplicatesReviewModel model{vaultReviewProtection(test::fixtureHomePaths())};
+  WorkerPool workers;
+  DuplicatesReviewModel model{vaultReviewProtection(test::fixtureHomePaths()), workers};
   const DuplicateGroup group{
       "g", 1, {copy("/h/keep", 10), copy("/h/b", 10), copy("/h/c", 10), copy("/h/d", 10, {"/h/e"})}, "/h/keep"};
   model.setReport(report({group}));
@@ -224,7 +228,8 @@ LargeOldItem item(std::string path, uint64_t bytes, LargeOldKind kind, LastUseEv
 }
 
 TEST(LargeOldReviewTest, NotesCountOnlyWhatTheirSentenceSays) {
-  LargeOldReviewModel model{test::pathsOf("/h"), vaultReviewProtection(test::pathsOf("/h"))};
+  WorkerPool workers;
+  LargeOldReviewModel model{test::pathsOf("/h"), vaultReviewProtection(test::pathsOf("/h")), workers};
   LargeOldReview sheet(model, [] {});
   EXPECT_EQ(sheet.headlineText(), "Nothing large has gone unopened for a year.");
   EXPECT_TRUE(sheet.notes().empty());

@@ -250,7 +250,7 @@ TEST_F(SweepPageTest, HeaderSaysWhatPutBackFromActivityBroughtHome) {
     std::optional<PutBackSummary> back;
     bm::putBack(
         journal, entry, group, [&](const PutBackSummary& summary) { back = summary; }, center, *trash,
-        test::pathsOf(home));
+        test::pathsOf(home), workers);
     ASSERT_TRUE(waitUntil([&] { return back.has_value(); }));
     ASSERT_GT(back->restoredCount, 0);
     settle();

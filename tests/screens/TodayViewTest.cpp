@@ -326,7 +326,7 @@ TEST_F(TodayViewTest, SweepCardSaysWhenEverythingCameBack) {
   std::optional<PutBackSummary> back;
   bm::putBack(
       journal, *model->journalEntryID(), std::nullopt, [&](const PutBackSummary& summary) { back = summary; }, center,
-      *trash, test::pathsOf(home));
+      *trash, test::pathsOf(home), workers);
   ASSERT_TRUE(waitUntil([&] { return back.has_value(); }));
   ASSERT_GT(back->restoredCount, 0);
   settle();

@@ -16,7 +16,7 @@ PagePlug activityPage() {
     WindowModels& models = context.models;
     auto* sources = new GrowthActivitySources(models.growth());
     ActivityView::Environment environment =
-        ActivityView::Environment::live(models.scan().homeContext().paths, models.workCenter());
+        ActivityView::Environment::live(models.scan().homeContext().paths, models.workCenter(), models.workers());
     WindowModels* window = &models;
     environment.now = [window] { return window->now(); };
     auto* view = new ActivityView(models.journal(), *sources, models.preferences(),

@@ -89,7 +89,8 @@ UninstallViewModel::Environment UninstallViewModel::Environment::live(const Apps
   env.putBack = [paths = apps.paths, services, trash = apps.trash](const Uuid& entry,
                                                                    std::function<void(const PutBackSummary&)> done) {
     if (!trash) throw std::logic_error("Put Back was given no Trash.");
-    bm::putBack(services.journal, entry, std::nullopt, std::move(done), services.workCenter, *trash, paths);
+    bm::putBack(services.journal, entry, std::nullopt, std::move(done), services.workCenter, *trash, paths,
+                services.workers);
   };
   env.preferences = &services.preferences;
   env.workCenter = &services.workCenter;

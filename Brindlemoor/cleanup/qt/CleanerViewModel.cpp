@@ -25,6 +25,7 @@ CleanerViewModel::CleanerViewModel(CleanupPreferences preferences, ServiceFactor
     : QObject(parent),
       preferences_(std::move(preferences)),
       makeService_(std::move(makeService)),
+      workers_(workers),
       operation_(this, workers) {
   cleaningService_ = makeService_();
   if (preferences_.available()) loadTargets();

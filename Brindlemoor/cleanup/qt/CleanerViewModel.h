@@ -76,6 +76,8 @@ class CleanerViewModel : public QObject {
   const std::set<std::string>& catalogSelection() const { return catalogSelection_; }
   std::optional<Date> measuredAt() const { return measuredAt_; }
   std::shared_ptr<CleaningService> cleaningService() const { return cleaningService_; }
+  // Where its runs go; views beside it run their own work there too.
+  WorkerPool& workers() const { return workers_; }
 
   void setRiskFilter(RiskFilter filter);
   void setShowConfirmSheet(bool show);
@@ -182,6 +184,7 @@ class CleanerViewModel : public QObject {
   CleanupPreferences preferences_;
   ServiceFactory makeService_;
   std::shared_ptr<CleaningService> cleaningService_;
+  WorkerPool& workers_;
   // The current scan, clean or verification; stopped by cancelOperation.
   BMJob operation_;
   std::set<std::string> catalogSelection_;

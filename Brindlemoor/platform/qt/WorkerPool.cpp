@@ -6,13 +6,6 @@
 
 namespace bm {
 
-WorkerPool& WorkerPool::shared() {
-  // Never destroyed: the app drains it on quit, and threads still alive at
-  // exit must not outlive the libraries' per-thread state torn down before.
-  static WorkerPool* pool = new WorkerPool;
-  return *pool;
-}
-
 WorkerPool::WorkerPool() {
   // Scans, measurements and moves block on the disk and may all run at once
   // (the Sweep measures six kinds together); threads expire when idle.

@@ -27,9 +27,12 @@ class WorkerPool {
   WorkerPool(const WorkerPool&) = delete;
   WorkerPool& operator=(const WorkerPool&) = delete;
 
-  static WorkerPool& shared();
-
   void submit(std::function<void()> work);
+  // submit() as a function, for those handed a runner; the pool must
+  // outlive it.
+  std::function<void(std::function<void()>)> runner() {
+    return [this](std::function<void()> work) { submit(std::move(work)); };
+  }
 
   // Runs `work` on the pool's low-priority lane: its threads lower their
   // processor and disk priority once and run nothing else (an unprivileged
@@ -87,12 +90,6 @@ void runInBackground(WorkerPool& pool, Receiver* receiver, std::function<Result(
       land(std::move(value), std::move(error));
     });
   });
-}
-
-template <class Result, class Receiver>
-void runInBackground(Receiver* receiver, std::function<Result()> work,
-                     std::function<void(std::optional<Result> value, std::string error)> land) {
-  runInBackground(WorkerPool::shared(), receiver, std::move(work), std::move(land));
 }
 
 }  // namespace bm

@@ -10,8 +10,8 @@
 
 namespace bm {
 
-DuplicatesReviewModel::DuplicatesReviewModel(ReviewProtectionCheck protection, QObject* parent)
-    : QObject(parent), protectionCheck_(std::move(protection)) {
+DuplicatesReviewModel::DuplicatesReviewModel(ReviewProtectionCheck protection, WorkerPool& workers, QObject* parent)
+    : QObject(parent), protectionCheck_(std::move(protection)), jobs_(this, workers) {
   // However a tick comes, a keep and a copy the vault holds back stay.
   connect(&session_, &VaultReviewSession::selectionChanged, this, [this] { dropUnmovableTicks(); });
 }

@@ -26,7 +26,8 @@ class DuplicatesReviewModel : public QObject {
  public:
   // `protection` tells what the vault would refuse to move (the sheet
   // shields exactly that).
-  explicit DuplicatesReviewModel(ReviewProtectionCheck protection, QObject* parent = nullptr);
+  // Reviews run on `workers`.
+  DuplicatesReviewModel(ReviewProtectionCheck protection, WorkerPool& workers, QObject* parent = nullptr);
 
   const ReviewPhase& phase() const { return phase_; }
   const std::optional<DuplicateReport>& report() const { return report_; }
@@ -107,7 +108,7 @@ class DuplicatesReviewModel : public QObject {
   std::map<std::string, ProgramUse> programs_;
   VaultReviewSession session_;
   ReviewProtectionCheck protectionCheck_;
-  BMJob jobs_{this};
+  BMJob jobs_;
 };
 
 }  // namespace bm

@@ -11,8 +11,8 @@
 namespace bm {
 
 LargeOldReviewModel::LargeOldReviewModel(std::shared_ptr<const PathPolicy> paths, ReviewProtectionCheck protection,
-                                         QObject* parent)
-    : QObject(parent), paths_(std::move(paths)), protectionCheck_(std::move(protection)) {}
+                                         WorkerPool& workers, QObject* parent)
+    : QObject(parent), paths_(std::move(paths)), protectionCheck_(std::move(protection)), jobs_(this, workers) {}
 
 const std::string& LargeOldReviewModel::home() const {
   return paths_->home();

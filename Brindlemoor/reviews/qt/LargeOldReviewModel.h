@@ -26,7 +26,8 @@ class LargeOldReviewModel : public QObject {
   // `protection` tells what the vault would refuse to move (the sheet
   // shields exactly that).
   // The catalogue's locations left out are those of the home of `paths`.
-  LargeOldReviewModel(std::shared_ptr<const PathPolicy> paths, ReviewProtectionCheck protection,
+  // Searches run on `workers`.
+  LargeOldReviewModel(std::shared_ptr<const PathPolicy> paths, ReviewProtectionCheck protection, WorkerPool& workers,
                       QObject* parent = nullptr);
 
   // The home folder of the rules it searches by.
@@ -74,7 +75,7 @@ class LargeOldReviewModel : public QObject {
   VaultReviewSession session_;
   std::shared_ptr<const PathPolicy> paths_;
   ReviewProtectionCheck protectionCheck_;
-  BMJob jobs_{this};
+  BMJob jobs_;
 };
 
 }  // namespace bm

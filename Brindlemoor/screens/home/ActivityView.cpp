@@ -3,6 +3,7 @@
 #include <QFileSystemWatcher>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <stdexcept>
 #include <unordered_map>
 
 #include "disk/qt/ActivitySources.h"
@@ -15,6 +16,7 @@
 #include "kit/BMVirtualRows.h"
 #include "platform/PreferenceStore.h"
 #include "platform/Trash.h"
+#include "platform/qt/WorkerPool.h"
 #include "screens/home/ActivityRows.h"
 #include "screens/home/ActivityWords.h"
 #include "sweep/SkippedTargets.h"
@@ -41,14 +43,21 @@ QWidget* emptyState() {
   return holder;
 }
 
+TrashPresence* ownPresence(WorkerPool* workers, QObject* parent) {
+  if (!workers) throw std::invalid_argument("The Activity page needs a worker pool or a Trash presence");
+  return new TrashPresence({}, workers->runner(), parent);
+}
+
 }  // namespace
 
-ActivityView::Environment ActivityView::Environment::live(std::shared_ptr<const PathPolicy> paths, WorkCenter& center) {
+ActivityView::Environment ActivityView::Environment::live(std::shared_ptr<const PathPolicy> paths, WorkCenter& center,
+                                                          WorkerPool& workers) {
   Environment env;
-  env.putBack = [paths, &center](ReclaimJournal& journal, const Uuid& entry, const std::optional<std::string>& group,
-                                 PutBackDone done) {
-    bm::putBack(journal, entry, group, std::move(done), center, Trash::forHome(paths->paths()), paths);
+  env.putBack = [paths, &center, &workers](ReclaimJournal& journal, const Uuid& entry,
+                                           const std::optional<std::string>& group, PutBackDone done) {
+    bm::putBack(journal, entry, group, std::move(done), center, Trash::forHome(paths->paths()), paths, workers);
   };
+  env.workers = &workers;
   env.now = Date::now;
   env.trashFiles = paths->paths().trash + "/files";
   env.home = paths->home();
@@ -64,7 +73,7 @@ ActivityView::ActivityView(ReclaimJournal& journal, ActivitySources& sources, Pr
       preferences_(preferences),
       onOpen_(std::move(onOpen)),
       env_(std::move(environment)),
-      presence_(env_.presence ? env_.presence : new TrashPresence({}, {}, this)),
+      presence_(env_.presence ? env_.presence : ownPresence(env_.workers, this)),
       empty_(emptyState()),
       panel_(new BMPanel(14)),
       rows_(nullptr),

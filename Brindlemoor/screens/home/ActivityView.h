@@ -25,6 +25,7 @@ class PathPolicy;
 class PreferenceStore;
 class ReclaimJournal;
 class TrashPresence;
+class WorkerPool;
 class WorkCenter;
 
 // The Activity page: every reclaim of the journal, with Put Back, and the
@@ -49,13 +50,14 @@ class ActivityView : public QWidget {
     std::string trashFiles;
     // The home folder: paths below it are shown with "~".
     std::string home;
-    // The cache of what is still in the Trash; the page makes its own when
-    // none is given.
+    // The cache of what is still in the Trash; the page makes its own, looking
+    // on `workers`, when none is given.
     TrashPresence* presence = nullptr;
+    WorkerPool* workers = nullptr;
 
-    // Put Back as a job of `center`, out of the system Trash, the home
-    // Trash's files/; Put Back judges destinations by `paths`.
-    static Environment live(std::shared_ptr<const PathPolicy> paths, WorkCenter& center);
+    // Put Back as a job of `center` on `workers`, out of the system Trash,
+    // the home Trash's files/; Put Back judges destinations by `paths`.
+    static Environment live(std::shared_ptr<const PathPolicy> paths, WorkCenter& center, WorkerPool& workers);
   };
 
   ActivityView(ReclaimJournal& journal, ActivitySources& sources, PreferenceStore& preferences, QWidget* chart,

@@ -216,7 +216,7 @@ FindingsView::FindingsView(ScanModel& scan, std::function<void()> onScan, std::f
       scan_(scan),
       onScan_(std::move(onScan)),
       onOpenOverview_(std::move(onOpenOverview)),
-      dates_(new LastChangedDates({}, this)),
+      dates_(new LastChangedDates(scan.backgroundRunner(), {}, this)),
       sheets_(nullptr) {
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);

@@ -78,7 +78,7 @@ class CachesView : public QWidget {
   StorageProbe probe_;
   std::string homeTrash_;
   std::optional<StorageReport> report_;
-  BMJob reportJob_{this};  // the newest probe's report wins
+  BMJob reportJob_{this, model_.workers()};  // the newest probe's report wins
   uint64_t preferenceObserver_ = 0;
   AppStep lastStep_;
   State state_ = State::idle;

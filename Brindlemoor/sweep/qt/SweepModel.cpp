@@ -185,7 +185,7 @@ void SweepModel::putBack(ReclaimJournal& journal, std::function<void(const PutBa
         }
         if (done) done(summary);
       },
-      *env_.workCenter, *env_.trash, env_.paths);
+      *env_.workCenter, *env_.trash, env_.paths, *env_.workers);
 }
 
 void SweepModel::emptyTrash(std::function<void(const std::optional<std::string>&)> done) {

@@ -1,5 +1,7 @@
 #include "vault/qt/BMJob.h"
 
+#include <stdexcept>
+
 #include "platform/qt/WorkerPool.h"
 #include "vault/qt/WorkCenter.h"
 
@@ -25,7 +27,7 @@ void BMJob::Context::progress(Progress progress) const {
 }
 
 BMJob::BMJob(QObject* owner, Runner runner) : owner_(owner), runner_(std::move(runner)) {
-  if (!runner_) runner_ = [](std::function<void()> work) { WorkerPool::shared().submit(std::move(work)); };
+  if (!runner_) throw std::invalid_argument("A job needs the runner of its worker pool");
 }
 
 BMJob::BMJob(QObject* owner, WorkerPool& pool)

@@ -107,9 +107,9 @@ class BMJob {
     uint64_t generation = 0;
   };
 
-  // `owner` receives the landings: none once it is gone. No `runner`: the
-  // app's worker pool.
-  explicit BMJob(QObject* owner, Runner runner = {});
+  // `owner` receives the landings: none once it is gone. `runner` starts the
+  // work (required: throws std::invalid_argument without one).
+  BMJob(QObject* owner, Runner runner);
   BMJob(QObject* owner, WorkerPool& pool);
   ~BMJob();
   BMJob(const BMJob&) = delete;

@@ -16,7 +16,8 @@ class JournalFootprint : public QObject {
   Q_PROPERTY(std::optional<uint64_t> bytes READ bytes NOTIFY bytesChanged)
 
  public:
-  explicit JournalFootprint(QObject* parent = nullptr, BMJob::Runner runner = {});
+  // The size is read on what `runner` starts.
+  JournalFootprint(QObject* parent, BMJob::Runner runner);
 
   std::optional<uint64_t> bytes() const { return bytes_; }
   // Reads the size of `file` anew; absent when it cannot be read.

@@ -86,14 +86,14 @@ WorkCenter::Job::Outcome putBackOutcome(const PutBackSummary& summary) {
 
 void putBack(ReclaimJournal& journal, const Uuid& entryID, const std::optional<std::string>& group,
              std::function<void(const PutBackSummary&)> done, WorkCenter& center, Trash& trash,
-             std::shared_ptr<const PathPolicy> policy) {
+             std::shared_ptr<const PathPolicy> policy, WorkerPool& workers) {
   // Never judged by the process's own home: the caller names the home.
   if (!policy) throw std::invalid_argument("Put Back needs the path policy of its home");
   // Which items take part is decided when the run starts, after the runs of
   // the same entry before it: what they put back is not asked for again.
   const bool waits = journal.isPuttingBack(entryID);
-  journal.runPutBack(entryID, [&journal, entryID, group, done = std::move(done), &center, &trash, waits,
-                               policy](std::function<void()> finished) {
+  journal.runPutBack(entryID, [&journal, entryID, group, done = std::move(done), &center, &trash, waits, policy,
+                               &workers](std::function<void()> finished) {
     const std::optional<JournalEntry> entry = journal.entry(entryID);
     if (!entry) {
       if (done) done(PutBackSummary{});
@@ -116,7 +116,7 @@ void putBack(ReclaimJournal& journal, const Uuid& entryID, const std::optional<s
         QCoreApplication::translate("PutBack", "Each goes back exactly where it was."), BMSection::activity);
 
     QPointer<WorkCenter> centerGuard(&center);
-    WorkerPool::shared().submit([pending, &trash, policy, centerGuard, &journal, entryID, job, done, finished]() {
+    workers.submit([pending, &trash, policy, centerGuard, &journal, entryID, job, done, finished]() {
       TrashRestoreResult result;
       try {
         result = TrashRestore::restoreItems(pending, trash, PutBackPlaces(*policy));

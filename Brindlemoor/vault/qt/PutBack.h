@@ -15,6 +15,7 @@ namespace bm {
 class PathPolicy;
 class ReclaimJournal;
 class Trash;
+class WorkerPool;
 
 // Puts the items of one journal entry (or of one group of it) that are still
 // in the Trash back where they were, as one work-center job that cannot be
@@ -24,9 +25,10 @@ class Trash;
 // is called on the main thread. An unknown entry calls `done` at once with an empty summary and starts no job.
 // `journal` must outlive the run. Every destination is judged by `policy`,
 // the caller's home (required: throws std::invalid_argument without one).
+// The file work runs on `workers`.
 void putBack(ReclaimJournal& journal, const Uuid& entryID, const std::optional<std::string>& group,
              std::function<void(const PutBackSummary&)> done, WorkCenter& center, Trash& trash,
-             std::shared_ptr<const PathPolicy> policy);
+             std::shared_ptr<const PathPolicy> policy, WorkerPool& workers);
 
 // What a run that was asked for `asked` did, counted in locations.
 PutBackSummary putBackSummary(const std::vector<TrashedItem>& asked, const TrashRestoreResult& result);

@@ -23,8 +23,8 @@ class TrashPresence : public QObject {
   using Runner = BMJob::Runner;
 
   // `identityOf` runs on workers (TrashRestore::identityToken when none);
-  // `runInBackground` starts a worker task (the job's own when none).
-  explicit TrashPresence(IdentityReader identityOf = {}, Runner runInBackground = {}, QObject* parent = nullptr);
+  // `runInBackground` starts a worker task.
+  TrashPresence(IdentityReader identityOf, Runner runInBackground, QObject* parent = nullptr);
 
   // The answer for the entry as it is now; nothing while not yet known (a
   // changed set of restored items is not known until worked out again). An

@@ -100,8 +100,8 @@ struct ProtectionFound {
 WorthALookModel::WorthALookModel(Environment env, QObject* parent)
     : QObject(parent),
       env_(std::move(env)),
-      largeOld_(env_.paths, vaultReviewProtection(env_.paths)),
-      duplicates_(vaultReviewProtection(env_.paths)),
+      largeOld_(env_.paths, vaultReviewProtection(env_.paths), worthService(env_.workers, "worker pool")),
+      duplicates_(vaultReviewProtection(env_.paths), *env_.workers),
       snapshots_(env_.finders.snapshots, worthService(env_.workCenter, "work center"),
                  [pool = env_.workers](std::function<void()> work) { pool->submit(std::move(work)); }),
       homeRun_(this, worthService(env_.workers, "worker pool")),

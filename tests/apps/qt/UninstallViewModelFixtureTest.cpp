@@ -48,7 +48,7 @@ struct UninstallViewModelFixtureTest : ::testing::Test {
     UninstallViewModel::Environment env = UninstallViewModel::Environment::over(apps, scanning);
     env.runInBackground = [this](std::function<void()> work) { workers.submit(std::move(work)); };
     env.putBack = [this, paths = apps.paths](const Uuid& entry, std::function<void(const PutBackSummary&)> done) {
-      bm::putBack(world.journal, entry, std::nullopt, std::move(done), center, world.trash, paths);
+      bm::putBack(world.journal, entry, std::nullopt, std::move(done), center, world.trash, paths, workers);
     };
     env.preferences = preferences.get();
     env.workCenter = &center;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "platform/qt/WorkerPool.h"
 #include "reviews/ReviewsTestSupport.h"
 #include "reviews/qt/DuplicatesReviewModel.h"
 #include "reviews/qt/LargeOldReviewModel.h"
@@ -51,7 +52,8 @@ TEST(VaultReviewSessionTest, TicksOnlyWhileBrowsingAndNotifiesOnChange) {
 }
 
 TEST(DuplicatesReviewModelTest, TheKeepAlwaysStays) {
-  DuplicatesReviewModel model{vaultReviewProtection(test::processPaths())};
+  WorkerPool workers;
+  DuplicatesReviewModel model{vaultReviewProtection(test::processPaths()), workers};
   model.setReport(reportOf({threeCopies}));
   EXPECT_FALSE(model.canSelect(threeCopies.files[0], threeCopies));
   EXPECT_TRUE(model.canSelect(threeCopies.files[1], threeCopies));
@@ -65,7 +67,8 @@ TEST(DuplicatesReviewModelTest, TheKeepAlwaysStays) {
 }
 
 TEST(DuplicatesReviewModelTest, SelectAllTicksTheExtraCopiesAndSkipsSharedAndProtectedOnes) {
-  DuplicatesReviewModel model{vaultReviewProtection(test::processPaths())};
+  WorkerPool workers;
+  DuplicatesReviewModel model{vaultReviewProtection(test::processPaths()), workers};
   const DuplicateGroup group{
       "g", 100, {copy("/h/keep"), copy("/h/b"), copy("/h/c"), copy("/h/d", 100, {"/h/e"}), copy("/h/p")}, "/h/keep"};
   model.setReport(reportOf({group}));
@@ -86,7 +89,8 @@ TEST(DuplicatesReviewModelTest, SelectAllTicksTheExtraCopiesAndSkipsSharedAndPro
 }
 
 TEST(DuplicatesReviewModelTest, ANewReportCutsTicksAndAMoveCarriesItsIdentities) {
-  DuplicatesReviewModel model{vaultReviewProtection(test::processPaths())};
+  WorkerPool workers;
+  DuplicatesReviewModel model{vaultReviewProtection(test::processPaths()), workers};
   model.setReport(reportOf({threeCopies}));
   model.session().toggle("/h/b");
   model.session().toggle("/h/c");
@@ -112,7 +116,8 @@ TEST(DuplicatesReviewModelTest, AReviewOfAFolderRunsOnAWorkerAndLands) {
   const std::string data = test::patterned(2 * test::kMiB, 1);
   tree.file("pick/a", data);
   tree.file("pick/b", data);
-  DuplicatesReviewModel model{vaultReviewProtection(test::processPaths())};
+  WorkerPool workers;
+  DuplicatesReviewModel model{vaultReviewProtection(test::processPaths()), workers};
   model.reviewFolder(DuplicateScope{tree.path("pick") + "/", tree.root()});
   EXPECT_EQ(model.phase().kind, ReviewPhase::Kind::running);
   ASSERT_TRUE(test::waitUntil([&] { return model.phase().kind == ReviewPhase::Kind::done; }));
@@ -126,7 +131,8 @@ LargeOldItem item(std::string path, uint64_t bytes) {
 }
 
 TEST(LargeOldReviewModelTest, TicksFollowTheStageTheReportAndTheVault) {
-  LargeOldReviewModel model{test::processPaths(), vaultReviewProtection(test::processPaths())};
+  WorkerPool workers;
+  LargeOldReviewModel model{test::processPaths(), vaultReviewProtection(test::processPaths()), workers};
   LargeOldReport report;
   report.items = {item("/h/a.mov", 10), item("/h/b.mov", 20), item("/h/c.mov", 30)};
   model.setReport(report);

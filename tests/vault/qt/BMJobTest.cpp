@@ -186,7 +186,8 @@ TEST_F(BMJobTest, NothingLandsOnceTheOwnerOrTheJobIsGone) {
 }
 
 TEST_F(BMJobTest, ThePoolRunsTheWorkAndTheResultLandsOnTheMainThread) {
-  BMJob pooled(owner.get());
+  WorkerPool workers;
+  BMJob pooled(owner.get(), workers);
   std::promise<void> landedHere;
   QThread* landedOn = nullptr;
   pooled.start<int>([](const BMJob::Context&) { return 3; },

@@ -7,6 +7,7 @@
 #include "fs/PathPolicy.h"
 #include "platform/FreedesktopTrash.h"
 #include "platform/Trash.h"
+#include "platform/qt/WorkerPool.h"
 #include "support/TempTree.h"
 #include "vault/ReclaimJournal.h"
 #include "vault/qt/PutBack.h"
@@ -41,7 +42,7 @@ class PutBackTest : public ::testing::Test {
           finished = true;
           loop.quit();
         },
-        center, trash, home);
+        center, trash, home, workers);
     if (!finished) loop.exec();
     return summary;
   }
@@ -54,6 +55,8 @@ class PutBackTest : public ::testing::Test {
       std::make_shared<PathPolicy>(HomePaths{tree.path("home"), tree.path("data/Trash")});
   ReclaimJournal journal{tree.path("support/journal.json")};
   WorkCenter center;
+  // Before the journal and the Trash go, the runs on it end.
+  WorkerPool workers;
 };
 
 TEST_F(PutBackTest, UnknownEntryReturnsAtOnceWithoutAJob) {
@@ -183,9 +186,9 @@ TEST_F(PutBackTest, OverlappingRunsOfOneEntryPutEachItemBackOnce) {
   int changes = 0;
   journal.addObserver([&] { ++changes; });
   // A group, the whole entry and the whole entry again, asked for at once.
-  putBack(journal, entry, std::string("Logs"), record, center, trash, home);
-  putBack(journal, entry, std::nullopt, record, center, trash, home);
-  putBack(journal, entry, std::nullopt, record, center, trash, home);
+  putBack(journal, entry, std::string("Logs"), record, center, trash, home, workers);
+  putBack(journal, entry, std::nullopt, record, center, trash, home, workers);
+  putBack(journal, entry, std::nullopt, record, center, trash, home, workers);
   EXPECT_TRUE(journal.isPuttingBack(entry));
   QEventLoop loop;
   while (summaries.size() < 3) loop.processEvents(QEventLoop::WaitForMoreEvents);

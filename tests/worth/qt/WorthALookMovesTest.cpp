@@ -99,7 +99,7 @@ TEST_F(WorthALookMovesTest, TickedLargeOldFilesMoveAndComeBack) {
   bool back = false;
   putBack(
       h.journal, entry.id, std::nullopt, [&](const PutBackSummary&) { back = true; }, h.center,
-      Trash::forHome(test::fixtureHomePaths()->paths()), test::fixtureHomePaths());
+      Trash::forHome(test::fixtureHomePaths()->paths()), test::fixtureHomePaths(), h.workers);
   ASSERT_TRUE(waitUntil([&] { return back; }));
   EXPECT_TRUE(exists(old));
   // The report follows the journal: what came back is listed again.
