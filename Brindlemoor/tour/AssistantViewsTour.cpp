@@ -211,6 +211,7 @@ QStringList writeAssistantViewsTour(const QString& directory, const AppContext& 
   scanEnvironment.now = Date::now;
   scanEnvironment.trash = &Trash::forHome(scanEnvironment.paths->paths());
   scanEnvironment.runInBackground = submit;
+  scanEnvironment.workers = &context.workers();
   ScanModel scan(
       nullptr, journal, [](bool) { return std::optional<StorageReport>(); }, scanEnvironment);
   writeBoth(written, folder, "suggestions", {780, 300},
