@@ -372,7 +372,17 @@ class ShellTour {
   static bool everythingMeasured(WindowModels& models) {
     const ScanModel& scan = models.scan();
     return !scan.isScanning() && scan.hasScanned() && scan.spaceTree() && !models.worth().isRunning() &&
-           appsSettled(models) && models.stages().isComplete() && !models.systemData().isMeasuring();
+           appsSettled(models) && appsSizeReachedToday(models) && models.stages().isComplete() &&
+           !models.systemData().isMeasuring();
+  }
+
+  // The apps' measured size reaches Today's ring a moment after it settles
+  // (the window saves it once it stops changing): drawn before, Today would
+  // count the apps in System.
+  static bool appsSizeReachedToday(WindowModels& models) {
+    AppsSeam* apps = models.uninstall();
+    const std::optional<uint64_t> total = apps ? apps->totalAppSize() : std::nullopt;
+    return !total || *total == 0 || models.scan().applicationsBytes() == total;
   }
 
   TodayView* todayView() const {
