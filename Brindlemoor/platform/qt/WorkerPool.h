@@ -69,27 +69,4 @@ class WorkerPool {
   QThreadPool lowPriority_;
 };
 
-// Runs `work` on `pool`; its value, or the text of what it threw, then
-// reaches `land` on the main thread while `receiver` lives. Call it on the
-// main thread.
-template <class Result, class Receiver>
-void runInBackground(WorkerPool& pool, Receiver* receiver, std::function<Result()> work,
-                     std::function<void(std::optional<Result> value, std::string error)> land) {
-  QPointer<Receiver> guard(receiver);
-  pool.submit([guard, work = std::move(work), land = std::move(land)]() mutable {
-    std::optional<Result> value;
-    std::string error;
-    try {
-      value = work();
-    } catch (const std::exception& thrown) {
-      error = thrown.what();
-    } catch (...) {
-      error = "Unknown error";
-    }
-    postToMainThread(guard, [value = std::move(value), error = std::move(error), land = std::move(land)]() mutable {
-      land(std::move(value), std::move(error));
-    });
-  });
-}
-
 }  // namespace bm

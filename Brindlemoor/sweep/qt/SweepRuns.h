@@ -55,15 +55,7 @@ template <class Value>
 void runPiece(WorkerPool& pool, const BMJob::Context& run, std::function<Value()> work,
               std::function<void(std::optional<Value>, std::string)> land) {
   pool.submit([run, work = std::move(work), land = std::move(land)]() mutable {
-    std::optional<Value> value;
-    std::string error;
-    try {
-      value = work();
-    } catch (const std::exception& thrown) {
-      error = thrown.what();
-    } catch (...) {
-      error = "Unknown error";
-    }
+    auto [value, error] = BMJob::outcomeOf<Value>(work);
     if (run.stale()) return;
     run.onMainThread([value = std::move(value), error = std::move(error), land = std::move(land)]() mutable {
       land(std::move(value), std::move(error));

@@ -12,6 +12,7 @@
 #include <optional>
 #include <stop_token>
 #include <string>
+#include <tuple>
 #include <utility>
 
 #include "base/BMSection.h"
@@ -131,13 +132,7 @@ class BMJob {
     runner_([this, context = std::move(context), work = std::move(work), land = std::move(land)]() mutable {
       Result<Value> result;
       result.generation = context.generation_;
-      try {
-        result.value = work(context);
-      } catch (const std::exception& thrown) {
-        result.error = thrown.what();
-      } catch (...) {
-        result.error = "Unknown error";
-      }
+      std::tie(result.value, result.error) = outcomeOf<Value>([&] { return work(context); });
       result.stopped = context.stopRequested();
       if (context.stale()) return;
       // The generation is read through the state first: a job destroyed
@@ -151,6 +146,18 @@ class BMJob {
           });
     });
     return generation;
+  }
+
+  // Runs `work` here: its value, or the text of what it threw.
+  template <class Value, class Work>
+  static std::pair<std::optional<Value>, std::string> outcomeOf(Work&& work) {
+    try {
+      return {work(), {}};
+    } catch (const std::exception& thrown) {
+      return {std::nullopt, thrown.what()};
+    } catch (...) {
+      return {std::nullopt, "Unknown error"};
+    }
   }
 
   // Asks the run to stop; its result still lands, marked stopped.
