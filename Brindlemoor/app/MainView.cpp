@@ -6,7 +6,6 @@
 #include <QStackedWidget>
 #include <QTimer>
 
-#include "app/AppSignals.h"
 #include "app/LiveReactions.h"
 #include "app/Seams.h"
 #include "app/SectionLabels.h"
@@ -66,7 +65,6 @@ MainView::MainView(AppState& appState, WindowModels::Dependencies dependencies, 
   });
   connect(models_, &WindowModels::stagesChanged, this, &MainView::refreshOverlays);
   connect(&models_->assistantReview(), &AssistantReviewSeam::sheetsChanged, this, &MainView::refreshAssistantSheets);
-  connect(&AppSignals::shared(), &AppSignals::showOnboardingRequested, this, &MainView::showOnboardingAgain);
   followSweep();
   showFace();
   showSection();

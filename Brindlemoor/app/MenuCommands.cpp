@@ -6,7 +6,8 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
-#include "app/AppSignals.h"
+#include "app/MainView.h"
+#include "app/MainWindow.h"
 #include "assistant/qt/IntelligenceCenter.h"
 #include "kit/AppVersion.h"
 #include "kit/BMEnvironment.h"
@@ -92,7 +93,7 @@ class MenuSchemeFollower : public QObject {
 
 }  // namespace
 
-void installMenuCommands(QMainWindow& window, IntelligenceCenter& intelligence, MenuActions actions) {
+void installMenuCommands(MainWindow& window, IntelligenceCenter& intelligence, MenuActions actions) {
   QMenuBar* bar = window.menuBar();
   QMenu* file = bar->addMenu("&File");
   add(file, "&Quit", actions.quit, QKeySequence::Quit);
@@ -119,7 +120,9 @@ void installMenuCommands(QMainWindow& window, IntelligenceCenter& intelligence, 
   auto open = actions.openLink;
   add(
       help, "Brindlemoor Help", [open] { open(links::help, "Brindlemoor Help"); }, QKeySequence::HelpContents);
-  add(help, "Welcome to Brindlemoor\u2026", [] { emit AppSignals::shared().showOnboardingRequested(); });
+  add(help, "Welcome to Brindlemoor\u2026", [&window] {
+    if (MainView* view = window.mainView()) view->showOnboardingAgain();
+  });
   help->addSeparator();
   add(help, "Privacy Policy", [open] { open(links::privacy, "Privacy Policy"); });
   add(help, "Contact Support\u2026", [open] { open(links::support, "the support address"); });

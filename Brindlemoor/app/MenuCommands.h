@@ -3,13 +3,13 @@
 #include <QString>
 #include <functional>
 
-class QMainWindow;
 class QMenu;
 class QWidget;
 
 namespace bm {
 
 class IntelligenceCenter;
+class MainWindow;
 
 // What the menu commands do; the app fills these in.
 struct MenuActions {
@@ -33,7 +33,8 @@ inline constexpr const char* product = "https://brindlemoor.app";
 // (Quit), Edit (Ask Brindlemoor…, only while an assistant is chosen),
 // Settings (Configure Brindlemoor…, Permissions…) and Help (the help page,
 // Welcome to Brindlemoor…, the privacy page, Contact Support…, About).
-void installMenuCommands(QMainWindow& window, IntelligenceCenter& intelligence, MenuActions actions);
+// Welcome shows the onboarding again for this window.
+void installMenuCommands(MainWindow& window, IntelligenceCenter& intelligence, MenuActions actions);
 
 // The About panel: the name, the version and build, and the credits.
 QWidget* makeAboutPanel(QWidget* parent = nullptr);

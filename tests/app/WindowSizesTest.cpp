@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QGuiApplication>
 #include <QMenuBar>
@@ -9,7 +10,6 @@
 #include <QScrollBar>
 
 #include "app/AppContext.h"
-#include "app/AppSignals.h"
 #include "app/AppTestContext.h"
 #include "app/MainView.h"
 #include "app/MainWindow.h"
@@ -136,7 +136,7 @@ INSTANTIATE_TEST_SUITE_P(Schemes, WindowSizesTest, testing::Values(BMScheme::lig
 
 // Help → "Welcome to Brindlemoor…" shows the onboarding in a window of its
 // own: the main window keeps its size, its place and its maximised state,
-// also when the onboarding ends.
+// also when the onboarding ends. Another main window is left alone.
 TEST(OnboardingAgain, OpensItsOwnWindowAndLeavesTheMainOneAlone) {
   AppContext context = test::appContext();
   AppState appState(context.preferences());
@@ -147,9 +147,19 @@ TEST(OnboardingAgain, OpensItsOwnWindowAndLeavesTheMainOneAlone) {
   window.showMaximized();
   settle();
   const QRect before = window.geometry();
+  installMenuCommands(window, context.intelligence(), MenuActions{});
+  QAction* welcome = nullptr;
+  for (QAction* action : window.menuBar()->findChildren<QAction*>())
+    if (action->text() == "Welcome to Brindlemoor\u2026") welcome = action;
+  ASSERT_TRUE(welcome);
 
-  emit AppSignals::shared().showOnboardingRequested();
+  MainWindow other(appState, WindowModels::Dependencies::live(context));
+  other.mainView()->state().setShowOnboarding(false);
+  installMenuCommands(other, context.intelligence(), MenuActions{});
+
+  welcome->trigger();
   settle();
+  EXPECT_FALSE(other.mainView()->onboardingWindow());
   EXPECT_EQ(window.geometry(), before);
   EXPECT_TRUE(window.isMaximized());
   EXPECT_FALSE(view.state().showOnboarding());
@@ -158,7 +168,7 @@ TEST(OnboardingAgain, OpensItsOwnWindowAndLeavesTheMainOneAlone) {
   EXPECT_TRUE(onboarding->isVisible());
   EXPECT_TRUE(onboarding->isWindow());
   // Asked again while it shows: the same window comes to the front.
-  emit AppSignals::shared().showOnboardingRequested();
+  welcome->trigger();
   settle();
   EXPECT_EQ(view.onboardingWindow(), onboarding);
 
