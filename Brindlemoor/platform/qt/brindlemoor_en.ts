@@ -817,6 +817,16 @@
     </message>
 </context>
 <context>
+    <name>bm::FindingsView</name>
+    <message numerus="yes">
+        <source>%n more sat too close to your personal data, so they were left out. Reveal them in Files and decide by hand.</source>
+        <translation>
+            <numerusform>%n more sat too close to your personal data, so it was left out. Reveal it in Files and decide by hand.</numerusform>
+            <numerusform>%n more sat too close to your personal data, so they were left out. Reveal them in Files and decide by hand.</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
     <name>bm::LeftoversCard</name>
     <message numerus="yes">
         <source>Left behind in %n place(s), matched by %1. Review →</source>

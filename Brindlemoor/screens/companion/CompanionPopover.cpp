@@ -150,25 +150,25 @@ QHBoxLayout* rowLine(QWidget* row, BMAdaptiveColor dot, const QString& title) {
 QString companionWeekLine(const WeekGrowth& week, const ForecastStatus& status) {
   QString line = text(signedByteDeltaText(week.bytes));
   if (std::holds_alternative<ForecastStatus::Steady>(status.value)) {
-    line += " \u00b7 not filling up";
+    line += CompanionWords::tr(" \u00b7 not filling up");
   } else if (auto filling = std::get_if<ForecastStatus::Filling>(&status.value)) {
     const GrowthForecast& f = filling->forecast;
     const double above = static_cast<double>(f.currentFree) - static_cast<double>(f.threshold);
     const double days = f.bytesPerDay < 0 ? above / -f.bytesPerDay : INFINITY;
     if (days < 1)
-      line += " \u00b7 full within a day";
+      line += CompanionWords::tr(" \u00b7 full within a day");
     else if (std::isfinite(days))
-      line += " \u00b7 full in " + GrowthWords::approx(approxDays(days));
+      line += CompanionWords::tr(" \u00b7 full in %1").arg(GrowthWords::approx(approxDays(days)));
   } else if (std::holds_alternative<ForecastStatus::BelowThreshold>(status.value)) {
-    line += " \u00b7 under 10 GB free";
+    line += CompanionWords::tr(" \u00b7 under 10 GB free");
   }
   return line;
 }
 
 QString companionCapacityLine(const GrowthSample& sample) {
-  QString line = "of " + text(formatByteCount(sample.capacity));
+  QString line = CompanionWords::tr("of %1").arg(text(formatByteCount(sample.capacity)));
   if (sample.available > sample.free)
-    line += " \u00b7 +" + text(formatByteCount(sample.available - sample.free)) + " purgeable";
+    line += CompanionWords::tr(" \u00b7 +%1 purgeable").arg(text(formatByteCount(sample.available - sample.free)));
   return line;
 }
 
@@ -179,7 +179,8 @@ CompanionMiniRing::CompanionMiniRing(QWidget* parent) : QWidget(parent) {
 
 void CompanionMiniRing::setSample(const std::optional<GrowthSample>& sample) {
   sample_ = sample;
-  setAccessibleName(sample ? text(formatByteCount(sample->free)) + " free of " + text(formatByteCount(sample->capacity))
+  setAccessibleName(sample ? CompanionWords::tr("%1 free of %2")
+                                 .arg(text(formatByteCount(sample->free)), text(formatByteCount(sample->capacity)))
                            : CompanionWords::tr("Measuring"));
   update();
 }
@@ -248,11 +249,12 @@ QString CompanionPopover::emptyTrashQuestion() {
 }
 
 QString CompanionPopover::emptyTrashDetail(std::optional<uint64_t> trashBytes) {
-  const QString what = trashBytes ? "the " + text(formatByteCount(*trashBytes)) + " in your Trash"
+  const QString what = trashBytes ? CompanionWords::tr("the %1 in your Trash").arg(text(formatByteCount(*trashBytes)))
                                   : CompanionWords::tr("everything in your Trash");
-  return "Brindlemoor will erase " + what +
-         " for good. Put Back only works while items are still in the Trash, so nothing in it can come back "
-         "afterwards.";
+  return CompanionWords::tr(
+             "Brindlemoor will erase %1 for good. Put Back only works while items are still in the Trash, so nothing "
+             "in it can come back afterwards.")
+      .arg(what);
 }
 
 void CompanionPopover::confirmEmptyTrash() {
@@ -291,7 +293,8 @@ void CompanionPopover::rebuild() {
   auto* titles = new QVBoxLayout;
   titles->setSpacing(1);
   const std::optional<GrowthSample>& latest = history_.latest();
-  auto* headline = label(latest ? text(formatByteCount(latest->free)) + " free" : CompanionWords::tr("Measuring\u2026"),
+  auto* headline = label(latest ? CompanionWords::tr("%1 free").arg(text(formatByteCount(latest->free)))
+                                : CompanionWords::tr("Measuring\u2026"),
                          BMType::system(24, QFont::DemiBold), BMPalette::ink(), true);
   headline->setTracking(-0.48);
   headline->setMinimumScaleFactor(0.8);
@@ -343,7 +346,7 @@ void CompanionPopover::rebuild() {
     line->setSpacing(10);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(1);
-    texts->addWidget(label(text(formatByteCount(summary->bytes)) + " can come back",
+    texts->addWidget(label(CompanionWords::tr("%1 can come back").arg(text(formatByteCount(summary->bytes))),
                            BMType::system(15, QFont::DemiBold), BMPalette::ink(), true));
     texts->addWidget(label(text(summary->text), BMType::system(12), BMPalette::ink().opacity(0.7)));
     line->addLayout(texts, 1);
@@ -364,7 +367,7 @@ void CompanionPopover::rebuild() {
   if (std::optional<DepartedApp> app = center_.leftoverApps()) {
     auto* row = new RowCard(
         0.05, [center] { center->showMainWindow(BMSection::apps); }, CompanionWords::tr("Opens Apps to review them"));
-    QHBoxLayout* line = rowLine(row, BMPalette::assistant(), text(app->name) + " leftovers");
+    QHBoxLayout* line = rowLine(row, BMPalette::assistant(), CompanionWords::tr("%1 leftovers").arg(text(app->name)));
     line->addWidget(
         label(text(formatByteCount(app->bytes)) + " \u203a", BMType::system(13), BMPalette::ink().opacity(0.78), true));
     column_->addWidget(row);

@@ -81,7 +81,7 @@ class FreeSpacePlot : public QWidget {
     const double share = (height() - top - rows) / rows;
     for (int i = 0; i < rows; ++i) painter.fillRect(QRectF(0, top + i * (1 + share), width(), 1), faintFill().in(env));
     const QFont font = BMType::system(13);
-    const QString line = "Watching starts now \u2014 the line appears after a day of readings.";
+    const QString line = FreeSpaceChart::tr("Watching starts now \u2014 the line appears after a day of readings.");
     const double w = textLineWidth(line, font);
     drawTextLine(painter, QPointF((width() - w) / 2, (height() - textLineHeight(font)) / 2), line, font,
                  BMPalette::ink().opacity(0.62).in(env));
@@ -157,14 +157,14 @@ FreeSpaceChart::FreeSpaceChart(GrowthHistory& history, Date now, PreferenceStore
       history_(history),
       now_(now),
       notice_(new LowDiskNoticeSetting(preferences, this)),
-      dashedNote_(new BMText("dashed: where this pace leads", BMType::system(12), BMPalette::ink().opacity(0.66))),
+      dashedNote_(new BMText(tr("dashed: where this pace leads"), BMType::system(12), BMPalette::ink().opacity(0.66))),
       status_(new BMText({}, BMType::system(13), BMPalette::ink().opacity(0.82))),
       plot_(new FreeSpacePlot(model_)),
       caption_(new QWidget),
       start_(captionText()),
       today_(captionText()),
       note_(captionText()) {
-  auto* title = new BMText("Free space, last 30 days", BMType::system(14, QFont::DemiBold), BMPalette::ink());
+  auto* title = new BMText(tr("Free space, last 30 days"), BMType::system(14, QFont::DemiBold), BMPalette::ink());
   for (BMText* label : {title, dashedNote_, status_}) label->setMaxLines(1);
   status_->setMonospacedDigits(true);
   auto* titleRow = new QHBoxLayout;
@@ -206,33 +206,33 @@ void FreeSpaceChart::setNow(Date now) {
 
 std::vector<BMTextRun> FreeSpaceChart::statusLine(const ForecastStatus& status) {
   if (std::holds_alternative<ForecastStatus::Collecting>(status.value))
-    return {{"A forecast needs 3 days of readings", std::nullopt, BMPalette::ink().opacity(0.66)}};
-  if (std::holds_alternative<ForecastStatus::Steady>(status.value)) return {{"Not filling up", {}, {}}};
-  if (std::holds_alternative<ForecastStatus::BelowThreshold>(status.value)) return {{"Under 10 GB free", {}, {}}};
+    return {{tr("A forecast needs 3 days of readings"), std::nullopt, BMPalette::ink().opacity(0.66)}};
+  if (std::holds_alternative<ForecastStatus::Steady>(status.value)) return {{tr("Not filling up"), {}, {}}};
+  if (std::holds_alternative<ForecastStatus::BelowThreshold>(status.value)) return {{tr("Under 10 GB free"), {}, {}}};
   const double days = std::get<ForecastStatus::Filling>(status.value).forecast.daysLeft();
-  return {{"Full in ", {}, {}},
+  return {{tr("Full in "), {}, {}},
           {GrowthWords::approx(approxDays(days)), BMType::system(13, QFont::Bold), std::nullopt},
-          {" without a reclaim", {}, {}}};
+          {tr(" without a reclaim"), {}, {}}};
 }
 
 QString FreeSpaceChart::accessibilitySummary(const Model& model) {
-  if (!model.last) return "No readings yet";
-  QString summary = "Free space now " + bytesText(model.last->value);
+  if (!model.last) return tr("No readings yet");
+  QString summary = tr("Free space now %1").arg(bytesText(model.last->value));
   if (const auto forecast = model.status.forecast())
-    summary += "; at this pace under 10 GB in " + GrowthWords::about(aboutDays(forecast->daysLeft()));
+    summary += tr("; at this pace under 10 GB in %1").arg(GrowthWords::about(aboutDays(forecast->daysLeft())));
   return summary;
 }
 
 std::vector<BMTextRun> FreeSpaceChart::todayFigure(const Model& model) {
   if (model.jump)
-    return {{"today: " + bytesText(model.jump->from.value) + " \u2192 ", {}, {}},
+    return {{tr("today: %1 \u2192 ").arg(bytesText(model.jump->from.value)), {}, {}},
             {bytesText(model.jump->to.value), std::nullopt, BMPalette::accentInk()}};
-  if (model.last) return {{"today: " + bytesText(model.last->value), {}, {}}};
+  if (model.last) return {{tr("today: %1").arg(bytesText(model.last->value)), {}, {}}};
   return {};
 }
 
 QString FreeSpaceChart::warningNote(bool notify) {
-  return notify ? "10 GB: we\u2019ll warn you" : "10 GB line";
+  return notify ? tr("10 GB: we\u2019ll warn you") : tr("10 GB line");
 }
 
 void FreeSpaceChart::scheduleRebuild() {
@@ -251,7 +251,7 @@ void FreeSpaceChart::rebuild() {
   start_->setText(text(dateText::dayAndShortMonth(model_.domainStart)));
   today_->setRuns(todayFigure(model_));
   showNote();
-  plot_->setAccessibleName("Free space, last 30 days");
+  plot_->setAccessibleName(tr("Free space, last 30 days"));
   plot_->setAccessibleDescription(accessibilitySummary(model_));
   plot_->update();
 }

@@ -48,13 +48,13 @@ void LeftoversCard::refresh() {
     setAccessibleName(shown_->title);
     setAccessibleDescription(tr("Opens Apps to review what it left behind"));
   } else {
-    title_->setText("Leftovers of removed apps");
+    title_->setText(tr("Leftovers of removed apps"));
     title_->setDot(std::nullopt);
     headline_->setText(tr("None noticed"));
     detail_->setText(emptyDetail(source_.isWatching()));
     setFocusPolicy(Qt::NoFocus);
     unsetCursor();
-    setAccessibleName("Leftovers of removed apps");
+    setAccessibleName(tr("Leftovers of removed apps"));
     setAccessibleDescription({});
   }
 }

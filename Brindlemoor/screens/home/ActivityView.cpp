@@ -34,10 +34,12 @@ QWidget* emptyState() {
   auto* column = new QVBoxLayout(holder);
   column->setContentsMargins(0, 48, 0, 48);
   column->setSpacing(10);
-  column->addWidget(new BMText("Nothing moved yet", BMType::system(15, QFont::Bold), BMPalette::ink()), 0,
-                    Qt::AlignHCenter);
-  auto* note = new BMText("When you reclaim space, every item is listed here with a way to put it back.",
-                          BMType::footnote(), BMPalette::inkSecondary());
+  column->addWidget(
+      new BMText(ActivityWords::tr("Nothing moved yet"), BMType::system(15, QFont::Bold), BMPalette::ink()), 0,
+      Qt::AlignHCenter);
+  auto* note =
+      new BMText(ActivityWords::tr("When you reclaim space, every item is listed here with a way to put it back."),
+                 BMType::footnote(), BMPalette::inkSecondary());
   note->setAlignment(Qt::AlignHCenter);
   column->addWidget(note);
   return holder;
@@ -88,10 +90,10 @@ ActivityView::ActivityView(ReclaimJournal& journal, ActivitySources& sources, Pr
   panelColumn->setContentsMargins(0, 0, 0, 0);
   panelColumn->addWidget(rows_);
 
-  auto* title = new BMText("Activity", BMType::system(30, QFont::DemiBold), BMPalette::ink());
+  auto* title = new BMText(tr("Activity"), BMType::system(30, QFont::DemiBold), BMPalette::ink());
   title->setTracking(-0.6);
   title->setMonospacedDigits(true);
-  auto* subtitle = new BMText("Everything Brindlemoor moved to the Trash, and what changed on its own.",
+  auto* subtitle = new BMText(tr("Everything Brindlemoor moved to the Trash, and what changed on its own."),
                               BMType::system(14), BMPalette::inkSecondary());
   subtitle->setMaxLines(1);
   auto* header = new QWidget();
@@ -114,7 +116,7 @@ ActivityView::ActivityView(ReclaimJournal& journal, ActivitySources& sources, Pr
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
   outer->addWidget(scroll);
-  setAccessibleName("Activity");
+  setAccessibleName(tr("Activity"));
 
   journalObserver_ = journal_.addObserver([guard = QPointer<ActivityView>(this)] {
     if (guard) guard->scheduleRebuild();

@@ -61,7 +61,7 @@ FindingDetail::FindingDetail(const Finding& finding, BMVerdict verdict, ScanMode
       scan_(scan),
       dates_(dates),
       facts_(new QWidget(this)),
-      reveal_(new BMButton(QString("Reveal in Files"), BMButton::Style::bordered, this)) {
+      reveal_(new BMButton(tr("Reveal in Files"), BMButton::Style::bordered, this)) {
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(28, 4, 28, 16);
   column->setSpacing(12);
@@ -75,10 +75,10 @@ FindingDetail::FindingDetail(const Finding& finding, BMVerdict verdict, ScanMode
   auto* facts = new QHBoxLayout(facts_);
   facts->setContentsMargins(0, 0, 0, 0);
   facts->setSpacing(28);
-  facts->addWidget(new BMMetaCell("Physical size", QString::fromStdString(formatByteCount(finding.physicalBytes)),
-                                  QString("— the same number du shows"), facts_),
+  facts->addWidget(new BMMetaCell(tr("Physical size"), QString::fromStdString(formatByteCount(finding.physicalBytes)),
+                                  tr("— the same number du shows"), facts_),
                    0, Qt::AlignTop);
-  facts->addWidget(new BMMetaCell("Kind", kindText(finding, scan_.homeContext()), std::nullopt, facts_), 0,
+  facts->addWidget(new BMMetaCell(tr("Kind"), kindText(finding, scan_.homeContext()), std::nullopt, facts_), 0,
                    Qt::AlignTop);
   facts->addStretch(1);
   column->addWidget(facts_);
@@ -90,12 +90,12 @@ FindingDetail::FindingDetail(const Finding& finding, BMVerdict verdict, ScanMode
   reveal_->setFontSize(12.5);
   actions->addWidget(reveal_);
   if (verdict != BMVerdict::protectedItem) {
-    move_ = new BMButton("Move to Trash…", BMButton::Style::filled, this);
+    move_ = new BMButton(tr("Move to Trash…"), BMButton::Style::filled, this);
     move_->setFontSize(12.5);
     actions->addWidget(move_);
   }
   actions->addWidget(
-      new BMText("Looking is always free. So is Reveal.", BMType::caption(), BMPalette::inkTertiary(), this), 0,
+      new BMText(tr("Looking is always free. So is Reveal."), BMType::caption(), BMPalette::inkTertiary(), this), 0,
       Qt::AlignVCenter);
   actions->addStretch(1);
   column->addLayout(actions);
@@ -118,7 +118,7 @@ void FindingDetail::applyDate() {
   const std::optional<Date> date = dates_.date(finding_.url);
   if (!date || lastChanged_) return;
   lastChanged_ =
-      new BMMetaCell("Last changed", QString::fromStdString(dateText::longDate(*date)), std::nullopt, facts_);
+      new BMMetaCell(tr("Last changed"), QString::fromStdString(dateText::longDate(*date)), std::nullopt, facts_);
   static_cast<QHBoxLayout*>(facts_->layout())->insertWidget(1, lastChanged_, 0, Qt::AlignTop);
 }
 
@@ -137,24 +137,27 @@ QString FindingDetail::verdictSentence(const Finding& finding, BMVerdict verdict
 }
 
 QString FindingDetail::verdictHeading(BMVerdict verdict) {
-  return verdict == BMVerdict::protectedItem ? "Why it stays: " : "What happens if you clear it: ";
+  return verdict == BMVerdict::protectedItem ? tr("Why it stays: ") : tr("What happens if you clear it: ");
 }
 
 QString FindingDetail::verdictSentence(BMVerdict verdict) {
   switch (verdict) {
     case BMVerdict::rebuilds:
-      return "It rebuilds itself the next time the app needs it. You won't notice this one is gone.";
+      return tr("It rebuilds itself the next time the app needs it. You won't notice this one is gone.");
     case BMVerdict::redownload:
-      return "You'll feel this once: the app re-downloads or rebuilds what it needs. Nothing is lost, you just wait "
-             "on it.";
+      return tr(
+          "You'll feel this once: the app re-downloads or rebuilds what it needs. Nothing is lost, you just "
+          "wait on it.");
     case BMVerdict::yours:
-      return "These look like your own files, so only you can judge them. Brindlemoor will move them if you say so "
-             "— to the Trash, where Put Back always works.";
+      return tr(
+          "These look like your own files, so only you can judge them. Brindlemoor will move them if you say "
+          "so — to the Trash, where Put Back always works.");
     case BMVerdict::yoursAlready:
-      return "This is already in your Trash, so Brindlemoor won't move it again. Emptying the Trash is what "
-             "actually frees the space.";
+      return tr(
+          "This is already in your Trash, so Brindlemoor won't move it again. Emptying the Trash is what "
+          "actually frees the space.");
     case BMVerdict::protectedItem:
-      return QString(
+      return tr(
           "This sits with your personal data, so Brindlemoor won't remove it automatically — in any build, at any "
           "price. If you're sure you no longer need it, reveal it in Files and decide by hand.");
   }

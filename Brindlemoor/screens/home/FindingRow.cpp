@@ -61,7 +61,7 @@ FindingRow::FindingRow(const Finding& finding, uint64_t reference, ScanModel& sc
       line_(new QWidget(this)),
       tick_(new TickBox(line_)),
       pill_(new BMVerdictPill(BMVerdict::yours, line_)),
-      reveal_(new BMButton("Reveal", BMButton::Style::quiet, line_)) {
+      reveal_(new BMButton(tr("Reveal"), BMButton::Style::quiet, line_)) {
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
@@ -158,10 +158,10 @@ QString FindingRow::rowTitle() const {
 }
 
 QString FindingRow::helpText() const {
-  if (canSelect()) return "Select for a reversible move to the Trash";
+  if (canSelect()) return tr("Select for a reversible move to the Trash");
   if (!isDenied() && scan_.verdict(finding_) == BMVerdict::yoursAlready)
-    return "Already in your Trash — empty it to free this space";
-  return QString("Brindlemoor won't move this one automatically — reveal it in Files") + " instead";
+    return tr("Already in your Trash — empty it to free this space");
+  return tr("Brindlemoor won't move this one automatically — reveal it in Files instead");
 }
 
 double FindingRow::barFraction(uint64_t bytes, uint64_t reference) {
@@ -200,9 +200,9 @@ void FindingRow::toggleDetail() {
 
 QMenu* FindingRow::makeContextMenu() {
   auto* menu = new QMenu(this);
-  menu->addAction(QString("Reveal in Files"), [this, url = finding_.url] { revealInFileManager(this, {url}); });
+  menu->addAction(tr("Reveal in Files"), [this, url = finding_.url] { revealInFileManager(this, {url}); });
   if (canSelect())
-    menu->addAction(isSelected() ? "Deselect" : "Select", this, [this] { scan_.toggleSelection(finding_); });
+    menu->addAction(isSelected() ? tr("Deselect") : tr("Select"), this, [this] { scan_.toggleSelection(finding_); });
   return menu;
 }
 

@@ -106,22 +106,22 @@ class FindingsList : public QWidget {
   void buildTop() {
     clear(top_);
     const size_t count = scan_.rankedFindings().size();
-    auto* header = new BMPageHeader(QString("The %1 biggest things in your home folder").arg(count),
-                                    "Ranked by real size on disk — the same numbers du shows.",
+    auto* header = new BMPageHeader(FindingsView::tr("The %1 biggest things in your home folder").arg(count),
+                                    FindingsView::tr("Ranked by real size on disk — the same numbers du shows."),
                                     FindingsView::scanAgainButton(onScan_));
     top_->layout()->addWidget(margined(header, 28, 24, 28, 14, top_));
     if (scan_.wasTruncated()) {
       // The limit the scan really had, not a fixed one.
       const auto seconds = static_cast<int64_t>(std::max(0.0, scan_.budgetSeconds()));
       auto* banner = new BMPartialBanner(
-          QString("Stopped at the %1-second limit — these are the biggest items found so far.").arg(seconds),
-          QString("Scan again"), onScan_);
+          FindingsView::tr("Stopped at the %1-second limit — these are the biggest items found so far.").arg(seconds),
+          FindingsView::tr("Scan again"), onScan_);
       top_->layout()->addWidget(margined(banner, 28, 0, 28, 12, top_));
     }
     if (scan_.pageNotice()) {
       QPointer<ScanModel> model(&scan_);
       auto* notice = new BMNoticeRow(
-          pageNoticeText(*scan_.pageNotice()), QString("Dismiss"),
+          pageNoticeText(*scan_.pageNotice()), FindingsView::tr("Dismiss"),
           [model] {
             if (model) model->setPageNotice(std::nullopt);
           },
@@ -141,14 +141,15 @@ class FindingsList : public QWidget {
     }
     for (const std::string& path : scan_.skippedPaths()) {
       layout->addWidget(
-          new BMNoticeRow("Couldn't read " + QString::fromStdString(abbreviateHomePath(path, scan_.homeContext())) +
-                              " — Linux protects it, so we skipped it and moved on. Skips never change the "
-                              "sizes we did measure.",
+          new BMNoticeRow(FindingsView::tr("Couldn't read %1 — Linux protects it, so we skipped it and moved on. "
+                                           "Skips never change the sizes we did measure.")
+                              .arg(QString::fromStdString(abbreviateHomePath(path, scan_.homeContext()))),
                           std::nullopt, nullptr, false, rows_));
       layout->addWidget(new Rule(BMPalette::hairlineFaint(), rows_));
     }
     auto* footer = new BMText(
-        "Smaller items aren't listed, so these won't add up to your whole disk. Today accounts for the rest.",
+        FindingsView::tr(
+            "Smaller items aren't listed, so these won't add up to your whole disk. Today accounts for the rest."),
         BMType::caption(), BMPalette::inkTertiary(), rows_);
     layout->addWidget(margined(footer, 28, 16, 28, 16, rows_));
     layout->addStretch(1);
@@ -163,9 +164,9 @@ class FindingsList : public QWidget {
     auto* buttons = new QHBoxLayout(trailing);
     buttons->setContentsMargins(0, 0, 0, 0);
     buttons->setSpacing(10);
-    auto* clearButton = new BMButton("Clear", BMButton::Style::quiet, trailing);
+    auto* clearButton = new BMButton(FindingsView::tr("Clear"), BMButton::Style::quiet, trailing);
     clearButton->setFontSize(12.5);
-    auto* move = new BMButton("Move to Trash…", BMButton::Style::filled, trailing);
+    auto* move = new BMButton(FindingsView::tr("Move to Trash…"), BMButton::Style::filled, trailing);
     move->setFontSize(13);
     buttons->addWidget(clearButton);
     buttons->addWidget(move);
@@ -176,11 +177,13 @@ class FindingsList : public QWidget {
     connect(move, &QAbstractButton::clicked, this, [model] {
       if (model) model->planSelectedFindings();
     });
-    const QString headline = QString("%1 selected · ").arg(scan_.selection().size()) +
-                             QString::fromStdString(formatByteCount(scan_.selectedBytes()));
+    const QString headline = FindingsView::tr("%1 selected · %2")
+                                 .arg(QString::number(scan_.selection().size()),
+                                      QString::fromStdString(formatByteCount(scan_.selectedBytes())));
     const bool wasOpen = bar_->isOpen();
-    bar_->setContent(new BMActionBar(headline, "Goes to your Trash — Put Back works any time after.", trailing),
-                     wasOpen);
+    bar_->setContent(
+        new BMActionBar(headline, FindingsView::tr("Goes to your Trash — Put Back works any time after."), trailing),
+        wasOpen);
     if (!wasOpen) bar_->setOpen(true);
   }
 
@@ -196,17 +199,17 @@ class FindingsList : public QWidget {
 
 EmptyFindingsView::EmptyFindingsView(ScanModel&, std::function<void()> onOpenOverview, QWidget* parent)
     : QWidget(parent) {
-  auto* button = new BMButton("Show System Data", BMButton::Style::bordered);
+  auto* button = new BMButton(tr("Show System Data"), BMButton::Style::bordered);
   button->setFontSize(12.5);
   connect(button, &QAbstractButton::clicked, this, [onOpenOverview] {
     if (onOpenOverview) onOpenOverview();
   });
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(new BMCenteredState("magnifyingglass", "Nothing worth your worry.",
-                                        "Nothing in your home folder is big enough that we'd bother you about it. If "
-                                        "space still feels tight, System Data on Today explains where the rest of "
-                                        "the disk went.",
+  layout->addWidget(new BMCenteredState("magnifyingglass", tr("Nothing worth your worry."),
+                                        tr("Nothing in your home folder is big enough that we'd bother you about it. "
+                                           "If space still feels tight, System Data on Today explains where the rest "
+                                           "of the disk went."),
                                         button, this));
 }
 
@@ -248,15 +251,15 @@ FindingsView::Page FindingsView::pageFor(const ScanModel& scan) {
 
 std::optional<QString> FindingsView::deniedNote(int64_t deniedCount) {
   if (deniedCount <= 0) return std::nullopt;
-  const bool one = deniedCount == 1;
-  return QString("%1 more sat too close to your personal data, so %2 left out. Reveal %3 in Files and decide by hand.")
-      .arg(deniedCount)
-      .arg(one ? "it was" : "they were")
-      .arg(one ? "it" : "them");
+  const auto count = static_cast<int>(deniedCount);
+  return tr(
+      "%n more sat too close to your personal data, so they were left out. Reveal them in Files and decide by "
+      "hand.",
+      nullptr, count);
 }
 
 BMButton* FindingsView::scanAgainButton(std::function<void()> onScan, QWidget* parent) {
-  auto* button = new BMButton("Scan again", BMButton::Style::bordered, parent);
+  auto* button = new BMButton(tr("Scan again"), BMButton::Style::bordered, parent);
   button->setFontSize(12.5);
   QObject::connect(button, &QAbstractButton::clicked, button, [onScan] {
     if (onScan) onScan();
@@ -282,26 +285,24 @@ QWidget* FindingsView::makePage(Page page) {
     case Page::result:
       return new ReclaimResultView(scan_);
     case Page::notScanned: {
-      auto* button = new BMButton("Let's find out", BMButton::Style::filled);
+      auto* button = new BMButton(tr("Let's find out"), BMButton::Style::filled);
       button->setFontSize(13);
       connect(button, &QAbstractButton::clicked, this, [this] {
         if (onScan_) onScan_();
       });
       const QString message = scan_.pageNotice()
                                   ? pageNoticeText(*scan_.pageNotice())
-                                  : QString(
-                                        "Brindlemoor reads your home folder, ranks the biggest things in it, and "
-                                        "says what each one costs you to remove. It changes nothing while it "
-                                        "looks.");
-      return new BMCenteredState("magnifyingglass", "Nothing looked at yet.", message, button);
+                                  : tr("Brindlemoor reads your home folder, ranks the biggest things in it, and "
+                                       "says what each one costs you to remove. It changes nothing while it "
+                                       "looks.");
+      return new BMCenteredState("magnifyingglass", tr("Nothing looked at yet."), message, button);
     }
     case Page::unreadable:
       return new BMCenteredState(
-          "lock", "Brindlemoor couldn't read your home folder.",
-          QStringLiteral(
-              "Linux didn't let the scan in, so there was nothing to rank — that isn't the same as nothing being "
-              "there. "
-              "Give Brindlemoor access to your home folder, then scan again. Nothing on your disk was changed."),
+          "lock", tr("Brindlemoor couldn't read your home folder."),
+          tr("Linux didn't let the scan in, so there was nothing to rank — that isn't the same as nothing being "
+             "there. "
+             "Give Brindlemoor access to your home folder, then scan again. Nothing on your disk was changed."),
           scanAgainButton(onScan_));
     case Page::empty:
       return new EmptyFindingsView(scan_, onOpenOverview_);

@@ -24,7 +24,7 @@ ReclaimProgressView::ReclaimProgressView(ScanModel& scan, QWidget* parent)
       spinner_(new BMSpinner(this)),
       hourglass_(new BMSymbolView("hourglass", 24, QFont::Normal, BMPalette::accent(), this)),
       phase_(new BMText(QString(), BMType::body(), BMPalette::inkSecondary(), this)),
-      cancel_(new BMButton("Cancel", BMButton::Style::bordered, this)) {
+      cancel_(new BMButton(tr("Cancel"), BMButton::Style::bordered, this)) {
   spinner_->setFixedSize(32, 32);
   phase_->setMaxLines(1);
   cancel_->setFontSize(12.5);
@@ -52,8 +52,7 @@ void ReclaimProgressView::apply() {
   spinner_->setVisible(!still);
   hourglass_->setVisible(still);
   const bool planning = scan_.stage() == ScanModel::Stage::planning;
-  phase_->setText(planning ? QStringLiteral("Checking the selected files…")
-                           : QStringLiteral("Moving the selected files to Trash…"));
+  phase_->setText(planning ? tr("Checking the selected files…") : tr("Moving the selected files to Trash…"));
   cancel_->setVisible(planning);
 }
 

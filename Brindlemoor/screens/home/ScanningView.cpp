@@ -102,7 +102,7 @@ class ScanningView::Card : public QWidget {
     painter.save();
     painter.setClipPath(shape);
     painter.fillRect(QRectF(0, 0, width(), kHeader), BMPalette::card().in(env));
-    drawTextLine(painter, {16, 9}, "BIGGEST SO FAR", eyebrowFont(), BMPalette::inkTertiary().in(env));
+    drawTextLine(painter, {16, 9}, ScanningView::tr("BIGGEST SO FAR"), eyebrowFont(), BMPalette::inkTertiary().in(env));
     const QColor separator = BMPalette::hairlineFaint().in(env);
     double y = kHeader;
     painter.fillRect(QRectF(0, y, width(), 1), separator);
@@ -170,11 +170,11 @@ ScanningView::ScanningView(ScanModel& scan, QWidget* parent)
     : QWidget(parent),
       scan_(scan),
       count_(new BMRollingNumber(QString(), BMType::system(44, QFont::Bold), BMPalette::ink(), this)),
-      nowIn_(new BMText("· now in", BMType::system(12.5), BMPalette::inkSecondary(), this)),
+      nowIn_(new BMText(tr("· now in"), BMType::system(12.5), BMPalette::inkSecondary(), this)),
       path_(new BMText(QString(), BMType::mono(11), BMPalette::inkSecondary(), this)),
       bar_(new Bar(this)),
       look_(new BMText(QString(), BMType::caption(), BMPalette::inkSecondary(), this)),
-      cancel_(new BMButton("Cancel", BMButton::Style::quiet, this)),
+      cancel_(new BMButton(tr("Cancel"), BMButton::Style::quiet, this)),
       card_(new Card(scan.homeContext(), this)) {
   count_->setAnimation(BMMotion::quick());
   count_->setTracking(-0.5);
@@ -191,14 +191,14 @@ ScanningView::ScanningView(ScanModel& scan, QWidget* parent)
   column->setSpacing(0);
   column->addStretch(1);
   column->addSpacing(20);
-  column->addWidget(new BMEyebrow("READING YOUR HOME FOLDER", this), 0, Qt::AlignHCenter);
+  column->addWidget(new BMEyebrow(tr("READING YOUR HOME FOLDER"), this), 0, Qt::AlignHCenter);
   column->addSpacing(14);
   column->addWidget(count_, 0, Qt::AlignHCenter);
   column->addSpacing(2);
   auto* line = new QHBoxLayout();
   line->setSpacing(4);
   line->addStretch(1);
-  line->addWidget(new BMText("items examined", BMType::system(12.5), BMPalette::inkSecondary(), this));
+  line->addWidget(new BMText(tr("items examined"), BMType::system(12.5), BMPalette::inkSecondary(), this));
   line->addWidget(nowIn_);
   line->addWidget(path_);
   line->addStretch(1);
@@ -222,7 +222,7 @@ ScanningView::ScanningView(ScanModel& scan, QWidget* parent)
   column->addSpacing(38);
   column->addWidget(card_, 0, Qt::AlignHCenter);
   column->addSpacing(12);
-  column->addWidget(new BMText("A scan only reads. Nothing is moved, cleaned, or sent anywhere.", BMType::caption(),
+  column->addWidget(new BMText(tr("A scan only reads. Nothing is moved, cleaned, or sent anywhere."), BMType::caption(),
                                BMPalette::inkTertiary(), this),
                     0, Qt::AlignHCenter);
   column->addSpacing(20);
@@ -258,8 +258,9 @@ QString ScanningView::elapsedText(double elapsed) {
 
 QString ScanningView::lookText(double elapsed, double budget) {
   if (elapsed <= budget)
-    return elapsedText(elapsed) + QString(" of a %1-second look").arg(static_cast<int64_t>(std::max(0.0, budget)));
-  return elapsedText(elapsed) + " — the look is done, ranking what it found";
+    return tr("%1 of a %2-second look")
+        .arg(elapsedText(elapsed), QString::number(static_cast<int64_t>(std::max(0.0, budget))));
+  return tr("%1 — the look is done, ranking what it found").arg(elapsedText(elapsed));
 }
 
 double ScanningView::fraction(double elapsed, double budget) {

@@ -26,7 +26,8 @@ class KeepPill : public QWidget {
   explicit KeepPill(QWidget* parent) : QWidget(parent) {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(8, 0, 8, 0);
-    auto* text = new BMText("Suggested keep", BMType::system(11, QFont::DemiBold), BMPalette::accent(), this);
+    auto* text =
+        new BMText(ReviewWords::tr("Suggested keep"), BMType::system(11, QFont::DemiBold), BMPalette::accent(), this);
     text->setMaxLines(1);
     text->setIdealWidth(true);
     row->addWidget(text);
@@ -70,25 +71,23 @@ DuplicateGroupCard::DuplicateGroupCard(DuplicatesReviewModel& model, DuplicateGr
 QString DuplicateGroupCard::trailingText(const DuplicateGroup& group) {
   const uint64_t each = group.files.empty() ? 0 : group.files.front().physicalBytes;
   if (group.extraCopies().empty())
-    return QStringLiteral("%1 copies · %2 each · nothing can go").arg(group.files.size()).arg(byteText(each));
-  return QStringLiteral("%1 copies · %2 each · %3 extra")
-      .arg(group.files.size())
-      .arg(byteText(each), byteText(group.extraBytes()));
+    return tr("%1 copies · %2 each · nothing can go").arg(group.files.size()).arg(byteText(each));
+  return tr("%1 copies · %2 each · %3 extra").arg(group.files.size()).arg(byteText(each), byteText(group.extraBytes()));
 }
 
 QString DuplicateGroupCard::whyNothingCanGo(const DuplicateGroup& group) {
   if (group.files.empty() || !group.extraCopies().empty()) return {};
   const bool noneMayMove =
       std::none_of(group.files.begin(), group.files.end(), [](const DuplicateFile& file) { return file.mayMove; });
-  if (noneMayMove) return QStringLiteral("Brindlemoor moves none of these copies, so nothing here can go.");
+  if (noneMayMove) return tr("Brindlemoor moves none of these copies, so nothing here can go.");
   const DuplicateFile& keep = group.files.front();
   if (keep.startedBy && keep.startedBy->kind == ProgramUse::Kind::menuEntry)
-    return QStringLiteral("The copy the menu entry “%1” starts stays, and none of the others can go.")
+    return tr("The copy the menu entry “%1” starts stays, and none of the others can go.")
         .arg(QString::fromStdString(keep.startedBy->name));
   if (keep.startedBy)
-    return QStringLiteral("The copy the command “%1” runs stays, and none of the others can go.")
+    return tr("The copy the command “%1” runs stays, and none of the others can go.")
         .arg(QString::fromStdString(keep.startedBy->name));
-  return QStringLiteral("One copy always stays, and none of the others can go.");
+  return tr("One copy always stays, and none of the others can go.");
 }
 
 void DuplicateGroupCard::refresh() {
@@ -120,7 +119,7 @@ DuplicateCopyRow::DuplicateCopyRow(DuplicatesReviewModel& model, const Duplicate
   } else {
     auto* mark = new BMSymbolView("square.on.square", 11, QFont::Normal, BMPalette::inkTertiary(), this);
     mark->setFixedWidth(18);
-    mark->setToolTip("Shares its space with another name, so removing it alone frees nothing");
+    mark->setToolTip(tr("Shares its space with another name, so removing it alone frees nothing"));
     row->addWidget(mark);
   }
   auto* column = new QVBoxLayout;
@@ -143,7 +142,7 @@ DuplicateCopyRow::DuplicateCopyRow(DuplicatesReviewModel& model, const Duplicate
     column->addWidget(note_);
   }
   row->addLayout(column, 1);
-  auto* added = new BMText("Added " + monthYearText(file_.born.secondsSince1970), BMType::footnote(),
+  auto* added = new BMText(tr("Added %1").arg(monthYearText(file_.born.secondsSince1970)), BMType::footnote(),
                            BMPalette::inkSecondary(), this);
   added->setMaxLines(1);
   added->setIdealWidth(true);
@@ -160,19 +159,17 @@ QString DuplicateCopyRow::noteText(const DuplicatesReviewModel& model, const Dup
     return ReviewWords::tr("Shares its space with %n other name(s) (a clone or hard link) — nothing to free here",
                            nullptr, others);
   }
-  if (file.isShared()) return QStringLiteral("Its blocks are shared with a reflinked copy — nothing to free here");
+  if (file.isShared()) return tr("Its blocks are shared with a reflinked copy — nothing to free here");
   if (file.path == group.suggestedKeep) {
     if (file.startedBy && file.startedBy->kind == ProgramUse::Kind::menuEntry)
-      return QStringLiteral("The menu entry “%1” starts this copy, so it stays")
-          .arg(QString::fromStdString(file.startedBy->name));
+      return tr("The menu entry “%1” starts this copy, so it stays").arg(QString::fromStdString(file.startedBy->name));
     if (file.startedBy)
-      return QStringLiteral("The command “%1” runs this copy, so it stays")
-          .arg(QString::fromStdString(file.startedBy->name));
-    return QStringLiteral("Oldest copy in your own folders");
+      return tr("The command “%1” runs this copy, so it stays").arg(QString::fromStdString(file.startedBy->name));
+    return tr("Oldest copy in your own folders");
   }
   const bool ticked = model.session().selection().count(file.path) > 0;
   const bool selectable = isBrowsing(model) && model.canSelect(file, group);
-  if (!selectable && !ticked && isBrowsing(model)) return QStringLiteral("The last copy in a group always stays");
+  if (!selectable && !ticked && isBrowsing(model)) return tr("The last copy in a group always stays");
   return {};
 }
 

@@ -37,8 +37,8 @@ QWidget* emptyPanel(const QString& text, QWidget* parent) {
 DuplicatesReview::DuplicatesReview(DuplicatesReviewModel& model, std::function<void()> onClose, QWidget* parent)
     : ReviewSheet(std::move(onClose), parent), model_(model) {
   header()->setExplanation(
-      "Files of 1 MB or more that are the same byte for byte — compared by their contents, never by name or date. "
-      "One copy in each group is suggested to keep and always stays; nothing is selected for you.");
+      tr("Files of 1 MB or more that are the same byte for byte — compared by their contents, never by name or date. "
+         "One copy in each group is suggested to keep and always stays; nothing is selected for you."));
   for (auto signal : {&DuplicatesReviewModel::reportChanged, &DuplicatesReviewModel::phaseChanged,
                       &DuplicatesReviewModel::scopeChanged, &DuplicatesReviewModel::protectionChanged,
                       &DuplicatesReviewModel::walkProgressChanged, &DuplicatesReviewModel::compareProgressChanged})
@@ -56,8 +56,8 @@ DuplicatesReview::DuplicatesReview(DuplicatesReviewModel& model, std::function<v
 QString DuplicatesReview::headlineText() const {
   const std::optional<DuplicateReport>& report = model_.report();
   if (report && !report->groups.empty() && report->extraBytes() == 0)
-    return "Exact copies found — none of them can go.";
-  if (!report || report->extraBytes() == 0) return "No exact copies found.";
+    return tr("Exact copies found — none of them can go.");
+  if (!report || report->extraBytes() == 0) return tr("No exact copies found.");
   const int64_t copies = report->extraCopyCount();
   return ReviewWords::tr("%1 in %2 extra copy(s)", nullptr, static_cast<int>(copies))
       .arg(byteText(report->extraBytes()), groupedCount(copies));
@@ -65,8 +65,9 @@ QString DuplicatesReview::headlineText() const {
 
 QString DuplicatesReview::scopeText() const {
   const DuplicateScope& scope = model_.scope();
-  if (scope.root == scope.home) return "Looked in your home folder, except the Trash, your key stores and tool caches.";
-  return "Looked in " + QString::fromStdString(abbreviatedHomePath(scope.root, scope.home)) + ".";
+  if (scope.root == scope.home)
+    return tr("Looked in your home folder, except the Trash, your key stores and tool caches.");
+  return tr("Looked in %1.").arg(QString::fromStdString(abbreviatedHomePath(scope.root, scope.home)));
 }
 
 std::vector<QString> DuplicatesReview::resultNotes() const {
@@ -81,10 +82,10 @@ std::vector<QString> DuplicatesReview::resultNotes() const {
                         .arg(groupedCount(n)));
   }
   if (report->truncated) {
-    QString text = "Stopped at the time limit — these groups are confirmed.";
+    QString text = tr("Stopped at the time limit — these groups are confirmed.");
     if (report->unconfirmedBytes != 0)
-      text += " Up to " + byteText(report->unconfirmedBytes) +
-              " of possible copies couldn’t be compared byte for byte in time, so they aren’t listed.";
+      text += tr(" Up to %1 of possible copies couldn’t be compared byte for byte in time, so they aren’t listed.")
+                  .arg(byteText(report->unconfirmedBytes));
     notes.push_back(text);
   }
   return notes;
@@ -92,19 +93,19 @@ std::vector<QString> DuplicatesReview::resultNotes() const {
 
 QString DuplicatesReview::progressText() const {
   if (model_.compareProgress())
-    return "Comparing contents — " + groupedCount(static_cast<int64_t>(model_.compareProgress()->itemsSeen)) +
-           " files so far.";
+    return tr("Comparing contents — %1 files so far.")
+        .arg(groupedCount(static_cast<int64_t>(model_.compareProgress()->itemsSeen)));
   if (model_.walkProgress())
-    return "Reading your folders — " + groupedCount(static_cast<int64_t>(model_.walkProgress()->itemsSeen)) +
-           " items so far.";
-  return "Looking…";
+    return tr("Reading your folders — %1 items so far.")
+        .arg(groupedCount(static_cast<int64_t>(model_.walkProgress()->itemsSeen)));
+  return tr("Looking…");
 }
 
 void DuplicatesReview::buildContent(QWidget* column) {
   QLayout* layout = column->layout();
   header()->setHeadline({BMTextRun{headlineText(), std::nullopt, std::nullopt}});
   layout->addWidget(new ReviewNote(
-      "folder", scopeText(), QStringLiteral("Choose folder…"), [this] { model_.chooseFolder(); }, column));
+      "folder", scopeText(), tr("Choose folder…"), [this] { model_.chooseFolder(); }, column));
   const std::vector<QString> notes = resultNotes();
   if (!notes.empty()) {
     const std::optional<DuplicateReport>& report = model_.report();
@@ -117,7 +118,7 @@ void DuplicatesReview::buildContent(QWidget* column) {
   if (model_.phase().kind == ReviewPhase::Kind::running) {
     layout->addWidget(new ReviewNote("clock", progressText(), {}, {}, column));
   } else if (!report || report->groups.empty()) {
-    layout->addWidget(emptyPanel("Nothing over 1 MB here has an exact twin taking its own space.", column));
+    layout->addWidget(emptyPanel(tr("Nothing over 1 MB here has an exact twin taking its own space."), column));
   } else {
     addCards(column, 0, ++build_);
   }

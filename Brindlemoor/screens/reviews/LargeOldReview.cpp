@@ -47,8 +47,8 @@ LargeOldReview::LargeOldReview(LargeOldReviewModel& model, std::function<void()>
     : ReviewSheet(std::move(onClose), parent), model_(model), home_(model.home()) {
   contentSpacing = 16;
   header()->setExplanation(
-      "Files of 50 MB or more in your folders whose last-opened date — from the desktop’s recently used list and "
-      "file access times — is more than a year ago. Only you know what these are, so nothing is selected.");
+      tr("Files of 50 MB or more in your folders whose last-opened date — from the desktop’s recently used list and "
+         "file access times — is more than a year ago. Only you know what these are, so nothing is selected."));
   connect(&model_, &LargeOldReviewModel::reportChanged, this, &LargeOldReview::scheduleRebuild);
   connect(&model_, &LargeOldReviewModel::protectionChanged, this, &LargeOldReview::scheduleRebuild);
   connect(&model_, &LargeOldReviewModel::phaseChanged, this, &LargeOldReview::scheduleRebuild);
@@ -63,8 +63,8 @@ LargeOldReview::LargeOldReview(LargeOldReviewModel& model, std::function<void()>
 
 QString LargeOldReview::headlineText() const {
   const uint64_t total = model_.report() ? model_.report()->totalBytes() : 0;
-  if (total == 0) return "Nothing large has gone unopened for a year.";
-  return byteText(total) + " in files you haven’t opened in a year";
+  if (total == 0) return tr("Nothing large has gone unopened for a year.");
+  return tr("%1 in files you haven’t opened in a year").arg(byteText(total));
 }
 
 std::vector<std::pair<QString, QString>> LargeOldReview::notes() const {
@@ -80,9 +80,8 @@ std::vector<std::pair<QString, QString>> LargeOldReview::notes() const {
                                       nullptr, static_cast<int>(n))
                           .arg(QStringLiteral("Linux")));
   if (report->truncated)
-    made.emplace_back("clock", "Stopped at the time limit after " +
-                                   groupedCount(static_cast<int64_t>(report->scannedCount)) +
-                                   " items — these are the ones found so far.");
+    made.emplace_back("clock", tr("Stopped at the time limit after %1 items — these are the ones found so far.")
+                                   .arg(groupedCount(static_cast<int64_t>(report->scannedCount))));
   // Only refusals for a folder that is never moved from fit this sentence;
   // other refusals show their own reason on their row.
   int64_t p = 0;
@@ -103,13 +102,13 @@ QString LargeOldReview::evidenceText(const LastUseEvidence& evidence) {
   const QString date = monthYearText(evidence.date.secondsSince1970);
   switch (evidence.kind) {
     case LastUseEvidence::Kind::opened:
-      return "Last opened " + date;
+      return tr("Last opened %1").arg(date);
     case LastUseEvidence::Kind::notOpenedSince:
-      return "Not opened since " + date;
+      return tr("Not opened since %1").arg(date);
     case LastUseEvidence::Kind::fileTimesOnly:
       break;
   }
-  return "Last read ≈ " + date;
+  return tr("Last read ≈ %1").arg(date);
 }
 
 void LargeOldReview::buildContent(QWidget* column) {
@@ -124,11 +123,11 @@ void LargeOldReview::buildContent(QWidget* column) {
     auto* stack = new QVBoxLayout(card);
     stack->setContentsMargins(16, 16, 16, 16);
     stack->setSpacing(6);
-    auto* first = new BMText("Everything over 50 MB here was opened, changed or added within the last year.",
+    auto* first = new BMText(tr("Everything over 50 MB here was opened, changed or added within the last year."),
                              BMType::body(), BMPalette::inkSecondary(), card);
     auto* second = new BMText(
-        "Looked in your home folder. Hidden tool folders, the Trash and caches are left out — the Sweep covers "
-        "those.",
+        tr("Looked in your home folder. Hidden tool folders, the Trash and caches are left out — the Sweep covers "
+           "those."),
         BMType::caption(), BMPalette::inkTertiary(), card);
     first->setMaxLines(0);
     second->setMaxLines(0);
@@ -259,7 +258,7 @@ LargeOldRow::LargeOldRow(LargeOldReviewModel& model, LargeOldItem item, const st
   row->addWidget(bytes);
   row->addWidget(makeRevealButton(
       isProtected, [this] { revealInFileManager(this, {item_.path}); }, this));
-  setAccessibleName(name + ", " + size + ", " + evidence + (isProtected ? ", protected" : ""));
+  setAccessibleName((isProtected ? tr("%1, %2, %3, protected") : tr("%1, %2, %3")).arg(name, size, evidence));
   refresh();
 }
 

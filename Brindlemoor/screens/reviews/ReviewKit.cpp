@@ -17,6 +17,7 @@
 #include "kit/BMType.h"
 #include "platform/DateText.h"
 #include "platform/NumberText.h"
+#include "screens/reviews/ReviewWords.h"
 
 namespace bm {
 
@@ -26,7 +27,7 @@ ReviewHeader::ReviewHeader(std::function<void()> onClose, QWidget* parent) : QWi
   row->setSpacing(16);
   auto* column = new QVBoxLayout;
   column->setSpacing(6);
-  auto* caption = new BMText(QStringLiteral("Worth a look · only you can decide"), BMType::system(13, QFont::DemiBold),
+  auto* caption = new BMText(tr("Worth a look · only you can decide"), BMType::system(13, QFont::DemiBold),
                              BMPalette::caution(), this);
   caption->setMaxLines(1);
   headline_ = new BMText({}, BMType::system(26, QFont::DemiBold), BMPalette::ink(), this);
@@ -42,7 +43,7 @@ ReviewHeader::ReviewHeader(std::function<void()> onClose, QWidget* parent) : QWi
   column->addWidget(explanation_);
   row->addLayout(column, 1);
   row->addSpacing(8);
-  done_ = new BMButton(QStringLiteral("Done"), BMButton::Style::neutral, this);
+  done_ = new BMButton(tr("Done"), BMButton::Style::neutral, this);
   done_->setFontSize(13);
   connect(done_, &QAbstractButton::clicked, this, [onClose] {
     if (onClose) onClose();
@@ -113,7 +114,7 @@ class ReviewCard : public QWidget {
 }  // namespace
 
 ReviewSection::ReviewSection(const QString& title, bool isName, QWidget* parent) : QWidget(parent) {
-  setAccessibleName(isName ? "Copies of " + title : title);
+  setAccessibleName(isName ? tr("Copies of %1").arg(title) : title);
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
   outer->setSpacing(8);
@@ -128,7 +129,7 @@ ReviewSection::ReviewSection(const QString& title, bool isName, QWidget* parent)
   trailing_->setMaxLines(1);
   trailing_->setIdealWidth(true);
   header->addWidget(trailing_);
-  selectAll_ = new BMSelectAllButton(BMTicked::none, "Select all", 12, false, [this](bool select) {
+  selectAll_ = new BMSelectAllButton(BMTicked::none, tr("Select all"), 12, false, [this](bool select) {
     if (onSelectAll_) onSelectAll_(select);
   });
   selectAll_->hide();
@@ -155,7 +156,7 @@ ReviewSelector::ReviewSelector(std::function<void()> toggle, QWidget* parent)
     : QWidget(parent), toggle_(std::move(toggle)) {
   setFixedSize(18, 18);
   setFocusPolicy(Qt::TabFocus);
-  setAccessibleName("Select");
+  setAccessibleName(tr("Select"));
 }
 
 void ReviewSelector::setState(bool isOn, bool selectable, bool isProtected) {
@@ -164,7 +165,7 @@ void ReviewSelector::setState(bool isOn, bool selectable, bool isProtected) {
   selectable_ = selectable;
   isProtected_ = isProtected;
   setCursor(selectable_ && !isProtected_ ? Qt::PointingHandCursor : Qt::ArrowCursor);
-  setAccessibleDescription(isProtected_ ? "Protected" : isOn_ ? "Selected" : "Not selected");
+  setAccessibleDescription(isProtected_ ? tr("Protected") : isOn_ ? tr("Selected") : tr("Not selected"));
   update();
 }
 
@@ -199,7 +200,7 @@ ReviewProtectedPill::ReviewProtectedPill(const QString& reason, QWidget* parent)
   row->setContentsMargins(8, 2, 9, 2);
   row->setSpacing(5);
   row->addWidget(new BMSymbolView("shield.lefthalf.filled", 10, QFont::Medium, BMPalette::caution(), this));
-  auto* text = new BMText(reason.isEmpty() ? QStringLiteral("Protected") : reason, BMType::system(11, QFont::Medium),
+  auto* text = new BMText(reason.isEmpty() ? tr("Protected") : reason, BMType::system(11, QFont::Medium),
                           BMPalette::caution(), this);
   text->setMaxLines(1);
   text->setIdealWidth(true);
@@ -214,7 +215,7 @@ void ReviewProtectedPill::paintEvent(QPaintEvent*) {
 }
 
 BMButton* makeRevealButton(bool prominent, std::function<void()> action, QWidget* parent) {
-  auto* button = new BMButton(QStringLiteral("Show in Files"),
+  auto* button = new BMButton(ReviewWords::tr("Show in Files"),
                               prominent ? BMButton::Style::bordered : BMButton::Style::quiet, parent);
   button->setFontSize(12);
   if (prominent) button->setFixedButtonHeight(26);
@@ -266,9 +267,9 @@ QString monthYearText(double secondsSince1970) {
 QString dayAndTimeText(double secondsSince1970, Date now) {
   const Date date{secondsSince1970};
   const QString time = QString::fromStdString(dateText::shortTime(date));
-  if (dateText::isSameDay(date, now)) return "Today, " + time;
-  if (dateText::isDayBefore(date, now)) return "Yesterday, " + time;
-  return QString::fromStdString(dateText::dayAndShortMonth(date)) + ", " + time;
+  if (dateText::isSameDay(date, now)) return ReviewWords::tr("Today, %1").arg(time);
+  if (dateText::isDayBefore(date, now)) return ReviewWords::tr("Yesterday, %1").arg(time);
+  return ReviewWords::tr("%1, %2").arg(QString::fromStdString(dateText::dayAndShortMonth(date)), time);
 }
 
 QString groupedCount(int64_t count) {

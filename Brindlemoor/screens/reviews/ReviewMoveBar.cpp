@@ -51,7 +51,7 @@ ReviewMoveBar::ReviewMoveBar(VaultReviewSession& session, Inputs inputs, QWidget
   column->addWidget(note_);
   contents()->addLayout(column, 1);
   contents()->addSpacing(8);
-  selectAll_ = new BMSelectAllButton(BMTicked::none, "Select all", 13, true, [this](bool select) {
+  selectAll_ = new BMSelectAllButton(BMTicked::none, tr("Select all"), 13, true, [this](bool select) {
     if (inputs_.onSelectAll) inputs_.onSelectAll(select);
   });
   contents()->addWidget(selectAll_);
@@ -60,7 +60,7 @@ ReviewMoveBar::ReviewMoveBar(VaultReviewSession& session, Inputs inputs, QWidget
     if (inputs_.onMove) inputs_.onMove();
   });
   contents()->addWidget(move_);
-  done_ = new BMButton("Done", BMButton::Style::neutral, this);
+  done_ = new BMButton(tr("Done"), BMButton::Style::neutral, this);
   connect(done_, &QAbstractButton::clicked, this, [this] {
     if (inputs_.onDone) inputs_.onDone();
   });
@@ -71,26 +71,26 @@ ReviewMoveBar::ReviewMoveBar(VaultReviewSession& session, Inputs inputs, QWidget
 QString ReviewMoveBar::moveTitle() const {
   switch (session_.stage()) {
     case Stage::planning:
-      return QStringLiteral("Checking…");
+      return tr("Checking…");
     case Stage::working:
-      return QStringLiteral("Moving…");
+      return tr("Moving…");
     default:
       break;
   }
   const size_t ticked = session_.selection().size();
-  if (ticked == 0) return QStringLiteral("Move to the Trash");
-  return QStringLiteral("Move %1 to the Trash").arg(ticked);
+  if (ticked == 0) return tr("Move to the Trash");
+  return tr("Move %1 to the Trash").arg(ticked);
 }
 
 QString ReviewMoveBar::statusText() const {
   const VaultReviewSession::MoveProgress& moved = session_.moveProgress();
   if (session_.stage() == Stage::working)
-    return QStringLiteral("Moved %1 of %2 · %3 of %4")
+    return tr("Moved %1 of %2 · %3 of %4")
         .arg(moved.movedCount)
         .arg(moved.totalCount)
         .arg(byteText(moved.movedBytes), byteText(moved.totalBytes));
   if (session_.stage() == Stage::done)
-    return QStringLiteral("%1 moved to the Trash · %2").arg(moved.movedCount).arg(byteText(moved.movedBytes));
+    return tr("%1 moved to the Trash · %2").arg(moved.movedCount).arg(byteText(moved.movedBytes));
   const auto ticked = static_cast<int>(session_.selection().size());
   if (ticked == 0) return ReviewWords::tr("Nothing selected");
   const uint64_t bytes = inputs_.selectedBytes ? inputs_.selectedBytes() : 0;
@@ -101,15 +101,15 @@ QString ReviewMoveBar::noteText() const {
   if (session_.notice()) return reviewNoticeText(*session_.notice());
   switch (session_.stage()) {
     case Stage::done:
-      return QStringLiteral("Put them back from Activity at any time. Emptying the Trash is what frees the space.");
+      return tr("Put them back from Activity at any time. Emptying the Trash is what frees the space.");
     case Stage::planning:
-      return QStringLiteral("Checking each one before it may move…");
+      return tr("Checking each one before it may move…");
     case Stage::working:
-      return QStringLiteral("Each one is checked again as it moves. You can close this — it goes on.");
+      return tr("Each one is checked again as it moves. You can close this — it goes on.");
     default:
       break;
   }
-  return QStringLiteral("Everything goes to the Trash first. Put it back from Activity at any time.");
+  return tr("Everything goes to the Trash first. Put it back from Activity at any time.");
 }
 
 void ReviewMoveBar::refresh() {
@@ -274,8 +274,8 @@ ReviewConfirmOverlay::ReviewConfirmOverlay(VaultReviewSession& session, std::str
   auto* totalRow = new TotalRow(listBox_);
   auto* totalLayout = new QHBoxLayout(totalRow);
   totalLayout->setContentsMargins(14, 9, 14, 9);
-  totalLayout->addWidget(new BMText(QStringLiteral("Together"), BMType::system(12.5, QFont::DemiBold),
-                                    BMPalette::inkSecondary(), totalRow));
+  totalLayout->addWidget(
+      new BMText(tr("Together"), BMType::system(12.5, QFont::DemiBold), BMPalette::inkSecondary(), totalRow));
   totalLayout->addStretch(1);
   total_ = new BMText({}, BMType::system(12.5, QFont::Bold), BMPalette::ink(), totalRow);
   total_->setMonospacedDigits(true);
@@ -293,10 +293,9 @@ ReviewConfirmOverlay::ReviewConfirmOverlay(VaultReviewSession& session, std::str
   auto* symbol =
       new BMSymbolView(QStringLiteral("arrow.uturn.backward"), 12, QFont::DemiBold, BMPalette::accent(), ground);
   reassurance->addWidget(symbol, 0, Qt::AlignTop);
-  auto* sure =
-      new BMText(QStringLiteral("Each one is checked again right before it moves. They sit in your Trash until "
-                                "you empty it — put them back from Activity at any time."),
-                 BMType::system(12), BMPalette::inkSecondary(), ground);
+  auto* sure = new BMText(tr("Each one is checked again right before it moves. They sit in your Trash until "
+                             "you empty it — put them back from Activity at any time."),
+                          BMType::system(12), BMPalette::inkSecondary(), ground);
   sure->setMaxLines(3);
   sure->setLineSpacing(3);
   reassurance->addWidget(sure, 1);
@@ -306,7 +305,7 @@ ReviewConfirmOverlay::ReviewConfirmOverlay(VaultReviewSession& session, std::str
   buttons->setSpacing(10);
   buttons->setContentsMargins(0, 2, 0, 0);
   buttons->addStretch(1);
-  auto* cancel = new BMButton("Cancel", BMButton::Style::neutral, ground);
+  auto* cancel = new BMButton(tr("Cancel"), BMButton::Style::neutral, ground);
   connect(cancel, &QAbstractButton::clicked, this, [this] { session_.cancelConfirm(); });
   move_ = new BMButton(QString(), BMButton::Style::filled, ground);
   connect(move_, &QAbstractButton::clicked, this, [this] { session_.confirmMove(); });
@@ -349,7 +348,7 @@ void ReviewConfirmOverlay::refresh() {
   const std::optional<QString> note = noteText();
   note_->setText(note.value_or(QString()));
   note_->setVisible(note.has_value());
-  move_->setText(QStringLiteral("Move %1 to the Trash").arg(items.size()));
+  move_->setText(tr("Move %1 to the Trash").arg(items.size()));
   move_->updateGeometry();
 }
 

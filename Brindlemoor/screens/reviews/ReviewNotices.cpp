@@ -9,18 +9,18 @@ namespace bm {
 
 QString nothingToMoveText(const VaultReviewSession::NothingToMove& plan) {
   if (plan.changed > 0)
-    return QStringLiteral(
+    return ReviewWords::tr(
         "That changed since Brindlemoor looked, so it wasn't moved. Look again to compare it afresh.");
-  const QString byHand = QStringLiteral(" Open them in Files and decide by hand.");
+  const QString byHand = ReviewWords::tr(" Open them in Files and decide by hand.");
   if (plan.reasons.empty() || plan.reasons == std::set<Refusal>{Refusal(ProtectionReason::personalPlace)})
-    return QStringLiteral("Brindlemoor won't move those — they sit with your personal data.") + byHand;
+    return ReviewWords::tr("Brindlemoor won't move those — they sit with your personal data.") + byHand;
   // Several reasons can share a sentence: each is said once.
   QStringList sentences;
   for (const Refusal& reason : plan.reasons) {
     const QString sentence = QString::fromUtf8(protectionReasonText(reason));
     if (!sentences.contains(sentence)) sentences << sentence;
   }
-  return QStringLiteral("Brindlemoor won't move those: ") + sentences.join(QStringLiteral("; ")) + "." + byHand;
+  return ReviewWords::tr("Brindlemoor won't move those: %1.").arg(sentences.join(QStringLiteral("; "))) + byHand;
 }
 
 QString reviewNoticeText(const VaultReviewSession::Notice& notice) {

@@ -29,13 +29,14 @@ using Tool = LocalSnapshotsModel::Tool;
 
 // What to do when snapper refuses this account.
 const char* const kRefusalHelp =
-    "snapper lets only the users and groups in its ALLOW_USERS and ALLOW_GROUPS settings see and delete "
-    "snapshots. Ask an administrator to add you there, or manage them as root with snapper or your "
-    "system's snapshot tool.";
+    QT_TRANSLATE_NOOP("ReviewWords",
+                      "snapper lets only the users and groups in its ALLOW_USERS and ALLOW_GROUPS settings see and "
+                      "delete snapshots. Ask an administrator to add you there, or manage them as root with snapper "
+                      "or your system's snapshot tool.");
 
 QString titleOf(const LocalSnapshot& snapshot) {
   return snapshot.date ? dayAndTimeText(snapshot.date->secondsSince1970)
-                       : QStringLiteral("Snapshot #") + QString::fromStdString(snapshot.number);
+                       : ReviewWords::tr("Snapshot #%1").arg(QString::fromStdString(snapshot.number));
 }
 
 // "#42 · before zypper update", or its cleanup rule where it has no words.
@@ -57,7 +58,7 @@ class DeletionBar : public QWidget {
   void set(int64_t finished, int64_t total) {
     finished_ = finished;
     total_ = total;
-    setAccessibleName(QStringLiteral("%1 of %2 deleted").arg(finished).arg(total));
+    setAccessibleName(ReviewWords::tr("%1 of %2 deleted").arg(finished).arg(total));
     update();
   }
 
@@ -190,20 +191,20 @@ SnapshotsReview::SnapshotsReview(LocalSnapshotsModel& model, std::function<void(
 }
 
 QString SnapshotsReview::countLine() const {
-  if (model_.tool() == Tool::timeshift) return QStringLiteral("Timeshift manages these snapshots");
+  if (model_.tool() == Tool::timeshift) return tr("Timeshift manages these snapshots");
   const size_t count = model_.snapshots().size();
-  if (count == 0) return "No local snapshots right now.";
+  if (count == 0) return tr("No local snapshots right now.");
   return ReviewWords::tr("%n snapper snapshot(s)", nullptr, static_cast<int>(count));
 }
 
 QString SnapshotsReview::explanation() const {
   switch (model_.tool()) {
     case Tool::snapper:
-      return QStringLiteral(
+      return tr(
           "Copies of the system snapper keeps on this disk, taken on a timer and around updates. Its cleanup "
           "rules remove old ones on their own — you never have to.");
     case Tool::timeshift:
-      return QStringLiteral("Copies of the system Timeshift keeps. Only root can read them.");
+      return tr("Copies of the system Timeshift keeps. Only root can read them.");
     case Tool::none:
       break;
   }
@@ -213,28 +214,27 @@ QString SnapshotsReview::explanation() const {
 std::vector<std::pair<QString, QString>> SnapshotsReview::notes() const {
   std::vector<std::pair<QString, QString>> made;
   if (model_.tool() == Tool::timeshift) {
-    made.emplace_back("lock",
-                      "Brindlemoor can’t list or delete them, as with packages: open Timeshift to see "
-                      "them, or to delete the ones you no longer need.");
+    made.emplace_back("lock", tr("Brindlemoor can’t list or delete them, as with packages: open Timeshift to see "
+                                 "them, or to delete the ones you no longer need."));
     return made;
   }
   if (model_.tool() == Tool::none) return made;
   if (model_.listError()) {
     made.emplace_back("info.circle",
-                      "Couldn’t list snapshots — Linux said: " + QString::fromStdString(*model_.listError()));
-    if (model_.refused()) made.emplace_back("lock.shield", kRefusalHelp);
+                      tr("Couldn’t list snapshots — Linux said: %1").arg(QString::fromStdString(*model_.listError())));
+    if (model_.refused()) made.emplace_back("lock.shield", ReviewWords::tr(kRefusalHelp));
   }
   // A deletion snapper refused: what Linux said is in the bar, what to do here.
   const std::optional<SnapshotDeletionOutcome>& outcome = model_.session().outcome();
   if (!model_.refused() && model_.session().stage() == Stage::done && outcome &&
       std::any_of(outcome->failed.begin(), outcome->failed.end(),
                   [](const auto& failure) { return LocalSnapshots::isPermissionRefusal(failure.second); }))
-    made.emplace_back("lock.shield", kRefusalHelp);
+    made.emplace_back("lock.shield", ReviewWords::tr(kRefusalHelp));
   const std::vector<LocalSnapshot>& listed = model_.snapshots();
   if (std::any_of(listed.begin(), listed.end(), [](const LocalSnapshot& snapshot) { return !snapshot.bytes; }))
     made.emplace_back("internaldrive",
-                      "snapper tells the space a snapshot holds only where its quota groups are set up, so "
-                      "not every size is shown.");
+                      tr("snapper tells the space a snapshot holds only where its quota groups are set up, so "
+                         "not every size is shown."));
   return made;
 }
 
@@ -245,8 +245,8 @@ void SnapshotsReview::buildContent(QWidget* column) {
   for (const auto& [symbol, text] : notes()) layout->addWidget(new ReviewNote(symbol, text, {}, {}, column));
   rows_.clear();
   if (model_.snapshots().empty()) return;
-  auto* section = new ReviewSection("Local snapshots", false, column);
-  section->setTrailing("newest first");
+  auto* section = new ReviewSection(tr("Local snapshots"), false, column);
+  section->setTrailing(tr("newest first"));
   for (size_t i = 0; i < model_.snapshots().size(); ++i) {
     if (i > 0) section->rows()->addWidget(new ReviewDivider(section));
     auto* row = new SnapshotRow(model_, model_.snapshots()[i], section);
@@ -315,9 +315,9 @@ SnapshotRow::SnapshotRow(LocalSnapshotsModel& model, LocalSnapshot snapshot, QWi
   size->setMaxLines(1);
   size->setMinimumWidth(56);
   size->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-  if (!snapshot_.bytes) size->setToolTip("snapper tells sizes only where its quota groups are set up");
+  if (!snapshot_.bytes) size->setToolTip(tr("snapper tells sizes only where its quota groups are set up"));
   row->addWidget(size);
-  setAccessibleName(titleOf(snapshot_) + ", " + nameOf(snapshot_));
+  setAccessibleName(tr("%1, %2").arg(titleOf(snapshot_), nameOf(snapshot_)));
   refresh();
 }
 
@@ -371,7 +371,7 @@ SnapshotsBar::SnapshotsBar(LocalSnapshotsModel& model, QWidget* parent) : Review
   connect(timeLeftTimer_, &QTimer::timeout, this, [this] { timeLeft_->setText(timeLeftText(Date::now())); });
 
   contents()->addSpacing(8);
-  selectAll_ = new BMSelectAllButton(BMTicked::none, "Select all", 13, true, [this](bool select) {
+  selectAll_ = new BMSelectAllButton(BMTicked::none, tr("Select all"), 13, true, [this](bool select) {
     std::vector<std::string> numbers;
     for (const LocalSnapshot& snapshot : model_.snapshots()) numbers.push_back(snapshot.number);
     model_.session().setAllTicked(select, numbers);
@@ -380,11 +380,11 @@ SnapshotsBar::SnapshotsBar(LocalSnapshotsModel& model, QWidget* parent) : Review
   delete_ = new BMPermanentButton({}, this);
   connect(delete_, &QAbstractButton::clicked, this, [this] { model_.session().askToConfirm(model_.snapshots()); });
   contents()->addWidget(delete_);
-  auto* stop = new BMButton("Stop after this one", BMButton::Style::neutral, this);
+  auto* stop = new BMButton(tr("Stop after this one"), BMButton::Style::neutral, this);
   connect(stop, &QAbstractButton::clicked, this, [&session] { session.stop(); });
   stop_ = stop;
   contents()->addWidget(stop_);
-  auto* done = new BMButton("Done", BMButton::Style::neutral, this);
+  auto* done = new BMButton(tr("Done"), BMButton::Style::neutral, this);
   connect(done, &QAbstractButton::clicked, this, [&session] { session.finish(); });
   done_ = done;
   contents()->addWidget(done_);
@@ -396,30 +396,30 @@ QString SnapshotsBar::summaryLine() const {
   if (session.stage() == Stage::done && session.outcome()) {
     const size_t d = session.outcome()->deleted.size();
     const size_t s = session.outcome()->stopped.size();
-    QString line = d == 0 ? QStringLiteral("Nothing was deleted")
-                          : ReviewWords::tr("Deleted %n snapshot(s)", nullptr, static_cast<int>(d));
-    if (s > 0) line += QStringLiteral(" · stopped, %1 left").arg(s);
+    QString line =
+        d == 0 ? tr("Nothing was deleted") : ReviewWords::tr("Deleted %n snapshot(s)", nullptr, static_cast<int>(d));
+    if (s > 0) line += tr(" · stopped, %1 left").arg(s);
     return line;
   }
   const size_t ticked = session.tickedAmong(model_.snapshots()).size();
-  return ticked == 0 ? QStringLiteral("Nothing selected") : QStringLiteral("%1 selected").arg(ticked);
+  return ticked == 0 ? tr("Nothing selected") : tr("%1 selected").arg(ticked);
 }
 
 QString SnapshotsBar::noteLine() const {
   const SnapshotReviewSession& session = model_.session();
   if (!(session.stage() == Stage::done && session.outcome()))
-    return QStringLiteral("Deleting a snapshot is permanent — it doesn’t go to the Trash.");
+    return tr("Deleting a snapshot is permanent — it doesn’t go to the Trash.");
   const SnapshotDeletionOutcome& outcome = *session.outcome();
-  if (outcome.failed.empty()) return "btrfs hands their space back over the next few minutes.";
+  if (outcome.failed.empty()) return tr("btrfs hands their space back over the next few minutes.");
   const auto& [number, message] = outcome.failed.front();
   QString text = QStringLiteral("#") + QString::fromStdString(number);
-  if (outcome.failed.size() >= 2) text += QStringLiteral(" (and %1 more)").arg(outcome.failed.size() - 1);
-  return text + " stayed — Linux said: " + QString::fromStdString(message);
+  if (outcome.failed.size() >= 2) text += tr(" (and %1 more)").arg(outcome.failed.size() - 1);
+  return tr("%1 stayed — Linux said: %2").arg(text, QString::fromStdString(message));
 }
 
 QString SnapshotsBar::deleteTitle() const {
   const size_t k = model_.session().tickedAmong(model_.snapshots()).size();
-  if (k == 0) return QStringLiteral("Delete…");
+  if (k == 0) return tr("Delete…");
   return ReviewWords::tr("Delete %n snapshot(s)…", nullptr, static_cast<int>(k));
 }
 
@@ -427,7 +427,7 @@ QString SnapshotsBar::progressTitle() const {
   const std::optional<SnapshotReviewSession::Progress>& progress = model_.session().progress();
   if (!progress) return {};
   const int64_t position = std::min<int64_t>(static_cast<int64_t>(progress->finished.size()) + 1, progress->total);
-  QString title = QStringLiteral("Deleting %1 of %2").arg(position).arg(progress->total);
+  QString title = tr("Deleting %1 of %2").arg(position).arg(progress->total);
   if (progress->current)
     for (const LocalSnapshot& snapshot : model_.snapshots())
       if (snapshot.number == *progress->current) {
@@ -442,12 +442,12 @@ QString SnapshotsBar::timeLeftText(Date now) const {
   const std::optional<double> left = progress ? progress->estimatedRemaining(now) : std::nullopt;
   QString estimate;
   if (!left)
-    estimate = "snapper can take a while for each one.";
+    estimate = tr("snapper can take a while for each one.");
   else if (*left < 60)
-    estimate = "Under a minute left.";
+    estimate = tr("Under a minute left.");
   else
-    estimate = QStringLiteral("About %1 min left.").arg(static_cast<int64_t>(std::ceil(*left / 60)));
-  return estimate + " You can close this — deleting goes on, and the Worth a look card shows where it is.";
+    estimate = tr("About %1 min left.").arg(static_cast<int64_t>(std::ceil(*left / 60)));
+  return estimate + tr(" You can close this — deleting goes on, and the Worth a look card shows where it is.");
 }
 
 void SnapshotsBar::refresh() {
@@ -477,7 +477,7 @@ void SnapshotsBar::refresh() {
   delete_->setEnabled(stage == Stage::browsing && !session.tickedAmong(model_.snapshots()).empty());
   delete_->updateGeometry();
   stop_->setVisible(stage == Stage::deleting);
-  stop_->setText(session.stopping() ? "Stopping after this one…" : "Stop after this one");
+  stop_->setText(session.stopping() ? tr("Stopping after this one…") : tr("Stop after this one"));
   stop_->setEnabled(!session.stopping());
   stop_->updateGeometry();
   done_->setVisible(stage == Stage::done);
@@ -531,8 +531,8 @@ SnapshotDeleteConfirm::SnapshotDeleteConfirm(std::vector<LocalSnapshot> snapshot
     rows->addLayout(row);
   }
   if (snapshots.size() >= 7) {
-    auto* more = new BMText(QStringLiteral("and %1 more").arg(snapshots.size() - 6), BMType::caption(),
-                            BMPalette::inkSecondary(), list);
+    auto* more =
+        new BMText(tr("and %1 more").arg(snapshots.size() - 6), BMType::caption(), BMPalette::inkSecondary(), list);
     more->setContentsMargins(14, 8, 14, 8);
     rows->addWidget(more);
   }
@@ -540,15 +540,15 @@ SnapshotDeleteConfirm::SnapshotDeleteConfirm(std::vector<LocalSnapshot> snapshot
   BMHairline::apply(list, 15, false);
   column->addWidget(list);
 
-  auto* warning = new BMText(
-      "Deleting a snapshot is permanent. It doesn’t go to the Trash, and neither Brindlemoor nor "
-      "snapper can bring it back. Your files, and backups on other disks, aren’t touched.",
-      BMType::footnote(), BMPalette::inkSecondary(), ground);
+  auto* warning =
+      new BMText(tr("Deleting a snapshot is permanent. It doesn’t go to the Trash, and neither Brindlemoor nor "
+                    "snapper can bring it back. Your files, and backups on other disks, aren’t touched."),
+                 BMType::footnote(), BMPalette::inkSecondary(), ground);
   warning->setMaxLines(5);
   warning->setLineSpacing(3);
   column->addWidget(warning);
 
-  auto* acknowledge = new BMButton("I understand this cannot be put back", BMButton::Style::plain, ground);
+  auto* acknowledge = new BMButton(tr("I understand this cannot be put back"), BMButton::Style::plain, ground);
   const bool on = acknowledged();
   acknowledge->setGlyph(
       BMButtonGlyph{QSizeF(16, 16),
@@ -569,11 +569,11 @@ SnapshotDeleteConfirm::SnapshotDeleteConfirm(std::vector<LocalSnapshot> snapshot
   buttons->setContentsMargins(0, 2, 0, 0);
   buttons->setSpacing(10);
   buttons->addStretch(1);
-  auto* cancel = new BMButton("Cancel", BMButton::Style::neutral, ground);
+  auto* cancel = new BMButton(tr("Cancel"), BMButton::Style::neutral, ground);
   cancel->setShortcut(QKeySequence(Qt::Key_Escape));
   cancel->setEnabled(!working);
   connect(cancel, &QAbstractButton::clicked, this, [onCancel] { onCancel(); });
-  auto* remove = new BMPermanentButton(working ? "Deleting…" : "Delete permanently", ground);
+  auto* remove = new BMPermanentButton(working ? tr("Deleting…") : tr("Delete permanently"), ground);
   remove->setEnabled(on && !working);
   connect(remove, &QAbstractButton::clicked, this, [onDelete] { onDelete(); });
   buttons->addWidget(cancel);
