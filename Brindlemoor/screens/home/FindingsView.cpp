@@ -105,8 +105,8 @@ class FindingsList : public QWidget {
 
   void buildTop() {
     clear(top_);
-    const size_t count = scan_.rankedFindings().size();
-    auto* header = new BMPageHeader(FindingsView::tr("The %1 biggest things in your home folder").arg(count),
+    const int count = static_cast<int>(scan_.rankedFindings().size());
+    auto* header = new BMPageHeader(FindingsView::tr("The %n biggest things in your home folder", nullptr, count),
                                     FindingsView::tr("Ranked by real size on disk — the same numbers du shows."),
                                     FindingsView::scanAgainButton(onScan_));
     top_->layout()->addWidget(margined(header, 28, 24, 28, 14, top_));

@@ -92,12 +92,14 @@ std::vector<QString> DuplicatesReview::resultNotes() const {
 }
 
 QString DuplicatesReview::progressText() const {
-  if (model_.compareProgress())
-    return tr("Comparing contents — %1 files so far.")
-        .arg(groupedCount(static_cast<int64_t>(model_.compareProgress()->itemsSeen)));
-  if (model_.walkProgress())
-    return tr("Reading your folders — %1 items so far.")
-        .arg(groupedCount(static_cast<int64_t>(model_.walkProgress()->itemsSeen)));
+  if (model_.compareProgress()) {
+    const auto seen = static_cast<int64_t>(model_.compareProgress()->itemsSeen);
+    return tr("Comparing contents — %1 file(s) so far.", nullptr, pluralForm(seen)).arg(groupedCount(seen));
+  }
+  if (model_.walkProgress()) {
+    const auto seen = static_cast<int64_t>(model_.walkProgress()->itemsSeen);
+    return tr("Reading your folders — %1 item(s) so far.", nullptr, pluralForm(seen)).arg(groupedCount(seen));
+  }
   return tr("Looking…");
 }
 

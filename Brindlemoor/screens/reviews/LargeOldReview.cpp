@@ -79,9 +79,12 @@ std::vector<std::pair<QString, QString>> LargeOldReview::notes() const {
                                       "approximate.",
                                       nullptr, static_cast<int>(n))
                           .arg(QStringLiteral("Linux")));
-  if (report->truncated)
-    made.emplace_back("clock", tr("Stopped at the time limit after %1 items — these are the ones found so far.")
-                                   .arg(groupedCount(static_cast<int64_t>(report->scannedCount))));
+  if (report->truncated) {
+    const auto scanned = static_cast<int64_t>(report->scannedCount);
+    made.emplace_back("clock", tr("Stopped at the time limit after %1 item(s) — these are the ones found so far.",
+                                  nullptr, pluralForm(scanned))
+                                   .arg(groupedCount(scanned)));
+  }
   // Only refusals for a folder that is never moved from fit this sentence;
   // other refusals show their own reason on their row.
   int64_t p = 0;

@@ -6,6 +6,8 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <climits>
 
 #include "base/ByteFormat.h"
 #include "kit/BMButton.h"
@@ -270,6 +272,10 @@ QString dayAndTimeText(double secondsSince1970, Date now) {
   if (dateText::isSameDay(date, now)) return ReviewWords::tr("Today, %1").arg(time);
   if (dateText::isDayBefore(date, now)) return ReviewWords::tr("Yesterday, %1").arg(time);
   return ReviewWords::tr("%1, %2").arg(QString::fromStdString(dateText::dayAndShortMonth(date)), time);
+}
+
+int pluralForm(int64_t count) {
+  return static_cast<int>(std::clamp<int64_t>(count, 0, INT_MAX));
 }
 
 QString groupedCount(int64_t count) {

@@ -150,6 +150,9 @@ QString monthYearText(double secondsSince1970);
 QString dayAndTimeText(double secondsSince1970, Date now = Date::now());
 // Whole numbers grouped with "," ("12,345"), whatever the locale.
 QString groupedCount(int64_t count);
+// The count that picks a plural form, held to what Qt takes (the text shows
+// the grouped count).
+int pluralForm(int64_t count);
 QString plainCount(int64_t count);
 QString byteText(uint64_t bytes);
 }  // namespace bm
