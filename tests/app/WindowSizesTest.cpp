@@ -14,6 +14,7 @@
 #include "app/MainView.h"
 #include "app/MainWindow.h"
 #include "app/MenuCommands.h"
+#include "app/NoSessionBus.h"
 #include "app/PermissionsPane.h"
 #include "app/SectionLabels.h"
 #include "app/SettingsWindow.h"
@@ -30,7 +31,6 @@
 #include "platform/qt/WorkerPool.h"
 #include "support/FixturePaths.h"
 #include "support/SignalCounter.h"
-#include "support/TempTree.h"
 #include "support/WaitUntil.h"
 #include "support/WidgetSnapshot.h"
 #include "sweep/qt/SweepModel.h"
@@ -251,26 +251,8 @@ TEST(SettingsWindowTest, OpensOnScreenAndItsPanesScroll) {
 
 // A session with no bus: the bus row's fix is the longest text of the
 // pane. The settings frame is wider than the pane it centres.
-struct NoSessionBus {
-  test::TempTree tree;
-  QByteArray address = qgetenv("DBUS_SESSION_BUS_ADDRESS");
-  QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
-  NoSessionBus() {
-    qunsetenv("DBUS_SESSION_BUS_ADDRESS");
-    qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString(tree.dir("runtime")));
-  }
-  ~NoSessionBus() {
-    if (!address.isNull()) qputenv("DBUS_SESSION_BUS_ADDRESS", address);
-    if (runtime.isNull()) {
-      qunsetenv("XDG_RUNTIME_DIR");
-    } else {
-      qputenv("XDG_RUNTIME_DIR", runtime);
-    }
-  }
-};
-
 TEST(SettingsWindowTest, ThePermissionsPaneShowsEveryFixWhole) {
-  NoSessionBus noBus;
+  test::NoSessionBus noBus;
   {
     AppContext context = test::appContext();
     SettingsWindow settings(context);
