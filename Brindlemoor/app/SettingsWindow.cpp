@@ -96,12 +96,20 @@ SettingsWindow::SettingsWindow(AppContext& context, QWidget* parent) : QWidget(p
   QWidget* intelligence = makeIntelligenceSettings(context.intelligence(), context.reviews());
   stack_->addWidget(intelligence ? intelligence : placeholderPane(SettingsWords::tr("Intelligence")));
   // Its rows are taller than the window: they scroll.
+  // Centred between stretches, not by alignment: a column measures an
+  // aligned item's height at the column's whole width, and the pane's
+  // texts wrap into fewer lines there than at its own width, so the scroll
+  // area would make the page too short and squeeze the last rows.
   auto* content = new QWidget;
   auto* frame = new QVBoxLayout(content);
   frame->setContentsMargins(0, 8, 0, 0);
-  frame->addWidget(
-      new PermissionStatusView(SystemAccessModel::Probes::live(context.paths()->paths(), context.workers())), 0,
-      Qt::AlignTop | Qt::AlignHCenter);
+  auto* centred = new QHBoxLayout;
+  centred->addStretch(1);
+  centred->addWidget(
+      new PermissionStatusView(SystemAccessModel::Probes::live(context.paths()->paths(), context.workers())));
+  centred->addStretch(1);
+  frame->addLayout(centred);
+  frame->addStretch(1);
   auto* permissions = new BMScroll(content);
   permissions->setMinimumWidth(580);
   stack_->addWidget(permissions);

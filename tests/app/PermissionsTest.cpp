@@ -5,6 +5,7 @@
 #include <future>
 #include <memory>
 
+#include "app/NoSessionBus.h"
 #include "app/PermissionsPane.h"
 #include "app/onboarding/DiskAccessStep.h"
 #include "app/onboarding/OnboardingFlowModel.h"
@@ -75,23 +76,13 @@ TEST(PermissionsTest, TheHomeRowCountsWhatItCannotRead) {
 }
 
 TEST(PermissionsTest, NoSessionAddressIsNoBusAndStartsNone) {
-  test::TempTree tree;
-  const QByteArray address = qgetenv("DBUS_SESSION_BUS_ADDRESS");
-  const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
-  qunsetenv("DBUS_SESSION_BUS_ADDRESS");
-  qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString(tree.dir("runtime")));
+  test::NoSessionBus noBus;
   EXPECT_TRUE(sessionBusAddress().isEmpty());
   const SessionBusFacts facts = probeSessionBus();
   EXPECT_FALSE(facts.connected);
   EXPECT_FALSE(facts.error.empty());
-  tree.file("runtime/bus", "");
-  EXPECT_EQ(sessionBusAddress().toStdString(), "unix:path=" + tree.path("runtime/bus"));
-  if (!address.isNull()) qputenv("DBUS_SESSION_BUS_ADDRESS", address);
-  if (runtime.isNull()) {
-    qunsetenv("XDG_RUNTIME_DIR");
-  } else {
-    qputenv("XDG_RUNTIME_DIR", runtime);
-  }
+  const std::string bus = noBus.tree().file("runtime/bus", "");
+  EXPECT_EQ(sessionBusAddress().toStdString(), "unix:path=" + bus);
 }
 
 TEST(PermissionsTest, TheModelShowsWhatTheProbesFoundThroughItsSignals) {

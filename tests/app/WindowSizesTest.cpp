@@ -14,6 +14,8 @@
 #include "app/MainView.h"
 #include "app/MainWindow.h"
 #include "app/MenuCommands.h"
+#include "app/NoSessionBus.h"
+#include "app/PermissionsPane.h"
 #include "app/SectionLabels.h"
 #include "app/SettingsWindow.h"
 #include "app/Sidebar.h"
@@ -28,6 +30,7 @@
 #include "model/ScanModel.h"
 #include "platform/qt/WorkerPool.h"
 #include "support/FixturePaths.h"
+#include "support/SignalCounter.h"
 #include "support/WaitUntil.h"
 #include "support/WidgetSnapshot.h"
 #include "sweep/qt/SweepModel.h"
@@ -254,6 +257,47 @@ TEST(SettingsWindowTest, OpensOnScreenAndItsPanesScroll) {
       const int right = area->viewport()->width() - area->widget()->geometry().right() - 1;
       EXPECT_LE(std::abs(left - right), 12);
     }
+}
+
+// A session with no bus: the bus row's fix is the longest text of the
+// pane. The settings frame is wider than the pane it centres.
+TEST(SettingsWindowTest, ThePermissionsPaneShowsEveryFixWhole) {
+  test::NoSessionBus noBus;
+  {
+    AppContext context = test::appContext();
+    SettingsWindow settings(context);
+    settings.setAttribute(Qt::WA_DontShowOnScreen);
+    settings.present(nullptr);
+    settle();
+    auto* pane = settings.findChild<PermissionStatusView*>();
+    ASSERT_TRUE(pane);
+    test::SignalCounter refreshed(pane, &PermissionStatusView::refreshed);
+    QScrollArea* scroll = nullptr;
+    for (QWidget* at = pane->parentWidget(); at && !scroll; at = at->parentWidget())
+      scroll = qobject_cast<QScrollArea*>(at);
+    ASSERT_TRUE(scroll);
+
+    auto expectWhole = [&](const char* when) {
+      settle();
+      EXPECT_GE(pane->height(), pane->heightForWidth(pane->width())) << when;
+      EXPECT_GE(scroll->widget()->height(), scroll->widget()->heightForWidth(scroll->widget()->width())) << when;
+      EXPECT_EQ(cutTexts(*scroll), std::vector<std::string>()) << when;
+    };
+    // Shown after the rows were built while the tab was hidden.
+    settings.setCurrentTab(SettingsWindow::Tab::permissions);
+    ASSERT_TRUE(test::waitUntil([&] { return refreshed.count() >= 1; }));
+    EXPECT_FALSE(pane->model().row(AccessRow::Kind::sessionBus).fix.empty());
+    expectWhole("first look");
+    // Looked at again behind another tab, then shown.
+    settings.setCurrentTab(SettingsWindow::Tab::companion);
+    settle();
+    pane->refresh();
+    ASSERT_TRUE(test::waitUntil([&] { return refreshed.count() >= 2; }));
+    settings.setCurrentTab(SettingsWindow::Tab::permissions);
+    ASSERT_TRUE(test::waitUntil([&] { return refreshed.count() >= 3; }));
+    expectWhole("shown again");
+    EXPECT_TRUE(test::waitUntil([&] { return context.workers().idle(); }));
+  }
 }
 
 }  // namespace
