@@ -84,8 +84,12 @@ TEST(DuplicatesReviewTest, HeadlineScopeNotesAndProgressFollowTheModel) {
 
   model.setPhase(ReviewPhase::running());
   EXPECT_EQ(sheet.progressText(), "Looking…");
+  model.setWalkProgress(ReviewProgress{ReviewProgress::Stage::walking, 1, {}, 0});
+  EXPECT_EQ(sheet.progressText(), "Reading your folders — 1 item so far.");
   model.setWalkProgress(ReviewProgress{ReviewProgress::Stage::walking, 999, {}, 0});
   EXPECT_EQ(sheet.progressText(), "Reading your folders — 999 items so far.");
+  model.setCompareProgress(ReviewProgress{ReviewProgress::Stage::comparing, 1, {}, 0});
+  EXPECT_EQ(sheet.progressText(), "Comparing contents — 1 file so far.");
   model.setCompareProgress(ReviewProgress{ReviewProgress::Stage::comparing, 12345, {}, 0});
   EXPECT_EQ(sheet.progressText(), "Comparing contents — 12,345 files so far.");
 

@@ -817,12 +817,46 @@
     </message>
 </context>
 <context>
+    <name>bm::DuplicatesReview</name>
+    <message numerus="yes">
+        <source>Comparing contents — %1 file(s) so far.</source>
+        <translation>
+            <numerusform>Comparing contents — %1 file so far.</numerusform>
+            <numerusform>Comparing contents — %1 files so far.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Reading your folders — %1 item(s) so far.</source>
+        <translation>
+            <numerusform>Reading your folders — %1 item so far.</numerusform>
+            <numerusform>Reading your folders — %1 items so far.</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
     <name>bm::FindingsView</name>
     <message numerus="yes">
         <source>%n more sat too close to your personal data, so they were left out. Reveal them in Files and decide by hand.</source>
         <translation>
             <numerusform>%n more sat too close to your personal data, so it was left out. Reveal it in Files and decide by hand.</numerusform>
             <numerusform>%n more sat too close to your personal data, so they were left out. Reveal them in Files and decide by hand.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>The %n biggest things in your home folder</source>
+        <translation>
+            <numerusform>The biggest thing in your home folder</numerusform>
+            <numerusform>The %n biggest things in your home folder</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
+    <name>bm::LargeOldReview</name>
+    <message numerus="yes">
+        <source>Stopped at the time limit after %1 item(s) — these are the ones found so far.</source>
+        <translation>
+            <numerusform>Stopped at the time limit after %1 item — these are the ones found so far.</numerusform>
+            <numerusform>Stopped at the time limit after %1 items — these are the ones found so far.</numerusform>
         </translation>
     </message>
 </context>
