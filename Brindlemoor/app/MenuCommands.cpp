@@ -43,7 +43,8 @@ class AboutPanel : public QWidget {
                                BMType::system(11), BMPalette::inkSecondary());
     column->addWidget(version, 0, Qt::AlignHCenter);
     column->addSpacing(8);
-    const QString credits = QCoreApplication::translate("MenuCommands", 
+    const QString credits = QCoreApplication::translate(
+                                "MenuCommands",
                                 "The honest disk investigator for Linux.\nEverything goes to the Trash. Nothing goes "
                                 "online.\n\n%1")
                                 .arg(links::product);
@@ -101,8 +102,8 @@ void installMenuCommands(MainWindow& window, IntelligenceCenter& intelligence, M
 
   QMenu* edit = bar->addMenu(QCoreApplication::translate("MenuCommands", "&Edit"));
   QAction* ask = add(
-      edit, QCoreApplication::translate("MenuCommands", "Ask Brindlemoor\u2026"), [&intelligence] { intelligence.presentAsk(std::nullopt); },
-      QKeySequence(Qt::CTRL | Qt::Key_K));
+      edit, QCoreApplication::translate("MenuCommands", "Ask Brindlemoor\u2026"),
+      [&intelligence] { intelligence.presentAsk(std::nullopt); }, QKeySequence(Qt::CTRL | Qt::Key_K));
   // The Ask item exists only while an assistant is chosen.
   auto followProvider = [&intelligence, edit, ask] {
     const bool chosen = intelligence.provider().has_value();
@@ -114,7 +115,8 @@ void installMenuCommands(MainWindow& window, IntelligenceCenter& intelligence, M
   followProvider();
 
   QMenu* settings = bar->addMenu(QCoreApplication::translate("MenuCommands", "&Settings"));
-  add(settings, QCoreApplication::translate("MenuCommands", "Configure Brindlemoor\u2026"), actions.showSettings, QKeySequence(Qt::CTRL | Qt::Key_Comma));
+  add(settings, QCoreApplication::translate("MenuCommands", "Configure Brindlemoor\u2026"), actions.showSettings,
+      QKeySequence(Qt::CTRL | Qt::Key_Comma));
   add(settings, QCoreApplication::translate("MenuCommands", "Permissions\u2026"), actions.showPermissions);
 
   QMenu* help = bar->addMenu(QCoreApplication::translate("MenuCommands", "&Help"));

@@ -63,7 +63,8 @@ void handOver(QWidget* context, std::function<std::optional<std::string>()> task
 }
 
 QString fileManagerFailure() {
-  return QCoreApplication::translate("BMDesktopOpen", "Couldn\u2019t show it in Files \u2014 no file manager or xdg-open answered.");
+  return QCoreApplication::translate("BMDesktopOpen",
+                                     "Couldn\u2019t show it in Files \u2014 no file manager or xdg-open answered.");
 }
 
 }  // namespace
@@ -77,13 +78,15 @@ void revealInFileManager(QWidget* context, std::vector<std::string> paths) {
 void openTrashInFileManager(QWidget* context, std::string homeTrash) {
   handOver(
       context, [homeTrash = std::move(homeTrash)] { return FileManager::openTrashFolder(homeTrash); },
-      QCoreApplication::translate("BMDesktopOpen", "Couldn\u2019t open the Trash \u2014 no file manager or xdg-open answered."));
+      QCoreApplication::translate("BMDesktopOpen",
+                                  "Couldn\u2019t open the Trash \u2014 no file manager or xdg-open answered."));
 }
 
 void openAddress(QWidget* context, std::string url, QString title) {
   handOver(
       context, [url = std::move(url)] { return FileManager::openURL(url); },
-      QCoreApplication::translate("BMDesktopOpen", "Couldn\u2019t open %1 \u2014 no browser or xdg-open answered.").arg(title));
+      QCoreApplication::translate("BMDesktopOpen", "Couldn\u2019t open %1 \u2014 no browser or xdg-open answered.")
+          .arg(title));
 }
 
 void setDesktopWorkers(QWidget* window, WorkerPool& workers) {

@@ -83,9 +83,8 @@ BMWorkStatus::BMWorkStatus(const WorkCenter::Job& job, BMAdaptiveColor tint, QWi
   progress_ = text(QString(), BMType::system(12), BMPalette::inkSecondary(), 2);
   progress_->setMonospacedDigits(true);
   column->addWidget(progress_);
-  column->addWidget(
-      text(tr("You can keep using Brindlemoor — this goes on, and the sidebar shows where it is."),
-           BMType::system(11.5), BMPalette::inkTertiary(), 2));
+  column->addWidget(text(tr("You can keep using Brindlemoor — this goes on, and the sidebar shows where it is."),
+                         BMType::system(11.5), BMPalette::inkTertiary(), 2));
   row->addLayout(column, 1);
   stop_ = stopButton(job, 12.5);
   stop_->setVisible(job.canStop);

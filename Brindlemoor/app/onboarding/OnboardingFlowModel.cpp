@@ -83,8 +83,8 @@ std::vector<OnboardingChip> OnboardingFlowModel::summaryChips() const {
       {tray ? OnboardingWords::tr("Tray companion on") : OnboardingWords::tr("Tray companion off"), tray,
        BMPalette::accent()},
       {provider ? OnboardingWords::tr("AI: %1").arg(QString::fromUtf8(displayName(*provider).data()))
-                : OnboardingWords::tr("AI off"), provider.has_value(),
-       BMPalette::assistant()},
+                : OnboardingWords::tr("AI off"),
+       provider.has_value(), BMPalette::assistant()},
   };
 }
 

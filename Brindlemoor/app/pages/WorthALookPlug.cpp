@@ -64,9 +64,11 @@ class WorthALook final : public WorthALookSeam {
   }
 
   void chooseFolder() {
-    QFileDialog dialog(QApplication::activeWindow(),
-                       QCoreApplication::translate("WorthALookPlug", "Choose a folder inside your home folder to look for exact duplicates in."),
-                       QString::fromStdString(model_.duplicateScope().root));
+    QFileDialog dialog(
+        QApplication::activeWindow(),
+        QCoreApplication::translate("WorthALookPlug",
+                                    "Choose a folder inside your home folder to look for exact duplicates in."),
+        QString::fromStdString(model_.duplicateScope().root));
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setOption(QFileDialog::ShowDirsOnly);
     dialog.setLabelText(QFileDialog::Accept, QCoreApplication::translate("WorthALookPlug", "Look Here"));

@@ -240,8 +240,7 @@ void AppsDetailPane::buildInstalled(const InstalledApp& app, const Shape& shape)
   const std::string bundle = app.appPath;
   const QString files = tr("Files");
   actionRow_ = new AppsActionRow(
-      model_, tr("Show in %1").arg(files), files, [this, bundle] { revealInFiles(this, bundle); }, sheets_,
-      this);
+      model_, tr("Show in %1").arg(files), files, [this, bundle] { revealInFiles(this, bundle); }, sheets_, this);
   stack_->addWidget(actionRow_);
 }
 
@@ -258,12 +257,10 @@ void AppsDetailPane::buildLeftBehind(const LeftBehindApp& app, const Shape& shap
   UninstallViewModel* model = &model_;
   if (shape.kept)
     actionRow_ = new AppsActionRow(
-        model_, tr("Stop keeping"), tr("Stop keeping"), [model] { model->stopKeeping(); },
-        sheets_, this);
+        model_, tr("Stop keeping"), tr("Stop keeping"), [model] { model->stopKeeping(); }, sheets_, this);
   else
     actionRow_ = new AppsActionRow(
-        model_, tr("Keep \u2014 I may reinstall"), tr("Keep"),
-        [model] { model->keepLeftBehind(); }, sheets_, this);
+        model_, tr("Keep \u2014 I may reinstall"), tr("Keep"), [model] { model->keepLeftBehind(); }, sheets_, this);
   stack_->addWidget(actionRow_);
 }
 
@@ -304,10 +301,10 @@ void AppsDetailPane::buildEmpty(const Shape& shape) {
   title->setAlignment(Qt::AlignHCenter);
   title->setMaxLines(0);
   column->addWidget(title);
-  auto* explanation = new BMText(
-      tr("Brindlemoor measures what an app keeps outside itself \u2014 caches, settings, data and logs. "
-         "Looking changes nothing."),
-      BMType::body(), BMPalette::inkAt(0.7), holder);
+  auto* explanation =
+      new BMText(tr("Brindlemoor measures what an app keeps outside itself \u2014 caches, settings, data and logs. "
+                    "Looking changes nothing."),
+                 BMType::body(), BMPalette::inkAt(0.7), holder);
   explanation->setAlignment(Qt::AlignHCenter);
   explanation->setMaxLines(0);
   explanation->setMaximumWidth(360);

@@ -99,9 +99,7 @@ void AppsItemRow::setState(bool checked, bool enabled) {
 }
 
 void AppsItemRow::updateAccessibility() {
-  setAccessibleDescription(!item_.selectable ? tr("not movable")
-                           : checked_        ? tr("selected")
-                                             : tr("not selected"));
+  setAccessibleDescription(!item_.selectable ? tr("not movable") : checked_ ? tr("selected") : tr("not selected"));
 }
 
 void AppsItemRow::paintEvent(QPaintEvent*) {
@@ -154,8 +152,8 @@ AppsItemCard::AppsItemCard(UninstallViewModel& model, std::optional<QString> loa
     auto* spinner = new BMSpinner(line);
     spinner->setFixedSize(16, 16);
     layout->addWidget(spinner);
-    layout->addWidget(new BMText(tr("Looking for what belongs to %1\u2026").arg(*loading),
-                                 BMType::footnote(), BMPalette::inkAt(0.66), line),
+    layout->addWidget(new BMText(tr("Looking for what belongs to %1\u2026").arg(*loading), BMType::footnote(),
+                                 BMPalette::inkAt(0.66), line),
                       1);
     stack->addWidget(line);
   }
