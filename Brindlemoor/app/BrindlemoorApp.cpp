@@ -81,12 +81,14 @@ class DialogFolderPicker final : public FolderPicker {
 
 // Why the app does not start, and what to do.
 QString refusalText(const QString& problem, const QString& folder) {
-  QString text = problem + QStringLiteral(
-                               ".\n\nBrindlemoor keeps the journal of everything it moved to the Trash in this "
-                               "folder, and only one Brindlemoor may write it. It changed nothing.");
+  QString text = BrindlemoorApp::tr(
+                     "%1.\n\nBrindlemoor keeps the journal of everything it moved to the Trash in this "
+                     "folder, and only one Brindlemoor may write it. It changed nothing.")
+                     .arg(problem);
+  // The problem comes from below the models, in English.
   if (problem.contains(QStringLiteral("another user"))) {
     const passwd* user = ::getpwuid(::geteuid());
-    text += QStringLiteral(
+    text += BrindlemoorApp::tr(
                 " It starts once the folder and its files are yours alone; after a run with sudo, give "
                 "them back with \u201csudo chown -R %1: %2\u201d.")
                 .arg(user ? QString::fromLocal8Bit(user->pw_name) : QString::number(::geteuid()), folder);
@@ -197,9 +199,9 @@ void BrindlemoorApp::settleInterruptedMoves(ReclaimJournal& journal) {
     return;
   }
   WorkCenter& center = context_.workCenter();
-  const Uuid job = center.start(QStringLiteral("Settling an interrupted move"), std::nullopt,
-                                QStringLiteral("Looking in the Trash for what the last run was moving. New moves wait "
-                                               "until it is done."),
+  const Uuid job = center.start(tr("Settling an interrupted move"), std::nullopt,
+                                tr("Looking in the Trash for what the last run was moving. New moves wait "
+                                   "until it is done."),
                                 BMSection::activity);
   QPointer<WorkCenter> guard(&center);
   context_.workers().submit([&journal, guard, job] {

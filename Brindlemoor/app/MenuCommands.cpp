@@ -1,6 +1,7 @@
 #include "app/MenuCommands.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QPainter>
@@ -36,13 +37,14 @@ class AboutPanel : public QWidget {
     auto* name = new BMText("Brindlemoor", BMType::system(17, QFont::Bold), BMPalette::ink());
     column->addWidget(name, 0, Qt::AlignHCenter);
     const AppVersion& current = AppVersion::current();
-    auto* version = new BMText(QString("Version %1 (%2)")
+    auto* version = new BMText(QCoreApplication::translate("MenuCommands", "Version %1 (%2)")
                                    .arg(QString::fromStdString(current.version))
                                    .arg(QString::fromStdString(current.build)),
                                BMType::system(11), BMPalette::inkSecondary());
     column->addWidget(version, 0, Qt::AlignHCenter);
     column->addSpacing(8);
-    const QString credits = QString(
+    const QString credits = QCoreApplication::translate(
+                                "MenuCommands",
                                 "The honest disk investigator for Linux.\nEverything goes to the Trash. Nothing goes "
                                 "online.\n\n%1")
                                 .arg(links::product);
@@ -95,13 +97,13 @@ class MenuSchemeFollower : public QObject {
 
 void installMenuCommands(MainWindow& window, IntelligenceCenter& intelligence, MenuActions actions) {
   QMenuBar* bar = window.menuBar();
-  QMenu* file = bar->addMenu("&File");
-  add(file, "&Quit", actions.quit, QKeySequence::Quit);
+  QMenu* file = bar->addMenu(QCoreApplication::translate("MenuCommands", "&File"));
+  add(file, QCoreApplication::translate("MenuCommands", "&Quit"), actions.quit, QKeySequence::Quit);
 
-  QMenu* edit = bar->addMenu("&Edit");
+  QMenu* edit = bar->addMenu(QCoreApplication::translate("MenuCommands", "&Edit"));
   QAction* ask = add(
-      edit, "Ask Brindlemoor\u2026", [&intelligence] { intelligence.presentAsk(std::nullopt); },
-      QKeySequence(Qt::CTRL | Qt::Key_K));
+      edit, QCoreApplication::translate("MenuCommands", "Ask Brindlemoor\u2026"),
+      [&intelligence] { intelligence.presentAsk(std::nullopt); }, QKeySequence(Qt::CTRL | Qt::Key_K));
   // The Ask item exists only while an assistant is chosen.
   auto followProvider = [&intelligence, edit, ask] {
     const bool chosen = intelligence.provider().has_value();
@@ -112,29 +114,33 @@ void installMenuCommands(MainWindow& window, IntelligenceCenter& intelligence, M
   QObject::connect(&intelligence, &IntelligenceCenter::providerChanged, edit, followProvider);
   followProvider();
 
-  QMenu* settings = bar->addMenu("&Settings");
-  add(settings, "Configure Brindlemoor\u2026", actions.showSettings, QKeySequence(Qt::CTRL | Qt::Key_Comma));
-  add(settings, "Permissions\u2026", actions.showPermissions);
+  QMenu* settings = bar->addMenu(QCoreApplication::translate("MenuCommands", "&Settings"));
+  add(settings, QCoreApplication::translate("MenuCommands", "Configure Brindlemoor\u2026"), actions.showSettings,
+      QKeySequence(Qt::CTRL | Qt::Key_Comma));
+  add(settings, QCoreApplication::translate("MenuCommands", "Permissions\u2026"), actions.showPermissions);
 
-  QMenu* help = bar->addMenu("&Help");
+  QMenu* help = bar->addMenu(QCoreApplication::translate("MenuCommands", "&Help"));
   auto open = actions.openLink;
+  const QString helpTitle = QCoreApplication::translate("MenuCommands", "Brindlemoor Help");
   add(
-      help, "Brindlemoor Help", [open] { open(links::help, "Brindlemoor Help"); }, QKeySequence::HelpContents);
-  add(help, "Welcome to Brindlemoor\u2026", [&window] {
+      help, helpTitle, [open, helpTitle] { open(links::help, helpTitle); }, QKeySequence::HelpContents);
+  add(help, QCoreApplication::translate("MenuCommands", "Welcome to Brindlemoor\u2026"), [&window] {
     if (MainView* view = window.mainView()) view->showOnboardingAgain();
   });
   help->addSeparator();
-  add(help, "Privacy Policy", [open] { open(links::privacy, "Privacy Policy"); });
-  add(help, "Contact Support\u2026", [open] { open(links::support, "the support address"); });
+  const QString privacyTitle = QCoreApplication::translate("MenuCommands", "Privacy Policy");
+  add(help, privacyTitle, [open, privacyTitle] { open(links::privacy, privacyTitle); });
+  add(help, QCoreApplication::translate("MenuCommands", "Contact Support\u2026"),
+      [open] { open(links::support, QCoreApplication::translate("MenuCommands", "the support address")); });
   help->addSeparator();
-  add(help, "About Brindlemoor", actions.showAbout);
+  add(help, QCoreApplication::translate("MenuCommands", "About Brindlemoor"), actions.showAbout);
   new MenuSchemeFollower(bar);
 }
 
 QWidget* makeAboutPanel(QWidget* parent) {
   auto* panel = new AboutPanel;
   panel->setParent(parent, Qt::Dialog);
-  panel->setWindowTitle("About Brindlemoor");
+  panel->setWindowTitle(QCoreApplication::translate("MenuCommands", "About Brindlemoor"));
   panel->setObjectName("about");
   panel->setAttribute(Qt::WA_DeleteOnClose);
   panel->adjustSize();

@@ -10,7 +10,7 @@
 namespace bm {
 
 QString PlaceholderPage::note() {
-  return "This page is still being built.";
+  return tr("This page is still being built.");
 }
 
 PlaceholderPage::PlaceholderPage(BMSection section, std::vector<QWidget*> cards, QWidget* parent) : QWidget(parent) {

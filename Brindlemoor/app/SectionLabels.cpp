@@ -1,23 +1,25 @@
 #include "app/SectionLabels.h"
 
+#include <QCoreApplication>
+
 namespace bm {
 
 SectionLabel sectionLabel(BMSection section) {
   switch (section) {
     case BMSection::today:
-      return {"Today", "arrow.clockwise"};
+      return {QCoreApplication::translate("SectionLabels", "Today"), "arrow.clockwise"};
     case BMSection::findings:
-      return {"Space Map", "smallcircle.circle"};
+      return {QCoreApplication::translate("SectionLabels", "Space Map"), "smallcircle.circle"};
     case BMSection::cleanup:
-      return {"Cleanup", "sparkle"};
+      return {QCoreApplication::translate("SectionLabels", "Cleanup"), "sparkle"};
     case BMSection::apps:
-      return {"Apps", "square.grid.2x2"};
+      return {QCoreApplication::translate("SectionLabels", "Apps"), "square.grid.2x2"};
     case BMSection::activity:
-      return {"Activity", "clock.arrow.circlepath"};
+      return {QCoreApplication::translate("SectionLabels", "Activity"), "clock.arrow.circlepath"};
     case BMSection::overview:
-      return {"Storage", "internaldrive"};
+      return {QCoreApplication::translate("SectionLabels", "Storage"), "internaldrive"};
     case BMSection::caches:
-      return {"Catalog", "shippingbox"};
+      return {QCoreApplication::translate("SectionLabels", "Catalog"), "shippingbox"};
   }
   return {};
 }

@@ -28,7 +28,8 @@ int main(int argc, char** argv) {
   if (!brindlemoor.start()) {
     if (brindlemoor.refusal().isEmpty()) return 0;  // the running Brindlemoor reopens instead
     std::fprintf(stderr, "Brindlemoor cannot start: %s\n", qPrintable(brindlemoor.refusal()));
-    QMessageBox::critical(nullptr, QStringLiteral("Brindlemoor can\u2019t start"), brindlemoor.refusal());
+    QMessageBox::critical(nullptr, QCoreApplication::translate("Launch", "Brindlemoor can\u2019t start"),
+                          brindlemoor.refusal());
     return 1;
   }
   const int code = QApplication::exec();

@@ -63,7 +63,7 @@ void BMSelectAllButton::setTickState(BMTicked state) {
 
 void BMSelectAllButton::refresh() {
   const BMTicked state = state_;
-  setText(state == BMTicked::all ? QString("Deselect all") : title_);
+  setText(state == BMTicked::all ? tr("Deselect all") : title_);
   setAccessibleName(text());
   setCheckable(false);
   setGlyph(BMButtonGlyph{QSizeF(16, 16),

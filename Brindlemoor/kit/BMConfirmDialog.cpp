@@ -1,5 +1,6 @@
 #include "kit/BMConfirmDialog.h"
 
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
@@ -30,10 +31,11 @@ QWidget* makeConfirmDialog(const QString& title, const QString& message, const Q
   auto* buttons = new QHBoxLayout;
   buttons->setSpacing(10);
   buttons->addStretch(1);
-  auto* cancel = new BMButton("Cancel", BMButton::Style::bordered, dialog);
+  const QString cancelTitle = QCoreApplication::translate("BMConfirmDialog", "Cancel");
+  auto* cancel = new BMButton(cancelTitle, BMButton::Style::bordered, dialog);
   auto* action = new BMButton(actionTitle, BMButton::Style::filled, dialog);
   action->setTitleColor(BMAdaptiveColor::fixed(0xFFFFFF));
-  cancel->setAccessibleName("Cancel");
+  cancel->setAccessibleName(cancelTitle);
   action->setAccessibleName(actionTitle);
   action->setAccessibleDescription(actionDescription);
   QObject::connect(cancel, &QAbstractButton::clicked, dialog, [onCancel] { onCancel(); });

@@ -1,5 +1,6 @@
 #include "kit/BMDesktopOpen.h"
 
+#include <QCoreApplication>
 #include <QPointer>
 #include <QTimer>
 #include <memory>
@@ -62,7 +63,8 @@ void handOver(QWidget* context, std::function<std::optional<std::string>()> task
 }
 
 QString fileManagerFailure() {
-  return QString("Couldn\u2019t show it in Files \u2014 no file manager or xdg-open answered.");
+  return QCoreApplication::translate("BMDesktopOpen",
+                                     "Couldn\u2019t show it in Files \u2014 no file manager or xdg-open answered.");
 }
 
 }  // namespace
@@ -76,13 +78,15 @@ void revealInFileManager(QWidget* context, std::vector<std::string> paths) {
 void openTrashInFileManager(QWidget* context, std::string homeTrash) {
   handOver(
       context, [homeTrash = std::move(homeTrash)] { return FileManager::openTrashFolder(homeTrash); },
-      QString("Couldn\u2019t open the Trash \u2014 no file manager or xdg-open answered."));
+      QCoreApplication::translate("BMDesktopOpen",
+                                  "Couldn\u2019t open the Trash \u2014 no file manager or xdg-open answered."));
 }
 
 void openAddress(QWidget* context, std::string url, QString title) {
   handOver(
       context, [url = std::move(url)] { return FileManager::openURL(url); },
-      QString("Couldn\u2019t open %1 \u2014 no browser or xdg-open answered.").arg(title));
+      QCoreApplication::translate("BMDesktopOpen", "Couldn\u2019t open %1 \u2014 no browser or xdg-open answered.")
+          .arg(title));
 }
 
 void setDesktopWorkers(QWidget* window, WorkerPool& workers) {
@@ -102,7 +106,7 @@ void showWindowNotice(QWidget* context, const QString& text) {
   // Dismiss deletes the notice later, so the click that asked for it ends first.
   auto self = std::make_shared<QPointer<QWidget>>();
   auto* made = new BMNoticeRow(
-      text, QString("Dismiss"),
+      text, QCoreApplication::translate("BMDesktopOpen", "Dismiss"),
       [self] {
         if (*self) (*self)->deleteLater();
       },

@@ -21,7 +21,7 @@ BMGroupHeader::BMGroupHeader(const QString& title, std::optional<QString> detail
   detail_->setMaxLines(1);
   detail_->setVisible(detail.has_value());
   setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
-  setAccessibleDescription("header");
+  setAccessibleDescription(tr("header"));
 }
 
 void BMGroupHeader::setDetail(std::optional<QString> detail) {

@@ -1,5 +1,6 @@
 #include "kit/BMHeroLoop.h"
 
+#include <QCoreApplication>
 #include <QFontMetricsF>
 #include <QLinearGradient>
 #include <QPainter>
@@ -103,13 +104,16 @@ void paintMockWindow(QPainter& painter) {
     }
   }
   painter.setPen(Qt::NoPen);
-  const char* items[] = {"Today", "Cleanup", "Space Map", "Apps", "Activity"};
+  const char* items[] = {QT_TRANSLATE_NOOP("BMHeroLoop", "Today"), QT_TRANSLATE_NOOP("BMHeroLoop", "Cleanup"),
+                         QT_TRANSLATE_NOOP("BMHeroLoop", "Space Map"), QT_TRANSLATE_NOOP("BMHeroLoop", "Apps"),
+                         QT_TRANSLATE_NOOP("BMHeroLoop", "Activity")};
   for (int i = 0; i < 5; ++i) {
     const double y = 189 + 40 * i;
     if (i == 0) painter.fillPath(continuousRoundedRect(QRectF(302, y - 15, 174, 30), 9), withOpacity(kLavender, 0.45));
     painter.setBrush(i == 0 ? kViolet : withOpacity(kMuted, 0.6));
     painter.drawEllipse(QRectF(314, y - 5, 10, 10));
-    text(painter, items[i], 15, i == 0 ? QFont::DemiBold : QFont::Normal, kInk, {336, y}, Anchor::leading);
+    text(painter, QCoreApplication::translate("BMHeroLoop", items[i]), 15, i == 0 ? QFont::DemiBold : QFont::Normal,
+         kInk, {336, y}, Anchor::leading);
   }
 
   arc(painter, kRingCentre, 135, 0, 360, kFaint, 30);
@@ -122,22 +126,30 @@ void paintMockWindow(QPainter& painter) {
   }
   // Small enough that the lens resting on the centre shows both lines whole.
   text(painter, "18.3 GB", 26, QFont::Bold, kInk, {640, 362}, Anchor::centre);
-  text(painter, "free of 494 GB", 13, QFont::Normal, kMuted, {640, 390}, Anchor::centre);
+  text(painter, QCoreApplication::translate("BMHeroLoop", "free of 494 GB"), 13, QFont::Normal, kMuted, {640, 390},
+       Anchor::centre);
 
-  text(painter, "23.2 GB can come back", 26, QFont::Bold, kInk, {830, 210}, Anchor::leading);
-  text(painter, "Caches, build products and used installers", 14, QFont::Normal, kMuted, {830, 242}, Anchor::leading);
+  text(painter, QCoreApplication::translate("BMHeroLoop", "23.2 GB can come back"), 26, QFont::Bold, kInk, {830, 210},
+       Anchor::leading);
+  text(painter, QCoreApplication::translate("BMHeroLoop", "Caches, build products and used installers"), 14,
+       QFont::Normal, kMuted, {830, 242}, Anchor::leading);
   painter.fillPath(continuousRoundedRect(QRectF(818, 268, 412, 192), 14), rgbColor(0xFFFFFF));
-  const char* titles[] = {"Build caches and outputs", "App caches", "Installers already used", "Benchmark disk images"};
+  const char* titles[] = {QT_TRANSLATE_NOOP("BMHeroLoop", "Build caches and outputs"),
+                          QT_TRANSLATE_NOOP("BMHeroLoop", "App caches"),
+                          QT_TRANSLATE_NOOP("BMHeroLoop", "Installers already used"),
+                          QT_TRANSLATE_NOOP("BMHeroLoop", "Benchmark disk images")};
   const char* sizes[] = {"12.4 GB", "6.2 GB", "4.6 GB", "188 GB"};
   for (int j = 0; j < 4; ++j) {
     const double y = rowY(j);
     if (j >= 1) painter.fillRect(QRectF(830, y - 23, 388, 1), kFaint);
     if (j == 3) BMSymbols::paint(painter, QRectF(838 - 10, y - 10, 20, 20), "sparkle", 13, QFont::DemiBold, kPink);
-    text(painter, titles[j], 15, QFont::Medium, kInk, {j == 3 ? 854.0 : 838.0, y}, Anchor::leading);
+    text(painter, QCoreApplication::translate("BMHeroLoop", titles[j]), 15, QFont::Medium, kInk,
+         {j == 3 ? 854.0 : 838.0, y}, Anchor::leading);
     text(painter, sizes[j], 15, QFont::DemiBold, kInk, {1218, y}, Anchor::trailing, true);
   }
   painter.fillPath(continuousRoundedRect(QRectF(818, 540, 190, 44), 12), kViolet);
-  text(painter, "Reclaim 23.2 GB", 16, QFont::Bold, rgbColor(0xFFFFFF), {913, 562}, Anchor::centre);
+  text(painter, QCoreApplication::translate("BMHeroLoop", "Reclaim 23.2 GB"), 16, QFont::Bold, rgbColor(0xFFFFFF),
+       {913, 562}, Anchor::centre);
   painter.restore();
 }
 

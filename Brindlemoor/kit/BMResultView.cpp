@@ -71,15 +71,15 @@ BMResultView::BMResultView(BMResultInputs inputs, QWidget* parent)
       inputs_(std::move(inputs)),
       badge_(new BMSymbolBadge(54, BMPalette::accentWash(), "checkmark", 24, QFont::Bold, BMPalette::accent())),
       headline_(new BMText(QString(), BMType::system(26, QFont::Bold), BMPalette::ink())),
-      openTrash_(borderedButton("Open Trash")),
-      putBack_(borderedButton("Put it all back")),
+      openTrash_(borderedButton(tr("Open Trash"))),
+      putBack_(borderedButton(tr("Put it all back"))),
       statusHolder_(new QWidget()),
       status_(new BMText(QString(), BMType::footnote(), BMPalette::inkSecondary())),
       panel_(new PanelGround()),
       freeNow_(new BMText(QString(), BMType::system(12, QFont::DemiBold), BMPalette::ink())),
       bar_(new BMStorageBar({}, 12)),
       freeAfter_(new BMText(QString(), BMType::system(12, QFont::DemiBold), BMPalette::accent())),
-      done_(new BMButton("Back to the list", BMButton::Style::quiet)) {
+      done_(new BMButton(tr("Back to the list"), BMButton::Style::quiet)) {
   badge_->setProgress([this] { return checkmarkProgress(); });
   openTrashAction_ = [this] { openTrashInFileManager(this, inputs_.homeTrash); };
 
@@ -91,7 +91,7 @@ BMResultView::BMResultView(BMResultInputs inputs, QWidget* parent)
   headline_->setIdealWidth(true);
 
   auto* reassurance = new BMText(
-      "Nothing is gone yet. Empty the Trash when you're confident — or put anything back, exactly where it was.",
+      tr("Nothing is gone yet. Empty the Trash when you're confident — or put anything back, exactly where it was."),
       BMType::body(), BMPalette::inkSecondary());
   reassurance->setLineSpacing(3);
   reassurance->setAlignment(Qt::AlignHCenter);
@@ -124,13 +124,13 @@ BMResultView::BMResultView(BMResultInputs inputs, QWidget* parent)
   auto* panelColumn = new QVBoxLayout(panel_);
   panelColumn->setContentsMargins(20, 16, 20, 16);
   panelColumn->setSpacing(10);
-  panelColumn->addWidget(amountRow("Free space now", freeNow_));
+  panelColumn->addWidget(amountRow(tr("Free space now"), freeNow_));
   panelColumn->addWidget(bar_);
-  panelColumn->addWidget(amountRow("After you empty the Trash", freeAfter_));
+  panelColumn->addWidget(amountRow(tr("After you empty the Trash"), freeAfter_));
   panelColumn->addWidget(new Divider());
-  auto* note = new BMText(QStringLiteral("Linux counts the Trash as used space until it's emptied — that's why “free” "
-                                         "hasn't jumped "
-                                         "yet. No number here is invented."),
+  auto* note = new BMText(tr("Linux counts the Trash as used space until it's emptied — that's why “free” "
+                             "hasn't jumped "
+                             "yet. No number here is invented."),
                           BMType::caption(), BMPalette::inkTertiary());
   note->setLineSpacing(2.5);
   note->setMaxLines(3);
@@ -177,12 +177,12 @@ void BMResultView::setOpenTrash(std::function<void()> openTrash) {
 
 void BMResultView::apply() {
   // What this move sent, not what the Trash holds: it may hold more.
-  const QString moved = bytesText(inputs_.movedBytes) + " moved to your Trash.";
+  const QString moved = tr("%1 moved to your Trash.").arg(bytesText(inputs_.movedBytes));
   headline_->setText(moved);
   setAccessibleName(moved);
   putBack_->setVisible(static_cast<bool>(inputs_.onPutBack));
   if (inputs_.isPuttingBack) {
-    status_->setText("Putting files back…");
+    status_->setText(tr("Putting files back…"));
   } else if (inputs_.notice) {
     status_->setText(*inputs_.notice);
   }

@@ -35,7 +35,7 @@ void strokeArc(QPainter& painter, const QRectF& circle, double startDegrees, dou
 
 BMSpinner::BMSpinner(QWidget* parent) : QWidget(parent) {
   setAttribute(Qt::WA_TransparentForMouseEvents);
-  setAccessibleName("Reading");
+  setAccessibleName(tr("Reading"));
 }
 
 bool BMSpinner::paint(QPainter& painter, const QRectF& box, const BMEnvironment& environment, double seconds) {

@@ -33,8 +33,8 @@ QSize BMWorkBar::minimumSizeHint() const {
 }
 
 QString BMWorkBar::accessibilityLabel(std::optional<double> fraction) {
-  if (!fraction) return "Working";
-  return QString("%1 percent").arg(wholePercent(*fraction));
+  if (!fraction) return tr("Working");
+  return tr("%1 percent").arg(wholePercent(*fraction));
 }
 
 void BMWorkBar::paintEvent(QPaintEvent*) {

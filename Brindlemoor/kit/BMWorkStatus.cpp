@@ -33,7 +33,7 @@ BMText* text(const QString& value, const QFont& font, const BMAdaptiveColor& col
 }
 
 QString stopTitle(const WorkCenter::Job& job) {
-  return job.stopping ? QString::fromUtf8("Stopping…") : QString("Stop");
+  return job.stopping ? BMWorkStatus::tr("Stopping…") : BMWorkStatus::tr("Stop");
 }
 
 BMButton* stopButton(const WorkCenter::Job& job, double size) {
@@ -83,9 +83,8 @@ BMWorkStatus::BMWorkStatus(const WorkCenter::Job& job, BMAdaptiveColor tint, QWi
   progress_ = text(QString(), BMType::system(12), BMPalette::inkSecondary(), 2);
   progress_->setMonospacedDigits(true);
   column->addWidget(progress_);
-  column->addWidget(
-      text(QString::fromUtf8("You can keep using Brindlemoor — this goes on, and the sidebar shows where it is."),
-           BMType::system(11.5), BMPalette::inkTertiary(), 2));
+  column->addWidget(text(tr("You can keep using Brindlemoor — this goes on, and the sidebar shows where it is."),
+                         BMType::system(11.5), BMPalette::inkTertiary(), 2));
   row->addLayout(column, 1);
   stop_ = stopButton(job, 12.5);
   stop_->setVisible(job.canStop);
@@ -171,11 +170,11 @@ QString BMWorkCard::cardTitle(const WorkCenter::Job& job) {
   if (!job.outcome) return job.title;
   switch (job.outcome->kind) {
     case WorkCenter::Job::Outcome::Kind::done:
-      return QStringLiteral("Done");
+      return tr("Done");
     case WorkCenter::Job::Outcome::Kind::stopped:
-      return QStringLiteral("Stopped");
+      return tr("Stopped");
     case WorkCenter::Job::Outcome::Kind::failed:
-      return QString::fromUtf8("Didn\u2019t finish");
+      return tr("Didn\u2019t finish");
   }
   return job.title;
 }
@@ -232,7 +231,7 @@ void BMWorkCard::rebuild() {
     ticker_.stop();
     column->addWidget(text(keepFiguresWithUnits(job_.outcome->line), BMType::system(11), BMPalette::inkAt(0.7), 4));
     dismiss_ = new BMButton(QString(), BMButton::Style::plain, this);
-    dismiss_->setAccessibleName("Dismiss");
+    dismiss_->setAccessibleName(tr("Dismiss"));
     dismiss_->setGlyph(BMButtonGlyph{QSizeF(18, 18),
                                      [](QPainter& painter, const QRectF& box, const BMEnvironment& environment, bool) {
                                        BMSymbols::paint(painter, box, "xmark", 8, QFont::Bold,

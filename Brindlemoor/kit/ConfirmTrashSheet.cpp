@@ -67,7 +67,7 @@ class TrashItemList : public QWidget {
     painter.setClipRect(box, Qt::IntersectClip);
     painter.fillPath(continuousRoundedRect(box.adjusted(0, -15, 0, 0), 15), BMPalette::card().in(environment));
     painter.restore();
-    paintRow(painter, totalTop, "Together", ConfirmTrashSheet::total(items_), true, environment);
+    paintRow(painter, totalTop, ConfirmTrashSheet::tr("Together"), ConfirmTrashSheet::total(items_), true, environment);
   }
 
  private:
@@ -146,8 +146,8 @@ ConfirmTrashSheet::ConfirmTrashSheet(std::vector<Item> items, std::optional<QStr
   symbolColumn->addWidget(new BMSymbolView("arrow.uturn.backward", 12, QFont::DemiBold, BMPalette::accent()));
   symbolColumn->addStretch(1);
   reassurance->addLayout(symbolColumn);
-  reassurance->addWidget(sentence(QString::fromUtf8("They'll sit in your Trash until you empty it. Put Back works from "
-                                                    "there — nothing about this is permanent."),
+  reassurance->addWidget(sentence(tr("They'll sit in your Trash until you empty it. Put Back works from "
+                                     "there — nothing about this is permanent."),
                                   3, 3),
                          1);
   stack->addLayout(reassurance);
@@ -156,9 +156,9 @@ ConfirmTrashSheet::ConfirmTrashSheet(std::vector<Item> items, std::optional<QStr
   buttons->setContentsMargins(0, 2, 0, 0);
   buttons->setSpacing(10);
   buttons->addStretch(1);
-  auto* cancel = new BMButton("Cancel", BMButton::Style::neutral);
+  auto* cancel = new BMButton(tr("Cancel"), BMButton::Style::neutral);
   cancel->setFontSize(13);
-  auto* confirm = new BMButton("Move to Trash", BMButton::Style::filled);
+  auto* confirm = new BMButton(tr("Move to Trash"), BMButton::Style::filled);
   confirm->setFontSize(13);
   // Everything left the list while it waited: nothing to move.
   confirm->setEnabled(!nothing);

@@ -232,8 +232,8 @@ QWidget* OnbAIStep::noneFace() {
   auto* links = new QHBoxLayout;
   links->setSpacing(18);
   const std::pair<QString, std::string> addresses[] = {
-      {"What is Claude Code?", "https://www.anthropic.com/claude-code"},
-      {"What is Codex?", "https://openai.com/codex"},
+      {OnboardingWords::tr("What is Claude Code?"), "https://www.anthropic.com/claude-code"},
+      {OnboardingWords::tr("What is Codex?"), "https://openai.com/codex"},
   };
   for (const auto& [title, address] : addresses) {
     auto* link = new BMButton(title, BMButton::Style::plain);

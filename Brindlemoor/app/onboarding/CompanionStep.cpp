@@ -42,7 +42,7 @@ OnbCompanionStep::Services OnbCompanionStep::Services::live(CompanionCenter& com
       on ? item.registerItem() : item.unregister();
       return std::nullopt;
     } catch (const std::exception& error) {
-      return std::string("Linux didn't allow it: ") + error.what();
+      return OnboardingWords::tr("Linux didn't allow it: %1").arg(QString::fromUtf8(error.what())).toStdString();
     }
   };
   services.notificationsAllowed = [] { return Notifier::current().available(); };
@@ -182,14 +182,16 @@ class CompanionWindowPicture : public QWidget {
   void refresh() {
     const std::optional<StorageReport>& report = scan_.storage();
     ring_->setSegments(bmStorageSegments(scan_.storageSegments()));
-    free_->setText(report ? QString::fromStdString(formatByteCount(freeFigure(*report))) + " free"
-                          : OnboardingWords::tr("Measuring\u2026"));
+    free_->setText(
+        report ? OnboardingWords::tr("%1 free").arg(QString::fromStdString(formatByteCount(freeFigure(*report))))
+               : OnboardingWords::tr("Measuring\u2026"));
     capacity_->setVisible(report.has_value());
     if (report) {
-      QString line = "of " + QString::fromStdString(formatByteCount(report->totalCapacity));
+      QString line = OnboardingWords::tr("of %1").arg(QString::fromStdString(formatByteCount(report->totalCapacity)));
       // Most file systems here have no purgeable space: no "+0 B" clause.
       if (report->purgeable > 0)
-        line += " \u00b7 +" + QString::fromStdString(formatByteCount(report->purgeable)) + " purgeable";
+        line += OnboardingWords::tr(" \u00b7 +%1 purgeable")
+                    .arg(QString::fromStdString(formatByteCount(report->purgeable)));
       capacity_->setText(line);
     }
   }

@@ -258,7 +258,8 @@ void OnboardingFlow::rebuildBar() {
         const IntelligenceProvider provider = *model_->aiChoice();
         secondary(OnboardingWords::tr("Not now"), [this] { model_->skipAssistant(); });
         add(
-            new BMLilacPillButton("Connect " + QString::fromUtf8(displayName(provider).data())),
+            new BMLilacPillButton(
+                OnboardingWords::tr("Connect %1").arg(QString::fromUtf8(displayName(provider).data()))),
             [this, provider] { model_->connectAssistant(provider); }, true);
       } else {
         primary(OnboardingWords::tr("Continue"), [this] { model_->skipAssistant(); });

@@ -82,8 +82,9 @@ std::vector<OnboardingChip> OnboardingFlowModel::summaryChips() const {
        BMPalette::accent()},
       {tray ? OnboardingWords::tr("Tray companion on") : OnboardingWords::tr("Tray companion off"), tray,
        BMPalette::accent()},
-      {provider ? "AI: " + QString::fromUtf8(displayName(*provider).data()) : QString("AI off"), provider.has_value(),
-       BMPalette::assistant()},
+      {provider ? OnboardingWords::tr("AI: %1").arg(QString::fromUtf8(displayName(*provider).data()))
+                : OnboardingWords::tr("AI off"),
+       provider.has_value(), BMPalette::assistant()},
   };
 }
 

@@ -1,3 +1,4 @@
+#include <QCoreApplication>
 #include <QPointer>
 #include <QSystemTrayIcon>
 
@@ -26,7 +27,9 @@ QWidget* makeCompanionSettings(CompanionCenter& companion, CompanionNotifier& no
       on ? item.registerItem() : item.unregister();
       return std::nullopt;
     } catch (const std::exception& error) {
-      return std::string("Linux didn't allow it: ") + error.what();
+      return QCoreApplication::translate("CompanionSettings", "Linux didn't allow it: %1")
+          .arg(QString::fromUtf8(error.what()))
+          .toStdString();
     }
   };
   services.requestNotifications = [&notifier](std::function<void(bool)> answer) {

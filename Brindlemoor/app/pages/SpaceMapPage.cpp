@@ -1,3 +1,4 @@
+#include <QCoreApplication>
 #include <set>
 
 #include "app/Seams.h"
@@ -40,7 +41,8 @@ class ReviewMapAssistant final : public SpaceMapAssistant {
       if (result.value)
         done(std::move(*result.value));
       else
-        done(std::string(result.error ? result.error->what() : "The assistant gave no answer."));
+        done(result.error ? std::string(result.error->what())
+                          : QCoreApplication::translate("SpaceMapPage", "The assistant gave no answer.").toStdString());
     });
   }
 

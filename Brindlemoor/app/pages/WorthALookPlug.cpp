@@ -64,12 +64,14 @@ class WorthALook final : public WorthALookSeam {
   }
 
   void chooseFolder() {
-    QFileDialog dialog(QApplication::activeWindow(),
-                       QStringLiteral("Choose a folder inside your home folder to look for exact duplicates in."),
-                       QString::fromStdString(model_.duplicateScope().root));
+    QFileDialog dialog(
+        QApplication::activeWindow(),
+        QCoreApplication::translate("WorthALookPlug",
+                                    "Choose a folder inside your home folder to look for exact duplicates in."),
+        QString::fromStdString(model_.duplicateScope().root));
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setOption(QFileDialog::ShowDirsOnly);
-    dialog.setLabelText(QFileDialog::Accept, QStringLiteral("Look Here"));
+    dialog.setLabelText(QFileDialog::Accept, QCoreApplication::translate("WorthALookPlug", "Look Here"));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
     // A folder outside the home folder is ignored.
     model_.pickDuplicateFolder(dialog.selectedFiles().front().toStdString());

@@ -36,8 +36,8 @@ AppsConfirmSheet::AppsConfirmSheet(const QString& title, const QString& message,
   auto* buttons = new QHBoxLayout;
   buttons->setSpacing(10);
   buttons->addStretch(1);
-  auto* cancel = new AppsButton(QStringLiteral("Cancel"), AppsButton::Look::glass, this);
-  auto* move = new AppsButton(QStringLiteral("Move to the Trash"), AppsButton::Look::lilac, this);
+  auto* cancel = new AppsButton(tr("Cancel"), AppsButton::Look::glass, this);
+  auto* move = new AppsButton(tr("Move to the Trash"), AppsButton::Look::lilac, this);
   connect(cancel, &QAbstractButton::clicked, this, [this] { onCancel_(); });
   connect(move, &QAbstractButton::clicked, this, [onConfirm = std::move(onConfirm)] { onConfirm(); });
   buttons->addWidget(cancel);

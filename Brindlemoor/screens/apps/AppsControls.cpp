@@ -113,7 +113,7 @@ void AppsFilterChip::setState(const QString& title, bool selected, bool attentio
   const bool resized = title != text();
   setText(title);
   setAccessibleName(title);
-  setAccessibleDescription(selected ? QStringLiteral("selected") : QString());
+  setAccessibleDescription(selected ? tr("selected") : QString());
   selected_ = selected;
   attention_ = attention;
   if (resized) updateGeometry();

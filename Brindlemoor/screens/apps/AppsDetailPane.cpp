@@ -19,6 +19,7 @@
 #include "screens/apps/AppsItemCard.h"
 #include "screens/apps/AppsParts.h"
 #include "screens/apps/AppsTexts.h"
+#include "screens/apps/AppsWords.h"
 
 namespace bm {
 namespace {
@@ -45,9 +46,9 @@ class MovedLineRow : public QWidget {
     path->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     auto* where = new BMText({}, BMType::footnote(), BMPalette::inkAt(0.66), this);
     if (line.cameBack)
-      where->setText(QStringLiteral("Back where it was"));
+      where->setText(AppsWords::tr("Back where it was"));
     else
-      where->setRuns({{QStringLiteral("In the Trash \u00b7 "), std::nullopt, std::nullopt},
+      where->setRuns({{AppsWords::tr("In the Trash \u00b7 "), std::nullopt, std::nullopt},
                       {text(line.trashName), std::nullopt, BMPalette::appsAccentText()}});
     where->setMaxLines(1);
     where->setTruncation(BMText::Truncation::middle);
@@ -166,8 +167,7 @@ void AppsDetailPane::refresh() {
   if (card_) card_->refresh();
   if (actionRow_) actionRow_->refresh();
   if (putBackButton_) {
-    putBackButton_->setTitle(model_.isMoving() ? QStringLiteral("Putting back\u2026")
-                                               : QStringLiteral("Put it all back"));
+    putBackButton_->setTitle(model_.isMoving() ? tr("Putting back\u2026") : tr("Put it all back"));
     putBackButton_->setEnabled(!model_.isMoving());
   }
 }
@@ -223,7 +223,7 @@ void AppsDetailPane::addErrorNotice(QWidget* column, const Shape& shape) {
   if (!shape.error) return;
   UninstallViewModel* model = &model_;
   column->layout()->addWidget(new AppsNotice(
-      text(*shape.error), QStringLiteral("Dismiss"), [model] { model->setErrorMessage(std::nullopt); }, column));
+      text(*shape.error), tr("Dismiss"), [model] { model->setErrorMessage(std::nullopt); }, column));
 }
 
 void AppsDetailPane::buildInstalled(const InstalledApp& app, const Shape& shape) {
@@ -238,10 +238,9 @@ void AppsDetailPane::buildInstalled(const InstalledApp& app, const Shape& shape)
   addErrorNotice(column, shape);
   static_cast<QVBoxLayout*>(column->layout())->addStretch(1);
   const std::string bundle = app.appPath;
-  const QString files = QStringLiteral("Files");
+  const QString files = tr("Files");
   actionRow_ = new AppsActionRow(
-      model_, QStringLiteral("Show in %1").arg(files), files, [this, bundle] { revealInFiles(this, bundle); }, sheets_,
-      this);
+      model_, tr("Show in %1").arg(files), files, [this, bundle] { revealInFiles(this, bundle); }, sheets_, this);
   stack_->addWidget(actionRow_);
 }
 
@@ -258,12 +257,10 @@ void AppsDetailPane::buildLeftBehind(const LeftBehindApp& app, const Shape& shap
   UninstallViewModel* model = &model_;
   if (shape.kept)
     actionRow_ = new AppsActionRow(
-        model_, QStringLiteral("Stop keeping"), QStringLiteral("Stop keeping"), [model] { model->stopKeeping(); },
-        sheets_, this);
+        model_, tr("Stop keeping"), tr("Stop keeping"), [model] { model->stopKeeping(); }, sheets_, this);
   else
     actionRow_ = new AppsActionRow(
-        model_, QStringLiteral("Keep \u2014 I may reinstall"), QStringLiteral("Keep"),
-        [model] { model->keepLeftBehind(); }, sheets_, this);
+        model_, tr("Keep \u2014 I may reinstall"), tr("Keep"), [model] { model->keepLeftBehind(); }, sheets_, this);
   stack_->addWidget(actionRow_);
 }
 
@@ -281,11 +278,11 @@ void AppsDetailPane::buildResult(const AppsMoveResult& result, const Shape& shap
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(10);
   UninstallViewModel* model = &model_;
-  doneButton_ = new AppsButton(QStringLiteral("Done"), AppsButton::Look::lilac, buttons);
+  doneButton_ = new AppsButton(tr("Done"), AppsButton::Look::lilac, buttons);
   connect(doneButton_, &QAbstractButton::clicked, this, [model] { model->dismissResult(); });
   row->addWidget(doneButton_);
   if (shape.offersPutBack) {
-    putBackButton_ = new AppsButton(QStringLiteral("Put it all back"), AppsButton::Look::glass, buttons);
+    putBackButton_ = new AppsButton(tr("Put it all back"), AppsButton::Look::glass, buttons);
     connect(putBackButton_, &QAbstractButton::clicked, this, [model] { model->putBack(); });
     row->addWidget(putBackButton_);
   }
@@ -304,10 +301,10 @@ void AppsDetailPane::buildEmpty(const Shape& shape) {
   title->setAlignment(Qt::AlignHCenter);
   title->setMaxLines(0);
   column->addWidget(title);
-  auto* explanation = new BMText(
-      QStringLiteral("Brindlemoor measures what an app keeps outside itself \u2014 caches, settings, data and logs. "
-                     "Looking changes nothing."),
-      BMType::body(), BMPalette::inkAt(0.7), holder);
+  auto* explanation =
+      new BMText(tr("Brindlemoor measures what an app keeps outside itself \u2014 caches, settings, data and logs. "
+                    "Looking changes nothing."),
+                 BMType::body(), BMPalette::inkAt(0.7), holder);
   explanation->setAlignment(Qt::AlignHCenter);
   explanation->setMaxLines(0);
   explanation->setMaximumWidth(360);

@@ -19,6 +19,7 @@
 #include "platform/Home.h"
 #include "platform/Logging.h"
 #include "screens/apps/AppsParts.h"
+#include "screens/apps/AppsWords.h"
 
 namespace bm {
 namespace {
@@ -37,7 +38,7 @@ class CardSeparator : public QWidget {
 };
 
 QString showInFilesTitle() {
-  return QStringLiteral("Show in Files");
+  return AppsWords::tr("Show in Files");
 }
 
 }  // namespace
@@ -98,9 +99,7 @@ void AppsItemRow::setState(bool checked, bool enabled) {
 }
 
 void AppsItemRow::updateAccessibility() {
-  setAccessibleDescription(!item_.selectable ? QStringLiteral("not movable")
-                           : checked_        ? QStringLiteral("selected")
-                                             : QStringLiteral("not selected"));
+  setAccessibleDescription(!item_.selectable ? tr("not movable") : checked_ ? tr("selected") : tr("not selected"));
 }
 
 void AppsItemRow::paintEvent(QPaintEvent*) {
@@ -153,8 +152,8 @@ AppsItemCard::AppsItemCard(UninstallViewModel& model, std::optional<QString> loa
     auto* spinner = new BMSpinner(line);
     spinner->setFixedSize(16, 16);
     layout->addWidget(spinner);
-    layout->addWidget(new BMText(QStringLiteral("Looking for what belongs to %1\u2026").arg(*loading),
-                                 BMType::footnote(), BMPalette::inkAt(0.66), line),
+    layout->addWidget(new BMText(tr("Looking for what belongs to %1\u2026").arg(*loading), BMType::footnote(),
+                                 BMPalette::inkAt(0.66), line),
                       1);
     stack->addWidget(line);
   }

@@ -33,7 +33,7 @@ AppsListColumn::AppsListColumn(UninstallViewModel& model, AppsIconCache& icons, 
   auto* header = new QHBoxLayout;
   header->setContentsMargins(8, 0, 8, 0);
   header->setSpacing(10);
-  auto* title = new BMText(QStringLiteral("Apps"), BMType::system(26, QFont::DemiBold), BMPalette::ink(), this);
+  auto* title = new BMText(tr("Apps"), BMType::system(26, QFont::DemiBold), BMPalette::ink(), this);
   title->setTracking(-0.52);
   title->setMaxLines(1);
   title->setIdealWidth(true);
@@ -62,9 +62,8 @@ AppsListColumn::AppsListColumn(UninstallViewModel& model, AppsIconCache& icons, 
   first->setContentsMargins(18, 6, 18, 0);
   first->setSpacing(8);
   first->addWidget(spinner(14, firstScan_));
-  first->addWidget(new BMText(QStringLiteral("Sizes only. Nothing is moved."), BMType::footnote(),
-                              BMPalette::inkAt(0.62), firstScan_),
-                   1);
+  first->addWidget(
+      new BMText(tr("Sizes only. Nothing is moved."), BMType::footnote(), BMPalette::inkAt(0.62), firstScan_), 1);
   first->setAlignment(Qt::AlignTop | Qt::AlignLeft);
   stack->addWidget(firstScan_, 1);
 
@@ -96,10 +95,10 @@ AppsListColumn::AppsListColumn(UninstallViewModel& model, AppsIconCache& icons, 
   measuringText_->setMonospacedDigits(true);
   measuring->addWidget(measuringText_, 1);
   footer->addWidget(measuringLine_);
-  auto* note = new BMText(
-      QStringLiteral("\u201cLast opened\u201d comes from the desktop\u2019s recently used list and file access times "
-                     "and is a hint, not proof \u2014 an app you only run from Terminal may look unused."),
-      BMType::footnote(), BMPalette::inkAt(0.62), this);
+  auto* note =
+      new BMText(tr("\u201cLast opened\u201d comes from the desktop\u2019s recently used list and file access times "
+                    "and is a hint, not proof \u2014 an app you only run from Terminal may look unused."),
+                 BMType::footnote(), BMPalette::inkAt(0.62), this);
   note->setMaxLines(0);
   note->setLineSpacing(3);
   footer->addWidget(note);
