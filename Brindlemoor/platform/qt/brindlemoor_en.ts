@@ -222,6 +222,13 @@
             <numerusform>%1 items · %2 went to the Trash.</numerusform>
         </translation>
     </message>
+    <message numerus="yes">
+        <source>Files shows %n image(s) here as %1 each — they’re sparse, %2 on disk.</source>
+        <translation>
+            <numerusform>Files shows %n image here as %1 — it’s sparse, %2 on disk.</numerusform>
+            <numerusform>Files shows %n images here as %1 each — they’re sparse, %2 on disk.</numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>CompanionNoticeWords</name>

@@ -315,8 +315,8 @@ AIFolderCard::AIFolderCard(AIFolderResult result, AIReviewModel& model, QWidget*
   figures->setSpacing(2);
   auto* amount = aiLabel(anyMovable ? qs(formatByteCount(movable)) : QStringLiteral("\u2014"), 15, QFont::DemiBold,
                          anyMovable ? BMPalette::ink() : BMPalette::inkTertiary(), 1);
-  auto* of = aiLabel("of " + qs(formatByteCount(result_.rootBytes)) + " reviewed", 12, QFont::Normal,
-                     BMPalette::inkTertiary(), 1);
+  auto* of = aiLabel(AssistantWords::tr("of %1 reviewed").arg(qs(formatByteCount(result_.rootBytes))), 12,
+                     QFont::Normal, BMPalette::inkTertiary(), 1);
   for (BMText* text : {amount, of}) {
     text->setMonospacedDigits(true);
     text->setIdealWidth(true);
@@ -344,8 +344,9 @@ AIFolderCard::AIFolderCard(AIFolderResult result, AIReviewModel& model, QWidget*
 void AIFolderCard::refresh() {
   const AITickState state = model_.selectionState(result_.root);
   if (checkbox_) checkbox_->setState(state == AITickState::all, true, state == AITickState::some);
-  tick_->setAccessibleName(state == AITickState::all ? "Untick " + shownPath_
-                                                     : "Tick everything in " + shownPath_ + " that can move");
+  tick_->setAccessibleName(state == AITickState::all
+                               ? AssistantWords::tr("Untick %1").arg(shownPath_)
+                               : AssistantWords::tr("Tick everything in %1 that can move").arg(shownPath_));
 }
 
 // Inspector box.
@@ -407,9 +408,9 @@ void AIInspectorBox::rebuild() {
     connect(button, &QAbstractButton::clicked, this, &AIInspectorBox::start);
     action_ = button;
     stack->addWidget(button, 0, Qt::AlignLeft);
-    stack->addWidget(aiLabel(chosen +
-                                 " suggests from names, sizes and dates; Brindlemoor checks every path. Nothing is "
-                                 "ticked for you.",
+    stack->addWidget(aiLabel(AssistantWords::tr("%1 suggests from names, sizes and dates; Brindlemoor checks every "
+                                                "path. Nothing is ticked for you.")
+                                 .arg(chosen),
                              11, QFont::Normal, BMPalette::inkSecondary(), 0));
     column_->addWidget(boxed(stack));
     return;
@@ -419,7 +420,8 @@ void AIInspectorBox::rebuild() {
       auto* row = new QHBoxLayout;
       row->setSpacing(8);
       row->addWidget(new BMSpinner);
-      row->addWidget(aiLabel(chosen + " is reading the inventory\u2026", 13, QFont::Normal, BMPalette::inkAt(0.8), 1),
+      row->addWidget(aiLabel(AssistantWords::tr("%1 is reading the inventory\u2026").arg(chosen), 13, QFont::Normal,
+                             BMPalette::inkAt(0.8), 1),
                      1);
       column_->addWidget(boxed(row));
       return;
@@ -427,8 +429,8 @@ void AIInspectorBox::rebuild() {
     case AIReviewState::Kind::failed: {
       auto* stack = new QVBoxLayout;
       stack->setSpacing(6);
-      stack->addWidget(aiLabel(chosen + " couldn\u2019t answer: " + qs(shown_->message), 12.5, QFont::Normal,
-                               BMPalette::inkAt(0.78), 3));
+      stack->addWidget(aiLabel(AssistantWords::tr("%1 couldn\u2019t answer: %2").arg(chosen, qs(shown_->message)), 12.5,
+                               QFont::Normal, BMPalette::inkAt(0.78), 3));
       auto* again = new BMButton(AssistantWords::tr("Try again"), BMButton::Style::plain);
       again->setFontSize(12.5);
       again->setTitleColor(BMPalette::assistant());

@@ -221,13 +221,16 @@ void AIConsentSheet::setChoice(AIReviewMode choice) {
 void AIConsentSheet::refreshTexts() {
   const QString name = assistantText::chosenName(center_.provider());
   const bool folder = request_.kind == AIConsentRequest::Kind::folder;
-  title_->setText("Let " + name + (folder ? " review this folder?" : " review big folders?"));
-  intro_->setText("After a full scan, Brindlemoor can ask " + name +
-                  " which parts of your biggest folders are safe to let go. It suggests, Brindlemoor checks every "
-                  "path, and you decide \u2014 nothing is ever ticked for you.");
-  seesHeading_->setText("What " + name + " sees");
-  footer_->setText("Runs your own " + name +
-                   " with its tools switched off, in an empty folder. Brindlemoor itself has no network code.");
+  title_->setText(folder ? AssistantWords::tr("Let %1 review this folder?").arg(name)
+                         : AssistantWords::tr("Let %1 review big folders?").arg(name));
+  intro_->setText(AssistantWords::tr("After a full scan, Brindlemoor can ask %1 which parts of your biggest folders "
+                                     "are safe to let go. It suggests, Brindlemoor checks every path, and you decide "
+                                     "\u2014 nothing is ever ticked for you.")
+                      .arg(name));
+  seesHeading_->setText(AssistantWords::tr("What %1 sees").arg(name));
+  footer_->setText(AssistantWords::tr("Runs your own %1 with its tools switched off, in an empty folder. Brindlemoor "
+                                      "itself has no network code.")
+                       .arg(name));
 }
 
 void AIConsentSheet::refreshChoice() {
@@ -265,7 +268,7 @@ AISentFactsSheet::AISentFactsSheet(AIFolderResult result, const std::string& hom
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(24, 24, 24, 24);
   column->setSpacing(12);
-  title_ = new BMText("What was sent to " + assistantText::reviewerName(result.provider),
+  title_ = new BMText(AssistantWords::tr("What was sent to %1").arg(assistantText::reviewerName(result.provider)),
                       BMType::system(15, QFont::Bold), BMPalette::ink());
   title_->setMaxLines(1);
   column->addWidget(title_);

@@ -215,16 +215,17 @@ int AISuggestionsBlock::cardCount() const {
 }
 
 void AISuggestionsBlock::refreshHeader() {
-  title_->setText("Suggested by " + assistantText::chosenName(center_.provider()));
+  title_->setText(AssistantWords::tr("Suggested by %1").arg(assistantText::chosenName(center_.provider())));
   // One line that is never cut: the flexible space gives way first.
   title_->setMinimumWidth(title_->sizeHint().width());
   reviewed_->setText(assistantText::reviewedCount(static_cast<int64_t>(listedResults(reviews_).size())));
   const bool movable = hasMovable(reviews_);
   tickAll_->setVisible(movable);
   const AITickState state = reviews_.selectionState();
-  tickAll_->setText(state == AITickState::all ? AssistantWords::tr("Untick all")
-                                              : QStringLiteral("Tick all \u00b7 ") +
-                                                    QString::fromStdString(formatByteCount(reviews_.movableBytes())));
+  tickAll_->setText(state == AITickState::all
+                        ? AssistantWords::tr("Untick all")
+                        : AssistantWords::tr("Tick all \u00b7 %1")
+                              .arg(QString::fromStdString(formatByteCount(reviews_.movableBytes()))));
   tickAll_->setAccessibleName(state == AITickState::all ? AssistantWords::tr("Untick all suggestions")
                                                         : AssistantWords::tr("Tick every suggestion that can move"));
   tickAll_->update();

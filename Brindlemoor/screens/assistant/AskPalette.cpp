@@ -87,7 +87,8 @@ QWidget* tileRow(const SweepTile& tile) {
   words->setColor(BMPalette::ink());
   words->setMaxLines(1);
   std::vector<BMTextRun> runs = {{qs(askTileName(tile)), BMType::system(14, QFont::Bold), std::nullopt}};
-  if (auto sentence = askTileSentence(tile)) runs.push_back({" \u2014 " + qs(*sentence), std::nullopt, std::nullopt});
+  if (auto sentence = askTileSentence(tile))
+    runs.push_back({AssistantWords::tr(" \u2014 %1").arg(qs(*sentence)), std::nullopt, std::nullopt});
   words->setRuns(std::move(runs));
   line->addWidget(words, 1);
   line->addSpacing(8);
@@ -209,13 +210,15 @@ void AskPalette::applyFieldColors() {
 }
 
 QString AskPalette::footerText() const {
-  return "Answered by " + qs(std::string(assistantName(sources_.intelligence().provider()))) +
-         " via your CLI. Numbers are measured by Brindlemoor; the model only puts them into words.";
+  return AssistantWords::tr(
+             "Answered by %1 via your CLI. Numbers are measured by Brindlemoor; the model only puts "
+             "them into words.")
+      .arg(qs(std::string(assistantName(sources_.intelligence().provider()))));
 }
 
 QString AskPalette::askingText() const {
-  return "Asking " + qs(std::string(assistantName(sources_.intelligence().provider()))) +
-         AssistantWords::tr("\u2026 it sees only the numbers Brindlemoor measured.");
+  return AssistantWords::tr("Asking %1\u2026 it sees only the numbers Brindlemoor measured.")
+      .arg(qs(std::string(assistantName(sources_.intelligence().provider()))));
 }
 
 QWidget* AskPalette::makePhaseContent() {

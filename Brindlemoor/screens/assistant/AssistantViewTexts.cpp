@@ -63,7 +63,7 @@ QString firstGraphemes(const QString& text, qsizetype count) {
 }  // namespace
 
 QString chosenName(const std::optional<IntelligenceProvider>& provider) {
-  return provider ? qs(std::string(displayName(*provider))) : QStringLiteral("Your assistant");
+  return provider ? qs(std::string(displayName(*provider))) : AssistantWords::tr("Your assistant");
 }
 
 QString reviewerName(IntelligenceProvider provider) {
@@ -77,7 +77,7 @@ QString homeForm(const std::string& path, const std::string& home) {
 QString suggestionDetail(const VerifiedSuggestion& suggestion, bool compact) {
   QStringList parts;
   // Where it lies, in the compact row too: a ticked row names what would move.
-  parts << qs(suggestion.relativePath) + " \u2014";
+  parts << AssistantWords::tr("%1 \u2014").arg(qs(suggestion.relativePath));
   parts << qs(suggestion.reason);
   if (!compact && !suggestion.comesBack.empty()) parts << qs(suggestion.comesBack);
   if (suggestion.leftOutRecent > 0) {
@@ -114,12 +114,13 @@ QString leftOutPlacesText() {
 
 QString suggestionTooltip(const VerifiedSuggestion& suggestion, const std::string& home) {
   if (suggestion.paths.size() == 1) return homeForm(suggestion.paths.front(), home);
-  return groupedCount(static_cast<int64_t>(suggestion.paths.size())) + " files in " + qs(suggestion.relativePath);
+  return AssistantWords::tr("%1 files in %2")
+      .arg(groupedCount(static_cast<int64_t>(suggestion.paths.size())), qs(suggestion.relativePath));
 }
 
 QString keptText(const KeptEntry& kept, bool compact) {
   const QString name = compact ? lastComponent(kept.relativePath) : qs(kept.relativePath);
-  return name + " \u2014 " + qs(kept.reason);
+  return AssistantWords::tr("%1 \u2014 %2").arg(name, qs(kept.reason));
 }
 
 uint64_t movableBytes(const AIFolderResult& result) {
@@ -136,9 +137,9 @@ QString folderCardDetail(const AIFolderResult& result, const std::string& home) 
   const auto locked = static_cast<int64_t>(result.suggestions.size()) - movable;
   const auto kept = static_cast<int64_t>(result.kept.size());
   QStringList parts{withoutLastComponent(homeForm(result.root, home))};
-  if (movable > 0) parts << QString::number(movable) + " to move";
-  if (locked > 0) parts << QString::number(locked) + " locked";
-  if (kept > 0) parts << QString::number(kept) + " kept";
+  if (movable > 0) parts << AssistantWords::tr("%1 to move").arg(movable);
+  if (locked > 0) parts << AssistantWords::tr("%1 locked").arg(locked);
+  if (kept > 0) parts << AssistantWords::tr("%1 kept").arg(kept);
   if (movable == 0 && locked == 0 && kept == 0) parts << AssistantWords::tr("nothing to move");
   return parts.join(" \u00b7 ");
 }
@@ -146,9 +147,10 @@ QString folderCardDetail(const AIFolderResult& result, const std::string& home) 
 QString inspectorHeader(const AIFolderResult& result) {
   const QString name = reviewerName(result.provider);
   const uint64_t movable = movableBytes(result);
-  if (movable > 0) return name + ": " + bytes(movable) + " can likely go";
-  if (!result.suggestions.empty()) return name + " suggests " + bytes(result.suggestedBytes()) + " \u2014 by hand only";
-  return name + " found nothing it would let go";
+  if (movable > 0) return AssistantWords::tr("%1: %2 can likely go").arg(name, bytes(movable));
+  if (!result.suggestions.empty())
+    return AssistantWords::tr("%1 suggests %2 \u2014 by hand only").arg(name, bytes(result.suggestedBytes()));
+  return AssistantWords::tr("%1 found nothing it would let go").arg(name);
 }
 
 QString inspectorNote(const AIFolderResult& result) {
@@ -159,11 +161,11 @@ QString inspectorNote(const AIFolderResult& result) {
     note += " " + AssistantWords::tr("%n suggestion(s) of the assistant’s didn’t pass and are left out.", nullptr,
                                      result.leftOutSuggestions);
   if (result.sparseFiles > 0) {
-    const bool one = result.sparseFiles == 1;
-    note += QString(" Files shows ") + QString::number(result.sparseFiles) + " " + (one ? "image" : "images") +
-            " here as " + bytes(result.sparseApparentBytes / static_cast<uint64_t>(result.sparseFiles)) +
-            (one ? "" : " each") + " \u2014 " + (one ? "it\u2019s" : "they\u2019re") + " sparse, " +
-            bytes(result.sparseDiskBytes) + " on disk.";
+    const int images = static_cast<int>(result.sparseFiles);
+    note += " " + AssistantWords::tr("Files shows %n image(s) here as %1 each \u2014 they\u2019re sparse, %2 on disk.",
+                                     nullptr, images)
+                      .arg(bytes(result.sparseApparentBytes / static_cast<uint64_t>(result.sparseFiles)),
+                           bytes(result.sparseDiskBytes));
   }
   return note;
 }
@@ -210,8 +212,9 @@ QString consentSample(const std::vector<SpaceNode>& nodes, const std::string& ho
         length < column ? shown[i] + QString(column - length, ' ') : firstGraphemes(shown[i], column - 2) + "\u2026 ";
     line += bytes(nodes[i].bytes);
     if (nodes[i].latestChange > 0) {
-      line +=
-          "   newest " + qs(dateText::dayAndShortMonth(Date::fromSeconds(static_cast<double>(nodes[i].latestChange))));
+      line += "   " +
+              AssistantWords::tr("newest %1")
+                  .arg(qs(dateText::dayAndShortMonth(Date::fromSeconds(static_cast<double>(nodes[i].latestChange)))));
     }
     lines << line;
   }
@@ -220,8 +223,10 @@ QString consentSample(const std::vector<SpaceNode>& nodes, const std::string& ho
 
 QString sentFactsLine(const AIFolderResult& result, const std::string& home, Date now) {
   const auto seconds = static_cast<int64_t>(result.reviewedAt.secondsSince1970);
-  return homeForm(result.root, home) + " \u00b7 reviewed " + qs(relativeTimeText(seconds, now)) +
-         ". Names, sizes, file counts and dates \u2014 never what\u2019s inside a file.";
+  return AssistantWords::tr(
+             "%1 \u00b7 reviewed %2. Names, sizes, file counts and dates \u2014 never what\u2019s inside "
+             "a file.")
+      .arg(homeForm(result.root, home), qs(relativeTimeText(seconds, now)));
 }
 
 QString reviewedCount(int64_t count) {
@@ -236,12 +241,13 @@ QString movedText(int64_t count, uint64_t moved) {
 QString providerStatusLine(IntelligenceProvider provider, const IntelligenceProviderStatus& status) {
   using Phase = IntelligenceProviderStatus::Phase;
   if (status.phase == Phase::notInstalled) {
-    return QString("Not found on this computer. Install the ") + reviewerName(provider) + " CLI, then Check again.";
+    return AssistantWords::tr("Not found on this computer. Install the %1 CLI, then Check again.")
+        .arg(reviewerName(provider));
   }
   const QString summary = qs(status.summary());
   if (status.phase == Phase::installed && status.login.state == IntelligenceLogin::State::signedOut) {
-    return summary + " \u2014 run \u201c" + qs(std::string(programName(provider))) +
-           " login\u201d in a terminal first.";
+    return AssistantWords::tr("%1 \u2014 run \u201c%2 login\u201d in a terminal first.")
+        .arg(summary, qs(std::string(programName(provider))));
   }
   return summary;
 }
@@ -252,11 +258,12 @@ QString testStatusText(const IntelligenceTestState& state, const std::optional<I
     case Phase::idle:
       return {};
     case Phase::testing:
-      return "Asking " + (provider ? reviewerName(*provider) : QStringLiteral("it")) + " for a one-word reply\u2026";
+      return AssistantWords::tr("Asking %1 for a one-word reply\u2026")
+          .arg(provider ? reviewerName(*provider) : AssistantWords::tr("it"));
     case Phase::passed: {
       char seconds[32];
       std::snprintf(seconds, sizeof seconds, "%.1f", state.seconds);
-      return QString("Connected \u2014 answered in ") + seconds + " s";
+      return AssistantWords::tr("Connected \u2014 answered in %1 s").arg(QString::fromLatin1(seconds));
     }
     case Phase::failed:
       return qs(state.message);

@@ -376,11 +376,11 @@ void IntelligenceSettingsView::refresh() {
 
   reviewBlock_->setVisible(provider.has_value());
   if (provider) {
-    reviewSentence_->setText(assistantText::reviewerName(*provider) +
-                             QString(" looks at names, sizes, file counts and dates inside folders over %1 GB the "
-                                     "catalog doesn\u2019t know, and suggests what could go. Brindlemoor checks every "
-                                     "path; nothing is ticked for you.")
-                                 .arg(5));
+    reviewSentence_->setText(
+        AssistantWords::tr("%1 looks at names, sizes, file counts and dates inside folders over %2 GB the catalog "
+                           "doesn\u2019t know, and suggests what could go. Brindlemoor checks every path; nothing is "
+                           "ticked for you.")
+            .arg(assistantText::reviewerName(*provider), QString::number(5)));
   }
   const std::optional<AIReviewMode> mode = reviews_.mode();
   automaticRadio_->setOn(mode == AIReviewMode::automatic);
@@ -407,7 +407,7 @@ IntelligenceOnboardingSheet::IntelligenceOnboardingSheet(IntelligenceCenter& cen
   header->addWidget(new IntelligencePicture(56));
   auto* titles = new QVBoxLayout;
   titles->setSpacing(4);
-  auto* optional = aiLabel("OPTIONAL", 11, QFont::DemiBold, BMPalette::assistant(), 1);
+  auto* optional = aiLabel(AssistantWords::tr("OPTIONAL"), 11, QFont::DemiBold, BMPalette::assistant(), 1);
   optional->setTracking(1.3);
   auto* title = aiLabel(AssistantWords::tr("Connect an AI assistant"), 21, QFont::DemiBold, BMPalette::ink(), 1);
   title->setTracking(-0.4);

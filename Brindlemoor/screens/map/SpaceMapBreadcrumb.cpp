@@ -91,7 +91,7 @@ SpaceMapBreadcrumb::SpaceMapBreadcrumb(std::function<void(int64_t)> onTap, QWidg
   row_->setSpacing(static_cast<int>(spacing));
   setFixedHeight(34);
   setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-  setAccessibleName(QStringLiteral("Path"));
+  setAccessibleName(tr("Path"));
 }
 
 std::vector<int64_t> SpaceMapBreadcrumb::path(const SpaceMapGraph& graph, int64_t root,
@@ -142,7 +142,7 @@ SpaceMapBreadcrumb::Trail SpaceMapBreadcrumb::trailFor(double width) const {
 QString SpaceMapBreadcrumb::crumbToolTip(int64_t node) const {
   if (!graph_ || node < 0 || static_cast<size_t>(node) >= graph_->nodes.size()) return {};
   const QString name = qs(graph_->nodes[static_cast<size_t>(node)].name);
-  return node == root_ ? name + QStringLiteral(" \u2014 the map's centre") : QStringLiteral("Zoom to ") + name;
+  return node == root_ ? tr("%1 \u2014 the map's centre").arg(name) : tr("Zoom to %1").arg(name);
 }
 
 void SpaceMapBreadcrumb::setPlace(GraphRef graph, int64_t root, std::optional<int64_t> selected) {

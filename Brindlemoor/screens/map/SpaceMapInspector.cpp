@@ -20,6 +20,7 @@
 #include "platform/Date.h"
 #include "platform/Logging.h"
 #include "screens/home/PageNoticeText.h"
+#include "screens/map/MapWords.h"
 #include "screens/map/SpaceMapArtwork.h"
 #include "screens/map/SpaceMapInspectorValues.h"
 #include "screens/map/SpaceMapShared.h"
@@ -65,7 +66,7 @@ BMButton* plainButton(const QString& title, double size, QWidget* parent) {
 SpaceMapInspector::SpaceMapInspector(SpaceMapModel& map, ScanModel& scan, Actions actions, QWidget* parent)
     : SpaceMapPanel(parent), map_(&map), scan_(&scan), actions_(std::move(actions)) {
   if (!actions_.now) actions_.now = [] { return Date::now().secondsSince1970; };
-  setAccessibleName(QStringLiteral("Inspector"));
+  setAccessibleName(tr("Inspector"));
   auto* frame = new QVBoxLayout(this);
   frame->setContentsMargins(18, 18, 18, 18);
   frame->setSpacing(0);
@@ -114,7 +115,7 @@ void SpaceMapInspector::rebuildNow() {
   if (const std::optional<PageNotice>& notice = scan_->pageNotice()) {
     QPointer<ScanModel> scan = scan_;
     column->addWidget(new BMNoticeRow(
-        pageNoticeText(*notice), QStringLiteral("Dismiss"),
+        pageNoticeText(*notice), tr("Dismiss"),
         [scan] {
           if (scan) scan->setPageNotice(std::nullopt);
         },
@@ -225,11 +226,12 @@ QWidget* SpaceMapInspector::whyBox(const std::string& path) {
   auto* head = new QHBoxLayout();
   head->setSpacing(6);
   head->addWidget(new BMSymbolView(QStringLiteral("sparkle"), 11, QFont::DemiBold, BMPalette::assistant(), box));
-  head->addWidget(text(QStringLiteral("Why is this here?"), BMType::system(12), BMPalette::assistantInk(), box));
+  head->addWidget(text(tr("Why is this here?"), BMType::system(12), BMPalette::assistantInk(), box));
   head->addStretch();
   column->addLayout(head);
 
-  const QString name = qs(map_->assistant().assistantName().value_or("the assistant"));
+  const std::optional<std::string> assistantName = map_->assistant().assistantName();
+  const QString name = assistantName ? qs(*assistantName) : tr("the assistant");
   const auto found = map_->explanations().find(path);
   QPointer<SpaceMapModel> map = map_;
   QPointer<ScanModel> scan = scan_;
@@ -238,11 +240,10 @@ QWidget* SpaceMapInspector::whyBox(const std::string& path) {
     if (map && scan) map->explainRequest(index, *scan);
   };
   if (found == map_->explanations().end()) {
-    BMButton* button = plainButton(QStringLiteral("Ask ") + name, 13, box);
+    BMButton* button = plainButton(tr("Ask %1").arg(name), 13, box);
     connect(button, &QAbstractButton::clicked, box, ask);
     column->addWidget(button, 0, Qt::AlignLeft);
-    column->addWidget(text(QStringLiteral("Only names, sizes and dates go to ") + name +
-                               QStringLiteral(" \u2014 never what's inside your files."),
+    column->addWidget(text(tr("Only names, sizes and dates go to %1 \u2014 never what's inside your files.").arg(name),
                            BMType::system(11), BMPalette::ink().opacity(0.62), box));
     return box;
   }
@@ -254,9 +255,7 @@ QWidget* SpaceMapInspector::whyBox(const std::string& path) {
       auto* spinner = new BMSpinner(box);
       spinner->setFixedSize(14, 14);
       row->addWidget(spinner);
-      row->addWidget(text(QStringLiteral("Asking ") + name + QStringLiteral("\u2026"), BMType::system(13),
-                          BMPalette::ink().opacity(0.78), box),
-                     1);
+      row->addWidget(text(tr("Asking %1\u2026").arg(name), BMType::system(13), BMPalette::ink().opacity(0.78), box), 1);
       column->addLayout(row);
       break;
     }
@@ -268,16 +267,16 @@ QWidget* SpaceMapInspector::whyBox(const std::string& path) {
       const QString writer = state.explanation && state.explanation->provider == IntelligenceProvider::codex
                                  ? QStringLiteral("Codex")
                                  : QStringLiteral("Claude Code");
-      column->addWidget(text(QStringLiteral("Written by ") + writer +
-                                 QStringLiteral(" from names, sizes and dates. The verdict comes from the catalog, "
-                                                "not the model."),
+      column->addWidget(text(tr("Written by %1 from names, sizes and dates. The verdict comes from the catalog, "
+                                "not the model.")
+                                 .arg(writer),
                              BMType::system(11), BMPalette::ink().opacity(0.62), box));
       break;
     }
     case SpaceExplainState::Kind::failed: {
-      column->addWidget(text(name + QStringLiteral(" couldn't answer: ") + qs(state.message), BMType::system(12.5),
+      column->addWidget(text(tr("%1 couldn't answer: %2").arg(name, qs(state.message)), BMType::system(12.5),
                              BMPalette::ink().opacity(0.78), box));
-      BMButton* again = plainButton(QStringLiteral("Try again"), 12.5, box);
+      BMButton* again = plainButton(tr("Try again"), 12.5, box);
       connect(again, &QAbstractButton::clicked, box, ask);
       column->addWidget(again, 0, Qt::AlignLeft);
       break;
@@ -340,7 +339,7 @@ void SpaceMapInspector::addActions(QVBoxLayout* column) {
   auto allOfIt = [&](std::vector<std::pair<QString, std::function<void()>>>& buttons) {
     if (!isTreeNode(node) || !map_->isReclaimable(index_, *scan_)) return std::optional<size_t>();
     const std::string path = *node.path;
-    buttons.push_back({QStringLiteral("All of it"), [this, path] { moveWhole(path); }});
+    buttons.push_back({tr("All of it"), [this, path] { moveWhole(path); }});
     return std::optional<size_t>(buttons.size() - 1);
   };
   auto disableAllOfIt = [&](QWidget* row, std::optional<size_t> position) {
@@ -363,16 +362,19 @@ void SpaceMapInspector::addActions(QVBoxLayout* column) {
     move->setEnabled(!selected.empty() && browsing);
     connect(move, &QAbstractButton::clicked, this, [map, scan, paths] {
       if (!map || !scan) return;
-      const std::string label = "Suggested by " + map->assistant().assistantName().value_or("your assistant");
+      const std::optional<std::string> name = map->assistant().assistantName();
+      const std::string label = SpaceMapInspector::tr("Suggested by %1")
+                                    .arg(name ? qs(*name) : SpaceMapInspector::tr("your assistant"))
+                                    .toStdString();
       scan->planReclaim(paths, label, BMSection::findings);
     });
     column->addWidget(move);
     std::vector<std::pair<QString, std::function<void()>>> buttons;
     const std::optional<size_t> whole = allOfIt(buttons);
     const std::string path = *node.path;
-    buttons.push_back({QStringLiteral("Reveal"), [this, path] { reveal(path); }});
+    buttons.push_back({tr("Reveal"), [this, path] { reveal(path); }});
     const std::string reviewed = *root;
-    buttons.push_back({QStringLiteral("What was sent"), [map, reviewed] {
+    buttons.push_back({tr("What was sent"), [map, reviewed] {
                          if (map) map->assistant().showSentFacts(reviewed);
                        }});
     QWidget* row = secondaryRow(std::move(buttons));
@@ -390,9 +392,9 @@ void SpaceMapInspector::addStandardMove(QVBoxLayout* column) {
   if (isTreeNode(node)) {
     if (map_->isReclaimable(index_, *scan_)) {
       const bool recently = mi::changedRecently(node, context.now);
-      auto* move = new SpaceMapButton(
-          QStringLiteral("Move to Trash \u00B7 ") + QString::fromStdString(formatByteCount(node.bytes)),
-          SpaceMapButton::Style::primary, content_);
+      auto* move =
+          new SpaceMapButton(tr("Move to Trash \u00B7 %1").arg(QString::fromStdString(formatByteCount(node.bytes))),
+                             SpaceMapButton::Style::primary, content_);
       move->setEnabled(scan_->stage() == ScanStage::browsing && !recently);
       move->setToolTip(plainTextToolTip(mi::moveToolTip(recently)));
       const std::string path = *node.path;
@@ -440,7 +442,7 @@ void SpaceMapInspector::reveal(const std::string& path) {
 }
 
 void SpaceMapInspector::moveWhole(const std::string& path) {
-  if (scan_) scan_->planReclaim({path}, "Space Map", BMSection::findings);
+  if (scan_) scan_->planReclaim({path}, MapWords::tr("Space Map").toStdString(), BMSection::findings);
 }
 
 }  // namespace bm

@@ -142,8 +142,8 @@ std::optional<QString> subtitle(const Node& node, const std::string& home) {
 std::optional<QString> nodeExplanation(const Context& context) {
   const Node& node = context.node();
   const QString os = QStringLiteral("Linux");
-  const QString computer = QStringLiteral("computer");
-  const QString files = QStringLiteral("Files");
+  const QString computer = MapWords::tr("computer");
+  const QString files = MapWords::tr("Files", "the file manager");
   switch (node.kind) {
     case Kind::volume: {
       uint64_t available = 0;
@@ -151,8 +151,8 @@ std::optional<QString> nodeExplanation(const Context& context) {
         if (const Node* part = nodeOf(context.graph, child);
             part && (part->kind == Kind::purgeable || part->kind == Kind::free))
           available = saturatingAdd(available, part->bytes);
-      return byteText(node.bytes) + QStringLiteral(" used, ") + byteText(available) +
-             QStringLiteral(" available. The rings show what fills it.");
+      return MapWords::tr("%1 used, %2 available. The rings show what fills it.")
+          .arg(byteText(node.bytes), byteText(available));
     }
     case Kind::folder:
     case Kind::file: {
@@ -231,11 +231,11 @@ std::vector<Fact> facts(const Context& context) {
       }
       if (const std::optional<Finding> entry = context.map.catalogEntry(context.index);
           entry && entry->verdict == CatalogVerdict::catalogued && entry->catalogTitle)
-        rows.push_back({QStringLiteral("Catalog"), qs(*entry->catalogTitle), {}});
+        rows.push_back({MapWords::tr("Catalog"), qs(*entry->catalogTitle), {}});
       if (const std::optional<int64_t> growth = context.map.growth(context.index)) {
         const uint64_t magnitude =
             *growth < 0 ? uint64_t(0) - static_cast<uint64_t>(*growth) : static_cast<uint64_t>(*growth);
-        rows.push_back({QStringLiteral("This week"),
+        rows.push_back({MapWords::tr("This week"),
                         (*growth >= 0 ? QStringLiteral("+") : QStringLiteral("\u2212")) + byteText(magnitude),
                         {}});
       }
@@ -243,15 +243,14 @@ std::vector<Fact> facts(const Context& context) {
     }
     case Kind::smaller:
       if (const Node* parent = nodeOf(context.graph, node.parent))
-        rows.push_back({QStringLiteral("In"), qs(parent->name), {}});
+        rows.push_back({MapWords::tr("In"), qs(parent->name), {}});
       break;
     case Kind::owner:
-      if (node.owner && node.owner->appId) rows.push_back({QStringLiteral("App ID"), qs(*node.owner->appId), {}});
+      if (node.owner && node.owner->appId) rows.push_back({MapWords::tr("App ID"), qs(*node.owner->appId), {}});
       if (node.latestChange > 0)
-        rows.push_back({QStringLiteral("Last change"),
-                        qs(relativeTimeText(node.latestChange, Date::fromSeconds(context.now))),
-                        {}});
-      if (node.fileCount != 0) rows.push_back({QStringLiteral("Files"), count(node.fileCount), {}});
+        rows.push_back(
+            {MapWords::tr("Last change"), qs(relativeTimeText(node.latestChange, Date::fromSeconds(context.now))), {}});
+      if (node.fileCount != 0) rows.push_back({MapWords::tr("Files"), count(node.fileCount), {}});
       break;
     default:
       break;
@@ -267,7 +266,7 @@ std::optional<std::vector<BMTextRun>> freesLine(const Context& context) {
   const BMAdaptiveColor soft = BMPalette::ink().opacity(0.7);
   if (found->second.kind == SpaceFreesState::Kind::refused)
     return std::vector<BMTextRun>{
-        {QStringLiteral("The vault won't move this \u2014 something inside is protected."), std::nullopt, soft}};
+        {MapWords::tr("The vault won't move this \u2014 something inside is protected."), std::nullopt, soft}};
   return measuredFreesLine(found->second);
 }
 
@@ -278,16 +277,23 @@ std::vector<BMTextRun> measuredFreesLine(const SpaceFreesState& measured) {
   const uint64_t kept = measured.physical > measured.freeable ? measured.physical - measured.freeable : 0;
   const uint64_t linked = std::min(kept, measured.linked);
   const uint64_t reflinked = kept - linked;
-  std::vector<BMTextRun> runs{{QStringLiteral("Frees "), std::nullopt, soft},
-                              {byteText(measured.freeable), BMType::system(12, QFont::Bold), BMPalette::ink()},
-                              {QStringLiteral(" once the Trash is emptied"), std::nullopt, soft}};
+  // One sentence to translate; its figure is the bold run inside it.
+  const QString sentence = MapWords::tr("Frees %1 once the Trash is emptied");
+  const qsizetype at = sentence.indexOf(QStringLiteral("%1"));
+  std::vector<BMTextRun> runs;
+  if (at < 0) {
+    runs.push_back({sentence, std::nullopt, soft});
+  } else {
+    runs = {{sentence.left(at), std::nullopt, soft},
+            {byteText(measured.freeable), BMType::system(12, QFont::Bold), BMPalette::ink()},
+            {sentence.mid(at + 2), std::nullopt, soft}};
+  }
   if (reflinked >= mib)
     runs.push_back(
-        {QStringLiteral(" \u00B7 ") + byteText(reflinked) + QStringLiteral(" is shared with reflinked copies"),
-         std::nullopt, soft});
+        {MapWords::tr(" \u00B7 %1 is shared with reflinked copies").arg(byteText(reflinked)), std::nullopt, soft});
   if (linked >= mib)
-    runs.push_back({QStringLiteral(" \u00B7 ") + byteText(linked) + QStringLiteral(" stays with its other hard links"),
-                    std::nullopt, soft});
+    runs.push_back(
+        {MapWords::tr(" \u00B7 %1 stays with its other hard links").arg(byteText(linked)), std::nullopt, soft});
   return runs;
 }
 
@@ -310,28 +316,28 @@ bool isTrashFolder(const std::string& path, const HomeContext& home) {
 }
 
 QString neverMovedWholeText() {
-  return QString::fromStdString(neverMovedWholeSentence()) + QStringLiteral(" Zoom in to see what's inside.");
+  return QString::fromStdString(neverMovedWholeSentence()) + " " + MapWords::tr("Zoom in to see what's inside.");
 }
 
 std::optional<QString> protectedPlaceText(const Context& context) {
   const Node& node = context.node();
   if (!node.path) return std::nullopt;
   const std::string& path = *node.path;
-  const QString files = QStringLiteral("Files");
+  const QString files = MapWords::tr("Files", "the file manager");
   if (context.map.isHomeFolderPath(path)) return neverMovedWholeText();
   const std::optional<Finding> entry = context.map.catalogEntry(context.index);
   if (!entry) return std::nullopt;
-  const QString textD = QStringLiteral("Brindlemoor won't move this one automatically \u2014 reveal it in ") + files +
-                        QStringLiteral(" instead");
+  const QString textD =
+      MapWords::tr("Brindlemoor won't move this one automatically \u2014 reveal it in %1 instead").arg(files);
   if (const auto found = context.map.frees().find(path);
       found != context.map.frees().end() && found->second.kind == SpaceFreesState::Kind::refused)
-    return QStringLiteral(
+    return MapWords::tr(
                "Something inside sits too close to your personal data, so it won't move automatically. Reveal it "
-               "in ") +
-           files + QStringLiteral(" and decide by hand.");
+               "in %1 and decide by hand.")
+        .arg(files);
   if (context.scan.deniedPaths().contains(path)) return textD;
   if (context.scan.verdict(*entry) == BMVerdict::yoursAlready)
-    return QStringLiteral("Already in your Trash \u2014 empty it to free this space");
+    return MapWords::tr("Already in your Trash \u2014 empty it to free this space");
   return textD;
 }
 
@@ -339,22 +345,22 @@ std::vector<SecondaryAction> secondaryActions(const Context& context) {
   using ActionKind = SecondaryAction::Kind;
   const Node& node = context.node();
   std::vector<SecondaryAction> actions;
-  if (context.map.canZoomIn(context.index)) actions.push_back({ActionKind::zoomIn, QStringLiteral("Zoom in")});
+  if (context.map.canZoomIn(context.index)) actions.push_back({ActionKind::zoomIn, MapWords::tr("Zoom in")});
   switch (node.kind) {
     case Kind::folder:
     case Kind::file:
       if (node.path && context.map.pathVerdict(context.index, context.scan) == BMVerdict::yoursAlready &&
           isTrashFolder(*node.path, context.scan.homeContext())) {
-        actions.push_back({ActionKind::openTrash, QStringLiteral("Open the Trash")});
+        actions.push_back({ActionKind::openTrash, MapWords::tr("Open the Trash")});
       } else if (node.path) {
-        actions.push_back({ActionKind::reveal, QStringLiteral("Reveal")});
+        actions.push_back({ActionKind::reveal, MapWords::tr("Reveal")});
       }
       break;
     case Kind::smaller:
-      if (node.path) actions.push_back({ActionKind::reveal, QStringLiteral("Reveal")});
+      if (node.path) actions.push_back({ActionKind::reveal, MapWords::tr("Reveal")});
       break;
     case Kind::apps:
-      actions.push_back({ActionKind::openApps, QStringLiteral("Open Apps")});
+      actions.push_back({ActionKind::openApps, MapWords::tr("Open Apps")});
       break;
     default:
       break;

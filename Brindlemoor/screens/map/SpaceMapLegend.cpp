@@ -37,17 +37,17 @@ std::vector<SpaceMapLegend::Entry> SpaceMapLegend::entries(SpaceMapGrouping grou
   using Swatch = Entry::Swatch;
   std::vector<Entry> made;
   if (grouping == SpaceMapGrouping::owners) {
-    made = {{Swatch::owner, QStringLiteral("Owned by an app")}, {Swatch::system, QStringLiteral("Unattributed")}};
+    made = {{Swatch::owner, tr("Owned by an app")}, {Swatch::system, tr("Unattributed")}};
   } else {
-    made = {{Swatch::home, QStringLiteral("Your home folder")},
-            {Swatch::apps, QStringLiteral("Applications")},
-            {Swatch::system, QStringLiteral("System & Linux")}};
+    made = {{Swatch::home, tr("Your home folder")},
+            {Swatch::apps, tr("Applications")},
+            {Swatch::system, tr("System & Linux")}};
     // No row for purgeable space: this system keeps none, so the map never
     // draws its hatch.
   }
   if (hasSuggestions) {
-    const std::string name = assistantName.value_or("Assistant");
-    made.push_back({Swatch::suggestion, QString::fromStdString(name) + QStringLiteral(" suggests")});
+    const QString name = assistantName ? QString::fromStdString(*assistantName) : tr("Assistant");
+    made.push_back({Swatch::suggestion, tr("%1 suggests").arg(name)});
   }
   return made;
 }
@@ -55,7 +55,7 @@ std::vector<SpaceMapLegend::Entry> SpaceMapLegend::entries(SpaceMapGrouping grou
 void SpaceMapLegend::refresh() {
   entries_ = entries(grouping_, assistant_ && assistant_->hasSuggestions(),
                      assistant_ ? assistant_->assistantName() : std::nullopt);
-  QStringList labels{QStringLiteral("Colour by")};
+  QStringList labels{tr("Colour by")};
   for (const Entry& entry : entries_) labels << entry.label;
   setAccessibleName(labels.join(QStringLiteral(", ")));
   updateGeometry();
@@ -77,7 +77,7 @@ void SpaceMapLegend::paintEvent(QPaintEvent*) {
   const QRectF box(rect());
   painter.fillPath(continuousRoundedRect(box, 12), BMPalette::frost(0.04, 0.7).in(environment));
   double y = padding;
-  y += drawTextLine(painter, QPointF(padding, y), QStringLiteral("Colour by"), headingFont(),
+  y += drawTextLine(painter, QPointF(padding, y), tr("Colour by"), headingFont(),
                     BMPalette::inkTertiary().in(environment)) +
        8;
   const double row = std::max(swatchSide, textLineHeight(labelFont()));

@@ -87,7 +87,7 @@ void SpaceMapStage::refreshPlace(bool animated) {
   view_->setSelected(selected);
   const std::optional<int64_t> named = map_->selectedKey() ? map_->nodeIndex(*map_->selectedKey()) : std::nullopt;
   view_->setAccessibleName(accessibilitySummary(*graph, root, named));
-  view_->setAccessibleDescription(QStringLiteral("The List view shows the same scan as rows."));
+  view_->setAccessibleDescription(tr("The List view shows the same scan as rows."));
 }
 
 void SpaceMapStage::refreshNotice() {
@@ -104,15 +104,16 @@ QString SpaceMapStage::tooltipDetail(const SpaceMapGraph::Node& node, std::optio
   if (growth && *growth != 0) {
     const uint64_t magnitude =
         *growth < 0 ? uint64_t(0) - static_cast<uint64_t>(*growth) : static_cast<uint64_t>(*growth);
-    detail += QStringLiteral(" · ") + (*growth > 0 ? QStringLiteral("+") : QStringLiteral("\u2212")) +
-              byteText(magnitude) + QStringLiteral(" this week");
+    detail +=
+        QStringLiteral(" · ") +
+        tr("%1 this week").arg((*growth > 0 ? QStringLiteral("+") : QStringLiteral("\u2212")) + byteText(magnitude));
   }
   return detail;
 }
 
 QString SpaceMapStage::notice(bool treeIsStale, bool graphIsTruncated) {
-  if (treeIsStale) return QStringLiteral("Some items went back from the Trash \u2014 scan again for exact numbers.");
-  if (graphIsTruncated) return QStringLiteral("Stopped at the 30-second limit \u2014 the map shows what was measured.");
+  if (treeIsStale) return tr("Some items went back from the Trash \u2014 scan again for exact numbers.");
+  if (graphIsTruncated) return tr("Stopped at the 30-second limit \u2014 the map shows what was measured.");
   return {};
 }
 
@@ -123,16 +124,14 @@ QString SpaceMapStage::accessibilitySummary(const SpaceMapGraph& graph, int64_t 
   };
   const SpaceMapGraph::Node* rootNode = at(root);
   if (!rootNode) return {};
-  QString text =
-      QStringLiteral("Sunburst map of ") + qs(rootNode->name) + QStringLiteral(", ") + byteText(rootNode->bytes);
+  QString text = tr("Sunburst map of %1, %2").arg(qs(rootNode->name), byteText(rootNode->bytes));
   QStringList biggest;
   for (size_t k = 0; k < rootNode->children.size() && k < 3; ++k)
     if (const SpaceMapGraph::Node* child = at(rootNode->children[k]))
       biggest << qs(child->name) + QStringLiteral(" ") + byteText(child->bytes);
-  if (!biggest.isEmpty()) text += QStringLiteral(". Biggest: ") + biggest.join(QStringLiteral(", "));
+  if (!biggest.isEmpty()) text += tr(". Biggest: %1").arg(biggest.join(QStringLiteral(", ")));
   if (selected)
-    if (const SpaceMapGraph::Node* picked = at(*selected))
-      text += QStringLiteral(". ") + qs(picked->name) + QStringLiteral(" selected");
+    if (const SpaceMapGraph::Node* picked = at(*selected)) text += tr(". %1 selected").arg(qs(picked->name));
   return text;
 }
 

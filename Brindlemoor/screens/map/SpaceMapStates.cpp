@@ -22,6 +22,7 @@
 #include "model/ScanModel.h"
 #include "platform/Home.h"
 #include "screens/home/PageNoticeText.h"
+#include "screens/map/MapWords.h"
 #include "screens/map/SpaceMapArtwork.h"
 #include "screens/map/SpaceMapButtons.h"
 #include "screens/map/SpaceMapLayout.h"
@@ -112,7 +113,7 @@ SpaceMapIdle::SpaceMapIdle(ScanModel& scan, std::shared_ptr<const SpaceMapGraph>
     skeleton_ = new SunburstSkeleton();
     square = skeleton_;
   }
-  caption_ = text(rings_ ? QStringLiteral("Used space, not yet broken down") : QString(), BMType::system(11),
+  caption_ = text(rings_ ? tr("Used space, not yet broken down") : QString(), BMType::system(11),
                   BMPalette::inkTertiary(), nullptr);
   caption_->setMaxLines(1);
   caption_->setAlignment(Qt::AlignHCenter);
@@ -123,11 +124,10 @@ SpaceMapIdle::SpaceMapIdle(ScanModel& scan, std::shared_ptr<const SpaceMapGraph>
   column->setContentsMargins(18, 18, 18, 18);
   column->setSpacing(12);
   column->addWidget(new SpaceMapArtwork(QStringLiteral("ObjectEmblem"), 54, panel));
-  column->addWidget(
-      text(QStringLiteral("Where did the space go?"), BMType::system(19, QFont::DemiBold), BMPalette::ink(), panel));
-  BMText* body = text(QStringLiteral("Brindlemoor reads your home folder \u2014 30 seconds at most \u2014 and draws it "
-                                     "as rings: each folder sits just outside the one that holds it, as wide as the "
-                                     "space it takes."),
+  column->addWidget(text(tr("Where did the space go?"), BMType::system(19, QFont::DemiBold), BMPalette::ink(), panel));
+  BMText* body = text(tr("Brindlemoor reads your home folder \u2014 30 seconds at most \u2014 and draws it "
+                         "as rings: each folder sits just outside the one that holds it, as wide as the "
+                         "space it takes."),
                       BMType::system(13), BMPalette::ink().opacity(0.78), panel);
   body->setLineSpacing(3);
   column->addWidget(body);
@@ -136,13 +136,13 @@ SpaceMapIdle::SpaceMapIdle(ScanModel& scan, std::shared_ptr<const SpaceMapGraph>
   notice_->setVisible(scan.pageNotice().has_value());
   column->addWidget(notice_);
   column->addStretch(1);
-  button_ = new SpaceMapButton(QStringLiteral("Map my home folder"), SpaceMapButton::Style::primary, panel);
+  button_ = new SpaceMapButton(tr("Map my home folder"), SpaceMapButton::Style::primary, panel);
   connect(button_, &QAbstractButton::clicked, this, [onScan] {
     if (onScan) onScan();
   });
   column->addWidget(button_);
-  BMText* footnote = text(QStringLiteral("It only reads. Nothing is moved, cleaned or sent anywhere."),
-                          BMType::system(11), BMPalette::inkTertiary(), panel);
+  BMText* footnote = text(tr("It only reads. Nothing is moved, cleaned or sent anywhere."), BMType::system(11),
+                          BMPalette::inkTertiary(), panel);
   footnote->setAlignment(Qt::AlignHCenter);
   column->addWidget(footnote);
   connect(&scan, &ScanModel::pageNoticeChanged, this, [this] {
@@ -167,7 +167,7 @@ SpaceMapIdle::SpaceMapIdle(ScanModel& scan, std::shared_ptr<const SpaceMapGraph>
 // --- Loading ---------------------------------------------------------------------
 
 QString SpaceMapLoading::timeLine(double elapsed, double budget) {
-  return QStringLiteral("%1 s of %2 s at most")
+  return tr("%1 s of %2 s at most")
       .arg(static_cast<long long>(std::trunc(std::max(0.0, elapsed))))
       .arg(static_cast<long long>(std::trunc(std::max(0.0, budget))));
 }
@@ -183,12 +183,12 @@ SpaceMapLoading::SpaceMapLoading(ScanModel& scan, QWidget* parent) : QWidget(par
   auto* count = new QVBoxLayout(column_);
   count->setContentsMargins(0, 0, 0, 0);
   count->setSpacing(1);
-  BMText* mapping = text(QStringLiteral("Mapping"), BMType::system(13), BMPalette::ink().opacity(0.66), column_);
+  BMText* mapping = text(tr("Mapping"), BMType::system(13), BMPalette::ink().opacity(0.66), column_);
   mapping->setAlignment(Qt::AlignHCenter);
   count->addWidget(mapping);
   count_ = new BMRollingNumber(QStringLiteral("0"), BMType::system(22, QFont::DemiBold), BMPalette::ink(), column_);
   count->addWidget(count_, 0, Qt::AlignHCenter);
-  BMText* caption = text(QStringLiteral("items examined"), BMType::system(11), BMPalette::inkTertiary(), nullptr);
+  BMText* caption = text(tr("items examined"), BMType::system(11), BMPalette::inkTertiary(), nullptr);
   caption->setAlignment(Qt::AlignHCenter);
   auto* stage = new StageColumn(skeleton_, caption, nullptr);
 
@@ -196,7 +196,7 @@ SpaceMapLoading::SpaceMapLoading(ScanModel& scan, QWidget* parent) : QWidget(par
   auto* column = new QVBoxLayout(panel);
   column->setContentsMargins(18, 18, 18, 18);
   column->setSpacing(12);
-  column->addWidget(new BMSectionEyebrow(QStringLiteral("Mapping your home folder"), panel));
+  column->addWidget(new BMSectionEyebrow(tr("Mapping your home folder"), panel));
   path_ = text(QString(), BMType::mono(11), BMPalette::ink().opacity(0.62), panel);
   path_->setMaxLines(1);
   path_->setTruncation(BMText::Truncation::head);
@@ -212,14 +212,14 @@ SpaceMapLoading::SpaceMapLoading(ScanModel& scan, QWidget* parent) : QWidget(par
   biggest_ = new QWidget(panel);
   column->addWidget(biggest_);
   column->addStretch(1);
-  stop_ = new SpaceMapButton(QStringLiteral("Stop"), SpaceMapButton::Style::secondary, panel);
+  stop_ = new SpaceMapButton(tr("Stop"), SpaceMapButton::Style::secondary, panel);
   connect(stop_, &QAbstractButton::clicked, this, [this] {
     // Stops the walk; the screen changes once the scan reports its end.
     if (scan_) scan_->stopScan();
   });
   column->addWidget(stop_);
-  BMText* footnote = text(QStringLiteral("A scan only reads. Nothing is moved, cleaned, or sent anywhere."),
-                          BMType::system(11), BMPalette::inkTertiary(), panel);
+  BMText* footnote = text(tr("A scan only reads. Nothing is moved, cleaned, or sent anywhere."), BMType::system(11),
+                          BMPalette::inkTertiary(), panel);
   footnote->setAlignment(Qt::AlignHCenter);
   column->addWidget(footnote);
 
@@ -271,7 +271,7 @@ void SpaceMapLoading::refresh() {
   auto* list = new QVBoxLayout(biggest_);
   list->setContentsMargins(0, 4, 0, 0);
   list->setSpacing(6);
-  list->addWidget(text(QStringLiteral("Biggest so far"), BMType::system(12), BMPalette::ink().opacity(0.62), biggest_));
+  list->addWidget(text(tr("Biggest so far"), BMType::system(12), BMPalette::ink().opacity(0.62), biggest_));
   for (const StreamedItem& item : items) {
     auto* row = new QHBoxLayout();
     BMText* name = text(qs(lastPathComponent(item.path)), BMType::system(13), BMPalette::ink(), biggest_);
@@ -290,16 +290,16 @@ void SpaceMapLoading::refresh() {
 // --- Refused ---------------------------------------------------------------------
 
 QWidget* makeSpaceMapRefused(std::function<void()> onScan, QWidget* parent) {
-  auto* again = new BMButton(QStringLiteral("Scan again"), BMButton::Style::bordered);
+  auto* again = new BMButton(MapWords::tr("Scan again"), BMButton::Style::bordered);
   again->setFontSize(12.5);
   QObject::connect(again, &QAbstractButton::clicked, again, [onScan] {
     if (onScan) onScan();
   });
-  const QString message = QStringLiteral(
+  const QString message = MapWords::tr(
       "Linux didn't let the scan in, so there is nothing to draw \u2014 that isn't the "
       "same as nothing being there. Give Brindlemoor access to your home folder, "
       "then scan again. Nothing on your disk was changed.");
-  return new BMCenteredState(QStringLiteral("lock"), QStringLiteral("Brindlemoor couldn't read your home folder."),
+  return new BMCenteredState(QStringLiteral("lock"), MapWords::tr("Brindlemoor couldn't read your home folder."),
                              message, again, parent);
 }
 

@@ -13,6 +13,7 @@
 #include "kit/BMText.h"
 #include "kit/BMType.h"
 #include "model/ScanModel.h"
+#include "screens/map/MapWords.h"
 #include "screens/map/SpaceMapBreadcrumb.h"
 
 namespace bm {
@@ -33,7 +34,7 @@ class SegmentButton : public QAbstractButton {
   }
   void setSelected(bool selected) {
     selected_ = selected;
-    setAccessibleDescription(selected ? QStringLiteral("Selected") : QString());
+    setAccessibleDescription(selected ? MapWords::tr("Selected") : QString());
     update();
   }
   QSize sizeHint() const override {
@@ -129,26 +130,22 @@ SpaceMapToolbar::SpaceMapToolbar(SpaceMapModel& map, ScanModel& scan, QWidget* p
   row->addStretch(0);
   spinner_ = new BMSpinner(this);
   spinner_->setFixedSize(14, 14);
-  spinner_->setToolTip(plainTextToolTip(QStringLiteral("Matching folders to the apps that keep them")));
+  spinner_->setToolTip(plainTextToolTip(tr("Matching folders to the apps that keep them")));
   spinner_->setAttribute(Qt::WA_TransparentForMouseEvents, false);
   row->addWidget(spinner_, 0, Qt::AlignVCenter);
   grouping_ = new SpaceMapSegments(
-      {{QStringLiteral("Folders"), {}, {}, {}, true},
-       {QStringLiteral("Owner app"), {}, {}, {}, true},
-       {QStringLiteral("Grew this week"), {}, {}, QStringLiteral("Needs a week of history"), false}},
+      {{tr("Folders"), {}, {}, {}, true},
+       {tr("Owner app"), {}, {}, {}, true},
+       {tr("Grew this week"), {}, {}, tr("Needs a week of history"), false}},
       [this](int index) {
         if (map_ && scan_) map_->applyGrouping(static_cast<SpaceMapGrouping>(index), *scan_, DistributionMode::direct);
       },
       this);
-  grouping_->setAccessibleName(QStringLiteral("Group the map by"));
+  grouping_->setAccessibleName(tr("Group the map by"));
   row->addWidget(grouping_, 0, Qt::AlignVCenter);
   presentation_ = new SpaceMapSegments(
-      {{{}, QStringLiteral("smallcircle.circle"), QStringLiteral("Map"), QStringLiteral("Show the map"), true},
-       {{},
-        QStringLiteral("list.bullet"),
-        QStringLiteral("List"),
-        QStringLiteral("Show the biggest items as a list"),
-        true}},
+      {{{}, QStringLiteral("smallcircle.circle"), tr("Map"), tr("Show the map"), true},
+       {{}, QStringLiteral("list.bullet"), tr("List"), tr("Show the biggest items as a list"), true}},
       [this](int index) {
         if (map_) map_->setPresentation(static_cast<SpaceMapPresentation>(index));
       },

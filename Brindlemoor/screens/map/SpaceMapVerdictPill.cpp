@@ -27,15 +27,15 @@ void SpaceMapVerdictPill::setVerdict(BMVerdict verdict) {
 QString SpaceMapVerdictPill::text(BMVerdict verdict) {
   switch (verdict) {
     case BMVerdict::rebuilds:
-      return QStringLiteral("Comes back");
+      return tr("Comes back");
     case BMVerdict::redownload:
-      return QStringLiteral("Will re-download");
+      return tr("Will re-download");
     case BMVerdict::yours:
-      return QStringLiteral("Yours \u2014 look first");
+      return tr("Yours \u2014 look first");
     case BMVerdict::yoursAlready:
-      return QStringLiteral("In the Trash");
+      return tr("In the Trash");
     case BMVerdict::protectedItem:
-      return QStringLiteral("Protected");
+      return tr("Protected");
   }
   return {};
 }

@@ -12,6 +12,7 @@
 #include "kit/ConfirmTrashSheet.h"
 #include "kit/Explanations.h"
 #include "model/ScanModel.h"
+#include "screens/map/MapWords.h"
 #include "screens/map/SpaceMapInspector.h"
 #include "screens/map/SpaceMapLayout.h"
 #include "screens/map/SpaceMapShared.h"
@@ -131,18 +132,17 @@ QWidget* SpaceMapView::makeState(State state) {
     case State::list:
       if (hooks_.makeFindings)
         if (QWidget* findings = hooks_.makeFindings()) return findings;
-      return new BMCenteredState(QStringLiteral("list.bullet"), QStringLiteral("The biggest items"),
-                                 QStringLiteral("The list of this scan's findings shows here."));
+      return new BMCenteredState(QStringLiteral("list.bullet"), tr("The biggest items"),
+                                 tr("The list of this scan's findings shows here."));
     case State::loading:
       return new SpaceMapLoading(*scan_);
     case State::reclaimProgress: {
       if (hooks_.makeReclaimProgress)
         if (QWidget* progress = hooks_.makeReclaimProgress()) return progress;
       const bool moving = scan_->stage() == ScanStage::working;
-      return new BMCenteredState(
-          QStringLiteral("hourglass"),
-          moving ? QStringLiteral("Moving to the Trash\u2026") : QStringLiteral("Checking before anything moves\u2026"),
-          QString::fromStdString(scan_->workLabel()));
+      return new BMCenteredState(QStringLiteral("hourglass"),
+                                 moving ? tr("Moving to the Trash\u2026") : tr("Checking before anything moves\u2026"),
+                                 QString::fromStdString(scan_->workLabel()));
     }
     case State::reclaimResult: {
       if (hooks_.makeReclaimResult)
@@ -243,8 +243,8 @@ QWidget* SpaceMapView::makeConfirmSheet() {
   }
   std::optional<QString> deniedNote;
   if (scan_->deniedCount() > 0)
-    deniedNote = QStringLiteral(
-        "It sits too close to your personal data, so it was left out. Reveal it in Files and decide by hand.");
+    deniedNote =
+        tr("It sits too close to your personal data, so it was left out. Reveal it in Files and decide by hand.");
   QPointer<ScanModel> scan = scan_;
   QPointer<SpaceMapView> self(this);
   return new ConfirmTrashSheet(
@@ -255,7 +255,7 @@ QWidget* SpaceMapView::makeConfirmSheet() {
         if (scan) scan->stopWork();
       },
       [scan] {
-        if (scan) scan->confirmReclaim("Space Map");
+        if (scan) scan->confirmReclaim(MapWords::tr("Space Map").toStdString());
       });
 }
 

@@ -351,7 +351,7 @@ void SunburstView::paintCenterLabel(QPainter& painter, const SpaceMapGraph& grap
   QFont unitFont = BMType::system(12);
   const QString name = QFontMetricsF(nameFont).elidedText(spaceMap::qs(node.name), Qt::ElideMiddle, width);
   const QString size = QString::fromStdString(formatByteCount(node.bytes));
-  const QString unit = node.kind == SpaceMapGraph::Kind::volume ? QStringLiteral(" used") : QString();
+  const QString unit = node.kind == SpaceMapGraph::Kind::volume ? tr(" used") : QString();
   // The size line shrinks to fit, down to 0.7 of its size.
   double sizeWidth = textLineWidth(size, sizeFont, true) + (unit.isEmpty() ? 0 : textLineWidth(unit, unitFont));
   if (sizeWidth > width) {

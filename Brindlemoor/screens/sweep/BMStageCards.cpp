@@ -31,8 +31,6 @@ constexpr double kStripHeight = 4;
 constexpr double kSmallestFill = 6;
 constexpr double kUnknownShare = 0.3;
 
-const QString kBigFolders = QString::fromUtf8("Big folders the catalog doesn\u2019t know");
-
 // The numbered circle of a stage.
 class StageBadge : public QWidget {
  public:
@@ -265,8 +263,8 @@ BMStageCards::BMStageCards(Fields fields, IntelligenceCenter* assistant, Clock n
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(12);
-  cards_ = {new StageCard(1, "Quick look", this), new StageCard(2, "Full scan", this),
-            new StageCard(3, "AI review", this)};
+  cards_ = {new StageCard(1, SweepWords::tr("Quick look"), this), new StageCard(2, SweepWords::tr("Full scan"), this),
+            new StageCard(3, SweepWords::tr("AI review"), this)};
   for (StageCard* card : cards_) row->addWidget(card, 1);
   clock_.setInterval(1000);
   connect(&clock_, &QTimer::timeout, this, &BMStageCards::refreshQuickStatus);
@@ -358,13 +356,13 @@ void BMStageCards::refresh() {
   StageCard::Content quick;
   quick.kind = stages.quick.kind;
   quick.strip = stages.quick;
-  quick.headline = fields_.quickSummary.value_or("Reading caches and installers");
+  quick.headline = fields_.quickSummary.value_or(SweepWords::tr("Reading caches and installers"));
   if (!quickDone)
-    quick.caption = "What can go to the Trash right away.";
+    quick.caption = SweepWords::tr("What can go to the Trash right away.");
   else if (fields_.quickSummary && fields_.quickSummary->endsWith("Trash"))
-    quick.caption = "Put it back from Activity.";
+    quick.caption = SweepWords::tr("Put it back from Activity.");
   else
-    quick.caption = "Ready to reclaim now.";
+    quick.caption = SweepWords::tr("Ready to reclaim now.");
   if (quickDone) quick.open = open(BMSection::cleanup);
   cards_[0]->set(quick);
   refreshQuickStatus();
@@ -373,19 +371,20 @@ void BMStageCards::refresh() {
   full.kind = stages.full.kind;
   full.strip = stages.full;
   full.status = fullStatusText(stages);
-  full.headline = "Every folder in your home";
-  full.caption = fields_.fullDetail.value_or("Space Map, large and old files, duplicates. A few minutes.");
+  full.headline = SweepWords::tr("Every folder in your home");
+  full.caption =
+      fields_.fullDetail.value_or(SweepWords::tr("Space Map, large and old files, duplicates. A few minutes."));
   full.open = open(BMSection::findings);
   cards_[1]->set(full);
 
   StageCard::Content ai;
-  ai.headline = kBigFolders;
+  ai.headline = SweepWords::tr("Big folders the catalog doesn\u2019t know");
   ai.status = aiStatusText(stages, provider());
   if (stages.ai.kind == Kind::needsSetup) {
     ai.kind = Kind::waiting;
     ai.strip = Phase::waiting();
-    ai.caption = "Off until you allow it. Names and sizes only.";
-    ai.buttonTitle = QString::fromUtf8("Allow\u2026");
+    ai.caption = SweepWords::tr("Off until you allow it. Names and sizes only.");
+    ai.buttonTitle = SweepWords::tr("Allow\u2026");
     ai.buttonAction = [this] {
       if (fields_.onAllowAI) fields_.onAllowAI();
     };
@@ -394,10 +393,10 @@ void BMStageCards::refresh() {
     ai.strip = stages.ai;
     if (quickDone) {
       const std::optional<IntelligenceProvider> chosen = provider();
-      ai.caption = (chosen ? QString::fromUtf8(displayName(*chosen)) : QString("Your assistant")) +
-                   " suggests; you decide. Names and sizes only.";
+      ai.caption = SweepWords::tr("%1 suggests; you decide. Names and sizes only.")
+                       .arg(chosen ? QString::fromUtf8(displayName(*chosen)) : SweepWords::tr("Your assistant"));
     } else {
-      ai.caption = "Suggestions only. Names and sizes, never contents.";
+      ai.caption = SweepWords::tr("Suggestions only. Names and sizes, never contents.");
     }
     if (stages.ai.kind == Kind::done) ai.open = open(BMSection::cleanup);
   }

@@ -24,6 +24,7 @@
 #include "kit/Explanations.h"
 #include "platform/Home.h"
 #include "platform/NumberText.h"
+#include "screens/sweep/SweepWords.h"
 #include "sweep/qt/SweepModel.h"
 
 namespace bm {
@@ -42,12 +43,18 @@ struct RowInfo {
   const char* caption;
 };
 const std::array<RowInfo, 6> kRows = {{
-    {Kind::appCaches, "App caches", "every app the catalog knows"},
-    {Kind::installers, "Installers already used", "packages and AppImages in Downloads"},
-    {Kind::developer, "Developer", "npm, pip, Cargo, Gradle\u2026"},
-    {Kind::redownloads, "Downloads apps fetch again", "models, game data, device support"},
-    {Kind::leftovers, "Leftovers of removed apps", "matched by app ID"},
-    {Kind::trash, "Trash bins", "already in your Trash"},
+    {Kind::appCaches, QT_TRANSLATE_NOOP("SweepWords", "App caches"),
+     QT_TRANSLATE_NOOP("SweepWords", "every app the catalog knows")},
+    {Kind::installers, QT_TRANSLATE_NOOP("SweepWords", "Installers already used"),
+     QT_TRANSLATE_NOOP("SweepWords", "packages and AppImages in Downloads")},
+    {Kind::developer, QT_TRANSLATE_NOOP("SweepWords", "Developer"),
+     QT_TRANSLATE_NOOP("SweepWords", "npm, pip, Cargo, Gradle\u2026")},
+    {Kind::redownloads, QT_TRANSLATE_NOOP("SweepWords", "Downloads apps fetch again"),
+     QT_TRANSLATE_NOOP("SweepWords", "models, game data, device support")},
+    {Kind::leftovers, QT_TRANSLATE_NOOP("SweepWords", "Leftovers of removed apps"),
+     QT_TRANSLATE_NOOP("SweepWords", "matched by app ID")},
+    {Kind::trash, QT_TRANSLATE_NOOP("SweepWords", "Trash bins"),
+     QT_TRANSLATE_NOOP("SweepWords", "already in your Trash")},
 }};
 
 // A circle of `diameter` stroked `width` wide from 12 o'clock clockwise over
@@ -173,9 +180,9 @@ class SweepKindRow : public QWidget {
                                mark_);
     check_->setGeometry(0, 0, 18, 18);
     line->addWidget(mark_);
-    title_ = new BMText(info.title, BMType::system(14), BMPalette::ink(), this);
+    title_ = new BMText(SweepWords::tr(info.title), BMType::system(14), BMPalette::ink(), this);
     title_->setMaxLines(1);
-    caption_ = new BMText(info.caption, BMType::system(12), BMPalette::inkSecondary(), this);
+    caption_ = new BMText(SweepWords::tr(info.caption), BMType::system(12), BMPalette::inkSecondary(), this);
     caption_->setMaxLines(1);
     caption_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     line->addWidget(title_);
@@ -194,11 +201,11 @@ class SweepKindRow : public QWidget {
     check_->setVisible(done);
     title_->setColor(done ? BMPalette::ink() : BMPalette::ink().opacity(0.85));
     if (!done) {
-      figure_->setText(QString::fromUtf8("reading\u2026"));
+      figure_->setText(SweepWords::tr("reading\u2026"));
       figure_->setTextFont(BMType::system(14));
       figure_->setColor(BMPalette::inkSecondary());
     } else if (*bytes == 0) {
-      figure_->setText("nothing");
+      figure_->setText(SweepWords::tr("nothing"));
       figure_->setTextFont(BMType::system(14));
       figure_->setColor(BMPalette::inkTertiary());
     } else {
@@ -271,8 +278,7 @@ BMSweepingPanel::BMSweepingPanel(SweepModel& sweep, std::function<Date()> now, Q
   path_->setFixedWidth(400);
   path_->setAlignment(Qt::AlignHCenter);
   leftColumn->addWidget(path_, 0, Qt::AlignHCenter);
-  auto* stop =
-      new BMButton(QString::fromUtf8("Stop \u2014 keep what\u2019s found so far"), BMButton::Style::bordered, left);
+  auto* stop = new BMButton(tr("Stop \u2014 keep what\u2019s found so far"), BMButton::Style::bordered, left);
   stop->setFontSize(13);
   stop->setFixedButtonHeight(34);
   stop->setAccessibleName(stop->text());
@@ -287,10 +293,11 @@ BMSweepingPanel::BMSweepingPanel(SweepModel& sweep, std::function<Date()> now, Q
   auto* rightColumn = new QVBoxLayout(right);
   rightColumn->setContentsMargins(0, 0, 0, 0);
   rightColumn->setSpacing(14);
-  rightColumn->addWidget(new BMSectionEyebrow("Sweeping", right));
+  rightColumn->addWidget(new BMSectionEyebrow(tr("Sweeping"), right));
   auto* headline = new QVBoxLayout;
   headline->setSpacing(-3);
-  for (const char* text : {"Reading everything once,", "in parallel."}) {
+  // One sentence to translate, set on two lines.
+  for (const QString& text : tr("Reading everything once,\nin parallel.").split(QLatin1Char('\n'))) {
     auto* line = new BMText(text, BMType::system(32, QFont::DemiBold), BMPalette::ink(), right);
     line->setMaxLines(1);
     line->setMinimumScaleFactor(0.7);
@@ -311,7 +318,7 @@ BMSweepingPanel::BMSweepingPanel(SweepModel& sweep, std::function<Date()> now, Q
   auto* biggestColumn = new QVBoxLayout(biggest_);
   biggestColumn->setContentsMargins(0, 0, 0, 0);
   biggestColumn->setSpacing(8);
-  biggestColumn->addWidget(new BMText("Biggest so far", BMType::system(12), BMPalette::ink().opacity(0.62)));
+  biggestColumn->addWidget(new BMText(tr("Biggest so far"), BMType::system(12), BMPalette::ink().opacity(0.62)));
   auto* chipHolder = new QWidget(biggest_);
   chips_ = new BMFlowLayout(8, 8, chipHolder);
   biggestColumn->addWidget(chipHolder);
@@ -352,11 +359,11 @@ std::array<QString, 3> BMSweepingPanel::centreTexts(uint64_t itemsSeen, uint64_t
                                                     double elapsedSeconds) {
   const QString elapsed = elapsedText(elapsedSeconds);
   if (itemsSeen > 0) {
-    return {"looked at", QString::fromStdString(numberText::grouped(static_cast<int64_t>(itemsSeen))),
-            QString::fromUtf8("items \u00b7 ") + elapsed};
+    return {tr("looked at"), QString::fromStdString(numberText::grouped(static_cast<int64_t>(itemsSeen))),
+            tr("items \u00b7 %1").arg(elapsed)};
   }
-  return {"measured", qs(formatByteCount(measuredBytes)),
-          QString("in %1 of 6 modules \u00b7 ").arg(finishedKinds) + elapsed};
+  return {tr("measured"), qs(formatByteCount(measuredBytes)),
+          tr("in %1 of 6 modules \u00b7 %2").arg(QString::number(finishedKinds), elapsed)};
 }
 
 void BMSweepingPanel::refreshCentre() {
@@ -374,7 +381,7 @@ void BMSweepingPanel::refresh() {
   ring_->setShares(sweep.fraction(), static_cast<double>(sweep.finishedKinds().size()) / 6.0);
   refreshCentre();
   path_->setText(sweep.currentPath() ? qs(abbreviatedHomePath(*sweep.currentPath(), sweep.home()))
-                                     : QString::fromUtf8("Starting\u2026"));
+                                     : tr("Starting\u2026"));
   for (size_t i = 0; i < kRows.size(); ++i) {
     const auto fraction = sweep.moduleFractions().find(kRows[i].kind);
     const bool reading = fraction != sweep.moduleFractions().end() && fraction->second > 0;

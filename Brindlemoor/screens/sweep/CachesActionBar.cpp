@@ -43,10 +43,10 @@ CachesActionBar::CachesActionBar(QWidget* parent) : QWidget(parent) {
   texts->addWidget(ticked_);
   texts->addWidget(lead_);
   line->addLayout(texts, 1);
-  clear_ = new BMButton(QStringLiteral("Clear"), BMButton::Style::quiet, this);
+  clear_ = new BMButton(tr("Clear"), BMButton::Style::quiet, this);
   clear_->setFontSize(12.5);
   line->addWidget(clear_, 0, Qt::AlignVCenter);
-  move_ = new BMButton(QString::fromUtf8("Move to Trash\u2026"), BMButton::Style::reclaim, this);
+  move_ = new BMButton(tr("Move to Trash\u2026"), BMButton::Style::reclaim, this);
   line->addWidget(move_, 0, Qt::AlignVCenter);
 }
 

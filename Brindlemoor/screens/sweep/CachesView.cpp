@@ -25,6 +25,7 @@
 #include "screens/sweep/CachesActionBar.h"
 #include "screens/sweep/CachesGroupTable.h"
 #include "screens/sweep/CachesPageTexts.h"
+#include "screens/sweep/SweepWords.h"
 #include "sweep/SkippedTargets.h"
 
 namespace bm {
@@ -50,7 +51,7 @@ CachesView::State stateFor(const CleanerViewModel& model) {
 }
 
 QString measuringTitle(AppStep step) {
-  return step == AppStep::cleaning ? QStringLiteral("Moving to your Trash") : QStringLiteral("Measuring the catalog");
+  return step == AppStep::cleaning ? SweepWords::tr("Moving to your Trash") : SweepWords::tr("Measuring the catalog");
 }
 
 }  // namespace
@@ -169,12 +170,12 @@ QWidget* CachesView::buildIdle() {
   auto* column = new QVBoxLayout(actions);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(10);
-  auto* measure = new BMButton(QStringLiteral("Measure now"), BMButton::Style::filled, actions);
+  auto* measure = new BMButton(tr("Measure now"), BMButton::Style::filled, actions);
   measure->setFontSize(13);
   connect(measure, &QAbstractButton::clicked, this, [this] { model_.startScan(); });
   column->addWidget(measure, 0, Qt::AlignHCenter);
   measure_ = measure;
-  return new BMCenteredState(QStringLiteral("shippingbox"), QStringLiteral("Every Sweep measures these."),
+  return new BMCenteredState(QStringLiteral("shippingbox"), tr("Every Sweep measures these."),
                              cachesPage::idleMessage(model_.allTargets().size()), actions);
 }
 
@@ -191,7 +192,7 @@ void CachesView::refreshIdle() {
   noticeText_ = error;
   if (!error) return;
   auto* notice = new BMNoticeRow(
-      *error, QStringLiteral("Dismiss"), [this] { model_.dismissError(); }, false);
+      *error, tr("Dismiss"), [this] { model_.dismissError(); }, false);
   notice->setMaximumWidth(420);
   static_cast<QVBoxLayout*>(state->action()->layout())->addWidget(notice, 0, Qt::AlignHCenter);
   notice_ = notice;
@@ -200,9 +201,9 @@ void CachesView::refreshIdle() {
 QWidget* CachesView::buildList() {
   if (state_ == State::empty)
     return new BMCenteredState(
-        QStringLiteral("checkmark"), QStringLiteral("None of these are worth clearing."),
-        QStringLiteral("Every cache Brindlemoor knows about is under 10 MB on this computer. There's nothing here to "
-                       "reclaim."));
+        QStringLiteral("checkmark"), tr("None of these are worth clearing."),
+        tr("Every cache Brindlemoor knows about is under 10 MB on this computer. There's nothing here to "
+           "reclaim."));
   auto* state = new QWidget;
   state->setProperty(BMShadowUnderlay::hostProperty, true);
   auto* layout = new QVBoxLayout(state);
@@ -214,10 +215,10 @@ QWidget* CachesView::buildList() {
   table_ = new CachesGroupTable(model_, preferences_, column);
   stack->addWidget(table_);
   stack->addSpacing(16);
-  auto* explanation = new BMText(
-      QString::fromUtf8("Sizes are what these caches occupy on disk right now \u2014 measured, never estimated. "
-                        "Clearing one never signs you out of anything the row doesn't say it will."),
-      BMType::system(11), BMPalette::inkTertiary(), column);
+  auto* explanation =
+      new BMText(tr("Sizes are what these caches occupy on disk right now \u2014 measured, never estimated. "
+                    "Clearing one never signs you out of anything the row doesn't say it will."),
+                 BMType::system(11), BMPalette::inkTertiary(), column);
   explanation->setLineSpacing(2);
   stack->addWidget(explanation);
   stack->addSpacing(16);

@@ -69,7 +69,7 @@ CatalogRow::CatalogRow(Target target, CleanerViewModel& model, PreferenceStore& 
   switchLayout->setContentsMargins(0, 0, 0, 0);
   if (cachesPage::showsSweepSwitch(target_)) {
     switch_ = new BMToggle(true, switchColumn);
-    switch_->setAccessibleName(QStringLiteral("In Sweep"));
+    switch_->setAccessibleName(tr("In Sweep"));
     connect(switch_, &QAbstractButton::toggled, this, [this](bool on) { setInSweep(on); });
     switchLayout->addWidget(switch_, 0, Qt::AlignCenter);
   }
@@ -90,7 +90,7 @@ CatalogRow::CatalogRow(Target target, CleanerViewModel& model, PreferenceStore& 
 void CatalogRow::refreshTick() {
   ticked_ = model_.catalogSelection().count(target_.id) > 0;
   box_->setState(ticked_, true, false);
-  setAccessibleDescription(ticked_ ? QStringLiteral("Selected") : QString());
+  setAccessibleDescription(ticked_ ? tr("Selected") : QString());
   update();
 }
 

@@ -33,6 +33,7 @@
 #include "screens/sweep/SweepDecisionSection.h"
 #include "screens/sweep/SweepReclaimBar.h"
 #include "screens/sweep/SweepTileView.h"
+#include "screens/sweep/SweepWords.h"
 #include "sweep/qt/SweepModel.h"
 #include "vault/ReclaimJournal.h"
 #include "vault/qt/PlanWords.h"
@@ -88,8 +89,8 @@ class ResizeFollower : public QWidget {
 };
 
 BMSegmentedControl* viewSwitch(QWidget* parent) {
-  auto* control = new BMSegmentedControl({"Results", "All caches"}, 0, parent);
-  control->setAccessibleName("View");
+  auto* control = new BMSegmentedControl({SweepWords::tr("Results"), SweepWords::tr("All caches")}, 0, parent);
+  control->setAccessibleName(SweepWords::tr("View"));
   return control;
 }
 
@@ -162,7 +163,7 @@ QWidget* CleanupView::buildIdle() {
   centred->addStretch(1);
   column->addLayout(centred);
   column->addSpacing(6);
-  auto* orb = new BMSweepOrb("Sweep", 92, std::nullopt, idle);
+  auto* orb = new BMSweepOrb(tr("Sweep"), 92, std::nullopt, idle);
   connect(orb, &QAbstractButton::clicked, this, [this] {
     if (in_.onSweep) in_.onSweep();
   });
@@ -191,7 +192,7 @@ QWidget* CleanupView::buildContent() {
   row->setSpacing(20);
   auto* left = new QVBoxLayout;
   left->setSpacing(6);
-  left->addWidget(new BMSectionEyebrow("Sweep results", header));
+  left->addWidget(new BMSectionEyebrow(tr("Sweep results"), header));
   headerTitle_ = new BMText({}, BMType::system(30, QFont::DemiBold), BMPalette::ink(), header);
   headerTitle_->setMaxLines(1);
   headerTitle_->setTracking(-0.6);
@@ -209,9 +210,9 @@ QWidget* CleanupView::buildContent() {
   connect(contentSwitch_, &BMSegmentedControl::currentChanged, this,
           [this](int index) { setShowsCatalog(index == 1); });
   right->addWidget(contentSwitch_, 0, Qt::AlignRight);
-  auto* measure = new BMButton("Measure again", BMButton::Style::quiet, header);
+  auto* measure = new BMButton(tr("Measure again"), BMButton::Style::quiet, header);
   measure->setFontSize(12);
-  measure->setAccessibleName("Measure again");
+  measure->setAccessibleName(measure->text());
   connect(measure, &QAbstractButton::clicked, this, [this] {
     if (in_.cleaner) in_.cleaner->startScan();
   });
@@ -675,7 +676,7 @@ void CleanupView::emptyTrash() {
   QPointer<CleanupView> page(this);
   in_.sweep->emptyTrash([page](const std::optional<std::string>& failure) {
     if (!page) return;
-    page->trashNote_ = failure ? QString::fromStdString(*failure) : QString("The Trash was emptied.");
+    page->trashNote_ = failure ? QString::fromStdString(*failure) : CleanupView::tr("The Trash was emptied.");
     page->scheduleRefresh();
   });
 }

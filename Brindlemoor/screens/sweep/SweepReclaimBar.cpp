@@ -53,9 +53,9 @@ SweepReclaimBar::SweepReclaimBar(QWidget* parent) : QWidget(parent) {
 void SweepReclaimBar::set(uint64_t sum, const QString& summary, const QString& footnote, bool enabled) {
   const QString bytes = QString::fromStdString(formatByteCount(sum));
   sum_->setText(bytes);
-  summary_->setText(" selected " + summary);
+  summary_->setText(tr(" selected %1").arg(summary));
   footnote_->setText(footnote);
-  button_->setText("Reclaim " + bytes);
+  button_->setText(tr("Reclaim %1").arg(bytes));
   button_->setAccessibleName(button_->text());
   button_->setEnabled(enabled);
   button_->updateGeometry();

@@ -151,7 +151,8 @@ void BMSweepTileReview::rebuild() {
   if (tile_.installers) {
     for (const SweepInstallerPlan::Item& item : tile_.installers->items) {
       const std::string app = item.appDisplayName.value_or(item.appName);
-      rowColumn->addWidget(reviewRow(nullptr, qs(item.fileName), qs(app + " is installed \u2014 this is its installer"),
+      rowColumn->addWidget(reviewRow(nullptr, qs(item.fileName),
+                                     tr("%1 is installed \u2014 this is its installer").arg(qs(app)),
                                      item.physicalBytes, 1));
       ++count;
     }
@@ -163,13 +164,13 @@ void BMSweepTileReview::rebuild() {
         auto* button = new PlainButton(nullptr);
         auto* box = new BMCheckbox(included, true, false, button);
         button->setFixedSize(box->sizeHint());
-        button->setAccessibleName(included ? "In this Sweep" : "Left out of the Sweep");
+        button->setAccessibleName(included ? tr("In this Sweep") : tr("Left out of the Sweep"));
         const std::string id = target.id;
         connect(button, &QAbstractButton::clicked, this, [this, id, included] { include_(id, !included); });
         tick = button;
       }
-      const QString subtitle = included ? qs(plainExplanation(target))
-                                        : QString::fromUtf8("Left out of the Sweep \u2014 tick to bring it back");
+      const QString subtitle =
+          included ? qs(plainExplanation(target)) : tr("Left out of the Sweep \u2014 tick to bring it back");
       rowColumn->addWidget(
           reviewRow(tick, qs(target.title), subtitle, targetBytes(tile_, target), included ? 1.0 : 0.6));
       ++count;
@@ -223,15 +224,15 @@ BMSweepTileView::BMSweepTileView(const SweepTile& tile, bool selected, std::stri
   }
   header->addStretch(1);
   if (actions_.empty) {
-    empty_ = new BMButton(QString::fromUtf8("Empty\u2026"), BMButton::Style::bordered, this);
+    empty_ = new BMButton(tr("Empty\u2026"), BMButton::Style::bordered, this);
     empty_->setFontSize(12);
-    empty_->setAccessibleName(QString::fromUtf8("Empty\u2026"));
+    empty_->setAccessibleName(empty_->text());
     connect(empty_, &QAbstractButton::clicked, this, [this] { actions_.empty(); });
     header->addWidget(empty_);
   } else if (actions_.review || tile.kind != SweepTile::Kind::trash) {
-    reviewButton_ = new BMButton("Review", BMButton::Style::quiet, this);
+    reviewButton_ = new BMButton(tr("Review"), BMButton::Style::quiet, this);
     reviewButton_->setFontSize(12);
-    reviewButton_->setAccessibleName("Review");
+    reviewButton_->setAccessibleName(reviewButton_->text());
     connect(reviewButton_, &QAbstractButton::clicked, this, [this] {
       if (actions_.review)
         actions_.review();
@@ -275,7 +276,7 @@ void BMSweepTileView::setTile(const SweepTile& tile, bool selected, std::string 
   if (checkbox_) checkbox_->setState(selected, true, false);
   if (tick_) {
     tick_->setAccessibleName(title_->text() + ", " + amount);
-    tick_->setAccessibleDescription(selected ? "Selected" : QString());
+    tick_->setAccessibleDescription(selected ? tr("Selected") : QString());
   }
   setAccessibleName(title_->text() + ", " + amount);
   if (review_) review_->setTile(tile);
@@ -327,17 +328,16 @@ SweepQuickLookCard::SweepQuickLookCard(SweepTile::Kind kind, QWidget* parent) : 
   header->addWidget(titleText, 1);
   column->addLayout(header);
   column->addSpacing(10);
-  auto* reading =
-      new BMText(QString::fromUtf8("Reading\u2026"), BMType::system(20, QFont::DemiBold), BMPalette::inkTertiary());
+  auto* reading = new BMText(tr("Reading\u2026"), BMType::system(20, QFont::DemiBold), BMPalette::inkTertiary());
   reading->setMonospacedDigits(true);
   column->addWidget(reading);
-  auto* note =
-      new BMText("Part of the quick look. Nothing here waits for it.", BMType::system(12), BMPalette::inkSecondary());
+  auto* note = new BMText(tr("Part of the quick look. Nothing here waits for it."), BMType::system(12),
+                          BMPalette::inkSecondary());
   note->setMaxLines(2);
   note->setPreferredWidth(200);
   column->addWidget(note);
   column->addStretch(1);
-  setAccessibleName(title + QString::fromUtf8(", reading\u2026"));
+  setAccessibleName(tr("%1, reading\u2026").arg(title));
   // Dimmed at rest; the same effect carries the card's entry.
   setGraphicsEffect(new BMEntryEffect(0.85, this));
 }

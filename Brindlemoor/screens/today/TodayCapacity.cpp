@@ -130,7 +130,7 @@ void TodayCapacity::setFacts(const TodayFacts& facts) {
   centre_->setVisible(facts.storage.has_value());
   if (facts.storage) {
     free_->setText(byteText(TodayRules::freeBytes(*facts.storage)));
-    of_->setText("free of " + byteText(facts.storage->totalCapacity));
+    of_->setText(tr("free of %1").arg(byteText(facts.storage->totalCapacity)));
     const std::optional<TodayCentreNote> note = TodayRules::centreNote(facts);
     noteHolder_->setVisible(note.has_value());
     if (note) {

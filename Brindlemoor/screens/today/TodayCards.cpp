@@ -92,9 +92,9 @@ void TodayCardsRow::setFacts(const TodayFacts& facts) {
     QString how = QString::fromStdString(tile->leftoversMatchText());
     how[0] = how[0].toUpper();
     leftovers_->set(TodayRules::leftoversCardTitle(tile->distinctAppCount()), BMPalette::assistant(),
-                    byteText(tile->bytes), how + ". Review \u2192");
+                    byteText(tile->bytes), tr("%1. Review \u2192").arg(how));
   }
-  recent_->set("Moved to the Trash, last 30 days", std::nullopt, byteText(facts.recentMovedBytes),
+  recent_->set(tr("Moved to the Trash, last 30 days"), std::nullopt, byteText(facts.recentMovedBytes),
                TodayRules::recentMovesFooter(facts.recentMovedBytes, facts.recentInTrashBytes));
   place(TodayRules::cardList(extras_.size(), departed_ && facts.hasDepartedApp, TodayRules::hasLeftoversCard(facts)));
 }

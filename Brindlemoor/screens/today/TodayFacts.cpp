@@ -236,12 +236,13 @@ QString confirmMessage(const TodayFacts& facts) {
 
 const std::array<TodayProgressEntry, 6>& progressEntries() {
   static const std::array<TodayProgressEntry, 6> entries = {{
-      {Kind::appCaches, "App caches", nullptr},
-      {Kind::installers, "Installers already used", nullptr},
-      {Kind::developer, "Developer", "npm, pip, Cargo\u2026"},
-      {Kind::redownloads, "Downloads apps fetch again", nullptr},
-      {Kind::leftovers, "Leftovers of removed apps", nullptr},
-      {Kind::trash, "Trash", nullptr},
+      {Kind::appCaches, QT_TRANSLATE_NOOP("TodayWords", "App caches"), nullptr},
+      {Kind::installers, QT_TRANSLATE_NOOP("TodayWords", "Installers already used"), nullptr},
+      {Kind::developer, QT_TRANSLATE_NOOP("TodayWords", "Developer"),
+       QT_TRANSLATE_NOOP("TodayWords", "npm, pip, Cargo\u2026")},
+      {Kind::redownloads, QT_TRANSLATE_NOOP("TodayWords", "Downloads apps fetch again"), nullptr},
+      {Kind::leftovers, QT_TRANSLATE_NOOP("TodayWords", "Leftovers of removed apps"), nullptr},
+      {Kind::trash, QT_TRANSLATE_NOOP("TodayWords", "Trash"), nullptr},
   }};
   return entries;
 }
@@ -294,12 +295,18 @@ std::optional<TodayCentreNote> centreNote(const TodayFacts& facts) {
 QString shortLegendLabel(const QString& label) {
   const QString lower = label.toLower();
   static const std::pair<const char*, const char*> tests[] = {
-      {"reserved", "Reserved"}, {"at least", "Home \u2265"}, {", about", "Home \u2248"}, {"unread", "System + unread"},
-      {"home", "Home"},         {"system", "System"},        {"purgeable", "Purgeable"}, {"free", "Free"},
-      {"app", "Apps"},
+      {"reserved", QT_TRANSLATE_NOOP("TodayWords", "Reserved")},
+      {"at least", QT_TRANSLATE_NOOP("TodayWords", "Home \u2265")},
+      {", about", QT_TRANSLATE_NOOP("TodayWords", "Home \u2248")},
+      {"unread", QT_TRANSLATE_NOOP("TodayWords", "System + unread")},
+      {"home", QT_TRANSLATE_NOOP("TodayWords", "Home")},
+      {"system", QT_TRANSLATE_NOOP("TodayWords", "System")},
+      {"purgeable", QT_TRANSLATE_NOOP("TodayWords", "Purgeable")},
+      {"free", QT_TRANSLATE_NOOP("TodayWords", "Free")},
+      {"app", QT_TRANSLATE_NOOP("TodayWords", "Apps")},
   };
   for (const auto& [needle, shown] : tests)
-    if (lower.contains(QString::fromUtf8(needle))) return QString::fromUtf8(shown);
+    if (lower.contains(QString::fromUtf8(needle))) return TodayWords::tr(shown);
   return label;
 }
 

@@ -13,6 +13,7 @@
 #include "kit/BMTransitions.h"
 #include "kit/BMType.h"
 #include "kit/KitGeometry.h"
+#include "screens/today/TodayWords.h"
 
 namespace bm {
 
@@ -119,12 +120,12 @@ TodayProgressRow::TodayProgressRow(const TodayProgressEntry& entry, bool separat
   spinner_ = new BMSpinner(icon);
   spinner_->setGeometry(0, 0, 14, 14);
   line->addWidget(icon, 0, Qt::AlignVCenter);
-  title_ = new BMText(QString::fromUtf8(entry.title), BMType::system(13.5), BMPalette::inkSecondary(), face);
+  title_ = new BMText(TodayWords::tr(entry.title), BMType::system(13.5), BMPalette::inkSecondary(), face);
   title_->setMaxLines(1);
   title_->setIdealWidth(true);
   line->addWidget(title_, 0, Qt::AlignVCenter);
   if (entry.detail) {
-    detailText_ = QString::fromUtf8(entry.detail);
+    detailText_ = TodayWords::tr(entry.detail);
     detail_ = new BMText({}, BMType::system(12), BMPalette::inkTertiary(), face);
     detail_->setMaxLines(1);
     detail_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -138,7 +139,7 @@ TodayProgressRow::TodayProgressRow(const TodayProgressEntry& entry, bool separat
   value_->setMonospacedDigits(true);
   value_->setIdealWidth(true);
   line->addWidget(value_, 0, Qt::AlignVCenter);
-  set(TodayProgressPhase::waiting, "waiting", false);
+  set(TodayProgressPhase::waiting, tr("waiting"), false);
 }
 
 void TodayProgressRow::set(TodayProgressPhase phase, const QString& value, bool hasBytes) {
@@ -202,7 +203,7 @@ TodaySuggestionLine::TodaySuggestionLine(QWidget* parent) : TodayClickable(paren
   text_->setIdealWidth(true);
   text_->setMonospacedDigits(true);
   line->addWidget(text_);
-  auto* review = new BMText(QString::fromUtf8("Review \u2192"), BMType::system(13), BMPalette::accent(), this);
+  auto* review = new BMText(TodayWords::tr("Review \u2192"), BMType::system(13), BMPalette::accent(), this);
   review->setMaxLines(1);
   review->setIdealWidth(true);
   line->addWidget(review);

@@ -48,7 +48,7 @@ TodaySweepCard::TodaySweepCard(std::function<void(BMSection)> onOpen, std::funct
   column->addWidget(explanation_);
 
   list_ = new TodayListPanel(this);
-  list_->setAccessibleName("Open the Sweep page");
+  list_->setAccessibleName(tr("Open the Sweep page"));
   list_->setOnActivate([this] { onOpen_(BMSection::cleanup); });
   listRows_ = new QVBoxLayout(list_);
   listRows_->setContentsMargins(0, 0, 0, 0);
@@ -81,13 +81,13 @@ TodaySweepCard::TodaySweepCard(std::function<void(BMSection)> onOpen, std::funct
   reclaim_ = new BMButton({}, BMButton::Style::reclaim, buttons_);
   connect(reclaim_, &QAbstractButton::clicked, this, [onReclaim] { onReclaim(); });
   line->addWidget(reclaim_, 0, Qt::AlignVCenter);
-  review_ = new BMButton("Review in Cleanup", BMButton::Style::bordered, buttons_);
+  review_ = new BMButton(tr("Review in Cleanup"), BMButton::Style::bordered, buttons_);
   review_->setFontSize(14);
   review_->setFixedButtonHeight(40);
-  review_->setAccessibleName("Review in Cleanup");
+  review_->setAccessibleName(review_->text());
   connect(review_, &QAbstractButton::clicked, this, [this] { onOpen_(BMSection::cleanup); });
   line->addWidget(review_, 0, Qt::AlignVCenter);
-  note_ = new BMText("Goes to the Trash. Put it back from Activity.", BMType::system(12), BMPalette::inkTertiary(),
+  note_ = new BMText(tr("Goes to the Trash. Put it back from Activity."), BMType::system(12), BMPalette::inkTertiary(),
                      buttons_);
   note_->setMaxLines(1);
   // Shown only where its whole line fits (fitButtons), so it never sets the

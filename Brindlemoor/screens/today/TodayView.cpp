@@ -60,7 +60,7 @@ BMButtonGlyph againGlyph() {
 
 TodayView::TodayView(TodayInputs inputs, QWidget* parent) : QWidget(parent), inputs_(std::move(inputs)) {
   setObjectName("today-page");
-  setAccessibleName("Today");
+  setAccessibleName(tr("Today"));
   auto onOpen = [this](BMSection section) {
     if (inputs_.onOpen) inputs_.onOpen(section);
   };
@@ -80,8 +80,7 @@ TodayView::TodayView(TodayInputs inputs, QWidget* parent) : QWidget(parent), inp
   header_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   headerLine->addWidget(header_, 1, Qt::AlignVCenter);
   if (inputs_.assistant) {
-    launcher_ =
-        new AskLauncherField(QString::fromUtf8("Ask why something is big\u2026"), 326, *inputs_.assistant, header);
+    launcher_ = new AskLauncherField(tr("Ask why something is big\u2026"), 326, *inputs_.assistant, header);
     headerLine->addWidget(launcher_, 0, Qt::AlignVCenter);
   }
   column->addWidget(header);
@@ -135,13 +134,13 @@ TodayView::TodayView(TodayInputs inputs, QWidget* parent) : QWidget(parent), inp
   connect(stop_, &QAbstractButton::clicked, this, [this] {
     if (inputs_.onStop) inputs_.onStop();
   });
-  again_ = new BMButton("Sweep again", BMButton::Style::pill, bottom);
+  again_ = new BMButton(tr("Sweep again"), BMButton::Style::pill, bottom);
   again_->setFixedButtonHeight(36);
   again_->setGlyph(againGlyph());
-  again_->setAccessibleName("Sweep again");
+  again_->setAccessibleName(again_->text());
   again_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-  orb_ = new BMSweepOrb("Sweep", 92, std::nullopt, bottom);
-  orb_->setAccessibleName("Sweep");
+  orb_ = new BMSweepOrb(tr("Sweep"), 92, std::nullopt, bottom);
+  orb_->setAccessibleName(tr("Sweep"));
   for (QAbstractButton* sweep : {static_cast<QAbstractButton*>(again_), static_cast<QAbstractButton*>(orb_)})
     connect(sweep, &QAbstractButton::clicked, this, [this] {
       if (inputs_.onSweep) inputs_.onSweep();
@@ -301,8 +300,8 @@ void TodayView::reclaimPressed() {
   }
   if (confirm_) return;
   confirm_ = makeConfirmDialog(
-      TodayRules::confirmTitle(facts_), TodayRules::confirmMessage(facts_), "Move to the Trash",
-      "Everything can go back from Activity until the Trash is emptied.", [this] { confirmMove(); },
+      TodayRules::confirmTitle(facts_), TodayRules::confirmMessage(facts_), tr("Move to the Trash"),
+      tr("Everything can go back from Activity until the Trash is emptied."), [this] { confirmMove(); },
       [this] { cancelConfirm(); });
   if (inputs_.presentSheet) {
     inputs_.presentSheet(confirm_, [self = QPointer<TodayView>(this)] {
