@@ -329,9 +329,10 @@ std::optional<std::vector<AIConfirmLine>> AIReviewModel::confirmTrashItems(
 }
 
 std::string AIReviewModel::confirmationNote() const {
-  return "Suggested by " + std::string(assistantName(center().provider())) +
-         ", checked by Brindlemoor, ticked by you. Each file is checked again as it moves, and everything can go "
-         "back from Activity.";
+  return tr("Suggested by %1, checked by Brindlemoor, ticked by you. Each file is checked again as it moves, and "
+            "everything can go back from Activity.")
+      .arg(QString::fromStdString(std::string(assistantName(center().provider()))))
+      .toStdString();
 }
 
 }  // namespace bm
