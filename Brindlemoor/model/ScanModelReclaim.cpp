@@ -266,9 +266,9 @@ void ScanModel::finishMove(const VaultMoveResult& outcome, const std::vector<Vau
   const int64_t left = outcome.skippedCount;
   WorkCenter::Job::Outcome ending;
   if (moved == 0 && left > 0)
-    ending = WorkCenter::Job::Outcome::failed(tr("Stopped before anything moved.").toStdString());
+    ending = WorkCenter::Job::Outcome::failed(tr("Stopped before anything moved."));
   else if (moved == 0)
-    ending = WorkCenter::Job::Outcome::failed(nothingMovedNotice(QStringList()).toStdString());
+    ending = WorkCenter::Job::Outcome::failed(nothingMovedNotice(QStringList()));
   else if (left > 0)
     ending = WorkCenter::Job::Outcome::stopped(moveClosingLine(moved, outcome.movedBytes, left));
   else

@@ -213,8 +213,7 @@ QStringList rowFacts(const InstalledApp& app, Date now) {
     opened = AppsWords::tr("Never opened");
   std::optional<QString> big;
   if (app.data && app.data->largest && app.data->largest->bytes >= kBigPart)
-    big = AppsWords::tr("%1 %2").arg(groupLabel(app.data->largest->group),
-                                     name(formatByteCountCompact(app.data->largest->bytes)));
+    big = groupLabel(app.data->largest->group) + ' ' + name(formatByteCountCompact(app.data->largest->bytes));
 
   if (app.data && app.data->unavailable)
     return {opened ? *opened : AppsWords::tr("Data not measured \u2014 no home folder access")};
