@@ -8,9 +8,9 @@
 namespace bm {
 namespace {
 
-QString words(const char* source) {
-  return QCoreApplication::translate("PlanWords", source);
-}
+class PlanWords {
+  Q_DECLARE_TR_FUNCTIONS(PlanWords)
+};
 
 // The sentences of the refusal notice, one per kind of reason, in the order
 // of their first reason.
@@ -55,25 +55,27 @@ QString reasonSentencesText(const std::set<Refusal>& reasons) {
       predicates.push_back(sentence.predicate);
   QString text;
   for (const char* predicate : predicates)
-    text += ' ' + (predicates.size() == 1 ? words("They %1") : words("Some %1")).arg(words(predicate));
+    text += ' ' + (predicates.size() == 1 ? PlanWords::tr("They %1") : PlanWords::tr("Some %1"))
+                      .arg(QCoreApplication::translate("PlanWords", predicate));
   return text;
 }
 
 QString byHand() {
-  return ' ' + words("Reveal them in Files and decide by hand.");
+  return ' ' + PlanWords::tr("Reveal them in Files and decide by hand.");
 }
 
 }  // namespace
 
 QString refusedPlanNotice(const std::set<Refusal>& reasons) {
   if (onlyPersonalData(reasons))
-    return words("Those we won't move automatically — they sit too close to your personal data.") + byHand();
-  return words("Those we won't move automatically.") + reasonSentencesText(reasons) + byHand();
+    return PlanWords::tr("Those we won't move automatically — they sit too close to your personal data.") + byHand();
+  return PlanWords::tr("Those we won't move automatically.") + reasonSentencesText(reasons) + byHand();
 }
 
 QString refusedPlanJobLine(const std::set<Refusal>& reasons) {
-  if (onlyPersonalData(reasons)) return words("Nothing can move: each one sits too close to your personal data.");
-  return words("Nothing can move: the vault refused each one.");
+  if (onlyPersonalData(reasons))
+    return PlanWords::tr("Nothing can move: each one sits too close to your personal data.");
+  return PlanWords::tr("Nothing can move: the vault refused each one.");
 }
 
 QString leftOutNote(int64_t count, const std::set<Refusal>& reasons) {
