@@ -7,7 +7,8 @@ if(NOT generated EQUAL 0)
   message(FATAL_ERROR "could not write the lupdate project")
 endif()
 configure_file("${CATALOGUE}" "${COPY}" COPYONLY)
-execute_process(COMMAND "${LUPDATE}" -project "${PROJECT_JSON}" -pluralonly -locations none -no-obsolete -silent -ts
+execute_process(COMMAND "${LUPDATE}" -project "${PROJECT_JSON}" -pluralonly -locations none -no-obsolete -tr-function-alias
+                        QT_TRANSLATE_NOOP+=BM_TR_NOOP,QT_TRANSLATE_N_NOOP+=BM_TR_N_NOOP -silent -ts
                         "${COPY}" RESULT_VARIABLE updated)
 if(NOT updated EQUAL 0)
   message(FATAL_ERROR "lupdate failed")

@@ -14,9 +14,12 @@
 namespace bm {
 
 // What one installed app keeps outside its own files, in summary.
+// The groups of what an app keeps, in the order a tie between them goes.
+enum class LeftoverGroup { appData, caches, loginItems, savedState, settings };
+
 struct AppData {
   struct Fact {
-    std::string label;  // a short group name ("caches")
+    LeftoverGroup group = LeftoverGroup::settings;
     uint64_t bytes = 0;
     bool operator==(const Fact&) const = default;
   };
@@ -27,7 +30,7 @@ struct AppData {
   bool unavailable = false;  // not measured: the home folder could not be read
 
   // The summary of one app's leftover scan: its total, its count and its
-  // largest group by short label (ties to the label first in text order).
+  // largest group (ties to the group first in LeftoverGroup's order).
   static AppData fromScanResult(const LeftoverScanResult& scan);
   bool operator==(const AppData&) const = default;
 };

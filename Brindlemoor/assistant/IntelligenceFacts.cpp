@@ -14,6 +14,7 @@
 #include "base/ByteFormat.h"
 #include "base/HomePath.h"
 #include "disk/SystemDataBreakdown.h"
+#include "disk/SystemDataTexts.h"
 #include "fs/PathPolicy.h"
 #include "fs/Protection.h"
 #include "platform/Unicode.h"
@@ -122,10 +123,11 @@ IntelligenceFacts::Explain::Explain(const ExplainRequest& request, const PathPol
 IntelligenceFacts::SystemDataSummary::SystemDataSummary(const SystemDataBreakdown& breakdown) {
   for (const SystemDataPart& part : breakdown.parts) {
     Part fact;
-    fact.name = part.label;
+    const SystemData::PartTexts texts = SystemData::partTexts(part);
+    fact.name = SystemData::englishLabel(part);
     if (part.bytes) fact.size = formatByteCount(*part.bytes);
-    fact.about = part.explanation;
-    fact.note = part.note;
+    fact.about = texts.explanation;
+    if (texts.note) fact.note = texts.note;
     parts.push_back(std::move(fact));
   }
   if (breakdown.totalBytes) total = formatByteCount(*breakdown.totalBytes);

@@ -51,6 +51,14 @@ struct SystemDataInput {
 };
 
 namespace SystemData {
+// A part measured in bytes (every kind but other accounts and unexplained).
+SystemDataPart sizedPart(SystemDataPart::Kind kind, uint64_t bytes);
+SystemDataPart otherAccountsPart(int64_t count);
+// `homeScanStopped` gives homeIncomplete its reason (the breakdown's field
+// of that name).
+SystemDataPart unexplainedPart(uint64_t bytes, SystemDataBreakdown::Completeness completeness,
+                               bool homeScanStopped = true);
+
 // Names what it can of the System Data figure; pure.
 SystemDataBreakdown makeBreakdown(const SystemDataInput& input);
 }  // namespace SystemData

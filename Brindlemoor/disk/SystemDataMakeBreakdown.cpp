@@ -3,7 +3,6 @@
 #include "base/SaturatingAdd.h"
 #include "disk/SystemDataBreakdown.h"
 #include "disk/SystemDataLocations.h"
-#include "disk/SystemDataTexts.h"
 
 namespace bm::SystemData {
 namespace {
@@ -19,6 +18,32 @@ Completeness gradeOf(const SystemDataInput& input) {
 }
 
 }  // namespace
+
+SystemDataPart sizedPart(Kind kind, uint64_t bytes) {
+  SystemDataPart made;
+  made.kind = kind;
+  made.bytes = bytes;
+  made.countsTowardNamed = true;
+  return made;
+}
+
+SystemDataPart otherAccountsPart(int64_t count) {
+  SystemDataPart made;
+  made.kind = Kind::otherAccounts;
+  made.count = count;
+  made.note = SystemDataPart::Note::othersUnmeasurable;
+  return made;
+}
+
+SystemDataPart unexplainedPart(uint64_t bytes, Completeness completeness, bool homeScanStopped) {
+  SystemDataPart made = sizedPart(Kind::unexplained, bytes);
+  using Note = SystemDataPart::Note;
+  if (completeness == Completeness::limitedBuild)
+    made.note = Note::limitedBuild;
+  else if (completeness == Completeness::homeIncomplete)
+    made.note = homeScanStopped ? Note::homeScanStopped : Note::systemFoldersUnfinished;
+  return made;
+}
 
 SystemDataBreakdown makeBreakdown(const SystemDataInput& input) {
   const StorageReport& report = input.report;

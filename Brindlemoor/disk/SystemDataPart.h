@@ -10,7 +10,8 @@
 
 namespace bm {
 
-// One part of the System Data breakdown, as shown to the user.
+// One part of the System Data breakdown: what it is and its figures; the
+// screens word it (disk/SystemDataTexts holds its source texts).
 struct SystemDataPart {
   enum class Kind {
     purgeable,
@@ -22,11 +23,19 @@ struct SystemDataPart {
     unexplained,
   };
 
+  // Why a part carries a note.
+  enum class Note {
+    none,
+    othersUnmeasurable,       // other accounts: their files cannot be measured
+    limitedBuild,             // unexplained: the build cannot look outside the home folder
+    homeScanStopped,          // unexplained: the home scan stopped at its time limit
+    systemFoldersUnfinished,  // unexplained: a system folder was not measured in full
+  };
+
   Kind kind = Kind::unexplained;
-  std::string label;
-  std::string explanation;
   std::optional<uint64_t> bytes;  // absent when the part cannot be sized
-  std::optional<std::string> note;
+  int64_t count = 0;              // other accounts: how many
+  Note note = Note::none;
   bool countsTowardNamed = false;
 
   // Its identity in lists: its kind's raw value.

@@ -1,85 +1,82 @@
 #include "disk/SystemDataTexts.h"
 
-namespace bm {
+#include "base/TranslationMarker.h"
+
+namespace bm::SystemData {
 namespace {
 
 using Kind = SystemDataPart::Kind;
+using Note = SystemDataPart::Note;
 
-struct KindWords {
-  std::string label;
-  std::string explanation;
-};
-
-KindWords wordsOf(Kind kind) {
-  switch (kind) {
-    case Kind::purgeable:
-      return {"Purgeable space", "space the file system frees on its own the moment it needs room. Nothing to do."};
-    case Kind::developerTools:
-      return {"Developer tools",
-              "software and toolchains installed by hand in /usr/local and /opt, outside your home "
-              "folder."};
-    case Kind::updates:
-      return {"Downloaded packages",
-              "what the package manager fetched for installs and updates. It keeps them until its cache is cleaned."};
-    case Kind::systemCaches:
-      return {"System caches and temporary files", "Linux and apps clear these themselves."};
-    case Kind::sharedLibrary:
-      return {"Shared app files", "Flatpak and Snap apps and runtimes, installed once for every account."};
-    case Kind::otherAccounts:
-      return {"Other accounts", ""};
-    case Kind::unexplained:
+const char* noteText(Note note) {
+  switch (note) {
+    case Note::none:
       break;
+    case Note::othersUnmeasurable:
+      return BM_TR_NOOP("SystemDataWording", "Linux doesn't let apps measure other people's files.");
+    case Note::limitedBuild:
+      return BM_TR_NOOP("SystemDataWording",
+                        "The Flatpak build can't look outside your home folder, so most of it stays unnamed here.");
+    case Note::homeScanStopped:
+      return BM_TR_NOOP("SystemDataWording",
+                        "It includes part of your home folder: the last scan stopped at its time limit.");
+    case Note::systemFoldersUnfinished:
+      return BM_TR_NOOP("SystemDataWording", "It includes part of the system's folders: measuring them didn't finish.");
   }
-  return {"Unexplained",
-          "Brindlemoor couldn't attribute this. It's mostly Linux itself — the programs in /usr, package "
-          "databases and system state in /var/lib."};
-}
-
-SystemDataPart part(Kind kind) {
-  KindWords words = wordsOf(kind);
-  SystemDataPart made;
-  made.kind = kind;
-  made.label = std::move(words.label);
-  made.explanation = std::move(words.explanation);
-  return made;
+  return nullptr;
 }
 
 }  // namespace
 
-namespace SystemData {
-
-SystemDataPart sizedPart(Kind kind, uint64_t bytes) {
-  SystemDataPart made = part(kind);
-  made.bytes = bytes;
-  made.countsTowardNamed = true;
-  return made;
-}
-
-SystemDataPart otherAccountsPart(int64_t count) {
-  SystemDataPart made = part(Kind::otherAccounts);
-  const std::string where = std::string(" on this computer");
-  if (count == 1) {
-    made.label = "Another account" + where;
-    made.explanation = "its home folder.";
-  } else {
-    made.label = std::to_string(count) + " other accounts" + where;
-    made.explanation = "their home folders.";
+PartTexts partTexts(const SystemDataPart& part) {
+  const char* note = noteText(part.note);
+  switch (part.kind) {
+    case Kind::purgeable:
+      return {BM_TR_NOOP("SystemDataWording", "Purgeable space"),
+              BM_TR_NOOP("SystemDataWording",
+                         "space the file system frees on its own the moment it needs room. Nothing to do."),
+              note};
+    case Kind::developerTools:
+      return {BM_TR_NOOP("SystemDataWording", "Developer tools"),
+              BM_TR_NOOP("SystemDataWording",
+                         "software and toolchains installed by hand in /usr/local and /opt, outside your home folder."),
+              note};
+    case Kind::updates:
+      return {BM_TR_NOOP("SystemDataWording", "Downloaded packages"),
+              BM_TR_NOOP("SystemDataWording",
+                         "what the package manager fetched for installs and updates. It keeps them until its cache is "
+                         "cleaned."),
+              note};
+    case Kind::systemCaches:
+      return {BM_TR_NOOP("SystemDataWording", "System caches and temporary files"),
+              BM_TR_NOOP("SystemDataWording", "Linux and apps clear these themselves."), note};
+    case Kind::sharedLibrary:
+      return {BM_TR_NOOP("SystemDataWording", "Shared app files"),
+              BM_TR_NOOP("SystemDataWording", "Flatpak and Snap apps and runtimes, installed once for every account."),
+              note};
+    case Kind::otherAccounts:
+      if (part.count == 1)
+        return {BM_TR_NOOP("SystemDataWording", "Another account on this computer"),
+                BM_TR_NOOP("SystemDataWording", "its home folder."), note};
+      return {BM_TR_N_NOOP("SystemDataWording", "%n other accounts on this computer"),
+              BM_TR_NOOP("SystemDataWording", "their home folders."), note, true};
+    case Kind::unexplained:
+      break;
   }
-  made.note = "Linux doesn't let apps measure other people's files.";
-  return made;
+  return {
+      BM_TR_NOOP("SystemDataWording", "Unexplained"),
+      BM_TR_NOOP("SystemDataWording",
+                 "Brindlemoor couldn't attribute this. It's mostly Linux itself \u2014 the programs in /usr, package "
+                 "databases and system state in /var/lib."),
+      note};
 }
 
-SystemDataPart unexplainedPart(uint64_t bytes, SystemDataBreakdown::Completeness completeness, bool homeScanStopped) {
-  SystemDataPart made = part(Kind::unexplained);
-  made.bytes = bytes;
-  made.countsTowardNamed = true;
-  if (completeness == SystemDataBreakdown::Completeness::limitedBuild)
-    made.note = "The Flatpak build can't look outside your home folder, so most of it stays unnamed here.";
-  else if (completeness == SystemDataBreakdown::Completeness::homeIncomplete)
-    made.note = homeScanStopped ? "It includes part of your home folder: the last scan stopped at its time limit."
-                                : "It includes part of the system's folders: measuring them didn't finish.";
-  return made;
+std::string englishLabel(const SystemDataPart& part) {
+  const PartTexts texts = partTexts(part);
+  std::string label = texts.label;
+  if (texts.countedLabel)
+    if (const size_t at = label.find("%n"); at != std::string::npos) label.replace(at, 2, std::to_string(part.count));
+  return label;
 }
 
-}  // namespace SystemData
-}  // namespace bm
+}  // namespace bm::SystemData

@@ -1,23 +1,24 @@
 #pragma once
 
-#include <cstdint>
+#include <string>
 
-#include "disk/SystemDataBreakdown.h"
 #include "disk/SystemDataPart.h"
 
 namespace bm::SystemData {
 
-// The parts of a breakdown with their names and explanations, which the
-// System Data screens and the assistant's facts both show. The sentences
-// about a breakdown (headline, summary, footnotes, counts) are worded by the
-// screens (screens/systemdata/SystemDataWords).
+// The source texts of a part's name, explanation and note: English, marked
+// for translation in the "SystemDataWording" context. The System Data
+// screens translate them; the assistant's facts send them as they are.
+struct PartTexts {
+  const char* label;
+  const char* explanation;
+  const char* note;  // nullptr when the part has none
+  // The label holds %n, the part's count (several other accounts).
+  bool countedLabel = false;
+};
+PartTexts partTexts(const SystemDataPart& part);
 
-// A part measured in bytes (every kind but other accounts and unexplained).
-SystemDataPart sizedPart(SystemDataPart::Kind kind, uint64_t bytes);
-SystemDataPart otherAccountsPart(int64_t count);
-// `homeScanStopped` gives homeIncomplete its reason (the breakdown's field
-// of that name).
-SystemDataPart unexplainedPart(uint64_t bytes, SystemDataBreakdown::Completeness completeness,
-                               bool homeScanStopped = true);
+// The English label with the count in place of %n.
+std::string englishLabel(const SystemDataPart& part);
 
 }  // namespace bm::SystemData

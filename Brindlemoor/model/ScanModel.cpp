@@ -262,11 +262,14 @@ std::vector<StorageBarPiece> ScanModel::storageSegments() const {
 }
 
 std::string ScanModel::homeSummary() const {
-  if (!storage() || storage()->totalCapacity == 0) return "Measuring this volume…";
-  std::string text = volumeName() + " · " + formatByteCount(storage()->totalCapacity);
-  if (hasScanned() || !lastHome()) return text;
+  if (!storage() || storage()->totalCapacity == 0) return tr("Measuring this volume…").toStdString();
+  const QString volume = QString::fromStdString(volumeName());
+  const QString capacity = QString::fromStdString(formatByteCount(storage()->totalCapacity));
+  if (hasScanned() || !lastHome()) return tr("%1 · %2").arg(volume, capacity).toStdString();
   const auto seconds = static_cast<int64_t>(std::trunc(lastHome()->measuredAt.secondsSince1970));
-  return text + " · home folder measured " + relativeTimeText(seconds, env_.now());
+  return tr("%1 · %2 · home folder measured %3")
+      .arg(volume, capacity, QString::fromStdString(relativeTimeText(seconds, env_.now())))
+      .toStdString();
 }
 
 }  // namespace bm

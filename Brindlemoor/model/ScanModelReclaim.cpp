@@ -17,6 +17,7 @@
 #include "vault/ReclaimJournal.h"
 #include "vault/VaultService.h"
 #include "vault/qt/BMJob.h"
+#include "vault/qt/MoveWords.h"
 #include "vault/qt/PlanWords.h"
 #include "vault/qt/PutBack.h"
 #include "vault/qt/WorkCenter.h"
@@ -78,7 +79,7 @@ void ScanModel::planReclaim(const std::vector<std::string>& paths, const std::st
   VaultMeterRef meter = makeMeter(count, generation, reclaimStop_.get_token());
   flow_->setMeter(meter);
   flow_->setWork(Work{Work::Phase::checking, 0, count, 0, 0, 0, 0, false});
-  startJob(planJobTitle(count).toStdString(), "Reading each one whole before it may move…");
+  startJob(planJobTitle(count).toStdString(), tr("Reading each one whole before it may move…").toStdString());
 
   // A cancelled plan has no value and no failure.
   planJob_.start<std::optional<VaultPlan>>(
@@ -226,7 +227,7 @@ void ScanModel::confirmReclaim(const std::string& title) {
   VaultMeterRef meter = makeMeter(count, std::nullopt, reclaimStop_.get_token());
   flow_->setMeter(meter);
   flow_->setWork(Work{Work::Phase::moving, 0, count, 0, 0, 0, totalBytes, false});
-  startJob(moveJobTitle(count).toStdString(), "Checking each one again as it moves…");
+  startJob(moveJobTitle(count).toStdString(), tr("Checking each one again as it moves…").toStdString());
   runMove(std::move(items), std::move(nonce), entry, title, std::move(meter));
 }
 
@@ -265,9 +266,9 @@ void ScanModel::finishMove(const VaultMoveResult& outcome, const std::vector<Vau
   const int64_t left = outcome.skippedCount;
   WorkCenter::Job::Outcome ending;
   if (moved == 0 && left > 0)
-    ending = WorkCenter::Job::Outcome::failed("Stopped before anything moved.");
+    ending = WorkCenter::Job::Outcome::failed(tr("Stopped before anything moved."));
   else if (moved == 0)
-    ending = WorkCenter::Job::Outcome::failed("Nothing moved — your disk is exactly as it was.");
+    ending = WorkCenter::Job::Outcome::failed(nothingMovedNotice(QStringList()));
   else if (left > 0)
     ending = WorkCenter::Job::Outcome::stopped(moveClosingLine(moved, outcome.movedBytes, left));
   else

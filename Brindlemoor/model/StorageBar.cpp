@@ -1,10 +1,18 @@
 #include "model/StorageBar.h"
 
+#include <QCoreApplication>
 #include <algorithm>
 
 #include "disk/StorageReport.h"
 
 namespace bm {
+namespace {
+
+std::string words(const char* text) {
+  return QCoreApplication::translate("StorageBar", text).toStdString();
+}
+
+}  // namespace
 
 std::vector<StorageBarPiece> storageBarPieces(const StorageBarInputs& in) {
   std::vector<StorageBarPiece> pieces;
@@ -19,7 +27,7 @@ std::vector<StorageBarPiece> storageBarPieces(const StorageBarInputs& in) {
   const uint64_t free = available - purgeable;
 
   if (!in.hasScanned && !in.hasSavedHome) {
-    if (used > 0) pieces.push_back({"Used", used, StoragePieceRole::home});
+    if (used > 0) pieces.push_back({words(QT_TRANSLATE_NOOP("StorageBar", "Used")), used, StoragePieceRole::home});
   } else {
     const bool fromSaved = !in.hasScanned && in.hasSavedHome;
     const bool truncated = in.hasScanned && in.wasTruncated;
@@ -33,20 +41,26 @@ std::vector<StorageBarPiece> storageBarPieces(const StorageBarInputs& in) {
 
     const uint64_t homeBytes = capped ? room : in.home;
     if ((capped && room > 0) || (!capped && homeShown > 0)) {
-      const char* label = truncated               ? "Your home folder, at least"
-                          : (capped || fromSaved) ? "Your home folder, about"
-                                                  : "Your home folder";
-      pieces.push_back({label, homeBytes, StoragePieceRole::home});
+      const char* label = truncated               ? QT_TRANSLATE_NOOP("StorageBar", "Your home folder, at least")
+                          : (capped || fromSaved) ? QT_TRANSLATE_NOOP("StorageBar", "Your home folder, about")
+                                                  : QT_TRANSLATE_NOOP("StorageBar", "Your home folder");
+      pieces.push_back({words(label), homeBytes, StoragePieceRole::home});
     }
-    if (appsShown > 0) pieces.push_back({"Apps", appsShown, StoragePieceRole::apps});
+    if (appsShown > 0)
+      pieces.push_back({words(QT_TRANSLATE_NOOP("StorageBar", "Apps")), appsShown, StoragePieceRole::apps});
     if (rest > 0)
-      pieces.push_back(
-          {truncated ? "System and the unread rest" : "System & everything else", rest, StoragePieceRole::system});
+      pieces.push_back({words(truncated ? QT_TRANSLATE_NOOP("StorageBar", "System and the unread rest")
+                                        : QT_TRANSLATE_NOOP("StorageBar", "System & everything else")),
+                        rest, StoragePieceRole::system});
   }
   if (reserved > 0)
-    pieces.push_back({"Reserved by the file system", reserved, StoragePieceRole::reserved, true, false});
-  if (purgeable > 0) pieces.push_back({"Purgeable", purgeable, StoragePieceRole::purgeable, true, false});
-  if (free > 0) pieces.push_back({"Free", free, StoragePieceRole::free, false, true});
+    pieces.push_back({words(QT_TRANSLATE_NOOP("StorageBar", "Reserved by the file system")), reserved,
+                      StoragePieceRole::reserved, true, false});
+  if (purgeable > 0)
+    pieces.push_back(
+        {words(QT_TRANSLATE_NOOP("StorageBar", "Purgeable")), purgeable, StoragePieceRole::purgeable, true, false});
+  if (free > 0)
+    pieces.push_back({words(QT_TRANSLATE_NOOP("StorageBar", "Free")), free, StoragePieceRole::free, false, true});
   return pieces;
 }
 

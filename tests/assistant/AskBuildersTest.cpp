@@ -41,7 +41,6 @@ SystemDataBreakdown breakdown(std::optional<uint64_t> total, std::vector<SystemD
   for (auto kind : kinds) {
     SystemDataPart part;
     part.kind = kind;
-    part.label = std::string(rawValue(kind));
     b.parts.push_back(part);
   }
   return b;

@@ -155,21 +155,14 @@ TEST(IntelligenceFactsTest, SystemDataSummary) {
   breakdown.totalBytes = 3;
   breakdown.namedBytes = 1;
   breakdown.unexplainedBytes = 2;
-  SystemDataPart sized;
-  sized.label = "Logs";
-  sized.explanation = "Old logs.";
-  sized.bytes = 2048;
-  SystemDataPart unsized;
-  unsized.label = "Other accounts";
-  unsized.explanation = "Their home folders.";
-  unsized.note = "Unavailable here";
-  breakdown.parts = {sized, unsized};
+  breakdown.parts = {SystemData::sizedPart(SystemDataPart::Kind::systemCaches, 2048), SystemData::otherAccountsPart(2)};
   IntelligenceFacts::Ask ask;
   ask.systemData = IntelligenceFacts::SystemDataSummary(breakdown);
   EXPECT_EQ(encodeAskFactsJSON(ask),
-            R"({"systemData":{"named":"1 B","namedPercent":33,"parts":[{"about":"Old logs.","name":"Logs","size":)"
-            R"("2.0 KB"},{"about":"Their home folders.","name":"Other accounts","note":"Unavailable here"}],"total":)"
-            R"("3 B","unexplained":"2 B"}})");
+            R"({"systemData":{"named":"1 B","namedPercent":33,"parts":[{"about":"Linux and apps clear these )"
+            R"(themselves.","name":"System caches and temporary files","size":"2.0 KB"},{"about":"their home )"
+            R"(folders.","name":"2 other accounts on this computer","note":"Linux doesn't let apps measure other )"
+            R"(people's files."}],"total":"3 B","unexplained":"2 B"}})");
 
   struct Case {
     std::optional<uint64_t> total;

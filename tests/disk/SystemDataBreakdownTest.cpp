@@ -5,6 +5,7 @@
 #include <unordered_set>
 
 #include "disk/SystemDataBreakdown.h"
+#include "disk/SystemDataTexts.h"
 
 namespace bm {
 namespace {
@@ -14,7 +15,6 @@ using Kind = SystemDataPart::Kind;
 SystemDataPart part(Kind kind, std::optional<uint64_t> bytes, bool counts) {
   SystemDataPart p;
   p.kind = kind;
-  p.label = std::string(rawValue(kind));
   p.bytes = bytes;
   p.countsTowardNamed = counts;
   return p;
@@ -177,15 +177,15 @@ TEST(MakeBreakdown, UnsizedPartsFollowTheSizedOnes) {
   SystemDataBreakdown breakdown = SystemData::makeBreakdown(input);
   EXPECT_EQ(kindsOf(breakdown),
             (std::vector<Kind>{Kind::systemCaches, Kind::purgeable, Kind::developerTools, Kind::otherAccounts}));
-  EXPECT_EQ(partOf(breakdown, Kind::otherAccounts).label, "Another account on this computer");
-  EXPECT_EQ(partOf(breakdown, Kind::otherAccounts).explanation, "its home folder.");
+  EXPECT_EQ(partOf(breakdown, Kind::otherAccounts).count, 1);
+  EXPECT_EQ(partOf(breakdown, Kind::otherAccounts).note, SystemDataPart::Note::othersUnmeasurable);
   EXPECT_EQ(breakdown.namedBytes, 57u);  // the unsized parts never count
 
   input.report.purgeable = 0;
   input.measurement->otherAccounts = 2;
   breakdown = SystemData::makeBreakdown(input);
   EXPECT_EQ(kindsOf(breakdown), (std::vector<Kind>{Kind::systemCaches, Kind::developerTools, Kind::otherAccounts}));
-  EXPECT_EQ(partOf(breakdown, Kind::otherAccounts).label, "2 other accounts on this computer");
+  EXPECT_EQ(partOf(breakdown, Kind::otherAccounts).count, 2);
 }
 
 TEST(MakeBreakdown, TotalFromUsableCapacityHomeAndApps) {
@@ -229,25 +229,22 @@ TEST(MakeBreakdown, HomeAndAppsBeyondUsedLeaveNoRemainder) {
 }
 
 TEST(MakeBreakdown, CompletenessAndTheUnexplainedNote) {
+  using Note = SystemDataPart::Note;
   struct Case {
     bool measured;
     std::optional<uint64_t> home;
     bool homeComplete, measurementComplete;
     Completeness grade;
-    std::optional<std::string> note;
+    Note note;
   };
-  const std::string limited =
-      "The Flatpak build can't look outside your home folder, so most of it stays unnamed here.";
-  const std::string stopped = "It includes part of your home folder: the last scan stopped at its time limit.";
   // A home scan that finished is not blamed for a System Data folder that
   // could not be measured in full.
-  const std::string unfinished = "It includes part of the system's folders: measuring them didn't finish.";
-  for (const Case& c : {Case{false, 10, true, true, Completeness::limitedBuild, limited},
-                        Case{true, std::nullopt, false, false, Completeness::homeNotMeasured, std::nullopt},
-                        Case{true, 10, false, true, Completeness::homeIncomplete, stopped},
-                        Case{true, 10, true, false, Completeness::homeIncomplete, unfinished},
-                        Case{true, 10, false, false, Completeness::homeIncomplete, stopped},
-                        Case{true, 10, true, true, Completeness::complete, std::nullopt}}) {
+  for (const Case& c : {Case{false, 10, true, true, Completeness::limitedBuild, Note::limitedBuild},
+                        Case{true, std::nullopt, false, false, Completeness::homeNotMeasured, Note::none},
+                        Case{true, 10, false, true, Completeness::homeIncomplete, Note::homeScanStopped},
+                        Case{true, 10, true, false, Completeness::homeIncomplete, Note::systemFoldersUnfinished},
+                        Case{true, 10, false, false, Completeness::homeIncomplete, Note::homeScanStopped},
+                        Case{true, 10, true, true, Completeness::complete, Note::none}}) {
     SystemDataInput input;
     input.report = reportOf(1000, 400);
     input.homeBytes = c.home;
@@ -265,14 +262,37 @@ TEST(MakeBreakdown, CompletenessAndTheUnexplainedNote) {
   }
 }
 
-TEST(MakeBreakdown, KindTextsOfThisSystem) {
-  SystemDataInput input;
-  input.report = reportOf(1000, 400);
-  input.homeBytes = 1;
-  input.measurement =
-      measurementOf({{Kind::developerTools, 1}, {Kind::updates, 1}, {Kind::systemCaches, 1}, {Kind::sharedLibrary, 1}});
-  EXPECT_EQ(partOf(SystemData::makeBreakdown(input), Kind::systemCaches).explanation,
-            "Linux and apps clear these themselves.");
+// The English the assistant's facts send: a table of parts to exact texts.
+TEST(SystemDataTexts, EnglishOfEachPart) {
+  const std::string unexplained =
+      "Brindlemoor couldn't attribute this. It's mostly Linux itself \u2014 the programs in /usr, package databases "
+      "and system state in /var/lib.";
+  const char* others = "Linux doesn't let apps measure other people's files.";
+  const struct {
+    SystemDataPart part;
+    std::string label, explanation;
+    const char* note;
+  } cases[] = {
+      {SystemData::sizedPart(Kind::systemCaches, 1), "System caches and temporary files",
+       "Linux and apps clear these themselves.", nullptr},
+      {SystemData::sizedPart(Kind::updates, 1), "Downloaded packages",
+       "what the package manager fetched for installs and updates. It keeps them until its cache is cleaned.", nullptr},
+      {SystemData::otherAccountsPart(1), "Another account on this computer", "its home folder.", others},
+      {SystemData::otherAccountsPart(12), "12 other accounts on this computer", "their home folders.", others},
+      {SystemData::unexplainedPart(1, Completeness::limitedBuild), "Unexplained", unexplained,
+       "The Flatpak build can't look outside your home folder, so most of it stays unnamed here."},
+      {SystemData::unexplainedPart(1, Completeness::homeIncomplete, true), "Unexplained", unexplained,
+       "It includes part of your home folder: the last scan stopped at its time limit."},
+      {SystemData::unexplainedPart(1, Completeness::homeIncomplete, false), "Unexplained", unexplained,
+       "It includes part of the system's folders: measuring them didn't finish."},
+      {SystemData::unexplainedPart(1, Completeness::complete), "Unexplained", unexplained, nullptr},
+  };
+  for (const auto& c : cases) {
+    const SystemData::PartTexts texts = SystemData::partTexts(c.part);
+    EXPECT_EQ(SystemData::englishLabel(c.part), c.label);
+    EXPECT_EQ(texts.explanation, c.explanation) << c.label;
+    EXPECT_EQ(texts.note ? std::string(texts.note) : "", c.note ? std::string(c.note) : "") << c.label;
+  }
 }
 
 }  // namespace

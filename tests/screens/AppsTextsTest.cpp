@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ctime>
+
 #include "apps/qt/AppsLists.h"
 #include "screens/apps/AppsTexts.h"
 
@@ -47,6 +49,73 @@ TEST(AppsTextsTest, TheInstalledTitleNamesTheFileOfACopy) {
   EXPECT_EQ(appsTexts::installedTitle(installed("foo-nightly.appimage", 1)), "foo-nightly takes 412 MB");
   EXPECT_EQ(appsTexts::runningNotice(installed("Foo-2.1.AppImage", 1)),
             "Foo is open. Quit it first \u2014 a running app keeps rewriting its data while it moves.");
+}
+
+// Noon, local time, `days` before 2024-05-15 (a Wednesday).
+Date daysBefore(int days, int hour = 12) {
+  tm parts{};
+  parts.tm_year = 124;
+  parts.tm_mon = 4;
+  parts.tm_mday = 15 - days;
+  parts.tm_hour = hour;
+  parts.tm_isdst = -1;
+  return Date::fromSeconds(static_cast<double>(std::mktime(&parts)));
+}
+
+TEST(AppsTextsTest, RelativeAgesAndDays) {
+  const Date now = daysBefore(0);
+  const std::pair<int, const char*> ages[] = {
+      {0, "today"},        {1, "yesterday"},     {2, "2 days ago"},      {13, "13 days ago"},  {14, "2 weeks ago"},
+      {59, "8 weeks ago"}, {60, "2 months ago"}, {729, "24 months ago"}, {730, "2 years ago"}, {1100, "3 years ago"},
+  };
+  for (const auto& [days, text] : ages) EXPECT_EQ(appsTexts::relativeAgeText(daysBefore(days), now), text) << days;
+  EXPECT_EQ(appsTexts::relativeDayText(daysBefore(0), now), "today");
+  EXPECT_EQ(appsTexts::relativeDayText(daysBefore(1), now), "yesterday");
+  EXPECT_EQ(appsTexts::relativeDayText(daysBefore(6), now), "on Thursday");
+  EXPECT_TRUE(appsTexts::relativeDayText(daysBefore(7), now).startsWith("on "));
+}
+
+TEST(AppsTextsTest, RowFactsAndStatusLines) {
+  const Date now = daysBefore(0);
+  InstalledApp app;
+  app.developer = "Example Corp";
+  EXPECT_EQ(appsTexts::rowFacts(app, now), QStringList{"Measuring\u2026"});
+  app.data = AppData{};
+  EXPECT_EQ(appsTexts::rowFacts(app, now), QStringList{"Example Corp"});
+  app.developer.reset();
+  EXPECT_EQ(appsTexts::rowFacts(app, now), QStringList{"No opens on record"});
+  app.lastUsedDate = daysBefore(1);
+  app.data = AppData{104857600, 2, AppData::Fact{LeftoverGroup::appData, 104857600}, false};
+  EXPECT_EQ(appsTexts::rowFacts(app, now),
+            (QStringList{"Opened yesterday \u00b7 app data 100 MB", "Opened yesterday"}));
+  app.data->largest->bytes -= 1;
+  EXPECT_EQ(appsTexts::rowFacts(app, now), QStringList{"Opened yesterday"});
+  app.data->unavailable = true;
+  EXPECT_EQ(appsTexts::rowFacts(app, now), QStringList{"Opened yesterday"});
+  app.lastUsedDate.reset();
+  EXPECT_EQ(appsTexts::rowFacts(app, now), QStringList{"Data not measured \u2014 no home folder access"});
+  InstalledApp copy;
+  copy.isSecondaryCopy = true;
+  copy.data = AppData{1 << 30, 1, AppData::Fact{LeftoverGroup::caches, 1 << 30}, false};
+  EXPECT_EQ(appsTexts::rowFacts(copy, now), QStringList{"data counted with the other copy"});
+  copy.spotlightIndexed = true;
+  EXPECT_EQ(appsTexts::rowFacts(copy, now),
+            (QStringList{"Never opened \u00b7 data counted with the other copy", "Never opened"}));
+  InstalledApp big;
+  big.data = AppData{3ull << 30, 1, AppData::Fact{LeftoverGroup::loginItems, 13ull << 29}, false};
+  EXPECT_EQ(appsTexts::rowFacts(big, now), QStringList{"login items 6.5 GB"});
+
+  LeftBehindApp gone;
+  EXPECT_EQ(appsTexts::statusLines(gone, false),
+            (QStringList{"Not installed \u00b7 left 0 B behind", "Not installed \u00b7 left 0 B", "Left 0 B behind"}));
+  gone.trashedAppPath = "/t/Tool.AppImage";
+  gone.entries.resize(1);
+  gone.entries[0].physicalBytes = 1288490188;
+  EXPECT_EQ(
+      appsTexts::statusLines(gone, false),
+      (QStringList{"In the Trash \u00b7 left 1.2 GB behind", "In the Trash \u00b7 left 1.2 GB", "Left 1.2 GB behind"}));
+  EXPECT_EQ(appsTexts::statusLines(gone, true),
+            (QStringList{"Kept for a reinstall \u00b7 left 1.2 GB behind", "Kept \u00b7 left 1.2 GB"}));
 }
 
 TEST(AppsTextsTest, TheInstalledFactsLine) {

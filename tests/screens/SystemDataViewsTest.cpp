@@ -4,7 +4,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 
-#include "disk/SystemDataTexts.h"
+#include "disk/SystemDataBreakdown.h"
 #include "disk/qt/SystemDataCenter.h"
 #include "disk/qt/SystemDataScanSource.h"
 #include "kit/BMButton.h"

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "disk/SystemDataTexts.h"
 #include "screens/systemdata/SystemDataWords.h"
 
 namespace bm {
@@ -180,18 +179,33 @@ TEST(SystemDataSheetWords, ListableLeavesOutUnexplainedAndEmptyPartsButKeepsUnsi
   EXPECT_EQ(kindsOf(listableParts(breakdown)), (std::vector<Kind>{Kind::developerTools, Kind::otherAccounts}));
 }
 
-TEST(SystemDataSheetWords, DetailLineCapitalisesOnlyTwoLowerCaseLetters) {
-  SystemDataPart part = sized(Kind::systemCaches, 1);
-  part.explanation = "apps and Linux clear these.";
-  EXPECT_EQ(detailLine(part).toStdString(), "Apps and Linux clear these.");
-  part.explanation = "xTerm logs.";
-  EXPECT_EQ(detailLine(part).toStdString(), "xTerm logs.");
-  part.explanation = "a";
-  EXPECT_EQ(detailLine(part).toStdString(), "a");
-  part.note = "A note.";
-  EXPECT_EQ(detailLine(part).toStdString(), "a A note.");
-  EXPECT_EQ(detailLine(SystemData::otherAccountsPart(1)).toStdString(),
-            "Its home folder. Linux doesn't let apps measure other people's files.");
+// Each part's name and detail line, as the sheet shows them.
+TEST(SystemDataSheetWords, EachPartIsWorded) {
+  const std::string others = " Linux doesn't let apps measure other people's files.";
+  const struct {
+    SystemDataPart part;
+    std::string label, detail;
+  } cases[] = {
+      {sized(Kind::purgeable, 1), "Purgeable space",
+       "Space the file system frees on its own the moment it needs room. Nothing to do."},
+      {sized(Kind::developerTools, 1), "Developer tools",
+       "Software and toolchains installed by hand in /usr/local and /opt, outside your home folder."},
+      {sized(Kind::updates, 1), "Downloaded packages",
+       "What the package manager fetched for installs and updates. It keeps them until its cache is cleaned."},
+      {sized(Kind::systemCaches, 1), "System caches and temporary files", "Linux and apps clear these themselves."},
+      {sized(Kind::sharedLibrary, 1), "Shared app files",
+       "Flatpak and Snap apps and runtimes, installed once for every account."},
+      {SystemData::otherAccountsPart(1), "Another account on this computer", "Its home folder." + others},
+      {SystemData::otherAccountsPart(3), "3 other accounts on this computer", "Their home folders." + others},
+      {SystemData::unexplainedPart(1, Completeness::homeIncomplete), "Unexplained",
+       "Brindlemoor couldn't attribute this. It's mostly Linux itself \u2014 the programs in /usr, package databases "
+       "and system state in /var/lib. It includes part of your home folder: the last scan stopped at its time "
+       "limit."},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(partLabel(c.part).toStdString(), c.label);
+    EXPECT_EQ(detailLine(c.part).toStdString(), c.detail) << c.label;
+  }
 }
 
 TEST(SystemDataSheetWords, FootnotesOnlyForWhatApplies) {

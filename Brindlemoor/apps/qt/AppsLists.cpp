@@ -2,8 +2,9 @@
 
 #include <QCoreApplication>
 #include <algorithm>
+#include <string_view>
 
-#include "apps/AppFactsTexts.h"
+#include "apps/AppFacts.h"
 #include "apps/LeftoverScanner.h"
 #include "base/ByteFormat.h"
 #include "base/HomePath.h"
@@ -21,7 +22,16 @@ QStringList lines(const std::vector<UninstallService::Note>& notes, const ShownP
   return list;
 }
 
-// The model's sentences, with their plural forms from the catalogue.
+// The model's sentences in the user's language.
+class AppsLists {
+  Q_DECLARE_TR_FUNCTIONS(AppsLists)
+};
+
+QString q(const std::string& text) {
+  return QString::fromStdString(text);
+}
+
+// With their plural forms from the catalogue.
 QString words(const char* text, int64_t count) {
   return QCoreApplication::translate("AppsLists", text, nullptr, static_cast<int>(count));
 }
@@ -32,6 +42,25 @@ std::string words(const char* text, int64_t count, const QString& arg) {
 
 bool isUserDataLocation(const std::string& locationId) {
   return userDataLocationIds().count(locationId) > 0;
+}
+
+// What a leftover location holds.
+std::string locationMeaning(std::string_view locationId) {
+  static const std::map<std::string, const char*, std::less<>> meanings = {
+      {"extra", QT_TRANSLATE_NOOP("AppsLists", "Shown for its size \u2014 Brindlemoor won\u2019t move this one")},
+      {"flatpak_data", QT_TRANSLATE_NOOP("AppsLists", "The app\u2019s own folder \u2014 everything it stored")},
+      {"config", QT_TRANSLATE_NOOP("AppsLists", "Settings")},
+      {"data", QT_TRANSLATE_NOOP("AppsLists", "Files the app kept for itself \u2014 libraries, databases, downloads")},
+      {"cache", QT_TRANSLATE_NOOP("AppsLists", "Cache")},
+      {"state", QT_TRANSLATE_NOOP("AppsLists", "History, window positions and logs")},
+      {"autostart", QT_TRANSLATE_NOOP("AppsLists", "Starts the app when you log in")},
+      {"menu_entry", QT_TRANSLATE_NOOP("AppsLists", "Its entry in the app menu")},
+      {"menu_icon", QT_TRANSLATE_NOOP("AppsLists", "The icon of its menu entry")},
+      {"snap_data", QT_TRANSLATE_NOOP("AppsLists", "Everything the snap stored in your home folder")},
+  };
+  auto found = meanings.find(locationId);
+  const char* meaning = found == meanings.end() ? QT_TRANSLATE_NOOP("AppsLists", "App data") : found->second;
+  return QCoreApplication::translate("AppsLists", meaning).toStdString();
 }
 
 }  // namespace
@@ -159,17 +188,26 @@ std::vector<Leftover> leftoverDetailOrder(std::vector<Leftover> leftovers) {
 std::optional<std::string> whoRemovesIt(const InstalledApp& app) {
   switch (app.kind) {
     case AppKind::flatpakUser:
-      return std::string(
-          "Installed with Flatpak. Remove the app with your software centre; its data can go to the Trash here.");
+      return AppsLists::tr(
+                 "Installed with Flatpak. Remove the app with your software centre; its data can go to the Trash here.")
+          .toStdString();
     case AppKind::flatpakSystem:
-      return std::string("Installed for all users with Flatpak. Remove it with your software centre.");
+      return AppsLists::tr("Installed for all users with Flatpak. Remove it with your software centre.").toStdString();
     case AppKind::package:
-      return "Installed by your system\u2019s package manager" +
-             (app.packageName ? " (package " + *app.packageName + ")" : std::string()) +
-             ". Remove it with your software centre or package manager.";
+      if (app.packageName)
+        return AppsLists::tr(
+                   "Installed by your system\u2019s package manager (package %1). Remove it with your software "
+                   "centre or package manager.")
+            .arg(q(*app.packageName))
+            .toStdString();
+      return AppsLists::
+          tr("Installed by your system\u2019s package manager. Remove it with your software centre or package manager.")
+              .toStdString();
     case AppKind::snap:
-      return "Installed as a snap. Remove it with your software centre or with \u201csnap remove " +
-             app.packageName.value_or(app.name) + "\u201d.";
+      return AppsLists::tr(
+                 "Installed as a snap. Remove it with your software centre or with \u201csnap remove %1\u201d.")
+          .arg(q(app.packageName.value_or(app.name)))
+          .toStdString();
     case AppKind::appImage:
       return std::nullopt;
   }
@@ -194,9 +232,11 @@ std::vector<AppsDetailItem> installedDetailItems(const InstalledApp& app,
   if (removedElsewhere)
     bundle.meaning = *removedElsewhere;
   else
-    bundle.meaning = bundleMovable ? "The app itself"
-                                   : "The app itself \u00b7 installed by an administrator \u2014 it belongs to another "
-                                     "user, so moving it needs their rights";
+    bundle.meaning = bundleMovable ? AppsLists::tr("The app itself").toStdString()
+                                   : AppsLists::tr(
+                                         "The app itself \u00b7 installed by an administrator \u2014 it belongs to "
+                                         "another user, so moving it needs their rights")
+                                         .toStdString();
   bundle.bytes = app.appSize;
   bundle.bytesKnown = app.appSizeKnown;
   bundle.selectable = movable;
@@ -209,21 +249,23 @@ std::vector<AppsDetailItem> installedDetailItems(const InstalledApp& app,
     item.id = leftover.path;
     item.kind = AppsDetailItem::Kind::leftover;
     item.displayPath = paths.shown(leftover.path);
-    item.meaning = leftoverLocationDescription(leftover.locationId);
+    item.meaning = locationMeaning(leftover.locationId);
     item.bytes = leftover.bytes;
     if (leftover.locationId == "extra") {
-      item.match = "catalog entry \u00b7 read-only";
+      item.match = AppsLists::tr("catalog entry \u00b7 read-only").toStdString();
       item.selectable = false;
       item.defaultOn = false;
     } else if (leftover.readOnly) {
-      item.match = leftoverMatchReason(leftover, app).text + " \u00b7 read-only";
-      if (leftover.sharedWith) item.caution = "also used by " + *leftover.sharedWith;
+      item.match = AppsLists::tr("%1 \u00b7 read-only").arg(q(leftoverMatchReason(leftover, app).text)).toStdString();
+      if (leftover.sharedWith)
+        item.caution = AppsLists::tr("also used by %1").arg(q(*leftover.sharedWith)).toStdString();
       item.selectable = false;
       item.defaultOn = false;
     } else {
       const LeftoverMatchReason reason = leftoverMatchReason(leftover, app);
       item.match = reason.text;
-      if (app.otherCopies >= 1) item.caution = "the other copy of " + app.name + " uses it too";
+      if (app.otherCopies >= 1)
+        item.caution = AppsLists::tr("the other copy of %1 uses it too").arg(q(app.name)).toStdString();
       item.defaultOn = reason.strong && app.otherCopies == 0;
     }
     items.push_back(std::move(item));
@@ -240,11 +282,12 @@ std::vector<AppsDetailItem> leftBehindDetailItems(const LeftBehindApp& app, cons
     item.id = entry.path;
     item.kind = AppsDetailItem::Kind::orphan;
     item.displayPath = paths.shown(entry.path);
-    item.meaning = leftoverLocationDescription(entry.locationId);
+    item.meaning = locationMeaning(entry.locationId);
     // A Linux app's folders (~/.var/app, XDG folders, menu entries) carry
     // its app ID; a gone AppImage's folders carry a name it was recorded under.
-    item.match = entry.match == OrphanMatch::recordedName ? "name match" : "app ID match";
-    if (holdsUserData) item.caution = "may hold things you made \u2014 look first";
+    item.match = entry.match == OrphanMatch::recordedName ? AppsLists::tr("name match").toStdString()
+                                                          : AppsLists::tr("app ID match").toStdString();
+    if (holdsUserData) item.caution = AppsLists::tr("may hold things you made \u2014 look first").toStdString();
     item.bytes = entry.physicalBytes;
     item.defaultOn = !holdsUserData;
     items.push_back(std::move(item));
@@ -272,59 +315,71 @@ std::vector<AppsMovedLine> movedLines(const std::map<std::string, std::string>& 
 
 std::string noteText(const UninstallService::Note& note, const ShownPaths& paths) {
   using Kind = UninstallService::Note::Kind;
-  const std::string& app = note.name;
-  const std::string where = note.path.empty() ? std::string() : paths.shown(note.path);
-  const std::string leftInPlace = " \u2014 left in place.";
-  const std::string failure = note.failure ? failureLine(note.path, *note.failure).toStdString() : std::string();
+  const QString app = q(note.name);
+  const QString path = q(note.path);
+  const QString where = note.path.empty() ? QString() : q(paths.shown(note.path));
+  const QString failure = note.failure ? failureLine(note.path, *note.failure) : QString();
+  auto about = [](const QString& text, const QString& value) { return text.arg(value).toStdString(); };
   switch (note.kind) {
     case Kind::viaSoftwareCentre:
-      return app + " is removed with your software centre, so Brindlemoor left it in place.";
+      return about(AppsLists::tr("%1 is removed with your software centre, so Brindlemoor left it in place."), app);
     case Kind::appGone:
-      return app + " is no longer at " + note.path + ".";
+      return AppsLists::tr("%1 is no longer at %2.").arg(app, path).toStdString();
     case Kind::notAppImageFolder:
-      return "Brindlemoor only moves AppImages from your AppImage folders; " + note.path + " stayed.";
+      return about(AppsLists::tr("Brindlemoor only moves AppImages from your AppImage folders; %1 stayed."), path);
     case Kind::notPlainAppImage:
-      return app + " is not a plain AppImage file, so it stayed.";
+      return about(AppsLists::tr("%1 is not a plain AppImage file, so it stayed."), app);
     case Kind::appUnreadable:
-      return "Reading " + note.path + ": " + note.line;
+      return AppsLists::tr("Reading %1: %2").arg(path, q(note.line)).toStdString();
     case Kind::appNotRechecked:
-      return app + " could not be re-checked before moving, so nothing moved.";
+      return about(AppsLists::tr("%1 could not be re-checked before moving, so nothing moved."), app);
     case Kind::appChanged:
-      return app + " changed since Brindlemoor read it (an update?), so nothing moved. Look again.";
+      return about(AppsLists::tr("%1 changed since Brindlemoor read it (an update?), so nothing moved. Look again."),
+                   app);
     case Kind::appNotMoved:
-      return failure.empty() ? app + " could not be moved to the Trash. Its data stayed too."
-                             : app + " could not be moved to the Trash (" + failure + "). Its data stayed too.";
+      if (failure.isEmpty())
+        return about(AppsLists::tr("%1 could not be moved to the Trash. Its data stayed too."), app);
+      return AppsLists::tr("%1 could not be moved to the Trash (%2). Its data stayed too.")
+          .arg(app, failure)
+          .toStdString();
     case Kind::appNotVerified:
-      return "What reached the Trash is not the copy of " + app + " that was checked. It can go back from Activity.";
+      return about(
+          AppsLists::tr("What reached the Trash is not the copy of %1 that was checked. It can go back from Activity."),
+          app);
     case Kind::appOpen:
-      return app + " is open. Quit it first \u2014 a running app keeps rewriting its data while it moves.";
+      return about(
+          AppsLists::tr("%1 is open. Quit it first \u2014 a running app keeps rewriting its data while it moves."),
+          app);
     case Kind::installedAgain:
-      return where + " belongs to an app that is installed again" + leftInPlace;
+      return about(AppsLists::tr("%1 belongs to an app that is installed again \u2014 left in place."), where);
     case Kind::appIndexIncomplete:
-      return where + " could not be matched safely: an installed app could not be read.";
+      return about(AppsLists::tr("%1 could not be matched safely: an installed app could not be read."), where);
     case Kind::recentlyModified:
-      return where + " changed in the last day" + leftInPlace;
+      return about(AppsLists::tr("%1 changed in the last day \u2014 left in place."), where);
     case Kind::olderLook:
-      return where + " comes from an older look \u2014 look again first.";
+      return about(AppsLists::tr("%1 comes from an older look \u2014 look again first."), where);
     case Kind::changed:
-      return where + " changed since it was measured" + leftInPlace;
+      return about(AppsLists::tr("%1 changed since it was measured \u2014 left in place."), where);
     case Kind::cannotMoveSafely:
-      return where + " cannot be moved safely" + leftInPlace;
+      return about(AppsLists::tr("%1 cannot be moved safely \u2014 left in place."), where);
     case Kind::alreadyGone:
-      return where + " was already gone.";
+      return about(AppsLists::tr("%1 was already gone."), where);
     case Kind::notAppData:
-      return where + " is not in a place Brindlemoor moves app data from" + leftInPlace;
+      return about(AppsLists::tr("%1 is not in a place Brindlemoor moves app data from \u2014 left in place."), where);
     case Kind::notRechecked:
-      return where + " could not be re-checked" + leftInPlace;
+      return about(AppsLists::tr("%1 could not be re-checked \u2014 left in place."), where);
     case Kind::notMoved:
-      return failure.empty() ? where + " could not be moved." : where + " could not be moved (" + failure + ").";
+      if (failure.isEmpty()) return about(AppsLists::tr("%1 could not be moved."), where);
+      return AppsLists::tr("%1 could not be moved (%2).").arg(where, failure).toStdString();
     case Kind::notVerified:
-      return "What reached the Trash from " + where +
-             " is not the item that was checked. It can go back from Activity.";
+      return about(
+          AppsLists::tr(
+              "What reached the Trash from %1 is not the item that was checked. It can go back from Activity."),
+          where);
     case Kind::recheckFailed:
-      return "Brindlemoor could not re-check these items, so nothing moved (" + note.line + ").";
+      return about(AppsLists::tr("Brindlemoor could not re-check these items, so nothing moved (%1)."), q(note.line));
     case Kind::journal:
-      return failure;
+      return failure.toStdString();
   }
   return note.line;
 }
@@ -365,14 +420,14 @@ AppsMoveResult moveResult(const UninstallService::RecycleOutcome& outcome, const
   result.canPutBack = (result.movedCount >= 1 && outcome.canPutBack) || result.movedCount >= 2;
   result.lines = movedLines(outcome.movedPaths, outcome.bytesByPath, paths);
   result.notes = noteTexts(outcome.notes, paths);
+  const QString name = q(appName);
   if (outcome.appMoved) {
-    result.headline = appName + " is in the Trash";
-    result.backHeadline = appName + " is back where it was";
+    result.headline = AppsLists::tr("%1 is in the Trash").arg(name).toStdString();
+    result.backHeadline = AppsLists::tr("%1 is back where it was").arg(name).toStdString();
   } else if (leftovers) {
-    result.headline = "What " + appName + " left is in the Trash";
-    result.backHeadline = "What " + appName + " left is back where it was";
+    result.headline = AppsLists::tr("What %1 left is in the Trash").arg(name).toStdString();
+    result.backHeadline = AppsLists::tr("What %1 left is back where it was").arg(name).toStdString();
   } else {
-    const QString name = QString::fromStdString(appName);
     result.headline =
         words(QT_TRANSLATE_N_NOOP("AppsLists", "%n item(s) of %1 are in the Trash"), result.movedCount, name);
     result.backHeadline =
@@ -405,8 +460,11 @@ std::string putBackNote(int64_t restored, uint64_t bytes, int64_t stayed, int64_
   else if (alreadyBack >= 1)
     note += " " + words(QT_TRANSLATE_N_NOOP("AppsLists", "%n were already back."), alreadyBack).toStdString();
   if (stayed >= 1)
-    note += " " + std::to_string(stayed) +
-            " stayed in the Trash: something now sits where it was, or the Trash was emptied.";
+    note += " " + words(QT_TRANSLATE_N_NOOP("AppsLists",
+                                            "%n stayed in the Trash: something now sits where it was, "
+                                            "or the Trash was emptied."),
+                        stayed)
+                      .toStdString();
   return note;
 }
 

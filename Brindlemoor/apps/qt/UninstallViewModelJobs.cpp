@@ -182,11 +182,14 @@ void UninstallViewModel::landPlan(std::optional<LeftBehindPlan> plan, std::optio
     setLeftBehindNonce(plan->nonce);
     setLeftBehindNote(plan->complete ? std::nullopt
                                      : std::optional<std::string>(
-                                           "Some installed app could not be read, so Brindlemoor can\u2019t tell what "
-                                           "is left behind. Nothing is listed rather than guessed."));
+                                           tr("Some installed app could not be read, so Brindlemoor can\u2019t tell "
+                                              "what is left behind. Nothing is listed rather than guessed.")
+                                               .toStdString()));
     if (selectedGone && !result_) setSelection(std::nullopt);
   } else {
-    setLeftBehindNote("Could not look for leftovers of removed apps: " + failure.value_or("unknown error"));
+    setLeftBehindNote(tr("Could not look for leftovers of removed apps: %1")
+                          .arg(failure ? QString::fromStdString(*failure) : tr("unknown error"))
+                          .toStdString());
   }
   ensureSelection();
 }

@@ -10,7 +10,9 @@
 namespace bm {
 namespace {
 
-constexpr const char* kCheckedAgain = "Each item is checked again before it goes to the Trash.";
+QString checkedAgain() {
+  return UninstallViewModel::tr("Each item is checked again before it goes to the Trash.");
+}
 
 std::set<std::string> checkedIDs(const std::vector<AppsDetailItem>& items) {
   std::set<std::string> ids;
@@ -47,7 +49,7 @@ void UninstallViewModel::runMove(const QString& jobTitle, MoveWork work, MoveLan
   setErrorMessage(std::nullopt);
   QPointer<WorkCenter> center = env_.workCenter;
   const std::optional<Uuid> row =
-      center ? std::optional<Uuid>(center->start(jobTitle, std::nullopt, kCheckedAgain, BMSection::apps))
+      center ? std::optional<Uuid>(center->start(jobTitle, std::nullopt, checkedAgain(), BMSection::apps))
              : std::nullopt;
   auto* holder = new MoveJobHolder(center ? static_cast<QObject*>(center.data()) : this, env_.runInBackground);
   using Outcome = UninstallService::RecycleOutcome;
@@ -80,8 +82,8 @@ void UninstallViewModel::uninstall(const InstalledApp& app) {
   request.title = (moveBundle ? "Uninstalled " : "Data of ") + app.name;
   request.kind = moveBundle ? JournalEntry::Kind::uninstall : JournalEntry::Kind::leftovers;
   request.group = "Its data";
-  const QString title =
-      QString::fromStdString(moveBundle ? "Uninstalling " + app.name : "Moving the data of " + app.name);
+  const QString name = QString::fromStdString(app.name);
+  const QString title = moveBundle ? tr("Uninstalling %1").arg(name) : tr("Moving the data of %1").arg(name);
   MoveWork work = [app, moveBundle, items = std::move(items), tokens = detailIdentities_, request,
                    copies = copiesOf(app), isRunning = env_.isRunning, move = env_.uninstallApp] {
     // Checked once more right before anything moves.
@@ -130,7 +132,7 @@ void UninstallViewModel::moveLeftBehind(const LeftBehindApp& app) {
   MoveWork work = [entries = std::move(entries), nonce = *leftBehindNonce_, request, move = env_.recycleLeftBehind] {
     return appsLists::withoutUnmoved(move(entries, nonce, request));
   };
-  runMove(QString::fromStdString("Moving what " + app.name + " left"), std::move(work),
+  runMove(tr("Moving what %1 left").arg(QString::fromStdString(app.name)), std::move(work),
           [app](UninstallViewModel& model, const UninstallService::RecycleOutcome& outcome) {
             model.landLeftBehindMove(app, outcome);
           });

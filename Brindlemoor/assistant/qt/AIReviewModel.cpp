@@ -318,10 +318,15 @@ std::optional<std::vector<AIConfirmLine>> AIReviewModel::confirmTrashItems(
     matches += count;
     // The assistant's title and where it lies: the title alone names nothing on disk.
     const std::string& home = env_.paths->home();
-    const std::string name = count == 1
-                                 ? suggestion.title + " \u00b7 " + abbreviatedHomePath(moving.front(), home)
-                                 : suggestion.title + " \u00b7 " + numberText::grouped(static_cast<int64_t>(count)) +
-                                       " files in " + abbreviatedHomePath(folderHoldingAllOf(moving), home);
+    const QString title = QString::fromStdString(suggestion.title);
+    const std::string name =
+        count == 1 ? tr("%1 \u00b7 %2")
+                         .arg(title, QString::fromStdString(abbreviatedHomePath(moving.front(), home)))
+                         .toStdString()
+                   : tr("%1 \u00b7 %2 files in %3")
+                         .arg(title, QString::fromStdString(numberText::grouped(static_cast<int64_t>(count))),
+                              QString::fromStdString(abbreviatedHomePath(folderHoldingAllOf(moving), home)))
+                         .toStdString();
     lines.push_back({Uuid::random(), name, bytes});
   }
   if (matches != candidates.size()) return std::nullopt;
@@ -329,9 +334,10 @@ std::optional<std::vector<AIConfirmLine>> AIReviewModel::confirmTrashItems(
 }
 
 std::string AIReviewModel::confirmationNote() const {
-  return "Suggested by " + std::string(assistantName(center().provider())) +
-         ", checked by Brindlemoor, ticked by you. Each file is checked again as it moves, and everything can go "
-         "back from Activity.";
+  return tr("Suggested by %1, checked by Brindlemoor, ticked by you. Each file is checked again as it moves, and "
+            "everything can go back from Activity.")
+      .arg(QString::fromStdString(std::string(assistantName(center().provider()))))
+      .toStdString();
 }
 
 }  // namespace bm

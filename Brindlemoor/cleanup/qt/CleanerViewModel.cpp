@@ -120,9 +120,7 @@ QString CleanerViewModel::confirmationLead() const {
               static_cast<int>(selected.size()));
   }
   const auto feltOnce = std::count_if(selected.begin(), selected.end(), [](const Target& t) { return t.isFeltOnce(); });
-  return QStringLiteral(
-             "%1 of these you'll feel once \u2014 a re-download or a sign-out. Goes to your Trash first, as "
-             "always.")
+  return tr("%1 of these you'll feel once \u2014 a re-download or a sign-out. Goes to your Trash first, as always.")
       .arg(feltOnce);
 }
 

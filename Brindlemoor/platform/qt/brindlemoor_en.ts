@@ -111,6 +111,13 @@
             <numerusform>%n were already back.</numerusform>
         </translation>
     </message>
+    <message numerus="yes">
+        <source>%n stayed in the Trash: something now sits where it was, or the Trash was emptied.</source>
+        <translation>
+            <numerusform>%n stayed in the Trash: something now sits where it was, or the Trash was emptied.</numerusform>
+            <numerusform>%n stayed in the Trash: something now sits where it was, or the Trash was emptied.</numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>AppsWords</name>
@@ -189,6 +196,34 @@
         <translation>
             <numerusform>Move %n item (%1) to the Trash?</numerusform>
             <numerusform>Move %n items (%1) to the Trash?</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n day(s) ago</source>
+        <translation>
+            <numerusform>%n day ago</numerusform>
+            <numerusform>%n days ago</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n week(s) ago</source>
+        <translation>
+            <numerusform>%n week ago</numerusform>
+            <numerusform>%n weeks ago</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n month(s) ago</source>
+        <translation>
+            <numerusform>%n month ago</numerusform>
+            <numerusform>%n months ago</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n year(s) ago</source>
+        <translation>
+            <numerusform>%n year ago</numerusform>
+            <numerusform>%n years ago</numerusform>
         </translation>
     </message>
 </context>
@@ -348,6 +383,23 @@
     </message>
 </context>
 <context>
+    <name>PlanWords</name>
+    <message numerus="yes">
+        <source>%n sit too close to your personal data, so they were left out.</source>
+        <translation>
+            <numerusform>%n sit too close to your personal data, so they were left out.</numerusform>
+            <numerusform>%n sit too close to your personal data, so they were left out.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n left out.</source>
+        <translation>
+            <numerusform>%n left out.</numerusform>
+            <numerusform>%n left out.</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
     <name>ProgressWords</name>
     <message numerus="yes">
         <source>%n item(s) scanned</source>
@@ -406,6 +458,30 @@
         <translation>
             <numerusform>Putting back %n item</numerusform>
             <numerusform>Putting back %n items</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
+    <name>RelativeTimeText</name>
+    <message numerus="yes">
+        <source>%n min ago</source>
+        <translation>
+            <numerusform>%n min ago</numerusform>
+            <numerusform>%n min ago</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n h ago</source>
+        <translation>
+            <numerusform>%n h ago</numerusform>
+            <numerusform>%n h ago</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n day(s) ago</source>
+        <translation>
+            <numerusform>%n day ago</numerusform>
+            <numerusform>%n days ago</numerusform>
         </translation>
     </message>
 </context>
@@ -704,6 +780,13 @@
         <translation>
             <numerusform>%n more named part · %1 — all listed under System Data on Today.</numerusform>
             <numerusform>%n more named parts · %1 — all listed under System Data on Today.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n other accounts on this computer</source>
+        <translation>
+            <numerusform>Another account on this computer</numerusform>
+            <numerusform>%n other accounts on this computer</numerusform>
         </translation>
     </message>
 </context>

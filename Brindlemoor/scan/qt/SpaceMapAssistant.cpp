@@ -3,7 +3,7 @@
 namespace bm {
 
 void SpaceMapAssistant::explain(const ExplainRequest&, std::stop_token, std::function<void(ExplainOutcome)> done) {
-  if (done) done(std::string("No assistant is chosen."));
+  if (done) done(tr("No assistant is chosen.").toStdString());
 }
 
 }  // namespace bm

@@ -4,7 +4,7 @@
 #include <QPainter>
 #include <QScrollBar>
 
-#include "apps/AppFactsTexts.h"
+#include "apps/AppFacts.h"
 #include "apps/qt/AppsLists.h"
 #include "base/ByteFormat.h"
 #include "kit/BMColor.h"
@@ -105,14 +105,12 @@ QSize AppsListView::sizeHint() const {
 }
 
 QString AppsListView::factLine(const AppsRow& row, double width, Date now) {
-  const std::vector<std::string> candidates =
-      row.isInstalled() ? rowFacts(row.installed, now) : statusText(row.leftBehind, row.kept);
+  const QStringList candidates =
+      row.isInstalled() ? appsTexts::rowFacts(row.installed, now) : appsTexts::statusLines(row.leftBehind, row.kept);
   const QFont font = BMType::system(12);
-  for (const std::string& candidate : candidates) {
-    const QString line = QString::fromStdString(candidate);
+  for (const QString& line : candidates)
     if (textLineWidth(line, font, true) <= width) return line;
-  }
-  return candidates.empty() ? QString() : QString::fromStdString(candidates.back());
+  return candidates.empty() ? QString() : candidates.back();
 }
 
 void AppsListView::paintRow(QPainter& painter, const QRect& box, const AppsRow& row, bool selected, Date now) {

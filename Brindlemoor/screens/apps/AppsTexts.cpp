@@ -1,9 +1,10 @@
 #include "screens/apps/AppsTexts.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
-#include "apps/AppFactsTexts.h"
+#include "apps/AppFacts.h"
 #include "apps/qt/AppsLists.h"
 #include "apps/qt/UninstallViewModel.h"
 #include "base/ByteFormat.h"
@@ -13,6 +14,8 @@
 
 namespace bm::appsTexts {
 namespace {
+
+constexpr uint64_t kBigPart = 104857600;  // 100 MiB
 
 QString bytesText(uint64_t bytes) {
   return QString::fromStdString(formatByteCount(bytes));
@@ -146,6 +149,99 @@ std::string copyName(const InstalledApp& app) {
   return file;
 }
 
+namespace {
+
+QString groupLabel(LeftoverGroup group) {
+  switch (group) {
+    case LeftoverGroup::appData:
+      return AppsWords::tr("app data");
+    case LeftoverGroup::caches:
+      return AppsWords::tr("caches");
+    case LeftoverGroup::loginItems:
+      return AppsWords::tr("login items");
+    case LeftoverGroup::savedState:
+      return AppsWords::tr("saved state");
+    case LeftoverGroup::settings:
+      break;
+  }
+  return AppsWords::tr("settings");
+}
+
+}  // namespace
+
+QString relativeAgeText(Date date, Date now) {
+  using Unit = RelativeAge::Unit;
+  const RelativeAge age = relativeAge(date, now);
+  const int n = static_cast<int>(std::min<int64_t>(age.count, INT_MAX));
+  switch (age.unit) {
+    case Unit::today:
+      break;
+    case Unit::yesterday:
+      return AppsWords::tr("yesterday");
+    case Unit::days:
+      return AppsWords::tr("%n day(s) ago", nullptr, n);
+    case Unit::weeks:
+      return AppsWords::tr("%n week(s) ago", nullptr, n);
+    case Unit::months:
+      return AppsWords::tr("%n month(s) ago", nullptr, n);
+    case Unit::years:
+      return AppsWords::tr("%n year(s) ago", nullptr, n);
+  }
+  return AppsWords::tr("today");
+}
+
+QString relativeDayText(Date date, Date now) {
+  using Kind = RelativeDay::Kind;
+  const RelativeDay day = relativeDay(date, now);
+  switch (day.kind) {
+    case Kind::today:
+      break;
+    case Kind::yesterday:
+      return AppsWords::tr("yesterday");
+    case Kind::weekday:
+    case Kind::date:
+      return AppsWords::tr("on %1").arg(name(day.day));
+  }
+  return AppsWords::tr("today");
+}
+
+QStringList rowFacts(const InstalledApp& app, Date now) {
+  std::optional<QString> opened;
+  if (app.lastUsedDate)
+    opened = AppsWords::tr("Opened %1").arg(relativeAgeText(*app.lastUsedDate, now));
+  else if (app.spotlightIndexed)
+    opened = AppsWords::tr("Never opened");
+  std::optional<QString> big;
+  if (app.data && app.data->largest && app.data->largest->bytes >= kBigPart)
+    big = groupLabel(app.data->largest->group) + ' ' + name(formatByteCountCompact(app.data->largest->bytes));
+
+  if (app.data && app.data->unavailable)
+    return {opened ? *opened : AppsWords::tr("Data not measured \u2014 no home folder access")};
+  if (app.isSecondaryCopy) {
+    if (opened) return {AppsWords::tr("%1 \u00b7 data counted with the other copy").arg(*opened), *opened};
+    return {AppsWords::tr("data counted with the other copy")};
+  }
+  if (opened) {
+    if (big) return {AppsWords::tr("%1 \u00b7 %2").arg(*opened, *big), *opened};
+    return {*opened};
+  }
+  if (big) return {*big};
+  if (!app.data) return {AppsWords::tr("Measuring\u2026")};
+  return {app.developer ? name(*app.developer) : AppsWords::tr("No opens on record")};
+}
+
+QStringList statusLines(const LeftBehindApp& app, bool kept) {
+  const QString size = bytesText(appsLists::leftBehindBytes(app));
+  if (kept)
+    return {AppsWords::tr("Kept for a reinstall \u00b7 left %1 behind").arg(size),
+            AppsWords::tr("Kept \u00b7 left %1").arg(size)};
+  if (app.trashedAppPath)
+    return {AppsWords::tr("In the Trash \u00b7 left %1 behind").arg(size),
+            AppsWords::tr("In the Trash \u00b7 left %1").arg(size), AppsWords::tr("Left %1 behind").arg(size)};
+  return {AppsWords::tr("Not installed \u00b7 left %1 behind").arg(size),
+          AppsWords::tr("Not installed \u00b7 left %1").arg(size), AppsWords::tr("Left %1 behind").arg(size)};
+}
+
 QString installedTitle(const InstalledApp& app) {
   const QString shown = name(app.otherCopies >= 1 ? copyName(app) : app.name);
   return AppsWords::tr("%1 takes %2").arg(shown, bytesText(appsLists::appTotalBytes(app)));
@@ -154,7 +250,7 @@ QString installedTitle(const InstalledApp& app) {
 QString installedFacts(const InstalledApp& app, Date now) {
   QString facts;
   if (app.lastUsedDate)
-    facts = AppsWords::tr("Opened %1.").arg(name(relativeAgeText(*app.lastUsedDate, now)));
+    facts = AppsWords::tr("Opened %1.").arg(relativeAgeText(*app.lastUsedDate, now));
   else if (app.spotlightIndexed)
     facts = AppsWords::tr("Never opened.");
   else
@@ -195,8 +291,7 @@ QString leftBehindExplanation(const LeftBehindApp& app, bool kept, Date now) {
                          n)
         .arg(shown, carriedText(app, false));
   if (app.trashedAt)
-    return AppsWords::tr("You moved %1 to the Trash %2. %3")
-        .arg(shown, name(relativeDayText(*app.trashedAt, now)), belonged);
+    return AppsWords::tr("You moved %1 to the Trash %2. %3").arg(shown, relativeDayText(*app.trashedAt, now), belonged);
   if (app.trashedAppPath) return AppsWords::tr("%1 is in the Trash. %2").arg(shown, belonged);
   return AppsWords::tr("%1 isn\u2019t installed anymore. These %n item(s) carry %2.", nullptr, n)
       .arg(shown, carriedText(app, true));

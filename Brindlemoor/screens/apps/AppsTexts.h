@@ -32,6 +32,16 @@ QString measuringText(const MeasuringProgress& progress);
 // The small traces' toggle: its sentence and whether "Show" follows.
 QString smallTracesText(int64_t count, uint64_t bytes, bool showing);
 
+// How long ago ("5 days ago") and the day ("on Tuesday"), in calendar days
+// of the local time zone.
+QString relativeAgeText(Date date, Date now);
+QString relativeDayText(Date date, Date now);
+// A list row's fact line, fullest first: the row shows the first that fits
+// on one line. An installed app's facts; a left-behind app's status, kept
+// for a reinstall or not.
+QStringList rowFacts(const InstalledApp& app, Date now);
+QStringList statusLines(const LeftBehindApp& app, bool kept);
+
 // Installed-app detail.
 QString installedTitle(const InstalledApp& app);
 // The file name of one copy of an app, without ".AppImage": what tells

@@ -30,9 +30,10 @@ QWidget* legendRow(const SystemDataPart& part, double fontSize) {
   swatchColumn->addStretch(1);
   line->addLayout(swatchColumn);
 
-  std::vector<BMTextRun> runs = {{QString::fromStdString(part.label), BMType::system(fontSize, QFont::Bold), {}},
-                                 {QString::fromUtf8(" \u2014 ") + QString::fromStdString(part.explanation), {}, {}}};
-  if (part.note) runs.push_back({" " + QString::fromStdString(*part.note), {}, BMPalette::inkAt(0.62)});
+  std::vector<BMTextRun> runs = {{SystemDataWords::partLabel(part), BMType::system(fontSize, QFont::Bold), {}},
+                                 {QString::fromUtf8(" \u2014 ") + SystemDataWords::partExplanation(part), {}, {}}};
+  if (const std::optional<QString> note = SystemDataWords::partNote(part))
+    runs.push_back({' ' + *note, {}, BMPalette::inkAt(0.62)});
   auto* text = new BMText({}, font, BMPalette::ink());
   text->setRuns(std::move(runs));
   line->addWidget(text, 1, Qt::AlignTop);

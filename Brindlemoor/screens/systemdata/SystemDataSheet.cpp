@@ -177,7 +177,7 @@ QWidget* SystemDataSheet::partRow(const SystemDataPart& part, bool showColumn) {
 
   auto* words = new QVBoxLayout;
   words->setSpacing(2);
-  words->addWidget(label(text(part.label), BMType::system(14, QFont::DemiBold), BMPalette::ink(), 1));
+  words->addWidget(label(SystemDataWords::partLabel(part), BMType::system(14, QFont::DemiBold), BMPalette::ink(), 1));
   words->addWidget(label(SystemDataWords::detailLine(part), BMType::system(12), BMPalette::inkSecondary(), 2));
   line->addLayout(words, 1);
 

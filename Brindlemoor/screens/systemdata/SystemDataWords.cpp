@@ -1,12 +1,15 @@
 #include "screens/systemdata/SystemDataWords.h"
 
+#include <QCoreApplication>
 #include <QStringList>
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <numeric>
 
 #include "base/ByteFormat.h"
 #include "base/SaturatingAdd.h"
+#include "disk/SystemDataTexts.h"
 #include "screens/systemdata/SystemDataWording.h"
 
 namespace bm::SystemDataWords {
@@ -23,13 +26,18 @@ QString whatTheSystemFiles() {
   return SystemDataWording::tr("What fills the disk outside your home folder and apps.");
 }
 
-bool isLowerAscii(char c) {
-  return c >= 'a' && c <= 'z';
+bool isLowerAscii(QChar c) {
+  return c >= u'a' && c <= u'z';
 }
 
-std::string capitalised(std::string text) {
-  if (!text.empty() && isLowerAscii(text[0])) text[0] = static_cast<char>(text[0] - 'a' + 'A');
+QString capitalised(QString text) {
+  if (!text.isEmpty() && isLowerAscii(text[0])) text[0] = text[0].toUpper();
   return text;
+}
+
+// A source text of disk/SystemDataTexts in the user's language.
+QString translated(const char* source, int n = -1) {
+  return QCoreApplication::translate("SystemDataWording", source, nullptr, n);
 }
 
 int wholeShare(uint64_t named, uint64_t total) {
@@ -99,7 +107,7 @@ QString cardSummary(const std::optional<SystemDataBreakdown>& breakdown, size_t 
     line = SystemDataWording::tr("%1% named: ").arg(cardNamedShare(*breakdown));
     if (!names.empty()) line += names.join(", ") + ". ";
   } else if (!names.empty()) {
-    line = qs(capitalised(names.join(", ").toStdString())) + ". ";
+    line = capitalised(names.join(", ")) + ". ";
   }
   if (breakdown->completeness == Completeness::homeNotMeasured)
     return line + SystemDataWording::tr("Scan your home folder to size the rest. \u2192");
@@ -161,11 +169,27 @@ Split splitParts(const std::vector<SystemDataPart>& listable, uint64_t total) {
   return split;
 }
 
+QString partLabel(const SystemDataPart& part) {
+  const SystemData::PartTexts texts = SystemData::partTexts(part);
+  const int count = static_cast<int>(std::clamp<int64_t>(part.count, 0, INT_MAX));
+  return texts.countedLabel ? translated(texts.label, count) : translated(texts.label);
+}
+
+QString partExplanation(const SystemDataPart& part) {
+  return translated(SystemData::partTexts(part).explanation);
+}
+
+std::optional<QString> partNote(const SystemDataPart& part) {
+  const char* note = SystemData::partTexts(part).note;
+  if (!note) return std::nullopt;
+  return translated(note);
+}
+
 QString detailLine(const SystemDataPart& part) {
-  std::string line = part.explanation;
+  QString line = partExplanation(part);
   if (line.size() >= 2 && isLowerAscii(line[0]) && isLowerAscii(line[1])) line = capitalised(line);
-  if (part.note) line += " " + *part.note;
-  return qs(line);
+  if (const std::optional<QString> note = partNote(part)) line += ' ' + *note;
+  return line;
 }
 
 QString moreRowText(const std::vector<SystemDataPart>& further) {
@@ -192,7 +216,7 @@ std::vector<Footnote> footnotes(const SystemDataBreakdown& breakdown) {
                        "%1 unexplained \u2014 mostly Linux itself: the programs in /usr, package databases and system "
                        "state in /var/lib.")
                        .arg(qs(formatByteCount(*part.bytes)));
-    if (part.note) text += ' ' + qs(*part.note);
+    if (const std::optional<QString> note = partNote(part)) text += ' ' + *note;
     notes.push_back({text, false, 3});
     break;
   }
@@ -244,7 +268,7 @@ std::vector<double> segmentWidths(const std::vector<SystemDataPart>& segments, d
 
 QString barAccessibilityLabel(const std::vector<SystemDataPart>& segments) {
   QStringList pieces;
-  for (const SystemDataPart& part : segments) pieces << qs(part.label + " " + formatByteCount(*part.bytes));
+  for (const SystemDataPart& part : segments) pieces << partLabel(part) + ' ' + qs(formatByteCount(*part.bytes));
   return pieces.join(", ");
 }
 

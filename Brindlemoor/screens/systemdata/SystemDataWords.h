@@ -44,6 +44,11 @@ struct Split {
 // by size.
 Split splitParts(const std::vector<SystemDataPart>& listable, uint64_t total);
 
+// A part's name, explanation and note, translated.
+QString partLabel(const SystemDataPart& part);
+QString partExplanation(const SystemDataPart& part);
+std::optional<QString> partNote(const SystemDataPart& part);
+
 // The explanation (capitalised when it starts with two lower-case letters)
 // and the note.
 QString detailLine(const SystemDataPart& part);

@@ -1,3 +1,4 @@
+#include <QCoreApplication>
 #include <QPointer>
 #include <algorithm>
 
@@ -45,7 +46,9 @@ SweepTile trashTile(std::optional<uint64_t> size) {
   SweepTile tile;
   tile.kind = Kind::trash;
   tile.bytes = size.value_or(0);
-  if (!size) tile.warnings = {"The Trash couldn't be read; its size is unknown."};
+  if (!size)
+    tile.warnings = {QCoreApplication::translate("SweepMeasuring", "The Trash couldn't be read; its size is unknown.")
+                         .toStdString()};
   return tile;
 }
 

@@ -190,7 +190,7 @@ void SweepModel::putBack(ReclaimJournal& journal, std::function<void(const PutBa
 
 void SweepModel::emptyTrash(std::function<void(const std::optional<std::string>&)> done) {
   if (isPuttingBack()) {
-    if (done) done(std::string("Put Back is still running; empty the Trash when it has finished."));
+    if (done) done(tr("Put Back is still running; empty the Trash when it has finished.").toStdString());
     return;
   }
   if (!trashWork_->joinEmptying(std::move(done))) return;

@@ -67,11 +67,9 @@ void SweepModel::reclaimTile(const std::shared_ptr<ReclaimRun>& run, const BMJob
   const SweepTile& tile = run->tiles[index];
   const size_t count = run->tiles.size();
   if (run->workCenter) {
-    const QString detail = QStringLiteral("%1 \u00B7 %2 of %3 \u00B7 %4 moved")
-                               .arg(QString::fromStdString(tile.reclaimLabel()))
-                               .arg(index + 1)
-                               .arg(count)
-                               .arg(bytesText(movedBytes()));
+    const QString detail = SweepModel::tr("%1 \u00B7 %2 of %3 \u00B7 %4 moved")
+                               .arg(QString::fromStdString(tile.reclaimLabel()), QString::number(index + 1),
+                                    QString::number(count), bytesText(movedBytes()));
     const double fraction = run->total > 0 ? static_cast<double>(movedBytes()) / static_cast<double>(run->total)
                                            : static_cast<double>(index) / static_cast<double>(count);
     run->workCenter->update(run->job, std::nullopt, detail, WorkCenter::FractionUpdate(fraction));

@@ -168,8 +168,8 @@ QString nothingMovedNotice(const MoveRecord& record) {
 }
 
 QString nothingMovedNotice(const QStringList& lines) {
-  if (lines.isEmpty()) return QStringLiteral("Nothing moved \u2014 your disk is exactly as it was.");
-  return "Nothing moved. " + withoutFullStop(lines.front()) + ". Your disk is exactly as it was.";
+  if (lines.isEmpty()) return MoveWords::tr("Nothing moved \u2014 your disk is exactly as it was.");
+  return MoveWords::tr("Nothing moved. %1. Your disk is exactly as it was.").arg(withoutFullStop(lines.front()));
 }
 
 }  // namespace bm

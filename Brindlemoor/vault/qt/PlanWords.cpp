@@ -1,10 +1,16 @@
 #include "vault/qt/PlanWords.h"
 
+#include <QCoreApplication>
 #include <algorithm>
+#include <climits>
 #include <vector>
 
 namespace bm {
 namespace {
+
+class PlanWords {
+  Q_DECLARE_TR_FUNCTIONS(PlanWords)
+};
 
 // The sentences of the refusal notice, one per kind of reason, in the order
 // of their first reason.
@@ -17,16 +23,19 @@ const std::vector<ReasonSentence>& reasonSentences() {
   using R = RefusalKind;
   using P = ProtectionReason;
   static const std::vector<ReasonSentence> sentences = {
-      {{R::systemPath, R::outsideGrantedScope, P::outsideHome}, "lie outside what Brindlemoor may move."},
-      {{P::personalPlace, P::secretName, P::staysWhole, P::trash}, "sit too close to your personal data."},
-      {{R::symlinkInPath, R::unreadable}, "couldn't be checked safely."},
-      {{R::datalessFile, P::cloudStorage}, "are in a cloud folder."},
-      {{P::photoLibrary}, "are inside a photo library."},
-      {{R::gitWorkingTree}, "are inside a Git project, and Brindlemoor moves only what Git ignores."},
-      {{R::multiplyLinked}, "have other names on this disk (hard links)."},
-      {{R::protectedDescendant}, "hold something Brindlemoor won't move."},
+      {{R::systemPath, R::outsideGrantedScope, P::outsideHome},
+       QT_TRANSLATE_NOOP("PlanWords", "lie outside what Brindlemoor may move.")},
+      {{P::personalPlace, P::secretName, P::staysWhole, P::trash},
+       QT_TRANSLATE_NOOP("PlanWords", "sit too close to your personal data.")},
+      {{R::symlinkInPath, R::unreadable}, QT_TRANSLATE_NOOP("PlanWords", "couldn't be checked safely.")},
+      {{R::datalessFile, P::cloudStorage}, QT_TRANSLATE_NOOP("PlanWords", "are in a cloud folder.")},
+      {{P::photoLibrary}, QT_TRANSLATE_NOOP("PlanWords", "are inside a photo library.")},
+      {{R::gitWorkingTree},
+       QT_TRANSLATE_NOOP("PlanWords", "are inside a Git project, and Brindlemoor moves only what Git ignores.")},
+      {{R::multiplyLinked}, QT_TRANSLATE_NOOP("PlanWords", "have other names on this disk (hard links).")},
+      {{R::protectedDescendant}, QT_TRANSLATE_NOOP("PlanWords", "hold something Brindlemoor won't move.")},
       {{R::sizeChangedSinceScan, R::stalePlan, R::identityChanged, R::matchChanged},
-       "changed since Brindlemoor looked."},
+       QT_TRANSLATE_NOOP("PlanWords", "changed since Brindlemoor looked.")},
   };
   return sentences;
 }
@@ -44,36 +53,38 @@ QString reasonSentencesText(const std::set<Refusal>& reasons) {
     if (std::any_of(sentence.reasons.begin(), sentence.reasons.end(),
                     [&](Refusal reason) { return reasons.contains(reason); }))
       predicates.push_back(sentence.predicate);
-  const QString subject = predicates.size() == 1 ? QStringLiteral(" They ") : QStringLiteral(" Some ");
   QString text;
-  for (const char* predicate : predicates) text += subject + QString::fromUtf8(predicate);
+  for (const char* predicate : predicates)
+    text += ' ' + (predicates.size() == 1 ? PlanWords::tr("They %1") : PlanWords::tr("Some %1"))
+                      .arg(QCoreApplication::translate("PlanWords", predicate));
   return text;
 }
 
-const QString& byHand() {
-  static const QString text = QStringLiteral(" Reveal them in Files and decide by hand.");
-  return text;
+QString byHand() {
+  return ' ' + PlanWords::tr("Reveal them in Files and decide by hand.");
 }
 
 }  // namespace
 
 QString refusedPlanNotice(const std::set<Refusal>& reasons) {
   if (onlyPersonalData(reasons))
-    return QStringLiteral("Those we won't move automatically — they sit too close to your personal data.") + byHand();
-  return QStringLiteral("Those we won't move automatically.") + reasonSentencesText(reasons) + byHand();
+    return PlanWords::tr("Those we won't move automatically — they sit too close to your personal data.") + byHand();
+  return PlanWords::tr("Those we won't move automatically.") + reasonSentencesText(reasons) + byHand();
 }
 
 QString refusedPlanJobLine(const std::set<Refusal>& reasons) {
   if (onlyPersonalData(reasons))
-    return QStringLiteral("Nothing can move: each one sits too close to your personal data.");
-  return QStringLiteral("Nothing can move: the vault refused each one.");
+    return PlanWords::tr("Nothing can move: each one sits too close to your personal data.");
+  return PlanWords::tr("Nothing can move: the vault refused each one.");
 }
 
 QString leftOutNote(int64_t count, const std::set<Refusal>& reasons) {
+  const int n = static_cast<int>(std::min<int64_t>(count, INT_MAX));
   if (onlyPersonalData(reasons))
-    return QString::number(count) + QStringLiteral(" sit too close to your personal data, so they were left out.") +
+    return QCoreApplication::translate("PlanWords", "%n sit too close to your personal data, so they were left out.",
+                                       nullptr, n) +
            byHand();
-  return QString::number(count) + QStringLiteral(" left out.") + reasonSentencesText(reasons) + byHand();
+  return QCoreApplication::translate("PlanWords", "%n left out.", nullptr, n) + reasonSentencesText(reasons) + byHand();
 }
 
 }  // namespace bm

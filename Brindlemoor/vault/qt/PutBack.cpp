@@ -65,7 +65,8 @@ WorkCenter::Job::Outcome putBackOutcome(const PutBackSummary& summary) {
                                                      nullptr, int(alreadyBack));
     if (summary.skippedPaths.empty()) return WorkCenter::Job::Outcome::done(line);
     return WorkCenter::Job::Outcome::stopped(
-        line.chopped(1) + QStringLiteral("; %1 couldn’t — see Activity.").arg(summary.skippedPaths.size()));
+        line.chopped(1) +
+        QCoreApplication::translate("PutBack", "; %1 couldn’t — see Activity.").arg(summary.skippedPaths.size()));
   }
   // "; 2 were already back" for items another program (or a run that ended
   // first) had put back.

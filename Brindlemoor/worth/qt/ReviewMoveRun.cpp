@@ -58,8 +58,8 @@ void ReviewMoveRun::plan(const ExpectedMap& ticked) {
   session_.setStage(Stage::planning);
   session_.setNotice(std::nullopt);
   const QString context = QString::fromStdString(title_);
-  planJob_ = workCenter().start(worthWords::planJobTitle(total), context,
-                                QStringLiteral("Each one is checked before it may move…"));
+  planJob_ =
+      workCenter().start(worthWords::planJobTitle(total), context, tr("Each one is checked before it may move…"));
   QPointer<ReviewMoveRun> self(this);
   const Uuid job = *planJob_;
   auto meter = std::make_shared<VaultMeter>(total, [self, job](const VaultMeter::Reading& reading) {
@@ -160,7 +160,7 @@ void ReviewMoveRun::confirm() {
   const Uuid entry = journal().beginEntry(title_, JournalEntry::Kind::findings);
   QPointer<ReviewMoveRun> self(this);
   moveJob_ = workCenter().start(worthWords::moveJobTitle(total), QString::fromStdString(title_),
-                                QStringLiteral("Checking each one again as it moves…"), std::nullopt, [self] {
+                                tr("Checking each one again as it moves…"), std::nullopt, [self] {
                                   if (self) self->moveRun_.stop();
                                 });
   VaultService::MoveRequest request;

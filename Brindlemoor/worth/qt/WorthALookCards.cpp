@@ -49,7 +49,7 @@ State largeOldCard(const WorthALookModel& model) {
       for (const LargeOldItem& item : model.largeOld()->items) sum = saturatingAdd(sum, item.physicalBytes);
     card.value = sum == 0 ? quietNone() : figure(bytes(sum));
   }
-  card.running = walkRunning(phase, model.walkProgress(), QStringLiteral("read"));
+  card.running = walkRunning(phase, model.walkProgress(), false);
   return card;
 }
 
@@ -79,8 +79,7 @@ State duplicatesCard(const WorthALookModel& model) {
     }
   }
   const bool comparing = model.compareProgress().has_value();
-  card.running = walkRunning(phase, comparing ? model.compareProgress() : model.walkProgress(),
-                             comparing ? QStringLiteral("compared") : QStringLiteral("read"));
+  card.running = walkRunning(phase, comparing ? model.compareProgress() : model.walkProgress(), comparing);
   return card;
 }
 
@@ -120,15 +119,15 @@ std::optional<State> snapshotsCard(const WorthALookModel& model) {
 }  // namespace
 
 std::optional<WorthALookCardState::Running> walkRunning(const ReviewPhase& phase,
-                                                        const std::optional<ReviewProgress>& progress,
-                                                        const QString& verb) {
+                                                        const std::optional<ReviewProgress>& progress, bool comparing) {
   if (phase.kind != Kind::running) return std::nullopt;
   if (!progress) return State::Running{std::nullopt, WorthWords::tr("Starting")};
   if (progress->itemsSeen == 0) return State::Running{progress->budgetFraction, WorthWords::tr("Starting")};
   // Grouped up to 9,999, then compact ("12K").
   const QString count = QString::fromStdString(formatCompactCount(static_cast<int64_t>(progress->itemsSeen)));
-  const QString files = verb == QStringLiteral("read") ? QStringLiteral(" files") : QString();
-  return State::Running{progress->budgetFraction, count + files + QStringLiteral(" ") + verb};
+  const QString line =
+      comparing ? WorthWords::tr("%1 compared").arg(count) : WorthWords::tr("%1 files read").arg(count);
+  return State::Running{progress->budgetFraction, line};
 }
 
 std::optional<WorthALookCardState::Running> snapshotRunning(const SnapshotReviewSession& session,

@@ -45,11 +45,10 @@ struct WorthALookCardState {
 // keeps them (snapper, or Timeshift read-only).
 std::vector<WorthALookCardState> worthALookCards(const WorthALookModel& model);
 
-// The live state of a card whose review walks or compares files ("read",
-// "compared"): none unless it runs.
+// The live state of a card whose review walks ("1,234 files read") or
+// compares files ("250 compared"): none unless it runs.
 std::optional<WorthALookCardState::Running> walkRunning(const ReviewPhase& phase,
-                                                        const std::optional<ReviewProgress>& progress,
-                                                        const QString& verb);
+                                                        const std::optional<ReviewProgress>& progress, bool comparing);
 std::optional<WorthALookCardState::Running> snapshotRunning(const SnapshotReviewSession& session,
                                                             const ReviewPhase& phase);
 

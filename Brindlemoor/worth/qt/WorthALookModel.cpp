@@ -287,7 +287,7 @@ void WorthALookModel::listSnapshots() {
       },
       [this](BMJob::Result<SnapshotsFound> result) {
         if (!result.value) {
-          setSnapshotsPhase(ReviewPhase::unavailable(QStringLiteral("couldn't list them")));
+          setSnapshotsPhase(ReviewPhase::unavailable(tr("couldn't list them")));
           return;
         }
         const SnapshotsFound& found = *result.value;
@@ -298,11 +298,11 @@ void WorthALookModel::listSnapshots() {
             setSnapshotsPhase(ReviewPhase::done());
             break;
           case LocalSnapshotListing::Kind::failed:
-            setSnapshotsPhase(ReviewPhase::unavailable(QStringLiteral("couldn't list them")));
+            setSnapshotsPhase(ReviewPhase::unavailable(tr("couldn't list them")));
             break;
           case LocalSnapshotListing::Kind::unavailable:
             setSnapshotsPhase(found.managedElsewhere ? ReviewPhase::done()
-                                                     : ReviewPhase::unavailable(QStringLiteral("none on this system")));
+                                                     : ReviewPhase::unavailable(tr("none on this system")));
             break;
         }
       });
@@ -375,7 +375,7 @@ void WorthALookModel::runHome() {
 void WorthALookModel::reportFailure(const std::optional<std::string>& error, Target target) {
   // A stopped run has no error: cancel put its phases back already.
   if (!error) return;
-  const ReviewPhase failed = ReviewPhase::unavailable("couldn't finish: " + QString::fromStdString(*error));
+  const ReviewPhase failed = ReviewPhase::unavailable(tr("couldn't finish: %1").arg(QString::fromStdString(*error)));
   if (target != Target::duplicates) largeOld_.setPhase(failed);
   if (target != Target::largeOld) duplicates_.setPhase(failed);
 }

@@ -15,19 +15,18 @@ TEST(WorthALookCardsTest, WalkCaptions) {
   struct Case {
     ReviewPhase phase;
     std::optional<ReviewProgress> progress;
-    QString verb;
+    bool comparing;
     std::optional<Running> running;
   };
   const std::vector<Case> cases = {
-      {ReviewPhase::done(), ReviewProgress{Stage::walking, 5, {}, 0.5}, "read", std::nullopt},
-      {ReviewPhase::running(), std::nullopt, "read", Running{std::nullopt, "Starting"}},
-      {ReviewPhase::running(), ReviewProgress{Stage::walking, 0, {}, 0.1}, "read", Running{0.1, "Starting"}},
-      {ReviewPhase::running(), ReviewProgress{Stage::walking, 1234, {}, 0.2}, "read", Running{0.2, "1,234 files read"}},
-      {ReviewPhase::running(), ReviewProgress{Stage::walking, 12000, {}, 0.3}, "read", Running{0.3, "12K files read"}},
-      {ReviewPhase::running(), ReviewProgress{Stage::comparing, 250, {}, 0.4}, "compared",
-       Running{0.4, "250 compared"}},
+      {ReviewPhase::done(), ReviewProgress{Stage::walking, 5, {}, 0.5}, false, std::nullopt},
+      {ReviewPhase::running(), std::nullopt, false, Running{std::nullopt, "Starting"}},
+      {ReviewPhase::running(), ReviewProgress{Stage::walking, 0, {}, 0.1}, false, Running{0.1, "Starting"}},
+      {ReviewPhase::running(), ReviewProgress{Stage::walking, 1234, {}, 0.2}, false, Running{0.2, "1,234 files read"}},
+      {ReviewPhase::running(), ReviewProgress{Stage::walking, 12000, {}, 0.3}, false, Running{0.3, "12K files read"}},
+      {ReviewPhase::running(), ReviewProgress{Stage::comparing, 250, {}, 0.4}, true, Running{0.4, "250 compared"}},
   };
-  for (const Case& c : cases) EXPECT_EQ(walkRunning(c.phase, c.progress, c.verb), c.running);
+  for (const Case& c : cases) EXPECT_EQ(walkRunning(c.phase, c.progress, c.comparing), c.running);
 }
 
 class WorthALookCardsModelTest : public testing::Test {

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <ctime>
 
-#include "apps/AppFactsTexts.h"
+#include "apps/AppFacts.h"
 #include "apps/InstallerRecords.h"
 
 namespace bm {
@@ -21,20 +21,28 @@ Date daysBefore(int days, int hour = 12) {
   return Date::fromSeconds(static_cast<double>(std::mktime(&parts)));
 }
 
-TEST(AppFactsTextsTest, RelativeTextsCountCalendarDays) {
+TEST(AppFactsTest, RelativeAgesCountCalendarDays) {
+  using Unit = RelativeAge::Unit;
   const Date now = daysBefore(0);
-  EXPECT_EQ(relativeAgeText(daysBefore(0, 8), now), "today");
-  EXPECT_EQ(relativeAgeText(daysBefore(-1), now), "today");
-  EXPECT_EQ(relativeAgeText(daysBefore(1, 23), daysBefore(0, 10)), "yesterday");  // 11 hours, another day
-  const std::pair<int, const char*> bands[] = {{13, "13 days ago"},  {14, "2 weeks ago"},    {59, "8 weeks ago"},
-                                               {60, "2 months ago"}, {729, "24 months ago"}, {730, "2 years ago"},
-                                               {1100, "3 years ago"}};
-  for (const auto& [days, text] : bands) EXPECT_EQ(relativeAgeText(daysBefore(days), now), text) << days;
-  EXPECT_EQ(relativeDayText(daysBefore(6), now), "on Thursday");
-  EXPECT_NE(relativeDayText(daysBefore(7), now).find("8"), std::string::npos);
+  EXPECT_EQ(relativeAge(daysBefore(0, 8), now), (RelativeAge{Unit::today, 0}));
+  EXPECT_EQ(relativeAge(daysBefore(-1), now), (RelativeAge{Unit::today, 0}));
+  // 11 hours, another day
+  EXPECT_EQ(relativeAge(daysBefore(1, 23), daysBefore(0, 10)), (RelativeAge{Unit::yesterday, 0}));
+  const std::pair<int, RelativeAge> bands[] = {
+      {13, {Unit::days, 13}},    {14, {Unit::weeks, 2}},  {59, {Unit::weeks, 8}},   {60, {Unit::months, 2}},
+      {729, {Unit::months, 24}}, {730, {Unit::years, 2}}, {1100, {Unit::years, 3}},
+  };
+  for (const auto& [days, age] : bands) EXPECT_EQ(relativeAge(daysBefore(days), now), age) << days;
+  using Kind = RelativeDay::Kind;
+  EXPECT_EQ(relativeDay(daysBefore(0, 8), now), (RelativeDay{Kind::today, {}}));
+  EXPECT_EQ(relativeDay(daysBefore(1), now), (RelativeDay{Kind::yesterday, {}}));
+  EXPECT_EQ(relativeDay(daysBefore(6), now), (RelativeDay{Kind::weekday, "Thursday"}));
+  const RelativeDay date = relativeDay(daysBefore(7), now);
+  EXPECT_EQ(date.kind, Kind::date);
+  EXPECT_NE(date.day.find("8"), std::string::npos);
 }
 
-TEST(AppFactsTextsTest, CompactBytesIgnoreTheUsersLocale) {
+TEST(AppFactsTest, CompactBytesIgnoreTheUsersLocale) {
   const char* previous = std::setlocale(LC_NUMERIC, nullptr);
   const std::string saved = previous ? previous : "C";
   std::setlocale(LC_NUMERIC, "de_DE.UTF-8");  // "," as the decimal mark, where installed
@@ -46,55 +54,21 @@ TEST(AppFactsTextsTest, CompactBytesIgnoreTheUsersLocale) {
   std::setlocale(LC_NUMERIC, saved.c_str());
 }
 
-TEST(AppFactsTextsTest, AppDataSummarisesByGroup) {
+TEST(AppFactsTest, AppDataSummarisesByGroup) {
   LeftoverScanResult scan;
   scan.leftovers = {{"state", "State and logs", "/a", 300, LeftoverCategory::state, true},
                     {"cache", "Caches", "/b", 300, LeftoverCategory::cache, true},
                     {"flatpak_data", "App container", "/c", 100, LeftoverCategory::container, true}};
   scan.totalBytes = 1;  // not used
   const AppData data = AppData::fromScanResult(scan);
-  EXPECT_EQ(data, (AppData{700, 3, AppData::Fact{"caches", 300}, false}));
+  // A tie goes to the group first in order: caches before saved state.
+  EXPECT_EQ(data, (AppData{700, 3, AppData::Fact{LeftoverGroup::caches, 300}, false}));
   EXPECT_EQ(AppData::fromScanResult({}), AppData{});
   EXPECT_NE((AppData{0, 0, std::nullopt, true}), AppData{});
-  EXPECT_NE((AppData{0, 0, AppData::Fact{"x", 0}, false}), AppData{});
-  EXPECT_EQ(leftoverLocationShortLabel("config"), "settings");
-  EXPECT_EQ(leftoverLocationShortLabel("unknown"), "settings");
-  EXPECT_EQ(leftoverLocationDescription("unknown"), "App data");
-  EXPECT_EQ(leftoverLocationDescription("config"), "Settings");
-}
-
-TEST(AppFactsTextsTest, RowFactsAndStatusLines) {
-  const Date now = daysBefore(0);
-  InstalledApp app;
-  app.developer = "Example Corp";
-  EXPECT_EQ(rowFacts(app, now), std::vector<std::string>{"Measuring\u2026"});
-  app.data = AppData{};
-  EXPECT_EQ(rowFacts(app, now), std::vector<std::string>{"Example Corp"});
-  app.developer.reset();
-  EXPECT_EQ(rowFacts(app, now), std::vector<std::string>{"No opens on record"});
-  app.lastUsedDate = daysBefore(1);
-  app.data = AppData{104857600, 2, AppData::Fact{"app data", 104857600}, false};
-  EXPECT_EQ(rowFacts(app, now),
-            (std::vector<std::string>{"Opened yesterday \u00b7 app data 100 MB", "Opened yesterday"}));
-  app.data->largest->bytes -= 1;
-  EXPECT_EQ(rowFacts(app, now), std::vector<std::string>{"Opened yesterday"});
-  app.data->unavailable = true;
-  EXPECT_EQ(rowFacts(app, now), std::vector<std::string>{"Opened yesterday"});
-  InstalledApp copy;
-  copy.isSecondaryCopy = true;
-  copy.data = AppData{1 << 30, 1, AppData::Fact{"caches", 1 << 30}, false};
-  EXPECT_EQ(rowFacts(copy, now), std::vector<std::string>{"data counted with the other copy"});
-
-  LeftBehindApp gone;
-  EXPECT_EQ(statusText(gone, false).back(), "Left 0 B behind");
-  gone.trashedAppPath = "/t/Tool.AppImage";
-  gone.entries.resize(1);
-  gone.entries[0].physicalBytes = 1288490188;
-  EXPECT_EQ(statusText(gone, false),
-            (std::vector<std::string>{"In the Trash \u00b7 left 1.2 GB behind", "In the Trash \u00b7 left 1.2 GB",
-                                      "Left 1.2 GB behind"}));
-  EXPECT_EQ(statusText(gone, true),
-            (std::vector<std::string>{"Kept for a reinstall \u00b7 left 1.2 GB behind", "Kept \u00b7 left 1.2 GB"}));
+  EXPECT_NE((AppData{0, 0, AppData::Fact{LeftoverGroup::appData, 0}, false}), AppData{});
+  EXPECT_EQ(leftoverGroup("config"), LeftoverGroup::settings);
+  EXPECT_EQ(leftoverGroup("unknown"), LeftoverGroup::settings);
+  EXPECT_EQ(leftoverGroup("snap_data"), LeftoverGroup::appData);
 }
 
 // A rescan that changes only a date, a size or the data is a new value.
