@@ -708,8 +708,11 @@ class ShellTour {
     view_.reclaim();
     if (!waitFor([&] { return sweep.stage() == SweepStage::done && moment() && moment()->done(); }))
       return static_cast<void>(note("the reclaim to finish"));
-    written_ += writeStill(directory_, "main", "reclaim-moment", window_, kSize);
+    // Which amounts the moment showed on the way depends on timing; its
+    // figure is drawn from fresh font faces.
+    written_ += writeStill(directory_, "main", "reclaim-moment", window_, kSize, freshFontFaces);
     written_ += writeStill(directory_, "main", "reclaim-empty-trash", window_, kSize, [this] {
+      freshFontFaces();
       if (BMReclaimMoment* shown = moment()) shown->confirmEmptyTrash();
     });
     if (BMReclaimMoment* shown = moment()) {
