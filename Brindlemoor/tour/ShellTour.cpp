@@ -569,6 +569,9 @@ class ShellTour {
       QAbstractButton* segment = toolbar ? toolbar->groupingPicker()->segmentButton(grouping) : nullptr;
       if (!segment) return false;
       segment->click();
+      // The click queues the refresh that shows the spinner: waiting before
+      // it ran would take the map before its owners were matched.
+      settleEvents();
       return waitFor([toolbar] { return !toolbar->spinner()->isVisibleTo(toolbar); });
     };
     if (!pick(1)) return static_cast<void>(note("the map grouped by owner app"));
