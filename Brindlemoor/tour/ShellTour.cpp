@@ -569,6 +569,9 @@ class ShellTour {
       QAbstractButton* segment = toolbar ? toolbar->groupingPicker()->segmentButton(grouping) : nullptr;
       if (!segment) return false;
       segment->click();
+      // The click queues the refresh that shows the spinner: waiting before
+      // it ran would take the map before its owners were matched.
+      settleEvents();
       return waitFor([toolbar] { return !toolbar->spinner()->isVisibleTo(toolbar); });
     };
     if (!pick(1)) return static_cast<void>(note("the map grouped by owner app"));
@@ -708,8 +711,11 @@ class ShellTour {
     view_.reclaim();
     if (!waitFor([&] { return sweep.stage() == SweepStage::done && moment() && moment()->done(); }))
       return static_cast<void>(note("the reclaim to finish"));
-    written_ += writeStill(directory_, "main", "reclaim-moment", window_, kSize);
+    // Which amounts the moment showed on the way depends on timing; its
+    // figure is drawn from fresh font faces.
+    written_ += writeStill(directory_, "main", "reclaim-moment", window_, kSize, freshFontFaces);
     written_ += writeStill(directory_, "main", "reclaim-empty-trash", window_, kSize, [this] {
+      freshFontFaces();
       if (BMReclaimMoment* shown = moment()) shown->confirmEmptyTrash();
     });
     if (BMReclaimMoment* shown = moment()) {

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFontDatabase>
 #include <QLayout>
 #include <QThread>
 #include <QWidget>
@@ -10,6 +11,7 @@
 
 #include "kit/BMEnvironment.h"
 #include "kit/BMFrameClock.h"
+#include "kit/BMType.h"
 
 namespace bm {
 
@@ -64,6 +66,11 @@ bool runEventsUntil(const std::function<bool()>& done, long long limitMs) {
     QThread::msleep(1);
   }
   return true;
+}
+
+void freshFontFaces() {
+  QFontDatabase::removeAllApplicationFonts();
+  loadAppFonts();
 }
 
 StoppedClock::StoppedClock() {

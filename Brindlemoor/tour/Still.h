@@ -36,6 +36,13 @@ void settleEvents();
 // state); false when `limitMs` passed first.
 bool runEventsUntil(const std::function<bool()>& done, long long limitMs = 60'000);
 
+// Loads the app's fonts again, so the picture drawn next starts from fresh
+// font faces. Qt draws big glyphs as outlines that FreeType loads from one
+// face shared by every size of a font, and those outlines shift by a 64th of
+// a pixel with the sizes drawn before: without this, a big figure drawn
+// after timing-dependent pictures differs between runs.
+void freshFontFaces();
+
 // The fixed time the pictures are drawn at (seconds since the reference date).
 inline constexpr double kStillTime = 1000.4;
 

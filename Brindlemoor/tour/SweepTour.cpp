@@ -190,7 +190,9 @@ std::unique_ptr<ScanModel> storageOnlyScan(const std::shared_ptr<const PathPolic
   return std::make_unique<ScanModel>(vault, services.journal, read, env);
 }
 
+// Its figure is the tour's biggest text: drawn from fresh font faces.
 BMReclaimMoment* moment(SweepModel& sweep, ScanModel& scan, ReclaimJournal& journal, bool done) {
+  freshFontFaces();
   ReclaimMomentInputs inputs;
   inputs.sweep = &sweep;
   inputs.scan = &scan;
