@@ -21,6 +21,7 @@ void ScanSpaceTree::replace(std::shared_ptr<const SpaceTree> tree, const std::ve
   moves_.clear();
   for (const JournalEntry& entry : entries)
     for (const TrashedItem& item : entry.items) followed_[keyOf(entry, item)] = {item.inTrash(), item.inTrash()};
+  measured_ = tree;
   store(std::move(tree));
   assignNotifying(this, spaceTreeIsStale_, false, &ScanSpaceTree::spaceTreeIsStaleChanged);
   assignNotifying(this, lastSpaceMoves_, {}, &ScanSpaceTree::lastSpaceMovesChanged);

@@ -30,6 +30,8 @@ class ScanSpaceTree : public QObject {
       : QObject(parent), trashFolder_(std::move(trashFolder)) {}
 
   const std::shared_ptr<const SpaceTree>& spaceTree() const { return spaceTree_; }
+  // The tree as the scan measured it, before any change followed.
+  const std::shared_ptr<const SpaceTree>& measuredTree() const { return measured_; }
   int64_t spaceTreeGeneration() const { return spaceTreeGeneration_; }
   bool spaceTreeIsStale() const { return spaceTreeIsStale_; }
   const std::vector<SpaceTreeMove>& lastSpaceMoves() const { return lastSpaceMoves_; }
@@ -70,6 +72,7 @@ class ScanSpaceTree : public QObject {
   std::string trashFolder_;
   std::map<std::string, Followed> followed_;
   std::vector<Moved> moves_;  // oldest first
+  std::shared_ptr<const SpaceTree> measured_;
   std::shared_ptr<const SpaceTree> spaceTree_;
   int64_t spaceTreeGeneration_ = 0;
   bool spaceTreeIsStale_ = false;
