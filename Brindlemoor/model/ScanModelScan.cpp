@@ -54,6 +54,7 @@ void ScanModel::startScan(DistributionMode distribution, bool homeAccessAvailabl
   scanFindings_->clearChoices();
   flow_->setStage(Stage::browsing);
   journalAtScanStart_ = journal().entries();
+  tree_->noteScanStart(journalAtScanStart_);
   // A new run: clone figures of the last scan still being read are no
   // longer wanted.
   runScan(distribution, homeAccessAvailable, env_.homeFolder, budgetSeconds);

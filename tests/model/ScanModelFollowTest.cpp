@@ -49,16 +49,19 @@ void PrintTo(const Figures& figures, std::ostream* out) {
   for (const auto& [path, bytes] : figures.rows) *out << "\n  " << path << " " << bytes << " B";
 }
 
-void collect(const SpaceNode& node, Figures& figures) {
+void collect(const SpaceNode& node, const std::string& trash, Figures& figures) {
   // Empty folders (a Trash's own folders) show nothing on either page.
   if (node.bytes == 0 && node.fileCount == 0) return;
   figures.nodes[node.path] = {node.bytes, node.fileCount};
-  for (const SpaceNode& child : node.children) collect(child, figures);
+  // What moves is the Trash's as a whole, not item by item.
+  if (node.path == trash) return;
+  for (const SpaceNode& child : node.children) collect(child, trash, figures);
 }
 
 Figures figuresOf(const ScanModel& model) {
   Figures figures;
-  if (model.spaceTree()) collect(model.spaceTree()->root, figures);
+  if (model.spaceTree())
+    collect(model.spaceTree()->root, test::fixtureHomePaths()->paths().trash, figures);
   for (const Finding& finding : model.rankedFindings()) figures.rows.emplace_back(finding.url, finding.physicalBytes);
   return figures;
 }

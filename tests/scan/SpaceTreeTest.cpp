@@ -160,7 +160,8 @@ TEST(SpaceTreeMoves, ExistingTrashNodeGrowsAndShrinksBack) {
 
 TEST(SpaceTreeMoves, FreedesktopTrashDeepInsideTheTreeIsCredited) {
   const std::string trash = "/h/.local/share/Trash";
-  // No node on the way: the root's folded bytes take the credit.
+  // No node on the way: the folders down to the Trash are made, and go
+  // again once it is empty.
   {
     SpaceTree tree = sampleTree();
     const SpaceTree before = tree;
@@ -168,11 +169,18 @@ TEST(SpaceTreeMoves, FreedesktopTrashDeepInsideTheTreeIsCredited) {
     ASSERT_TRUE(move);
     EXPECT_TRUE(move->creditedToTrash);
     EXPECT_EQ(tree.root.bytes, 1000u);
-    EXPECT_EQ(tree.root.otherBytes, 400u);
+    EXPECT_EQ(tree.root.otherBytes, 100u);
+    for (const std::string& path : std::vector<std::string>{"/h/.local", "/h/.local/share", trash}) {
+      const SpaceNode* node = tree.root.find(path);
+      ASSERT_NE(node, nullptr) << path;
+      EXPECT_EQ(node->bytes, 300u);
+      EXPECT_EQ(node->fileCount, 3u);
+    }
+    EXPECT_EQ(tree.root.find(trash)->otherBytes, 300u);
     EXPECT_TRUE(tree.revertMove(*move, trash));
     EXPECT_EQ(tree, before);
   }
-  // A node for ~/.local: it grows and folds the Trash.
+  // A node for ~/.local: it grows, and the folders below it are made.
   {
     SpaceTree tree = sampleTree();
     tree.root.children.push_back(folder("/h/.local", 70, 1, 70, 1));
@@ -184,8 +192,9 @@ TEST(SpaceTreeMoves, FreedesktopTrashDeepInsideTheTreeIsCredited) {
     const SpaceNode* local = tree.root.find("/h/.local");
     EXPECT_EQ(local->bytes, 470u);
     EXPECT_EQ(local->fileCount, 5u);
-    EXPECT_EQ(local->otherBytes, 470u);
-    EXPECT_EQ(local->otherCount, 1u);
+    EXPECT_EQ(local->otherBytes, 70u);
+    ASSERT_NE(tree.root.find(trash), nullptr);
+    EXPECT_EQ(tree.root.find(trash)->bytes, 400u);
     EXPECT_EQ(tree.root.bytes, 1070u);
     EXPECT_TRUE(tree.revertMove(*move, trash));
     EXPECT_EQ(tree, before);
