@@ -39,7 +39,7 @@ bool pruneEmpty(SpaceNode& node, const std::string& trashPath) {
     if (pruneEmpty(*child, trashPath)) node.children.erase(child);
     break;
   }
-  return node.kind == SpaceNode::Kind::directory && node.bytes == 0 && node.fileCount == 0 && node.children.empty();
+  return node.kind == SpaceNode::Kind::directory && node.bytes == 0 && node.children.empty();
 }
 
 }  // namespace
@@ -185,7 +185,9 @@ bool SpaceTree::returnFromTrash(const std::string& trashItemPath, const std::str
     repath(move.node, trashItemPath, originalPath);
     move.node.name = SpaceNode::nameForPath(originalPath);
   }
-  return root.reinsertMoved(move, true);
+  const bool back = root.reinsertMoved(move, true);
+  pruneEmpty(root, trashItemPath);
+  return back;
 }
 
 void SpaceTree::dropFromTrash(const std::optional<SpaceTreeMove>& move, const std::string& trashPath,
@@ -210,6 +212,7 @@ bool SpaceTree::dropMeasured(const std::string& path, uint64_t bytes, uint64_t f
   if (!root.removeDescendant(path, takenBytes, takenFiles, removed, from, true)) return false;
   root.bytes = saturatingSubtract(root.bytes, takenBytes);
   root.fileCount = saturatingSubtract(root.fileCount, takenFiles);
+  pruneEmpty(root, path);
   root.sortChildren();
   return true;
 }

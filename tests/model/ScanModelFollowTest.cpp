@@ -4,6 +4,7 @@
 #include <map>
 
 #include "ScanModelHarness.h"
+#include "model/ScanSpaceTree.h"
 #include "platform/Trash.h"
 #include "vault/TrashRestore.h"
 #include "vault/qt/PutBack.h"
@@ -67,7 +68,8 @@ Figures figuresOf(const ScanModel& model) {
 }
 
 // Items spread over the home, each too small to be a row of its own, whose
-// folders are rows before and after they move.
+// folders are rows before and after they move; together they make the Trash
+// a row while they lie there.
 class ScanModelFollowTest : public testing::Test {
  protected:
   ScanModelHarness h;
@@ -77,8 +79,8 @@ class ScanModelFollowTest : public testing::Test {
 
   void SetUp() override {
     h.file(".var/app/org.example.Notes/data/kept.bin", 12 * MiB);
-    h.file(".var/app/org.example.Notes/cache/one.bin", 2 * MiB);
-    h.file(".var/app/org.example.Notes/cache/two.bin", 2 * MiB);
+    h.file(".var/app/org.example.Notes/cache/one.bin", 4 * MiB);
+    h.file(".var/app/org.example.Notes/cache/two.bin", 4 * MiB);
     h.file("snap/tool/common/kept.bin", 11 * MiB);
     h.file("snap/tool/common/logs/a.log", 3 * MiB);
     h.file("Videos/clip.bin", 14 * MiB);
@@ -114,11 +116,20 @@ class ScanModelFollowTest : public testing::Test {
     QCoreApplication::processEvents();
   }
 
-  // The figures the model shows now, then those of a new scan.
-  void expectAsAFreshScan() {
+  // The figures the model shows now, then those of a new scan. A folder
+  // that grew onto the list (`newRow`) comes with that scan: what it should
+  // say of it is the scan's to know.
+  void expectAsAFreshScan(const std::optional<std::string>& newRow = std::nullopt) {
     const Figures followed = figuresOf(m());
     ASSERT_TRUE(h.scan());
-    EXPECT_EQ(followed, figuresOf(m()));
+    Figures fresh = figuresOf(m());
+    if (newRow) {
+      ASSERT_EQ(std::erase_if(fresh.rows, [&](const auto& row) { return row.first == *newRow; }), 1u);
+      EXPECT_EQ(std::count_if(m().findings().begin(), m().findings().end(),
+                              [&](const Finding& finding) { return finding.url == *newRow; }),
+                1);
+    }
+    EXPECT_EQ(followed, fresh);
   }
 
   // A scan whose walk ends before `during` runs, the model learning of
@@ -149,6 +160,9 @@ TEST_F(ScanModelFollowTest, APutBackAfterTheScanShowsWhatANewScanShows) {
   ASSERT_TRUE(h.scan());
   moveItems();
   ASSERT_TRUE(h.scan());
+  const std::string trash = test::fixtureHomePaths()->paths().trash;
+  ASSERT_TRUE(std::any_of(m().findings().begin(), m().findings().end(),
+                          [&](const Finding& finding) { return finding.url == trash; }));
   putBackElsewhere();
   expectAsAFreshScan();
 }
@@ -164,7 +178,7 @@ TEST_F(ScanModelFollowTest, AnEmptiedTrashAfterTheScanShowsWhatANewScanShows) {
 TEST_F(ScanModelFollowTest, AMoveAfterTheScanShowsWhatANewScanShows) {
   ASSERT_TRUE(h.scan());
   moveItems();
-  expectAsAFreshScan();
+  expectAsAFreshScan(test::fixtureHomePaths()->paths().trash);
   putBackElsewhere();
   expectAsAFreshScan();
 }
@@ -178,6 +192,52 @@ TEST_F(ScanModelFollowTest, APutBackDuringTheScanShowsWhatANewScanShows) {
     scanAround([&] { putBackElsewhere(); }, walkFirst);
     expectAsAFreshScan();
   }
+}
+
+SpaceNode folderNode(const std::string& path, uint64_t bytes, uint64_t files, uint64_t folded,
+                     std::vector<SpaceNode> children = {}) {
+  SpaceNode node;
+  node.name = SpaceNode::nameForPath(path);
+  node.path = path;
+  node.bytes = bytes;
+  node.fileCount = files;
+  node.otherBytes = folded;
+  node.otherCount = folded ? 1 : 0;
+  node.children = std::move(children);
+  return node;
+}
+
+// A walk that passed the Trash before a Put Back and the item's home after
+// it measured the item twice: only the Trash's copy goes.
+TEST(ScanSpaceTreeTest, AnItemMeasuredInBothPlacesIsCountedOnce) {
+  SpaceTree tree;
+  tree.root = folderNode("/h", 1300, 13, 0,
+                         {folderNode("/h/A", 900, 9, 200, {folderNode("/h/A/A1", 400, 4, 400), folderNode("/h/A/c", 300, 3, 300)}),
+                          folderNode("/h/T", 400, 4, 0,
+                                     {folderNode("/h/T/files", 400, 4, 100, {folderNode("/h/T/files/c", 300, 3, 300)})})});
+  JournalEntry entry;
+  entry.id = Uuid::random();
+  TrashedItem item;
+  item.originalPath = "/h/A/c";
+  item.trashPath = "/h/T/files/c";
+  item.bytes = 300;
+  entry.items.push_back(item);
+  ScanSpaceTree followed("/h/T");
+  followed.replace(std::make_shared<const SpaceTree>(tree), {entry});
+  entry.items[0].restored = true;
+  followed.follow({entry});
+  const SpaceNode& root = followed.spaceTree()->root;
+  EXPECT_EQ(root.bytes, 1000u);
+  EXPECT_EQ(root.fileCount, 10u);
+  const SpaceNode* home = root.find("/h/A");
+  ASSERT_NE(home, nullptr);
+  EXPECT_EQ(home->bytes, 900u);
+  EXPECT_EQ(std::count_if(home->children.begin(), home->children.end(),
+                          [](const SpaceNode& child) { return child.path == "/h/A/c"; }),
+            1);
+  EXPECT_EQ(root.find("/h/T")->bytes, 100u);
+  EXPECT_EQ(root.find("/h/T/files/c"), nullptr);
+  EXPECT_FALSE(followed.spaceTreeIsStale());
 }
 
 }  // namespace

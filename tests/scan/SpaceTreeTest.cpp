@@ -225,5 +225,76 @@ TEST(SpaceTreeMoves, AdditionsSaturate) {
   EXPECT_EQ(trash->fileCount, UINT64_MAX);
 }
 
+// /h (1000): A (600: A1 400 + 200 folded), a Trash (400) holding the node
+// "c" (300, 3 files) and 100 folded bytes, nothing else folded.
+SpaceTree treeWithTrash() {
+  SpaceTree tree;
+  tree.root = folder("/h", 1000, 10, 0, 0,
+                     {folder("/h/A", 600, 6, 200, 2, {folder("/h/A/A1", 400, 4, 400, 4)}),
+                      folder("/h/T", 400, 4, 0, 0,
+                             {folder("/h/T/files", 400, 4, 100, 1, {folder("/h/T/files/c", 300, 3, 300, 3)})})});
+  return tree;
+}
+
+TEST(SpaceTreeTrash, AnItemMeasuredInTheTrashGoesHome) {
+  SpaceTree tree = treeWithTrash();
+  // As a node under its old folder, the Trash's folders left empty going.
+  ASSERT_TRUE(tree.returnFromTrash("/h/T/files/c", "/h/A/c", 300));
+  EXPECT_EQ(tree.root.bytes, 1000u);
+  EXPECT_EQ(tree.root.fileCount, 10u);
+  const SpaceNode* home = tree.root.find("/h/A/c");
+  ASSERT_NE(home, nullptr);
+  EXPECT_EQ(home->bytes, 300u);
+  EXPECT_EQ(home->fileCount, 3u);
+  EXPECT_EQ(tree.root.find("/h/A")->bytes, 900u);
+  EXPECT_EQ(tree.root.find("/h/T")->bytes, 100u);
+  EXPECT_EQ(tree.root.find("/h/T/files/c"), nullptr);
+  // Folded in the Trash: its bytes go home folded too.
+  ASSERT_TRUE(tree.returnFromTrash("/h/T/files/d", "/h/A/A1/d", 100));
+  EXPECT_EQ(tree.root.find("/h/A/A1")->otherBytes, 500u);
+  EXPECT_EQ(tree.root.find("/h/T"), nullptr);
+  EXPECT_EQ(tree.root.bytes, 1000u);
+}
+
+// A walk that came after the item went home measured it there: what is
+// folded outside the Trash is something else and stays.
+TEST(SpaceTreeTrash, BytesFoldedOutsideTheTrashAreNotTheItems) {
+  SpaceTree tree = sampleTree();
+  const SpaceTree before = tree;
+  EXPECT_FALSE(tree.returnFromTrash("/h/T/files/c", "/h/A/c", 50));
+  EXPECT_FALSE(tree.dropMeasured("/h/T/files/c", 50, 0, "/h/T"));
+  tree.dropFromTrash(std::nullopt, "/h/T", "/h/T/files/c", 50);
+  EXPECT_EQ(tree, before);
+}
+
+TEST(SpaceTreeTrash, WhatTheTrashMeasuredLeavesTheTree) {
+  SpaceTree tree = treeWithTrash();
+  // A note folded in the Trash's folder: its bytes and one file.
+  ASSERT_TRUE(tree.dropMeasured("/h/T/files/c.trashinfo", 100, 1, "/h/T"));
+  EXPECT_EQ(tree.root.bytes, 900u);
+  EXPECT_EQ(tree.root.fileCount, 9u);
+  EXPECT_EQ(tree.root.find("/h/T/files")->otherBytes, 0u);
+  tree.dropFromTrash(std::nullopt, "/h/T", "/h/T/files/c", 300);
+  EXPECT_EQ(tree.root.bytes, 600u);
+  EXPECT_EQ(tree.root.fileCount, 6u);
+  EXPECT_EQ(tree.root.find("/h/T"), nullptr);  // emptied out, gone
+}
+
+// A move's note is credited to the Trash with it and taken back with it.
+TEST(SpaceTreeTrash, AMovesNoteComesAndGoesWithIt) {
+  SpaceTree tree = sampleTree();
+  const SpaceTree before = tree;
+  auto move = tree.applyTrashMoves("/h/A/A1", 0, "/h/T");
+  ASSERT_TRUE(move);
+  tree.creditTrashFile("/h/T", 8);
+  EXPECT_EQ(tree.root.bytes, 1008u);
+  EXPECT_EQ(tree.root.fileCount, 11u);
+  EXPECT_EQ(tree.root.find("/h/T")->bytes, 408u);
+  EXPECT_EQ(tree.root.find("/h/T")->fileCount, 5u);
+  ASSERT_TRUE(tree.revertMove(*move, "/h/T"));
+  tree.undoTrashFile("/h/T", 8);
+  EXPECT_EQ(tree, before);
+}
+
 }  // namespace
 }  // namespace bm
