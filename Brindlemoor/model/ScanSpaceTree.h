@@ -83,7 +83,7 @@ class ScanSpaceTree : public QObject {
   std::string trashFolder_;
   std::map<std::string, Followed> followed_;
   std::map<std::string, uint64_t> notesAtScanStart_;  // by key
-  std::vector<Moved> moves_;  // oldest first
+  std::vector<Moved> moves_;                          // oldest first
   std::shared_ptr<const SpaceTree> measured_;
   std::shared_ptr<const SpaceTree> spaceTree_;
   int64_t spaceTreeGeneration_ = 0;

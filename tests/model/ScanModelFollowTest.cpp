@@ -61,8 +61,7 @@ void collect(const SpaceNode& node, const std::string& trash, Figures& figures) 
 
 Figures figuresOf(const ScanModel& model) {
   Figures figures;
-  if (model.spaceTree())
-    collect(model.spaceTree()->root, test::fixtureHomePaths()->paths().trash, figures);
+  if (model.spaceTree()) collect(model.spaceTree()->root, test::fixtureHomePaths()->paths().trash, figures);
   for (const Finding& finding : model.rankedFindings()) figures.rows.emplace_back(finding.url, finding.physicalBytes);
   return figures;
 }
@@ -211,10 +210,11 @@ SpaceNode folderNode(const std::string& path, uint64_t bytes, uint64_t files, ui
 // it measured the item twice: only the Trash's copy goes.
 TEST(ScanSpaceTreeTest, AnItemMeasuredInBothPlacesIsCountedOnce) {
   SpaceTree tree;
-  tree.root = folderNode("/h", 1300, 13, 0,
-                         {folderNode("/h/A", 900, 9, 200, {folderNode("/h/A/A1", 400, 4, 400), folderNode("/h/A/c", 300, 3, 300)}),
-                          folderNode("/h/T", 400, 4, 0,
-                                     {folderNode("/h/T/files", 400, 4, 100, {folderNode("/h/T/files/c", 300, 3, 300)})})});
+  tree.root = folderNode(
+      "/h", 1300, 13, 0,
+      {folderNode("/h/A", 900, 9, 200, {folderNode("/h/A/A1", 400, 4, 400), folderNode("/h/A/c", 300, 3, 300)}),
+       folderNode("/h/T", 400, 4, 0,
+                  {folderNode("/h/T/files", 400, 4, 100, {folderNode("/h/T/files/c", 300, 3, 300)})})});
   JournalEntry entry;
   entry.id = Uuid::random();
   TrashedItem item;

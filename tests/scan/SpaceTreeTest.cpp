@@ -229,10 +229,10 @@ TEST(SpaceTreeMoves, AdditionsSaturate) {
 // "c" (300, 3 files) and 100 folded bytes, nothing else folded.
 SpaceTree treeWithTrash() {
   SpaceTree tree;
-  tree.root = folder("/h", 1000, 10, 0, 0,
-                     {folder("/h/A", 600, 6, 200, 2, {folder("/h/A/A1", 400, 4, 400, 4)}),
-                      folder("/h/T", 400, 4, 0, 0,
-                             {folder("/h/T/files", 400, 4, 100, 1, {folder("/h/T/files/c", 300, 3, 300, 3)})})});
+  tree.root = folder(
+      "/h", 1000, 10, 0, 0,
+      {folder("/h/A", 600, 6, 200, 2, {folder("/h/A/A1", 400, 4, 400, 4)}),
+       folder("/h/T", 400, 4, 0, 0, {folder("/h/T/files", 400, 4, 100, 1, {folder("/h/T/files/c", 300, 3, 300, 3)})})});
   return tree;
 }
 
