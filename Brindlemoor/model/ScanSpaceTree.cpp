@@ -98,7 +98,6 @@ void ScanSpaceTree::leave(SpaceTree& tree, const std::vector<Keyed>& leaving) {
     if (item->restored && !tree.revertMove(moved->move, trashFolder_))
       assignNotifying(this, spaceTreeIsStale_, true, &ScanSpaceTree::spaceTreeIsStaleChanged);
     if (item->emptied) tree.dropFromTrash(moved->move, trashFolder_, item->trashPath, item->bytes);
-    if (moved->noteBytes) tree.undoTrashFile(trashFolder_, moved->noteBytes);
     moved = std::make_reverse_iterator(moves_.erase(std::next(moved).base()));
   }
   for (const auto& [key, item] : leaving) {
@@ -134,11 +133,7 @@ void ScanSpaceTree::arrive(SpaceTree& tree, std::vector<Keyed> arrived) {
     if (inside(item->originalPath)) continue;
     if (std::optional<SpaceTreeMove> move = tree.applyTrashMoves(item->originalPath, item->bytes, trashFolder_)) {
       taken.insert(move->node.path);
-      // The Trash keeps a note of where the item came from beside it.
-      const std::optional<std::string> note = move->creditedToTrash ? notePath(*item) : std::nullopt;
-      const uint64_t noteBytes = note ? noteBytesAt(*note) : 0;
-      if (noteBytes) tree.creditTrashFile(trashFolder_, noteBytes);
-      moves_.push_back({std::move(key), std::move(*move), noteBytes});
+      moves_.push_back({std::move(key), std::move(*move)});
     }
   }
 }

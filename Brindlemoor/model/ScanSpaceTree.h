@@ -63,12 +63,11 @@ class ScanSpaceTree : public QObject {
   struct Followed {
     bool inTrash = false;
     bool measuredInTrash = false;  // it lay in the Trash when the tree was measured
-    uint64_t noteBytes = 0;        // its Trash note, measured with it
+    uint64_t noteBytes = 0;        // its Trash note, measured with it (a move's own is left out)
   };
   struct Moved {
     std::string key;
     SpaceTreeMove move;
-    uint64_t noteBytes = 0;  // its Trash note, credited with it
   };
   using Keyed = std::pair<std::string, const TrashedItem*>;
   // Items leaving the Trash, newest move first: back home or emptied.

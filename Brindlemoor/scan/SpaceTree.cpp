@@ -77,19 +77,15 @@ std::optional<SpaceTreeMove> SpaceTree::applyTrashMoves(const std::string& path,
   }
 
   move.creditedToTrash = true;
-  creditTrash(trashPath, takenBytes, takenFiles);
-  return move;
-}
-
-void SpaceTree::creditTrash(const std::string& trashPath, uint64_t bytes, uint64_t files) {
   makeTrashNodes(root, trashPath);
   auto holder = std::find_if(root.children.begin(), root.children.end(),
                              [&](const SpaceNode& child) { return pathIsWithin(trashPath, child.path); });
   if (holder != root.children.end())
-    holder->addTrashCredit(bytes, files, trashPath, 1);
+    holder->addTrashCredit(takenBytes, takenFiles, trashPath, 1);
   else
-    root.otherBytes = saturatingAdd(root.otherBytes, bytes);
+    root.otherBytes = saturatingAdd(root.otherBytes, takenBytes);
   root.sortChildren();
+  return move;
 }
 
 bool SpaceTree::revertMove(const SpaceTreeMove& move, const std::string& trashPath) {
@@ -112,20 +108,6 @@ void SpaceTree::undoTrashCredit(const std::string& trashPath, uint64_t bytes, ui
     root.otherBytes = saturatingSubtract(root.otherBytes, bytes);
   pruneEmpty(root, trashPath);
   root.sortChildren();
-}
-
-void SpaceTree::creditTrashFile(const std::string& trashPath, uint64_t bytes) {
-  if (trashPath == root.path || !pathIsWithin(trashPath, root.path)) return;
-  creditTrash(trashPath, bytes, 1);
-  root.fileCount = saturatingAdd(root.fileCount, 1);
-  root.bytes = saturatingAdd(root.bytes, bytes);
-}
-
-void SpaceTree::undoTrashFile(const std::string& trashPath, uint64_t bytes) {
-  if (trashPath == root.path || !pathIsWithin(trashPath, root.path)) return;
-  undoTrashCredit(trashPath, bytes, 1);
-  root.fileCount = saturatingSubtract(root.fileCount, 1);
-  root.bytes = saturatingSubtract(root.bytes, bytes);
 }
 
 namespace {

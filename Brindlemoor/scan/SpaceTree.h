@@ -59,22 +59,11 @@ struct SpaceTree {
   // False, and no change, when the tree holds nothing of it there.
   bool dropMeasured(const std::string& path, uint64_t bytes, uint64_t files, const std::string& within);
 
-  // A file of `bytes` that came with a move (the Trash's note of where the
-  // item came from) is credited to the Trash folder `trashPath`, or taken
-  // back out.
-  void creditTrashFile(const std::string& trashPath, uint64_t bytes);
-  void undoTrashFile(const std::string& trashPath, uint64_t bytes);
-
   // The Trash was emptied of an item: what it took there leaves the tree.
   // `move`: the item's own move record (its credit goes); without one, the
   // item as the tree measured it inside the Trash (at `trashItemPath`).
   void dropFromTrash(const std::optional<SpaceTreeMove>& move, const std::string& trashPath,
                      const std::string& trashItemPath, uint64_t bytes);
-
- private:
-  // Adds bytes and files moved within the tree to the Trash folder, making
-  // its node (and those above it) when the tree has none.
-  void creditTrash(const std::string& trashPath, uint64_t bytes, uint64_t files);
 };
 
 }  // namespace bm

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <condition_variable>
 #include <map>
 
 #include "ScanModelHarness.h"
 #include "model/ScanSpaceTree.h"
+#include "platform/FileStatus.h"
 #include "platform/Trash.h"
 #include "vault/TrashRestore.h"
 #include "vault/qt/PutBack.h"
@@ -16,24 +16,6 @@ using test::ScanModelHarness;
 using test::waitUntil;
 
 using test::MiB;
-
-// Holds a scan until the test lets it go.
-struct Latch {
-  std::mutex mutex;
-  std::condition_variable changed;
-  bool open = false;
-  std::atomic<bool> reached{false};
-  void wait() {
-    reached = true;
-    std::unique_lock lock(mutex);
-    changed.wait(lock, [&] { return open; });
-  }
-  void release() {
-    std::lock_guard lock(mutex);
-    open = true;
-    changed.notify_all();
-  }
-};
 
 // What the map and the list show: every node's bytes and files, and the
 // ranked rows with their sizes.
@@ -63,6 +45,37 @@ Figures figuresOf(const ScanModel& model) {
   Figures figures;
   if (model.spaceTree()) collect(model.spaceTree()->root, test::fixtureHomePaths()->paths().trash, figures);
   for (const Finding& finding : model.rankedFindings()) figures.rows.emplace_back(finding.url, finding.physicalBytes);
+  return figures;
+}
+
+// The Trash's notes of where its items came from, as they are on the disk
+// now: bytes and files.
+std::pair<uint64_t, uint64_t> notesInTheTrash() {
+  const std::filesystem::path info = test::fixtureHomePaths()->paths().trash + "/info";
+  std::pair<uint64_t, uint64_t> notes;
+  if (!std::filesystem::exists(info)) return notes;
+  for (const auto& entry : std::filesystem::directory_iterator(info)) {
+    const std::optional<FileStatus> status = statPath(entry.path().string());
+    if (!status || !status->isRegular() || status->blocks == 0) continue;
+    notes.first += status->allocatedBytes();
+    ++notes.second;
+  }
+  return notes;
+}
+
+// Figures without `notes` in the Trash and the folders holding it.
+Figures withoutNotes(Figures figures, std::pair<uint64_t, uint64_t> notes) {
+  const std::string trash = test::fixtureHomePaths()->paths().trash;
+  for (auto place = figures.nodes.begin(); place != figures.nodes.end();) {
+    if (pathIsWithin(trash, place->first)) {
+      place->second.first -= notes.first;
+      place->second.second -= notes.second;
+    }
+    if (place->second == std::pair<uint64_t, uint64_t>{0, 0})
+      place = figures.nodes.erase(place);
+    else
+      ++place;
+  }
   return figures;
 }
 
@@ -118,10 +131,13 @@ class ScanModelFollowTest : public testing::Test {
   // The figures the model shows now, then those of a new scan. A folder
   // that grew onto the list (`newRow`) comes with that scan: what it should
   // say of it is the scan's to know.
-  void expectAsAFreshScan(const std::optional<std::string>& newRow = std::nullopt) {
+  // A move's own note beside its item in the Trash is the Trash's
+  // bookkeeping: the map counts it from the next scan on (`notesOfMoves`).
+  void expectAsAFreshScan(const std::optional<std::string>& newRow = std::nullopt, bool notesOfMoves = false) {
     const Figures followed = figuresOf(m());
     ASSERT_TRUE(h.scan());
     Figures fresh = figuresOf(m());
+    if (notesOfMoves) fresh = withoutNotes(fresh, notesInTheTrash());
     if (newRow) {
       ASSERT_EQ(std::erase_if(fresh.rows, [&](const auto& row) { return row.first == *newRow; }), 1u);
       EXPECT_EQ(std::count_if(m().findings().begin(), m().findings().end(),
@@ -134,7 +150,7 @@ class ScanModelFollowTest : public testing::Test {
   // A scan whose walk ends before `during` runs, the model learning of
   // both after.
   void scanAround(const std::function<void()>& during, bool walkFirst) {
-    auto latch = std::make_shared<Latch>();
+    auto latch = std::make_shared<test::WorkGate>();
     auto service = std::make_shared<SpaceScanService>(test::fixtureHomePaths());
     h.scanFolder = [latch, service, walkFirst](const std::string& folder, DistributionMode distribution, double budget,
                                                SpaceScanService::ProgressHandler progress,
@@ -146,7 +162,7 @@ class ScanModelFollowTest : public testing::Test {
     };
     h.makeModel();
     m().startScan(DistributionMode::direct, true, 300);
-    ASSERT_TRUE(waitUntil([&] { return latch->reached.load(); }));
+    ASSERT_TRUE(waitUntil([&] { return latch->entered > 0; }));
     during();
     latch->release();
     ASSERT_TRUE(waitUntil([&] { return !m().isScanning(); }));
@@ -177,7 +193,7 @@ TEST_F(ScanModelFollowTest, AnEmptiedTrashAfterTheScanShowsWhatANewScanShows) {
 TEST_F(ScanModelFollowTest, AMoveAfterTheScanShowsWhatANewScanShows) {
   ASSERT_TRUE(h.scan());
   moveItems();
-  expectAsAFreshScan(test::fixtureHomePaths()->paths().trash);
+  expectAsAFreshScan(test::fixtureHomePaths()->paths().trash, true);
   putBackElsewhere();
   expectAsAFreshScan();
 }

@@ -280,21 +280,5 @@ TEST(SpaceTreeTrash, WhatTheTrashMeasuredLeavesTheTree) {
   EXPECT_EQ(tree.root.find("/h/T"), nullptr);  // emptied out, gone
 }
 
-// A move's note is credited to the Trash with it and taken back with it.
-TEST(SpaceTreeTrash, AMovesNoteComesAndGoesWithIt) {
-  SpaceTree tree = sampleTree();
-  const SpaceTree before = tree;
-  auto move = tree.applyTrashMoves("/h/A/A1", 0, "/h/T");
-  ASSERT_TRUE(move);
-  tree.creditTrashFile("/h/T", 8);
-  EXPECT_EQ(tree.root.bytes, 1008u);
-  EXPECT_EQ(tree.root.fileCount, 11u);
-  EXPECT_EQ(tree.root.find("/h/T")->bytes, 408u);
-  EXPECT_EQ(tree.root.find("/h/T")->fileCount, 5u);
-  ASSERT_TRUE(tree.revertMove(*move, "/h/T"));
-  tree.undoTrashFile("/h/T", 8);
-  EXPECT_EQ(tree, before);
-}
-
 }  // namespace
 }  // namespace bm
