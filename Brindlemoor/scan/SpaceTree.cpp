@@ -90,13 +90,16 @@ std::optional<SpaceTreeMove> SpaceTree::applyTrashMoves(const std::string& path,
 
 bool SpaceTree::revertMove(const SpaceTreeMove& move, const std::string& trashPath) {
   if (move.parentPath != root.path && !root.find(move.parentPath)) return false;
+  // Back in its folder before the Trash lets it go: a folder holding both
+  // never looks empty on the way.
+  const bool back = root.reinsertMoved(move, true);
   if (move.creditedToTrash) {
     undoTrashCredit(trashPath, move.bytes, move.files);
   } else {
     root.bytes = saturatingAdd(root.bytes, move.bytes);
     root.fileCount = saturatingAdd(root.fileCount, move.files);
   }
-  return root.reinsertMoved(move, true);
+  return back;
 }
 
 void SpaceTree::undoTrashCredit(const std::string& trashPath, uint64_t bytes, uint64_t files) {

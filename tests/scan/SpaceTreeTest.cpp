@@ -256,6 +256,20 @@ TEST(SpaceTreeTrash, AnItemMeasuredInTheTrashGoesHome) {
   EXPECT_EQ(tree.root.bytes, 1000u);
 }
 
+// The Trash's folder held nothing but the item: it comes back into it.
+TEST(SpaceTreeTrash, AnItemBesideTheTrashComesBack) {
+  SpaceTree tree;
+  tree.root =
+      folder("/h", 500, 5, 200, 2, {folder("/h/share", 300, 3, 0, 0, {folder("/h/share/foo", 300, 3, 300, 3)})});
+  const SpaceTree before = tree;
+  auto move = tree.applyTrashMoves("/h/share/foo", 0, "/h/share/Trash");
+  ASSERT_TRUE(move);
+  EXPECT_EQ(tree.root.find("/h/share")->bytes, 300u);
+  EXPECT_EQ(tree.root.find("/h/share/Trash")->bytes, 300u);
+  EXPECT_TRUE(tree.revertMove(*move, "/h/share/Trash"));
+  EXPECT_EQ(tree, before);
+}
+
 // A walk that came after the item went home measured it there: what is
 // folded outside the Trash is something else and stays.
 TEST(SpaceTreeTrash, BytesFoldedOutsideTheTrashAreNotTheItems) {
