@@ -131,6 +131,15 @@ void ScanSpaceTree::arrive(SpaceTree& tree, std::vector<Keyed> arrived) {
   };
   for (auto& [key, item] : arrived) {
     if (inside(item->originalPath)) continue;
+    if (tree.root.find(item->trashPath)) {
+      // Moved while the walk ran, which came to the Trash after it: the
+      // tree holds it there (and at home too when the walk passed there
+      // first), as if it had lain in the Trash all along.
+      followed_[key].measuredInTrash = true;
+      taken.insert(item->originalPath);
+      if (tree.root.find(item->originalPath)) tree.dropMeasured(item->originalPath, item->bytes, 0, item->originalPath);
+      continue;
+    }
     if (std::optional<SpaceTreeMove> move = tree.applyTrashMoves(item->originalPath, item->bytes, trashFolder_)) {
       taken.insert(move->node.path);
       moves_.push_back({std::move(key), std::move(*move)});

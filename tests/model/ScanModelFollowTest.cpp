@@ -256,5 +256,34 @@ TEST(ScanSpaceTreeTest, AnItemMeasuredInBothPlacesIsCountedOnce) {
   EXPECT_FALSE(followed.spaceTreeIsStale());
 }
 
+// A move while the walk ran, the walk coming to the Trash after it: the tree
+// holds the item in the Trash already, takes nothing from its folder, and a
+// Put Back brings it home.
+TEST(ScanSpaceTreeTest, AnItemMovedBeforeTheWalkReachedTheTrashIsTakenOnce) {
+  SpaceTree tree;
+  tree.root = folderNode(
+      "/h", 1000, 10, 0,
+      {folderNode("/h/A", 600, 6, 600), folderNode("/h/T", 400, 4, 100, {folderNode("/h/T/files/c", 300, 3, 300)})});
+  ScanSpaceTree followed("/h/T");
+  followed.replace(std::make_shared<const SpaceTree>(tree), {});
+  JournalEntry entry;
+  entry.id = Uuid::random();
+  TrashedItem item;
+  item.originalPath = "/h/A/c";
+  item.trashPath = "/h/T/files/c";
+  item.bytes = 300;
+  entry.items.push_back(item);
+  followed.follow({entry});
+  EXPECT_EQ(followed.spaceTree()->root, tree.root);
+
+  entry.items[0].restored = true;
+  followed.follow({entry});
+  const SpaceNode& root = followed.spaceTree()->root;
+  EXPECT_EQ(root.bytes, 1000u);
+  EXPECT_EQ(root.find("/h/A")->bytes, 900u);
+  EXPECT_EQ(root.find("/h/T")->bytes, 100u);
+  EXPECT_FALSE(followed.spaceTreeIsStale());
+}
+
 }  // namespace
 }  // namespace bm
