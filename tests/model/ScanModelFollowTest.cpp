@@ -222,6 +222,18 @@ SpaceNode folderNode(const std::string& path, uint64_t bytes, uint64_t files, ui
   return node;
 }
 
+// The journal's record of /h/A/c (300 bytes) moved to the Trash /h/T.
+JournalEntry movedC() {
+  JournalEntry entry;
+  entry.id = Uuid::random();
+  TrashedItem item;
+  item.originalPath = "/h/A/c";
+  item.trashPath = "/h/T/files/c";
+  item.bytes = 300;
+  entry.items.push_back(item);
+  return entry;
+}
+
 // A walk that passed the Trash before a Put Back and the item's home after
 // it measured the item twice: only the Trash's copy goes.
 TEST(ScanSpaceTreeTest, AnItemMeasuredInBothPlacesIsCountedOnce) {
@@ -231,13 +243,7 @@ TEST(ScanSpaceTreeTest, AnItemMeasuredInBothPlacesIsCountedOnce) {
       {folderNode("/h/A", 900, 9, 200, {folderNode("/h/A/A1", 400, 4, 400), folderNode("/h/A/c", 300, 3, 300)}),
        folderNode("/h/T", 400, 4, 0,
                   {folderNode("/h/T/files", 400, 4, 100, {folderNode("/h/T/files/c", 300, 3, 300)})})});
-  JournalEntry entry;
-  entry.id = Uuid::random();
-  TrashedItem item;
-  item.originalPath = "/h/A/c";
-  item.trashPath = "/h/T/files/c";
-  item.bytes = 300;
-  entry.items.push_back(item);
+  JournalEntry entry = movedC();
   ScanSpaceTree followed("/h/T");
   followed.replace(std::make_shared<const SpaceTree>(tree), {entry});
   entry.items[0].restored = true;
@@ -266,13 +272,7 @@ TEST(ScanSpaceTreeTest, AnItemMovedBeforeTheWalkReachedTheTrashIsTakenOnce) {
       {folderNode("/h/A", 600, 6, 600), folderNode("/h/T", 400, 4, 100, {folderNode("/h/T/files/c", 300, 3, 300)})});
   ScanSpaceTree followed("/h/T");
   followed.replace(std::make_shared<const SpaceTree>(tree), {});
-  JournalEntry entry;
-  entry.id = Uuid::random();
-  TrashedItem item;
-  item.originalPath = "/h/A/c";
-  item.trashPath = "/h/T/files/c";
-  item.bytes = 300;
-  entry.items.push_back(item);
+  JournalEntry entry = movedC();
   followed.follow({entry});
   EXPECT_EQ(followed.spaceTree()->root, tree.root);
 
