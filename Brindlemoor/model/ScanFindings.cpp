@@ -26,6 +26,8 @@ void ScanFindings::clearChoices() {
 void ScanFindings::setFindings(std::vector<Finding> findings) {
   listed_ = std::move(findings);
   away_.clear();
+  measured_.reset();
+  now_.reset();
   showListed();
 }
 
@@ -39,8 +41,23 @@ bool isWithinAny(const std::string& path, const std::set<std::string>& roots) {
 }  // namespace
 
 void ScanFindings::showListed() {
-  std::vector<Finding> shown = listed_;
-  std::erase_if(shown, [&](const Finding& finding) { return isWithinAny(finding.url, away_); });
+  std::vector<Finding> shown;
+  for (const Finding& finding : listed_) {
+    if (isWithinAny(finding.url, away_)) continue;
+    Finding row = finding;
+    // Rows the tree has no node for (folded away) keep what the scan said.
+    const SpaceNode* before = measured_ && now_ != measured_ ? measured_->root.find(finding.url) : nullptr;
+    if (before) {
+      const SpaceNode* after = now_ ? now_->root.find(finding.url) : nullptr;
+      if (!after) continue;
+      row.physicalBytes = saturatingSubtract(saturatingAdd(row.physicalBytes, after->bytes), before->bytes);
+      if (row.isDir) row.logicalBytes = row.physicalBytes;
+      if (row.physicalBytes == 0 || row.physicalBytes < minimumBytes_) continue;
+    }
+    shown.push_back(std::move(row));
+  }
+  std::stable_sort(shown.begin(), shown.end(),
+                   [](const Finding& a, const Finding& b) { return a.physicalBytes > b.physicalBytes; });
   assignNotifying(this, findings_, std::move(shown), &ScanFindings::findingsChanged);
 }
 
@@ -93,6 +110,30 @@ void ScanFindings::followTrash(std::set<std::string> awayPaths) {
   away_ = std::move(awayPaths);
   showListed();
   forgetChoicesFor(away_);
+}
+
+void ScanFindings::followTree(std::shared_ptr<const SpaceTree> measured, std::shared_ptr<const SpaceTree> now,
+                              uint64_t minimumBytes) {
+  if (measured == measured_ && now == now_ && minimumBytes == minimumBytes_) return;
+  measured_ = std::move(measured);
+  now_ = std::move(now);
+  minimumBytes_ = minimumBytes;
+  const std::vector<Finding> before = findings_;
+  showListed();
+  // Rows that left the list take their choices with them (only theirs: a
+  // folder that shrank off the list leaves what lies inside it listed).
+  std::set<std::string> gone;
+  for (const Finding& finding : before) gone.insert(finding.url);
+  for (const Finding& finding : findings_) gone.erase(finding.url);
+  if (gone.empty()) return;
+  std::set<std::string> selection = selection_;
+  std::set<std::string> denied = deniedPaths_;
+  for (const std::string& path : gone) {
+    selection.erase(path);
+    denied.erase(path);
+  }
+  setSelection(std::move(selection));
+  assignNotifying(this, deniedPaths_, std::move(denied), &ScanFindings::deniedPathsChanged);
 }
 
 void ScanFindings::forgetChoicesFor(const std::set<std::string>& paths) {

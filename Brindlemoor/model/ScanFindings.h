@@ -2,12 +2,14 @@
 
 #include <QObject>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "scan/Finding.h"
+#include "scan/SpaceTree.h"
 #include "scan/Verdicts.h"
 #include "vault/VaultPlanItem.h"
 
@@ -51,6 +53,11 @@ class ScanFindings : public QObject {
   // findings are not listed while they are there, and come back with a Put
   // Back.
   void followTrash(std::set<std::string> awayPaths);
+  // The scan's tree as it measured it and as it is now: a row whose node
+  // left the tree, or shrank below `minimumBytes`, is not listed; the others
+  // change by what their node changed, so the list and the map agree.
+  void followTree(std::shared_ptr<const SpaceTree> measured, std::shared_ptr<const SpaceTree> now,
+                  uint64_t minimumBytes);
 
  signals:
   void findingsChanged();
@@ -64,7 +71,10 @@ class ScanFindings : public QObject {
 
   std::vector<Finding> listed_;  // as the scan gave them
   std::set<std::string> away_;
-  std::vector<Finding> findings_;  // listed_ without what is away
+  std::shared_ptr<const SpaceTree> measured_;
+  std::shared_ptr<const SpaceTree> now_;
+  uint64_t minimumBytes_ = 0;
+  std::vector<Finding> findings_;  // listed_ as the tree is now, without what is away
   std::set<std::string> selection_;
   std::optional<std::string> expandedPath_;
   std::set<std::string> deniedPaths_;

@@ -412,7 +412,7 @@ class ScanModel : public QObject {
   // plans from it instead of walking them again.
   MeasuredFolders findingWalks_;
   uint64_t journalObserver_ = 0;
-  std::set<std::string> journalItemsSeen_;  // trash paths of the items known when the findings came
+  std::set<std::string> journalItemsSeen_;  // trash paths of the items known as the findings' walk began
 };
 
 }  // namespace bm

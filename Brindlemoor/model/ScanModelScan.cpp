@@ -11,6 +11,7 @@
 #include "model/ScanModel.h"
 #include "platform/FileStatus.h"
 #include "scan/SharedExtentsPass.h"
+#include "scan/SpaceScanOptions.h"
 #include "scan/SpaceScanService.h"
 #include "vault/ReclaimJournal.h"
 #include "vault/VaultService.h"
@@ -53,6 +54,7 @@ void ScanModel::startScan(DistributionMode distribution, bool homeAccessAvailabl
   scanFindings_->clearChoices();
   flow_->setStage(Stage::browsing);
   journalAtScanStart_ = journal().entries();
+  tree_->noteScanStart(journalAtScanStart_);
   // A new run: clone figures of the last scan still being read are no
   // longer wanted.
   runScan(distribution, homeAccessAvailable, env_.homeFolder, budgetSeconds);
@@ -136,9 +138,14 @@ void ScanModel::finishScan(ScanEnding ending, bool homeAccessAvailable) {
     // A Put Back or a move while the walk ran is taken from what the walk
     // saw to what the journal says now.
     tree_->replace(std::make_shared<const SpaceTree>(std::move(ending.result->tree)), journalAtScanStart_);
-    tree_->follow(journal().entries());
     scanFindings_->setFindings(std::move(open.topFindings));
     findingWalks_ = std::move(open.folderWalks);
+    // The findings were measured with the journal the walk began with, as
+    // the tree was: what moved since is hidden, what came back shows.
+    journalItemsSeen_.clear();
+    for (const JournalEntry& entry : journalAtScanStart_)
+      for (const TrashedItem& item : entry.items) journalItemsSeen_.insert(item.trashPath);
+    followTrashedFindings(journal().entries());
     checkFindings();
     homeStorage_->setHomeSizes(open.totalPhysicalBytes,
                                ending.result->pendingCloneFigures
@@ -164,9 +171,6 @@ void ScanModel::arriveCloneFigures(uint64_t totalBytes, uint64_t cloneSharedByte
 
 void ScanModel::checkFindings() {
   findingsCheck_.abandon();
-  journalItemsSeen_.clear();
-  for (const JournalEntry& entry : journal().entries())
-    for (const TrashedItem& item : entry.items) journalItemsSeen_.insert(item.trashPath);
   std::vector<std::string> paths;
   for (const Finding& finding : findings())
     if (finding.actionable) paths.push_back(finding.url);
@@ -215,6 +219,10 @@ void ScanModel::followTrashedFindings(const std::vector<JournalEntry>& entries) 
     for (const TrashedItem& item : entry.items)
       if (!journalItemsSeen_.contains(item.trashPath) && !item.restored) away.insert(item.originalPath);
   scanFindings_->followTrash(std::move(away));
+  // The rows show the map's figures: the tree follows first.
+  tree_->follow(entries);
+  scanFindings_->followTree(tree_->measuredTree(), tree_->spaceTree(),
+                            SpaceScanOptions::standard().findings.minNodeBytes);
 }
 
 std::optional<double> ScanModel::scanFraction() const {

@@ -5,6 +5,7 @@
 #include <unordered_set>
 
 #include "fs/PathPolicy.h"
+#include "platform/FileStatus.h"
 #include "platform/qt/NotifyOnChange.h"
 
 namespace bm {
@@ -16,11 +17,37 @@ std::string keyOf(const JournalEntry& entry, const TrashedItem& item) {
 
 }  // namespace
 
+std::optional<std::string> ScanSpaceTree::notePath(const TrashedItem& item) const {
+  if (SpaceNode::parentPath(item.trashPath) != trashFolder_ + "/files") return std::nullopt;
+  return trashFolder_ + "/info/" + SpaceNode::nameForPath(item.trashPath) + ".trashinfo";
+}
+
+uint64_t ScanSpaceTree::noteBytesAt(const std::string& path) {
+  const std::optional<FileStatus> status = statPath(path);
+  return status && status->isRegular() ? status->allocatedBytes() : 0;
+}
+
+void ScanSpaceTree::noteScanStart(const std::vector<JournalEntry>& entries) {
+  notesAtScanStart_.clear();
+  for (const JournalEntry& entry : entries)
+    for (const TrashedItem& item : entry.items)
+      if (item.inTrash())
+        if (std::optional<std::string> note = notePath(item))
+          if (const uint64_t bytes = noteBytesAt(*note)) notesAtScanStart_[keyOf(entry, item)] = bytes;
+}
+
 void ScanSpaceTree::replace(std::shared_ptr<const SpaceTree> tree, const std::vector<JournalEntry>& entries) {
   followed_.clear();
   moves_.clear();
   for (const JournalEntry& entry : entries)
-    for (const TrashedItem& item : entry.items) followed_[keyOf(entry, item)] = {item.inTrash(), item.inTrash()};
+    for (const TrashedItem& item : entry.items) {
+      std::string key = keyOf(entry, item);
+      const auto note = notesAtScanStart_.find(key);
+      followed_[std::move(key)] = {item.inTrash(), item.inTrash(),
+                                   item.inTrash() && note != notesAtScanStart_.end() ? note->second : 0};
+    }
+  notesAtScanStart_.clear();
+  measured_ = tree;
   store(std::move(tree));
   assignNotifying(this, spaceTreeIsStale_, false, &ScanSpaceTree::spaceTreeIsStaleChanged);
   assignNotifying(this, lastSpaceMoves_, {}, &ScanSpaceTree::lastSpaceMovesChanged);
@@ -77,12 +104,17 @@ void ScanSpaceTree::leave(SpaceTree& tree, const std::vector<Keyed>& leaving) {
     Followed& known = followed_[key];
     if (!known.measuredInTrash) continue;
     known.measuredInTrash = false;
-    if (item->emptied) {
+    if (item->emptied || tree.root.find(item->originalPath)) {
+      // Emptied, or back where a walk that passed both places already
+      // measured it: only the Trash loses it.
       tree.dropFromTrash(std::nullopt, trashFolder_, item->trashPath, item->bytes);
     } else if (!tree.returnFromTrash(item->trashPath, item->originalPath, item->bytes) &&
                pathIsWithin(item->originalPath, tree.root.path)) {
       assignNotifying(this, spaceTreeIsStale_, true, &ScanSpaceTree::spaceTreeIsStaleChanged);
     }
+    if (const std::optional<std::string> note = notePath(*item); note && known.noteBytes)
+      tree.dropMeasured(*note, known.noteBytes, 1, trashFolder_);
+    known.noteBytes = 0;
   }
 }
 
@@ -99,6 +131,15 @@ void ScanSpaceTree::arrive(SpaceTree& tree, std::vector<Keyed> arrived) {
   };
   for (auto& [key, item] : arrived) {
     if (inside(item->originalPath)) continue;
+    if (tree.root.find(item->trashPath)) {
+      // Moved while the walk ran, which came to the Trash after it: the
+      // tree holds it there (and at home too when the walk passed there
+      // first), as if it had lain in the Trash all along.
+      followed_[key].measuredInTrash = true;
+      taken.insert(item->originalPath);
+      if (tree.root.find(item->originalPath)) tree.dropMeasured(item->originalPath, item->bytes, 0, item->originalPath);
+      continue;
+    }
     if (std::optional<SpaceTreeMove> move = tree.applyTrashMoves(item->originalPath, item->bytes, trashFolder_)) {
       taken.insert(move->node.path);
       moves_.push_back({std::move(key), std::move(*move)});

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,10 +31,15 @@ class ScanSpaceTree : public QObject {
       : QObject(parent), trashFolder_(std::move(trashFolder)) {}
 
   const std::shared_ptr<const SpaceTree>& spaceTree() const { return spaceTree_; }
+  // The tree as the scan measured it, before any change followed.
+  const std::shared_ptr<const SpaceTree>& measuredTree() const { return measured_; }
   int64_t spaceTreeGeneration() const { return spaceTreeGeneration_; }
   bool spaceTreeIsStale() const { return spaceTreeIsStale_; }
   const std::vector<SpaceTreeMove>& lastSpaceMoves() const { return lastSpaceMoves_; }
 
+  // A scan starts with the journal as `entries` holds it: the Trash's notes
+  // of the items in it then are measured with them.
+  void noteScanStart(const std::vector<JournalEntry>& entries);
   // A scan's fresh tree, measured with the journal as `entries` holds it:
   // what lay in the Trash then is in the tree's Trash.
   void replace(std::shared_ptr<const SpaceTree> tree, const std::vector<JournalEntry>& entries);
@@ -57,6 +63,7 @@ class ScanSpaceTree : public QObject {
   struct Followed {
     bool inTrash = false;
     bool measuredInTrash = false;  // it lay in the Trash when the tree was measured
+    uint64_t noteBytes = 0;        // its Trash note, measured with it (a move's own is left out)
   };
   struct Moved {
     std::string key;
@@ -66,10 +73,17 @@ class ScanSpaceTree : public QObject {
   // Items leaving the Trash, newest move first: back home or emptied.
   void leave(SpaceTree& tree, const std::vector<Keyed>& leaving);
   void arrive(SpaceTree& tree, std::vector<Keyed> arrived);
+  // The Trash's note of an item of this Trash ("info/<name>.trashinfo"), or
+  // nothing for an item of another Trash.
+  std::optional<std::string> notePath(const TrashedItem& item) const;
+  // The bytes the note at `path` takes on the disk, if it is there.
+  static uint64_t noteBytesAt(const std::string& path);
 
   std::string trashFolder_;
   std::map<std::string, Followed> followed_;
-  std::vector<Moved> moves_;  // oldest first
+  std::map<std::string, uint64_t> notesAtScanStart_;  // by key
+  std::vector<Moved> moves_;                          // oldest first
+  std::shared_ptr<const SpaceTree> measured_;
   std::shared_ptr<const SpaceTree> spaceTree_;
   int64_t spaceTreeGeneration_ = 0;
   bool spaceTreeIsStale_ = false;

@@ -7,6 +7,42 @@
 #include "platform/Date.h"
 
 namespace bm {
+namespace {
+
+// Makes the folders between the root and `trashPath` that the tree lacks: a
+// Trash that was empty when measured has no node yet.
+void makeTrashNodes(SpaceNode& root, const std::string& trashPath) {
+  SpaceNode* holder = &root;
+  while (holder->path != trashPath && !holder->isCollapsed) {
+    auto next = std::find_if(holder->children.begin(), holder->children.end(),
+                             [&](const SpaceNode& child) { return pathIsWithin(trashPath, child.path); });
+    if (next != holder->children.end()) {
+      holder = &*next;
+      continue;
+    }
+    const std::string prefix = holder->path == "/" ? "" : holder->path;
+    const size_t end = trashPath.find('/', prefix.size() + 1);
+    SpaceNode folder;
+    folder.path = trashPath.substr(0, end);
+    folder.name = SpaceNode::nameForPath(folder.path);
+    folder.kind = SpaceNode::Kind::directory;
+    folder.latestChange = static_cast<int64_t>(Date::now().secondsSince1970);
+    holder->children.push_back(std::move(folder));
+    holder = &holder->children.back();
+  }
+}
+
+// Folders on the way to the Trash left with nothing go: a move made them.
+bool pruneEmpty(SpaceNode& node, const std::string& trashPath) {
+  for (auto child = node.children.begin(); child != node.children.end(); ++child) {
+    if (!pathIsWithin(trashPath, child->path)) continue;
+    if (pruneEmpty(*child, trashPath)) node.children.erase(child);
+    break;
+  }
+  return node.kind == SpaceNode::Kind::directory && node.bytes == 0 && node.children.empty();
+}
+
+}  // namespace
 
 std::optional<SpaceTreeMove> SpaceTree::applyTrashMoves(const std::string& path, uint64_t requestedBytes,
                                                         const std::string& trashPath) {
@@ -41,37 +77,29 @@ std::optional<SpaceTreeMove> SpaceTree::applyTrashMoves(const std::string& path,
   }
 
   move.creditedToTrash = true;
+  makeTrashNodes(root, trashPath);
   auto holder = std::find_if(root.children.begin(), root.children.end(),
                              [&](const SpaceNode& child) { return pathIsWithin(trashPath, child.path); });
-  if (holder != root.children.end()) {
+  if (holder != root.children.end())
     holder->addTrashCredit(takenBytes, takenFiles, trashPath, 1);
-  } else if (SpaceNode::parentPath(trashPath) == root.path) {
-    SpaceNode trash;
-    trash.name = SpaceNode::nameForPath(trashPath);
-    trash.path = trashPath;
-    trash.kind = SpaceNode::Kind::directory;
-    trash.bytes = takenBytes;
-    trash.fileCount = takenFiles;
-    trash.latestChange = static_cast<int64_t>(Date::now().secondsSince1970);
-    trash.otherBytes = takenBytes;
-    trash.otherCount = 1;
-    root.children.push_back(std::move(trash));
-  } else {
+  else
     root.otherBytes = saturatingAdd(root.otherBytes, takenBytes);
-  }
   root.sortChildren();
   return move;
 }
 
 bool SpaceTree::revertMove(const SpaceTreeMove& move, const std::string& trashPath) {
   if (move.parentPath != root.path && !root.find(move.parentPath)) return false;
+  // Back in its folder before the Trash lets it go: a folder holding both
+  // never looks empty on the way.
+  const bool back = root.reinsertMoved(move, true);
   if (move.creditedToTrash) {
     undoTrashCredit(trashPath, move.bytes, move.files);
   } else {
     root.bytes = saturatingAdd(root.bytes, move.bytes);
     root.fileCount = saturatingAdd(root.fileCount, move.files);
   }
-  return root.reinsertMoved(move, true);
+  return back;
 }
 
 void SpaceTree::undoTrashCredit(const std::string& trashPath, uint64_t bytes, uint64_t files) {
@@ -81,11 +109,27 @@ void SpaceTree::undoTrashCredit(const std::string& trashPath, uint64_t bytes, ui
     holder->removeTrashCredit(bytes, files, trashPath);
   else
     root.otherBytes = saturatingSubtract(root.otherBytes, bytes);
-  std::erase_if(root.children, [&](const SpaceNode& child) { return child.path == trashPath && child.bytes == 0; });
+  pruneEmpty(root, trashPath);
   root.sortChildren();
 }
 
 namespace {
+
+// The deepest node of the tree holding `path` (or at it).
+const SpaceNode& deepestHolder(const SpaceNode& root, const std::string& path) {
+  const SpaceNode* holder = &root;
+  while (true) {
+    auto next = std::find_if(holder->children.begin(), holder->children.end(),
+                             [&](const SpaceNode& child) { return pathIsWithin(path, child.path); });
+    if (next == holder->children.end()) return *holder;
+    holder = &*next;
+  }
+}
+
+// The Trash folder an item in it lies in: "<trash>/files/<name>" → "<trash>".
+std::string trashOf(const std::string& trashItemPath) {
+  return SpaceNode::parentPath(SpaceNode::parentPath(trashItemPath));
+}
 
 void repath(SpaceNode& node, const std::string& from, const std::string& to) {
   node.path = to + node.path.substr(from.size());
@@ -98,6 +142,9 @@ bool SpaceTree::returnFromTrash(const std::string& trashItemPath, const std::str
   if (originalPath == root.path || !pathIsWithin(originalPath, root.path) || trashItemPath == root.path ||
       !pathIsWithin(trashItemPath, root.path))
     return false;
+  // Bytes folded outside the Trash are not the item's: a walk that came
+  // after the item went home measured it there.
+  if (!pathIsWithin(deepestHolder(root, trashItemPath).path, trashOf(trashItemPath))) return false;
   uint64_t takenBytes = bytes;
   uint64_t takenFiles = 0;
   std::optional<SpaceNode> removed;
@@ -123,7 +170,9 @@ bool SpaceTree::returnFromTrash(const std::string& trashItemPath, const std::str
     repath(move.node, trashItemPath, originalPath);
     move.node.name = SpaceNode::nameForPath(originalPath);
   }
-  return root.reinsertMoved(move, true);
+  const bool back = root.reinsertMoved(move, true);
+  pruneEmpty(root, trashItemPath);
+  return back;
 }
 
 void SpaceTree::dropFromTrash(const std::optional<SpaceTreeMove>& move, const std::string& trashPath,
@@ -135,15 +184,22 @@ void SpaceTree::dropFromTrash(const std::optional<SpaceTreeMove>& move, const st
     root.fileCount = saturatingSubtract(root.fileCount, move->files);
     return;
   }
-  if (trashItemPath == root.path || !pathIsWithin(trashItemPath, root.path)) return;
+  dropMeasured(trashItemPath, bytes, 0, trashOf(trashItemPath));
+}
+
+bool SpaceTree::dropMeasured(const std::string& path, uint64_t bytes, uint64_t files, const std::string& within) {
+  if (path == root.path || !pathIsWithin(path, root.path) || !pathIsWithin(deepestHolder(root, path).path, within))
+    return false;
   uint64_t takenBytes = bytes;
-  uint64_t takenFiles = 0;
+  uint64_t takenFiles = files;
   std::optional<SpaceNode> removed;
   std::string from;
-  if (!root.removeDescendant(trashItemPath, takenBytes, takenFiles, removed, from, true)) return;
+  if (!root.removeDescendant(path, takenBytes, takenFiles, removed, from, true)) return false;
   root.bytes = saturatingSubtract(root.bytes, takenBytes);
   root.fileCount = saturatingSubtract(root.fileCount, takenFiles);
+  pruneEmpty(root, path);
   root.sortChildren();
+  return true;
 }
 
 }  // namespace bm

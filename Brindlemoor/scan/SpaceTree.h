@@ -50,8 +50,14 @@ struct SpaceTree {
   // An item that lay in the Trash when the tree was measured (at
   // `trashItemPath`, `bytes`) went back to `originalPath`: its node or bytes
   // leave the Trash for the deepest folder of the tree holding that path.
-  // False, and no change, when the tree holds nothing of it.
+  // False, and no change, when the tree holds nothing of it in the Trash.
   bool returnFromTrash(const std::string& trashItemPath, const std::string& originalPath, uint64_t bytes);
+
+  // Takes what the tree measured at `path` out of it: its node, or else
+  // `bytes` and `files` folded into the deepest folder holding it, which
+  // must lie within `within` (what is folded elsewhere is something else).
+  // False, and no change, when the tree holds nothing of it there.
+  bool dropMeasured(const std::string& path, uint64_t bytes, uint64_t files, const std::string& within);
 
   // The Trash was emptied of an item: what it took there leaves the tree.
   // `move`: the item's own move record (its credit goes); without one, the

@@ -5,6 +5,7 @@
 #include <QThread>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -81,6 +82,26 @@ inline void clearFixtureHome() {
   for (const auto& entry : std::filesystem::directory_iterator(fixtureHome()))
     std::filesystem::remove_all(entry.path());
 }
+
+// Blocks work on another thread until the test lets it go.
+struct WorkGate {
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool open = false;
+  std::atomic<int> entered{0};
+  std::atomic<int> passed{0};
+  void wait() {
+    ++entered;
+    std::unique_lock lock(mutex);
+    changed.wait(lock, [&] { return open; });
+    ++passed;
+  }
+  void release() {
+    std::lock_guard lock(mutex);
+    open = true;
+    changed.notify_all();
+  }
+};
 
 // The storage reports the probes answer, counted.
 struct FakeStorage {

@@ -16,6 +16,7 @@ namespace {
 using test::ScanModelHarness;
 using test::SignalCounter;
 using test::waitUntil;
+using test::WorkGate;
 
 using test::MiB;
 
@@ -29,29 +30,9 @@ const Finding* findingAt(const ScanModel& model, const std::string& path) {
   return nullptr;
 }
 
-// Blocks the plan until the test lets it go.
-struct Gate {
-  std::mutex mutex;
-  std::condition_variable changed;
-  bool open = false;
-  std::atomic<int> entered{0};
-  std::atomic<int> passed{0};
-  void wait() {
-    ++entered;
-    std::unique_lock lock(mutex);
-    changed.wait(lock, [&] { return open; });
-    ++passed;
-  }
-  void release() {
-    std::lock_guard lock(mutex);
-    open = true;
-    changed.notify_all();
-  }
-};
-
 // A vault that allows every path with `bytes` each; its planner (or, with
 // `gateMoves`, its re-validation) waits at the gate.
-std::shared_ptr<VaultService> gatedVault(std::shared_ptr<Gate> gate, bool gateMoves = false, uint64_t bytes = 100) {
+std::shared_ptr<VaultService> gatedVault(std::shared_ptr<WorkGate> gate, bool gateMoves = false, uint64_t bytes = 100) {
   return std::make_shared<VaultService>(
       [gate, gateMoves, bytes](const std::vector<std::string>& paths, const std::vector<std::string>&,
                                const VaultMeterRef&) {
@@ -322,7 +303,7 @@ TEST(ScanModelPlanFailureTest, AFailingVaultEndsThePlansJobWithItsReason) {
 
 class ScanModelPlanStopTest : public testing::Test {
  protected:
-  std::shared_ptr<Gate> gate = std::make_shared<Gate>();
+  std::shared_ptr<WorkGate> gate = std::make_shared<WorkGate>();
   ScanModelHarness h;
   ScanModel& m() { return *h.model; }
 

@@ -160,7 +160,8 @@ TEST(SpaceTreeMoves, ExistingTrashNodeGrowsAndShrinksBack) {
 
 TEST(SpaceTreeMoves, FreedesktopTrashDeepInsideTheTreeIsCredited) {
   const std::string trash = "/h/.local/share/Trash";
-  // No node on the way: the root's folded bytes take the credit.
+  // No node on the way: the folders down to the Trash are made, and go
+  // again once it is empty.
   {
     SpaceTree tree = sampleTree();
     const SpaceTree before = tree;
@@ -168,11 +169,18 @@ TEST(SpaceTreeMoves, FreedesktopTrashDeepInsideTheTreeIsCredited) {
     ASSERT_TRUE(move);
     EXPECT_TRUE(move->creditedToTrash);
     EXPECT_EQ(tree.root.bytes, 1000u);
-    EXPECT_EQ(tree.root.otherBytes, 400u);
+    EXPECT_EQ(tree.root.otherBytes, 100u);
+    for (const std::string& path : std::vector<std::string>{"/h/.local", "/h/.local/share", trash}) {
+      const SpaceNode* node = tree.root.find(path);
+      ASSERT_NE(node, nullptr) << path;
+      EXPECT_EQ(node->bytes, 300u);
+      EXPECT_EQ(node->fileCount, 3u);
+    }
+    EXPECT_EQ(tree.root.find(trash)->otherBytes, 300u);
     EXPECT_TRUE(tree.revertMove(*move, trash));
     EXPECT_EQ(tree, before);
   }
-  // A node for ~/.local: it grows and folds the Trash.
+  // A node for ~/.local: it grows, and the folders below it are made.
   {
     SpaceTree tree = sampleTree();
     tree.root.children.push_back(folder("/h/.local", 70, 1, 70, 1));
@@ -184,8 +192,9 @@ TEST(SpaceTreeMoves, FreedesktopTrashDeepInsideTheTreeIsCredited) {
     const SpaceNode* local = tree.root.find("/h/.local");
     EXPECT_EQ(local->bytes, 470u);
     EXPECT_EQ(local->fileCount, 5u);
-    EXPECT_EQ(local->otherBytes, 470u);
-    EXPECT_EQ(local->otherCount, 1u);
+    EXPECT_EQ(local->otherBytes, 70u);
+    ASSERT_NE(tree.root.find(trash), nullptr);
+    EXPECT_EQ(tree.root.find(trash)->bytes, 400u);
     EXPECT_EQ(tree.root.bytes, 1070u);
     EXPECT_TRUE(tree.revertMove(*move, trash));
     EXPECT_EQ(tree, before);
@@ -214,6 +223,75 @@ TEST(SpaceTreeMoves, AdditionsSaturate) {
   EXPECT_EQ(trash->bytes, UINT64_MAX);
   EXPECT_EQ(trash->otherBytes, UINT64_MAX);
   EXPECT_EQ(trash->fileCount, UINT64_MAX);
+}
+
+// /h (1000): A (600: A1 400 + 200 folded), a Trash (400) holding the node
+// "c" (300, 3 files) and 100 folded bytes, nothing else folded.
+SpaceTree treeWithTrash() {
+  SpaceTree tree;
+  tree.root = folder(
+      "/h", 1000, 10, 0, 0,
+      {folder("/h/A", 600, 6, 200, 2, {folder("/h/A/A1", 400, 4, 400, 4)}),
+       folder("/h/T", 400, 4, 0, 0, {folder("/h/T/files", 400, 4, 100, 1, {folder("/h/T/files/c", 300, 3, 300, 3)})})});
+  return tree;
+}
+
+TEST(SpaceTreeTrash, AnItemMeasuredInTheTrashGoesHome) {
+  SpaceTree tree = treeWithTrash();
+  // As a node under its old folder, the Trash's folders left empty going.
+  ASSERT_TRUE(tree.returnFromTrash("/h/T/files/c", "/h/A/c", 300));
+  EXPECT_EQ(tree.root.bytes, 1000u);
+  EXPECT_EQ(tree.root.fileCount, 10u);
+  const SpaceNode* home = tree.root.find("/h/A/c");
+  ASSERT_NE(home, nullptr);
+  EXPECT_EQ(home->bytes, 300u);
+  EXPECT_EQ(home->fileCount, 3u);
+  EXPECT_EQ(tree.root.find("/h/A")->bytes, 900u);
+  EXPECT_EQ(tree.root.find("/h/T")->bytes, 100u);
+  EXPECT_EQ(tree.root.find("/h/T/files/c"), nullptr);
+  // Folded in the Trash: its bytes go home folded too.
+  ASSERT_TRUE(tree.returnFromTrash("/h/T/files/d", "/h/A/A1/d", 100));
+  EXPECT_EQ(tree.root.find("/h/A/A1")->otherBytes, 500u);
+  EXPECT_EQ(tree.root.find("/h/T"), nullptr);
+  EXPECT_EQ(tree.root.bytes, 1000u);
+}
+
+// The Trash's folder held nothing but the item: it comes back into it.
+TEST(SpaceTreeTrash, AnItemBesideTheTrashComesBack) {
+  SpaceTree tree;
+  tree.root =
+      folder("/h", 500, 5, 200, 2, {folder("/h/share", 300, 3, 0, 0, {folder("/h/share/foo", 300, 3, 300, 3)})});
+  const SpaceTree before = tree;
+  auto move = tree.applyTrashMoves("/h/share/foo", 0, "/h/share/Trash");
+  ASSERT_TRUE(move);
+  EXPECT_EQ(tree.root.find("/h/share")->bytes, 300u);
+  EXPECT_EQ(tree.root.find("/h/share/Trash")->bytes, 300u);
+  EXPECT_TRUE(tree.revertMove(*move, "/h/share/Trash"));
+  EXPECT_EQ(tree, before);
+}
+
+// A walk that came after the item went home measured it there: what is
+// folded outside the Trash is something else and stays.
+TEST(SpaceTreeTrash, BytesFoldedOutsideTheTrashAreNotTheItems) {
+  SpaceTree tree = sampleTree();
+  const SpaceTree before = tree;
+  EXPECT_FALSE(tree.returnFromTrash("/h/T/files/c", "/h/A/c", 50));
+  EXPECT_FALSE(tree.dropMeasured("/h/T/files/c", 50, 0, "/h/T"));
+  tree.dropFromTrash(std::nullopt, "/h/T", "/h/T/files/c", 50);
+  EXPECT_EQ(tree, before);
+}
+
+TEST(SpaceTreeTrash, WhatTheTrashMeasuredLeavesTheTree) {
+  SpaceTree tree = treeWithTrash();
+  // A note folded in the Trash's folder: its bytes and one file.
+  ASSERT_TRUE(tree.dropMeasured("/h/T/files/c.trashinfo", 100, 1, "/h/T"));
+  EXPECT_EQ(tree.root.bytes, 900u);
+  EXPECT_EQ(tree.root.fileCount, 9u);
+  EXPECT_EQ(tree.root.find("/h/T/files")->otherBytes, 0u);
+  tree.dropFromTrash(std::nullopt, "/h/T", "/h/T/files/c", 300);
+  EXPECT_EQ(tree.root.bytes, 600u);
+  EXPECT_EQ(tree.root.fileCount, 6u);
+  EXPECT_EQ(tree.root.find("/h/T"), nullptr);  // emptied out, gone
 }
 
 }  // namespace

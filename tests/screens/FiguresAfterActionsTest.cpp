@@ -265,13 +265,17 @@ TEST_F(FiguresAfterActionsTest, ItemsInTheTrashBeforeTheScanFollowTheJournalToo)
 
   putBackFromActivity(moved);
   ASSERT_NE(node(pip), nullptr);
-  EXPECT_EQ(m().spaceTree()->root.bytes, scannedWithPipInTrash.root.bytes);
   EXPECT_FALSE(m().spaceTreeIsStale());
 
-  // What the scan finds now is what the followed tree said.
+  // What the scan finds now is what the followed tree said (the Trash's
+  // note of the item went with it).
   const uint64_t followedCache = node(h.path(".cache"))->bytes;
+  const SpaceNode followedRoot = m().spaceTree()->root;
+  EXPECT_LT(followedRoot.bytes, scannedWithPipInTrash.root.bytes);
   ASSERT_TRUE(h.scan());
   EXPECT_EQ(node(h.path(".cache"))->bytes, followedCache);
+  EXPECT_EQ(m().spaceTree()->root.bytes, followedRoot.bytes);
+  EXPECT_EQ(m().spaceTree()->root.fileCount, followedRoot.fileCount);
 }
 
 // A Put Back that lands after the walk saw the item in the Trash and before
