@@ -51,7 +51,11 @@ AppContext::AppContext(std::shared_ptr<const PathPolicy> paths, std::optional<st
       [](std::function<void(bool)> answer) { answer(Notifier::current().available()); });
 }
 
-AppContext::~AppContext() = default;
+AppContext::~AppContext() {
+  // Work still on the pool (the start's settling of the journal, a
+  // centre's reading) uses what the context holds: it ends first.
+  workers_->finishAll();
+}
 
 std::unique_ptr<AppContext> AppContext::ofHome(const HomePaths& home, const DiskCentres& disk) {
   std::optional<std::string> stateFolder;

@@ -16,6 +16,10 @@ WorkerPool::WorkerPool() {
 }
 
 WorkerPool::~WorkerPool() {
+  finishAll();
+}
+
+void WorkerPool::finishAll() {
   pool_.waitForDone();
   lowPriority_.waitForDone();
 }

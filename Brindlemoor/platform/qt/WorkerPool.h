@@ -56,6 +56,8 @@ class WorkerPool {
 
   // Waits at most `limit` for the submitted work to finish; true when all did.
   bool drain(std::chrono::milliseconds limit);
+  // Waits for all the submitted work, however long it takes.
+  void finishAll();
 
   // No work runs or waits now.
   bool idle() const;
