@@ -6,20 +6,12 @@
 
 #include "apps/AppFacts.h"
 #include "apps/InstallerRecords.h"
+#include "support/LocalDays.h"
 
 namespace bm {
 namespace {
 
-// Noon, local time, `days` before 2024-05-15 (a Wednesday).
-Date daysBefore(int days, int hour = 12) {
-  tm parts{};
-  parts.tm_year = 124;
-  parts.tm_mon = 4;
-  parts.tm_mday = 15 - days;
-  parts.tm_hour = hour;
-  parts.tm_isdst = -1;
-  return Date::fromSeconds(static_cast<double>(std::mktime(&parts)));
-}
+using test::daysBefore;
 
 TEST(AppFactsTest, RelativeAgesCountCalendarDays) {
   using Unit = RelativeAge::Unit;

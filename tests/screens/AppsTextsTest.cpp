@@ -4,6 +4,7 @@
 
 #include "apps/qt/AppsLists.h"
 #include "screens/apps/AppsTexts.h"
+#include "support/LocalDays.h"
 
 namespace bm {
 namespace {
@@ -51,16 +52,7 @@ TEST(AppsTextsTest, TheInstalledTitleNamesTheFileOfACopy) {
             "Foo is open. Quit it first \u2014 a running app keeps rewriting its data while it moves.");
 }
 
-// Noon, local time, `days` before 2024-05-15 (a Wednesday).
-Date daysBefore(int days, int hour = 12) {
-  tm parts{};
-  parts.tm_year = 124;
-  parts.tm_mon = 4;
-  parts.tm_mday = 15 - days;
-  parts.tm_hour = hour;
-  parts.tm_isdst = -1;
-  return Date::fromSeconds(static_cast<double>(std::mktime(&parts)));
-}
+using test::daysBefore;
 
 TEST(AppsTextsTest, RelativeAgesAndDays) {
   const Date now = daysBefore(0);
