@@ -354,6 +354,7 @@ class ScanModel : public QObject {
   // Findings a mover elsewhere (Apps, the Sweep) took to the Trash since
   // they were listed leave the list.
   void followJournal();
+  // The map's tree and then the list follow the journal as `entries` holds it.
   void followTrashedFindings(const std::vector<JournalEntry>& entries);
   // The result of the last move follows its journal entry: what another
   // page put back or an emptied Trash took is no longer in the Trash.

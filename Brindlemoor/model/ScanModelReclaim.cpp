@@ -286,7 +286,6 @@ void ScanModel::finishMove(const VaultMoveResult& outcome, const std::vector<Vau
   }
   const std::vector<JournalEntry> entries = journal().entries();
   followTrashedFindings(entries);
-  tree_->follow(entries);
   result_->setCanPutBack(true);
 
   afterMove_.start<std::optional<StorageReport>>(
@@ -338,8 +337,9 @@ void ScanModel::followReclaimEntry() {
 
 void ScanModel::finishPutBack(const PutBackSummary& summary, const Uuid& entry,
                               const std::function<void(const PutBackSummary&)>& done) {
-  // Back by this Put Back or before it: either way at its place again.
-  tree_->follow(journal().entries());
+  // Back by this Put Back or before it: either way at its place again, on
+  // the map and in the list.
+  followTrashedFindings(journal().entries());
   const std::optional<JournalEntry> recorded = journal().entry(entry);
   const int64_t remainingCount = result_->recordPutBack(summary, recorded);
 
