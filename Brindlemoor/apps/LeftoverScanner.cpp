@@ -1,6 +1,7 @@
 #include "apps/LeftoverScanner.h"
 
 #include "base/ProgressCallback.h"
+#include "base/TranslationMarker.h"
 #include "fs/CoreFileSystem.h"
 #include "platform/Unicode.h"
 #include "reviews/ReviewPaths.h"
@@ -27,11 +28,14 @@ bool holdsIdentifierComponents(const std::string& name, const std::string& ident
 LeftoverMatchReason leftoverMatchReason(const Leftover& leftover, const InstalledApp& app) {
   const std::string leaf = fileNameOf(leftover.path);
   if (app.kind == AppKind::appImage && leftover.locationId == "menu_entry")
-    return {"its menu entry starts this AppImage", true};
-  if (app.kind == AppKind::appImage && leftover.locationId == "menu_icon") return {"named after its menu entry", true};
-  if (app.kind == AppKind::snap && leftover.locationId == "snap_data") return {"snap name match", true};
-  if (holdsIdentifierComponents(lowercased(leaf), lowercased(app.appId))) return {"app ID match", true};
-  return {"folder named \u201c" + leaf + "\u201d", false};
+    return {BM_TR_NOOP("LeftoverMatch", "its menu entry starts this AppImage"), true, {}};
+  if (app.kind == AppKind::appImage && leftover.locationId == "menu_icon")
+    return {BM_TR_NOOP("LeftoverMatch", "named after its menu entry"), true, {}};
+  if (app.kind == AppKind::snap && leftover.locationId == "snap_data")
+    return {BM_TR_NOOP("LeftoverMatch", "snap name match"), true, {}};
+  if (holdsIdentifierComponents(lowercased(leaf), lowercased(app.appId)))
+    return {BM_TR_NOOP("LeftoverMatch", "app ID match"), true, {}};
+  return {BM_TR_NOOP("LeftoverMatch", "folder named \u201c%1\u201d"), false, leaf};
 }
 
 bool isLeftoverWorkCancelled(ProgressCallback& progress) {

@@ -17,8 +17,9 @@ class ProgressCallback;
 // dot-separated parts ("com.foo.bar", "com.foo.bar.desktop") is strong, so a
 // neighbour's "com.foo.barista" never is.
 struct LeftoverMatchReason {
-  std::string text;
+  std::string text;  // English source text, translated at the Qt edge ("LeftoverMatch")
   bool strong = false;
+  std::string folderName;  // fills the text's %1, when it has one
   bool operator==(const LeftoverMatchReason&) const = default;
 };
 LeftoverMatchReason leftoverMatchReason(const Leftover& leftover, const InstalledApp& app);

@@ -43,14 +43,14 @@ TEST_F(LeftoverScannerTest, MatchReasonsAreStrongOnlyForWholeIdentifierParts) {
     LeftoverMatchReason reason;
   };
   const Case cases[] = {
-      {"cache", "/h/.cache/com.foo.bar", {"app ID match", true}},
-      {"autostart", "/h/.config/autostart/COM.FOO.BAR.desktop", {"app ID match", true}},
-      {"cache", "/h/.cache/com.foo.barista", {"folder named \u201ccom.foo.barista\u201d", false}},
-      {"flatpak_data", "/h/.var/app/xcom.foo.bar", {"folder named \u201cxcom.foo.bar\u201d", false}},
-      {"cache", "/h/.cache/com.foo.bar-old", {"folder named \u201ccom.foo.bar-old\u201d", false}},
-      {"cache", "/h/.cache/com.foo.bar/", {"app ID match", true}},
-      {"menu_entry", "/h/.local/share/applications/com.foo.bar.helper.desktop", {"app ID match", true}},
-      {"data", "/h/.local/share/Code", {"folder named \u201cCode\u201d", false}},
+      {"cache", "/h/.cache/com.foo.bar", {"app ID match", true, ""}},
+      {"autostart", "/h/.config/autostart/COM.FOO.BAR.desktop", {"app ID match", true, ""}},
+      {"cache", "/h/.cache/com.foo.barista", {"folder named \u201c%1\u201d", false, "com.foo.barista"}},
+      {"flatpak_data", "/h/.var/app/xcom.foo.bar", {"folder named \u201c%1\u201d", false, "xcom.foo.bar"}},
+      {"cache", "/h/.cache/com.foo.bar-old", {"folder named \u201c%1\u201d", false, "com.foo.bar-old"}},
+      {"cache", "/h/.cache/com.foo.bar/", {"app ID match", true, ""}},
+      {"menu_entry", "/h/.local/share/applications/com.foo.bar.helper.desktop", {"app ID match", true, ""}},
+      {"data", "/h/.local/share/Code", {"folder named \u201c%1\u201d", false, "Code"}},
   };
   for (const Case& c : cases)
     EXPECT_EQ(leftoverMatchReason({c.location, "", c.path, 0, LeftoverCategory::cache, true}, app), c.reason) << c.path;

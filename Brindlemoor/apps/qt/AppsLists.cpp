@@ -31,6 +31,12 @@ QString q(const std::string& text) {
   return QString::fromStdString(text);
 }
 
+// Why a leftover belongs to its app, in the user's language.
+QString matchWords(const LeftoverMatchReason& reason) {
+  const QString text = QCoreApplication::translate("LeftoverMatch", reason.text.c_str());
+  return reason.folderName.empty() ? text : text.arg(q(reason.folderName));
+}
+
 // With their plural forms from the catalogue.
 QString words(const char* text, int64_t count) {
   return QCoreApplication::translate("AppsLists", text, nullptr, static_cast<int>(count));
@@ -256,14 +262,15 @@ std::vector<AppsDetailItem> installedDetailItems(const InstalledApp& app,
       item.selectable = false;
       item.defaultOn = false;
     } else if (leftover.readOnly) {
-      item.match = AppsLists::tr("%1 \u00b7 read-only").arg(q(leftoverMatchReason(leftover, app).text)).toStdString();
+      item.match =
+          AppsLists::tr("%1 \u00b7 read-only").arg(matchWords(leftoverMatchReason(leftover, app))).toStdString();
       if (leftover.sharedWith)
         item.caution = AppsLists::tr("also used by %1").arg(q(*leftover.sharedWith)).toStdString();
       item.selectable = false;
       item.defaultOn = false;
     } else {
       const LeftoverMatchReason reason = leftoverMatchReason(leftover, app);
-      item.match = reason.text;
+      item.match = matchWords(reason).toStdString();
       if (app.otherCopies >= 1)
         item.caution = AppsLists::tr("the other copy of %1 uses it too").arg(q(app.name)).toStdString();
       item.defaultOn = reason.strong && app.otherCopies == 0;
