@@ -113,7 +113,7 @@ bm::UninstallViewModel::Environment madeUp(bm::WorkerPool& workers, int installe
   };
   env.isRunning = [](const std::string&) { return false; };
   env.bundleMovable = [](const std::string&) { return true; };
-  env.runInBackground = [&workers](std::function<void()> work) { workers.submit(std::move(work)); };
+  env.runInBackground = workers.runner();
   env.home = "/home/u";
   return env;
 }
@@ -122,7 +122,7 @@ bm::UninstallViewModel::Environment madeUp(bm::WorkerPool& workers, int installe
 struct ListOver {
   bm::WorkerPool workers;
   bm::UninstallViewModel model;
-  bm::AppsIconCache icons{[this](std::function<void()> work) { workers.submit(std::move(work)); }};
+  bm::AppsIconCache icons{workers.runner()};
   bm::AppsListColumn column{model, icons};
 
   ListOver(int installed, int leftBehind) : model(madeUp(workers, installed, leftBehind)) {
@@ -215,7 +215,7 @@ int main(int argc, char** argv) {
   auto environment = [&] {
     bm::UninstallViewModel::Environment env =
         bm::UninstallViewModel::Environment::over(apps, bm::AppScanner::Environment{apps.paths, {}, {}, std::nullopt});
-    env.runInBackground = [&workers](std::function<void()> work) { workers.submit(std::move(work)); };
+    env.runInBackground = workers.runner();
     return env;
   };
   std::vector<double> runs;

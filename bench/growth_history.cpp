@@ -130,7 +130,7 @@ int main(int argc, char** argv) {
     return std::optional<GrowthReading>(
         GrowthReading{GrowthSample(date, 100 * gibibyte, 100 * gibibyte, 1000 * gibibyte), "Data"});
   };
-  env.runInBackground = [&workers](std::function<void()> job) { workers.submit(std::move(job)); };
+  env.runInBackground = workers.runner();
 
   // growth.json is read and decoded on a worker; the main thread builds the
   // history and takes the decoded lists over.

@@ -543,9 +543,11 @@ int BMText::heightForWidth(int width) const {
   // at a narrower width (its maximum, or its own width when the layout
   // aligns it): measure at the width it will really get.
   int given = std::min(width, maximumWidth());
-  if (QLayout* layout = parentWidget() ? parentWidget()->layout() : nullptr)
-    if (const QLayoutItem* item = itemHolding(layout, this); item && (item->alignment() & Qt::AlignHorizontal_Mask))
-      given = std::min(given, sizeHint().width());
+  // Only a text narrower than the width offered can be aligned narrower.
+  if (const int own = sizeHint().width(); own < given)
+    if (QLayout* layout = parentWidget() ? parentWidget()->layout() : nullptr)
+      if (const QLayoutItem* item = itemHolding(layout, this); item && (item->alignment() & Qt::AlignHorizontal_Mask))
+        given = own;
   return static_cast<int>(std::ceil(heightForLineWidth(given)));
 }
 

@@ -207,9 +207,8 @@ void ScanModel::arriveFindingsCheck(const VaultPlan& plan) {
 
 void ScanModel::followJournal() {
   const std::vector<JournalEntry> entries = journal().entries();
-  tree_->follow(entries);
-  followReclaimEntry();
   followTrashedFindings(entries);
+  followReclaimEntry();
 }
 
 void ScanModel::followTrashedFindings(const std::vector<JournalEntry>& entries) {

@@ -118,7 +118,7 @@ UninstallViewModel::Environment appsOverFixture(const AppContext& context) {
 
 UninstallViewModel::Environment tourEnvironment(WorkCenter& center, const AppContext& context) {
   UninstallViewModel::Environment env = appsOverFixture(context);
-  env.runInBackground = [&workers = context.workers()](std::function<void()> work) { workers.submit(std::move(work)); };
+  env.runInBackground = context.workers().runner();
   const std::string trash = context.paths()->paths().trash;
   env.isRunning = [](const std::string& path) { return path.ends_with("/Notes-Pro-4.1.0.AppImage"); };
   env.uninstallApp = [trash](const InstalledApp& app, bool moveBundle, const std::vector<Leftover>& items,

@@ -109,7 +109,7 @@ QStringList writeAskTour(const QString& directory, const AppContext& context) {
   const std::string home = context.paths()->home();
   IntelligenceCenter::Environment environment;
   environment.context = AssistantContext::system(context.paths());
-  environment.submit = [&workers = context.workers()](std::function<void()> work) { workers.submit(std::move(work)); };
+  environment.submit = context.workers().runner();
   IntelligenceCenter center(environment);
   center.setProvider(IntelligenceProvider::claudeCode);
   FixtureSystemData systemData(home);

@@ -170,7 +170,7 @@ QStringList writeAssistantViewsTour(const QString& directory, const AppContext& 
   IntelligenceCenter::Environment centerEnvironment;
   const std::shared_ptr<const PathPolicy>& paths = context.paths();
   const std::string& home = paths->home();
-  auto submit = [&workers = context.workers()](std::function<void()> work) { workers.submit(std::move(work)); };
+  auto submit = context.workers().runner();
   centerEnvironment.context = AssistantContext::system(paths);
   centerEnvironment.submit = submit;
   IntelligenceCenter center(centerEnvironment);

@@ -627,8 +627,9 @@ class ShellTour {
     const timespec times[2] = {{week, 0}, {week, 0}};
     ::futimens(fd, times);
     ::close(fd);
-    if (!made) leftOut("today/confirm", "the disk could not give a model of 20.2 GB its blocks");
-    if (made) {
+    if (!made) {
+      leftOut("today/confirm", "the disk could not give a model of 20.2 GB its blocks");
+    } else {
       holds_.stopScansAtTheLimit(false);
       // Put Back from Activity may still be bringing the last items home.
       WorkCenter& center = view_.models().workCenter();

@@ -194,8 +194,7 @@ QStringList writeSnapshotsTour(const QString& directory, const AppContext& conte
   // snapper refuses this account its listing.
   writeSnapperFile(folder.filePath("refuse-listing"), "");
   WorkerPool workers;
-  LocalSnapshotsModel refused(snapper, workCenter,
-                              [&workers](std::function<void()> work) { workers.submit(std::move(work)); });
+  LocalSnapshotsModel refused(snapper, workCenter, workers.runner());
   bool landed = false;
   QObject::connect(&refused, &LocalSnapshotsModel::listingApplied, [&] { landed = true; });
   refused.refresh();

@@ -45,6 +45,7 @@
 #include "screens/map/SpaceMapView.h"
 #include "screens/map/SunburstView.h"
 #include "tour/FixtureDisk.h"
+#include "tour/ReviewsTour.h"
 #include "tour/Still.h"
 #include "vault/ReclaimJournal.h"
 #include "vault/VaultPolicy.h"
@@ -160,14 +161,6 @@ bool waitFor(const std::function<bool()>& done) {
   return true;
 }
 
-WorkCenter::Environment quietMapWorkCenter() {
-  WorkCenter::Environment env = WorkCenter::Environment::live();
-  env.schedule = [](std::chrono::milliseconds, QObject*, std::function<void()>) {};
-  env.isRunningAsAppBundle = [] { return false; };
-  env.setBadgeLabel = [](const QString&) {};
-  return env;
-}
-
 StorageReport fixtureStorage() {
   StorageReport report;
   report.totalCapacity = 1536 * kMiB;
@@ -204,7 +197,7 @@ struct TourModels {
   std::unique_ptr<PreferenceStore> preferences;
   // The map home's own Trash, not the fixture home's that other tours fill.
   FreedesktopTrash trash{mapPaths.trash};
-  WorkCenter workCenter{quietMapWorkCenter()};
+  WorkCenter workCenter{quietWorkCenter()};
   WorkerPool workers;
   ReclaimJournal journal{std::nullopt};
   std::unique_ptr<ScanModel> scan;

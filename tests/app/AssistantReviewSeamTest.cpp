@@ -48,10 +48,10 @@ class AssistantReviewSeamTest : public testing::Test {
   AssistantReviewSeamTest() {
     IntelligenceCenter::Environment environment;
     environment.context = AssistantContext::system(test::appHomePaths());
-    environment.submit = [this](std::function<void()> work) { workers_.submit(std::move(work)); };
+    environment.submit = workers_.runner();
     center_ = std::make_unique<IntelligenceCenter>(environment);
     AIReviewModel::Environment review;
-    review.submit = [this](std::function<void()> work) { workers_.submit(std::move(work)); };
+    review.submit = workers_.runner();
     review.center = center_.get();
     review.defaults = &preferences_;
     review.paths = test::pathsOf("/home/ana");

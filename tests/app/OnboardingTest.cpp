@@ -138,7 +138,7 @@ TEST(OnboardingTest, ChipsReadTheStoredChoicesNotThePick) {
   Preferences preferences;
   WorkerPool workers;
   IntelligenceCenter::Environment environment;
-  environment.submit = [&workers](std::function<void()> work) { workers.submit(std::move(work)); };
+  environment.submit = workers.runner();
   environment.context.searchDirectories = [](IntelligenceProvider) { return std::vector<std::string>{}; };
   IntelligenceCenter center(environment);
   OnboardingFlowModel flow(flowEnvironment(preferences.store, &center, false));
@@ -283,7 +283,7 @@ TEST(OnboardingTest, TheBarOffersEachStepsButtons) {
   Preferences preferences;
   CompanionWorld world;
   IntelligenceCenter::Environment environment;
-  environment.submit = [&workers = world.workers](std::function<void()> work) { workers.submit(std::move(work)); };
+  environment.submit = world.workers.runner();
   environment.context.searchDirectories = [](IntelligenceProvider) { return std::vector<std::string>{}; };
   IntelligenceCenter center(environment);
   OnboardingFlow::Dependencies dependencies{&preferences.store, &center,
@@ -323,9 +323,7 @@ struct FlowWorld {
   explicit FlowWorld(BMScheme scheme, bool trayOn = false) {
     if (trayOn) preferences.store.setBool(companionKeys::tray, true);
     IntelligenceCenter::Environment environment;
-    environment.submit = [&workers = companion.workers](std::function<void()> work) {
-      workers.submit(std::move(work));
-    };
+    environment.submit = companion.workers.runner();
     environment.context.searchDirectories = [](IntelligenceProvider) { return std::vector<std::string>{}; };
     center = std::make_unique<IntelligenceCenter>(environment);
     OnboardingFlow::Dependencies dependencies{

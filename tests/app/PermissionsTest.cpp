@@ -52,8 +52,6 @@ struct AccessWorld {
   }
 };
 
-// With no address in the session, the probe says so at once: the bus
-// library's default would start a bus through X11 and can hang the worker.
 TEST(PermissionsTest, TheHomeRowCountsWhatItCannotRead) {
   struct Case {
     uint64_t count;
@@ -75,6 +73,8 @@ TEST(PermissionsTest, TheHomeRowCountsWhatItCannotRead) {
   EXPECT_EQ(accessRowStatus(readable), "All readable");
 }
 
+// With no address in the session, the probe says so at once: the bus
+// library's default would start a bus through X11 and can hang the worker.
 TEST(PermissionsTest, NoSessionAddressIsNoBusAndStartsNone) {
   test::NoSessionBus noBus;
   EXPECT_TRUE(sessionBusAddress().isEmpty());

@@ -33,10 +33,10 @@ class SpaceMapAssistantTest : public testing::Test {
   SpaceMapAssistantTest() {
     IntelligenceCenter::Environment environment;
     environment.context = AssistantContext::system(test::appHomePaths());
-    environment.submit = [this](std::function<void()> work) { workers_.submit(std::move(work)); };
+    environment.submit = workers_.runner();
     center_ = std::make_unique<IntelligenceCenter>(environment);
     AIReviewModel::Environment review;
-    review.submit = [this](std::function<void()> work) { workers_.submit(std::move(work)); };
+    review.submit = workers_.runner();
     review.center = center_.get();
     review.paths = test::pathsOf("/home/ana");
     review.catalogue = [](DistributionMode) { return std::vector<Target>{}; };
@@ -78,7 +78,7 @@ TEST_F(SpaceMapAssistantTest, ReadsEachFoldersReviewState) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     AIReviewModel::Environment review;
-    review.submit = [this](std::function<void()> work) { workers_.submit(std::move(work)); };
+    review.submit = workers_.runner();
     review.center = center_.get();
     review.paths = test::pathsOf("/home/ana");
     AIReviewModel reviews(review);

@@ -1,8 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
-#include <cmath>
-#include <ctime>
 
 #include "apps/AppFacts.h"
 #include "apps/InstallerRecords.h"

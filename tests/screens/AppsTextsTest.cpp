@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <ctime>
-
 #include "apps/qt/AppsLists.h"
 #include "screens/apps/AppsTexts.h"
 #include "support/LocalDays.h"

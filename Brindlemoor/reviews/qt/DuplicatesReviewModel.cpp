@@ -157,15 +157,6 @@ void DuplicatesReviewModel::run(
       });
 }
 
-void DuplicatesReviewModel::reviewHome(ReviewHomeWalk walk, const std::string& configHome, DuplicateOptions options) {
-  DuplicateCandidates candidates = DuplicateCandidates::fromHomeWalk(walk, configHome);
-  DuplicateScope scope = candidates.scope;
-  run(std::move(scope), [candidates = std::move(candidates), options](const std::stop_token& stop,
-                                                                      const ReviewProgressHandler& progress) {
-    return ExactDuplicates::compare(candidates, options, stop, progress);
-  });
-}
-
 void DuplicatesReviewModel::reviewFolder(DuplicateScope scope, DuplicateOptions options) {
   run(scope, [scope, options](const std::stop_token& stop, const ReviewProgressHandler& progress) {
     return ExactDuplicates::find(scope, options, stop, progress);

@@ -52,10 +52,8 @@ class DuplicatesReviewModel : public QObject {
   void setPrograms(std::map<std::string, ProgramUse> programs);
   const std::map<std::string, ProgramUse>& programs() const { return programs_; }
 
-  // Reviews on a worker: the whole home folder from its cached walk, or a
-  // picked folder walked afresh. A newer review or stop() drops the older.
-  // `configHome`: the configuration folder of the walked home.
-  void reviewHome(ReviewHomeWalk walk, const std::string& configHome, DuplicateOptions options = {});
+  // Reviews a picked folder, walked afresh, on a worker. A newer review or
+  // stop() drops the older.
   void reviewFolder(DuplicateScope scope, DuplicateOptions options = {});
   void stop();
 

@@ -4,7 +4,6 @@
 #include <QPainter>
 #include <QScrollBar>
 
-#include "apps/AppFacts.h"
 #include "apps/qt/AppsLists.h"
 #include "base/ByteFormat.h"
 #include "kit/BMColor.h"

@@ -207,8 +207,10 @@ void FreeSpaceChart::setNow(Date now) {
 std::vector<BMTextRun> FreeSpaceChart::statusLine(const ForecastStatus& status) {
   if (std::holds_alternative<ForecastStatus::Collecting>(status.value))
     return {{tr("A forecast needs 3 days of readings"), std::nullopt, BMPalette::ink().opacity(0.66)}};
-  if (std::holds_alternative<ForecastStatus::Steady>(status.value)) return {{tr("Not filling up"), {}, {}}};
-  if (std::holds_alternative<ForecastStatus::BelowThreshold>(status.value)) return {{tr("Under 10 GB free"), {}, {}}};
+  if (std::holds_alternative<ForecastStatus::Steady>(status.value))
+    return {{GrowthWords::tr("Not filling up"), {}, {}}};
+  if (std::holds_alternative<ForecastStatus::BelowThreshold>(status.value))
+    return {{GrowthWords::tr("Under 10 GB free"), {}, {}}};
   const double days = std::get<ForecastStatus::Filling>(status.value).forecast.daysLeft();
   return {{tr("Full in "), {}, {}},
           {GrowthWords::approx(approxDays(days)), BMType::system(13, QFont::Bold), std::nullopt},

@@ -30,8 +30,7 @@ BMJob::BMJob(QObject* owner, Runner runner) : owner_(owner), runner_(std::move(r
   if (!runner_) throw std::invalid_argument("A job needs the runner of its worker pool");
 }
 
-BMJob::BMJob(QObject* owner, WorkerPool& pool)
-    : BMJob(owner, [&pool](std::function<void()> work) { pool.submit(std::move(work)); }) {}
+BMJob::BMJob(QObject* owner, WorkerPool& pool) : BMJob(owner, pool.runner()) {}
 
 BMJob::~BMJob() {
   abandon();

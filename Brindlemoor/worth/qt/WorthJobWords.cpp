@@ -4,6 +4,7 @@
 #include <climits>
 
 #include "base/ByteFormat.h"
+#include "vault/qt/MoveWords.h"
 #include "worth/qt/WorthWords.h"
 
 namespace bm::worthWords {
@@ -40,7 +41,7 @@ QString moveJobDetail(int64_t moved, int64_t total, uint64_t movedBytes, uint64_
 }
 
 MoveClosing moveClosing(int64_t moved, uint64_t movedBytes, int64_t leftByStop) {
-  if (moved == 0) return {MoveClosing::Kind::failed, WorthWords::tr("Nothing moved — your disk is exactly as it was.")};
+  if (moved == 0) return {MoveClosing::Kind::failed, nothingMovedNotice(QStringList())};
   const QString went =
       WorthWords::tr("%n file(s) · %1 went to the Trash", nullptr, pluralOf(moved)).arg(byteText(movedBytes));
   if (leftByStop > 0)
