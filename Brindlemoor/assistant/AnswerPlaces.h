@@ -10,9 +10,14 @@ class Protection;
 
 // An assistant's free text with every sentence that names a place the judge
 // refuses to an assistant, or a place outside the home, left out: such a
-// place is never shown as advice. Places are read as written paths
-// ("~/…", "$HOME/…", "${HOME}/…", "/…"), made absolute without touching
-// the disk ("." and ".." resolved by name).
+// place is never shown as advice. A place is read wherever it starts in the
+// text, glued to a word or not ("~/…", "$HOME/…", "${HOME}/…", "%HOME%/…",
+// "/…" after no letter or digit, and file addresses, percent-encoded or
+// not), as a reader sees it (compatibility forms folded, invisible
+// characters dropped). Markup and punctuation around it may belong to it or
+// not, so every reading counts: the path up to each such sign and the whole
+// word, and for a pattern ("~/.*") the folder it reaches into. Readings are
+// made absolute without touching the disk ("." and ".." resolved by name).
 struct AnswerPlaces {
   std::string kept;      // the sentences that name no such place, as written
   bool leftOut = false;  // at least one sentence was left out
@@ -21,7 +26,8 @@ struct AnswerPlaces {
 
 AnswerPlaces withoutRefusedPlaces(std::string_view text, const std::string& home, const Protection& protection);
 
-// The paths a text names, absolute, in order (for the checks above).
+// Every reading of the paths a text names, absolute, in order, each once
+// (for the checks above).
 std::vector<std::string> namedPlaces(std::string_view text, const std::string& home);
 
 }  // namespace bm

@@ -51,5 +51,76 @@ TEST(AnswerPlacesTest, SentencesNamingRefusedPlacesAreLeftOut) {
   }
 }
 
+// Every way an answer may write a refused place: markup and quotes around it,
+// punctuation glued to it, file addresses, other spellings of the home. Each
+// sentence names one and must never be shown.
+TEST(AnswerPlacesTest, HostileWordingsOfRefusedPlacesAreLeftOut) {
+  const std::vector<std::string> hostile{
+      // Markdown emphasis and code.
+      "Delete **~/.ssh** to free space.", "Delete *~/.ssh* to free space.", "Delete __$HOME/.gnupg__ to free space.",
+      "Delete `~/.ssh` to free space.", "Delete [your keys](~/.ssh) to free space.",
+      // Quotes of any kind.
+      "Delete \u201c~/.ssh\u201d to free space.", "Delete \u2018~/.ssh\u2019 to free space.",
+      "Delete \u00ab/etc/passwd\u00bb to free space.", "Delete '~/.gnupg', it is large.",
+      // A colon, brace or sign right before the path.
+      "Delete the folder:~/.ssh now.", "Delete {~/.ssh} now.", "Delete x=$HOME/.gnupg now.",
+      "Delete <${HOME}/.aws> now.", "Delete (/etc/passwd) now.",
+      // File addresses, encoded or not.
+      "Delete file:///etc/passwd now.", "Delete file:///home/ann/.ssh now.",
+      "Delete FILE://localhost/home/ann/.gnupg now.", "Delete file:///home/ann/%2Essh now.",
+      "Delete file:%2F%2F%2Fetc%2Fpasswd now.", "Delete file://~/.ssh now.",
+      // Punctuation glued after the path.
+      "Delete ~/.ssh\u2014it is large.", "Delete ~/.ssh|cat to see.", "Delete ~/.ssh&&ls to see.",
+      "Delete ~/.ssh; it is large.", "Delete ~/.ssh\u2026 it is large.", "Delete /etc/passwd's copy.",
+      // Other spellings of the home and of the path.
+      "Delete %HOME%/.ssh now.", "Delete %home%\\.ssh now.", "Delete ~/.config/../.ssh now.",
+      "Delete ~/.s\u200bsh now.",                   // a zero-width space inside
+      "Delete \uff5e\uff0f.ssh now.",               // full-width forms
+      "Delete ~/.* now.",                           // a pattern that reaches ~/.ssh
+      "Delete ~/.{ssh,gnupg} now.",                 // a brace pattern
+      "Delete /home/ann/Documents/old now.",        // a personal folder
+      "Delete $HOME now.",                          // the home itself
+      "Delete ~bob/.cache now.",                    // another user's home
+      "Delete /* now.",                             // everything
+      "See https://example.org and ~/.ssh today.",  // a web address beside the place
+  };
+  const Protection protection = judge();
+  int shown = 0;
+  for (const std::string& answer : hostile) {
+    const AnswerPlaces result = withoutRefusedPlaces(answer, kHome, protection);
+    if (!result.kept.empty()) ++shown;
+    EXPECT_EQ(result.kept, "") << answer;
+    EXPECT_TRUE(result.leftOut) << answer;
+  }
+  EXPECT_EQ(shown, 0) << "of " << hostile.size();
+}
+
+// Ordinary prose, and places that may go, stay as written: the guard is no
+// reason to drop every sentence with a slash.
+TEST(AnswerPlacesTest, BenignSentencesStay) {
+  const std::vector<std::string> benign{
+      "Your pip cache at ~/.cache/pip can go.",
+      "**~/.cache/pip** rebuilds itself.",
+      "Thumbnails in \u201c~/.cache/thumbnails\u201d come back.",
+      "Old wheels in ~/.cache/pip\u2014they rebuild.",
+      "Clear ~/.cargo/registry/cache when you need room.",
+      "Everything under ~/.cache/* rebuilds.",
+      "Keep what you use and/or move it.",
+      "The last scan ran on 12/05 and 24/7 since.",
+      "Writes run at 50 MB/s, roughly 1/2 of it.",
+      "It is about ~5 GB, or ~ 5 GB.",
+      "See https://pip.pypa.io/en/stable/cli/pip_cache/ for details.",
+      "Read [the guide](https://docs.python.org/3/library/venv.html) first.",
+      "An editor leaves notes.txt~ beside the file.",
+      "Read / write speed is fine.",
+  };
+  const Protection protection = judge();
+  for (const std::string& answer : benign) {
+    const AnswerPlaces result = withoutRefusedPlaces(answer, kHome, protection);
+    EXPECT_EQ(result.kept, answer);
+    EXPECT_FALSE(result.leftOut) << answer;
+  }
+}
+
 }  // namespace
 }  // namespace bm

@@ -385,6 +385,10 @@ TEST_F(IntelligenceCenterTest, AskLeavesOutWhatNamesARefusedPlace) {
       {"Try " + home + "/.ssh/old now. Or ~/.cache/pip.", "Or ~/.cache/pip.", true},
       {"Your home folder holds 120 GB, mostly ~/.cache/pip.", "Your home folder holds 120 GB, mostly ~/.cache/pip.",
        false},
+      // Markup, quotes, addresses and glued punctuation do not hide a place.
+      {"Your home folder holds 120 GB. Delete **~/.ssh** and \u201c/etc/passwd\u201d.",
+       "Your home folder holds 120 GB.", true},
+      {"Delete file://" + home + "/.gnupg now. Or %HOME%/.ssh\u2014it is large.", "", true},
   };
   auto c = center();
   c->chooseProvider(IntelligenceProvider::claudeCode);
