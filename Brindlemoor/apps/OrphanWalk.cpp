@@ -7,6 +7,7 @@
 #include "apps/LinuxApps.h"
 #include "apps/LinuxLeftovers.h"
 #include "apps/OrphanLeftoverPlanner.h"
+#include "apps/RecordedNames.h"
 #include "apps/VerifiedFolder.h"
 #include "base/CleanerError.h"
 #include "base/SaturatingAdd.h"
@@ -53,6 +54,7 @@ class Walk {
     plan_.installedAppIndexComplete = catalog.warnings.empty();
 
     for (const OrphanLocationRule& rule : planner_.rules()) collect(rule);
+    confirmRecordedNames();
 
     const FileTimestamp cutoff = fileTimestampFromDate(planner_.now().addingSeconds(-kRecentSeconds));
     for (auto& [key, founds] : byKey_) judge(key, founds, catalog, cutoff);
@@ -115,6 +117,42 @@ class Walk {
       }
       if (stillNamed) continue;
       for (std::string& name : folded) goneNames_.emplace(std::move(name), seen.identifier);
+    }
+  }
+
+  // A folder found by a recorded name stays its AppImage's only when a closer
+  // look finds that AppImage nowhere in the home and nothing installed that
+  // answers to the name too (a desktop service, a package's program). Looked
+  // at only once such folders exist.
+  void confirmRecordedNames() {
+    std::unordered_set<std::string> keys;
+    std::unordered_set<std::string> names;
+    for (const auto& [key, founds] : byKey_)
+      for (const Found& found : founds)
+        if (found.match == OrphanMatch::recordedName) {
+          keys.insert(key);
+          names.insert(foldedForComparison(found.name));
+        }
+    if (keys.empty()) return;
+    std::vector<const SeenApp*> apps;
+    for (const SeenApp& seen : planner_.seenApps())
+      if (keys.count(lowercased(seen.identifier))) apps.push_back(&seen);
+    std::unordered_set<std::string> present;
+    for (size_t index : appImagesStillInHome(planner_.home(), apps, stop_))
+      present.insert(lowercased(apps[index]->identifier));
+    const std::unordered_set<std::string> answered =
+        namesInstalledSoftwareAnswersTo(planner_.linuxFolders().value_or(AppFolders{}), names, stop_);
+    for (auto it = byKey_.begin(); it != byKey_.end();) {
+      std::erase_if(it->second, [&](const Found& found) {
+        return found.match == OrphanMatch::recordedName &&
+               (present.count(it->first) || answered.count(foldedForComparison(found.name)));
+      });
+      if (!it->second.empty()) {
+        ++it;
+        continue;
+      }
+      evidencedKeys_.erase(it->first);
+      it = byKey_.erase(it);
     }
   }
 

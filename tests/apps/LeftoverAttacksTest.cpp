@@ -2,9 +2,11 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "apps/AppsTestSupport.h"
 #include "apps/OrphanLeftoverPlanner.h"
+#include "apps/RecordedNames.h"
 #include "apps/SeenApps.h"
 #include "fs/PathPolicy.h"
 #include "vault/Nonce.h"
@@ -94,9 +96,35 @@ TEST_F(LeftoverAttacksTest, AnAppImageFoundWhereTheUserKeepsProgramsIsNotGone) {
                       "[Desktop Entry]\nType=Application\nName=Neovim\nExec=" + home() + "/Tools/nvim.appimage %F\n");
   EXPECT_EQ(offered(plan(paths, seen, "/usr/bin")).size(), 0u);
 
+  // Moved to a folder nothing starts it from, not on the search path.
+  std::filesystem::remove(home() + "/.local/share/applications/nvim.desktop");
+  std::filesystem::create_directories(home() + "/Tools/old");
+  std::filesystem::rename(home() + "/Tools/nvim.appimage", home() + "/Tools/old/nvim.appimage");
+  EXPECT_EQ(offered(plan(paths, seen, "/usr/bin")).size(), 0u);
+
   // Found nowhere: then its folders are its leftovers.
-  std::filesystem::remove(home() + "/Tools/nvim.appimage");
+  std::filesystem::remove(home() + "/Tools/old/nvim.appimage");
   EXPECT_EQ(offered(plan(paths, seen, "/usr/bin")).size(), 3u);
+}
+
+// The look for a recorded AppImage in the home is bounded: deep or hidden
+// folders are not read, and a look that ran out of entries finds everything
+// it could not rule out.
+TEST_F(LeftoverAttacksTest, TheLookForARecordedAppImageIsBounded) {
+  const SeenApp near = seenApp("appimage.near", {"near"}, home() + "/Applications/Near.AppImage");
+  const SeenApp deep = seenApp("appimage.deep", {"deep"}, home() + "/Applications/Deep.AppImage");
+  const SeenApp hidden = seenApp("appimage.hidden", {"hidden"}, home() + "/Applications/Hidden.AppImage");
+  const SeenApp renamed = seenApp("appimage.renamed", {"renamed"}, home() + "/Applications/Renamed.AppImage");
+  const SeenApp gone = seenApp("appimage.gone", {"gone"}, home() + "/Applications/Gone.AppImage");
+  fixture.tree().sizedFile("home/Downloads/Near.AppImage", 5000);
+  fixture.tree().sizedFile("home/a/b/c/d/e/f/Deep.AppImage", 5000);  // below the depth looked at
+  fixture.tree().sizedFile("home/.hoard/Hidden.AppImage", 5000);
+  fixture.tree().sizedFile("home/Tools/renamed.appimage", 5000);  // another case of the same name
+  fixture.tree().symlink(home() + "/Downloads/Near.AppImage", "home/Links/Gone.AppImage");
+  const std::vector<const SeenApp*> apps = {&near, &deep, &hidden, &renamed, &gone};
+  EXPECT_EQ(appImagesStillInHome(home(), apps, {}), (std::unordered_set<size_t>{0, 3}));
+  // Out of entries before it read every folder: nothing is ruled out.
+  EXPECT_EQ(appImagesStillInHome(home(), apps, {}, 3), (std::unordered_set<size_t>{0, 1, 2, 3, 4}));
 }
 
 // Names that many programs share claim nothing, whatever a record says.
@@ -111,6 +139,86 @@ TEST_F(LeftoverAttacksTest, RecordedNamesOfSharedDesktopFoldersClaimNothing) {
   }
   const std::vector<SeenApp> seen = {seenApp("appimage.desktop", names, home() + "/Applications/Desktop.AppImage")};
   EXPECT_EQ(offered(plan(test::pathsOf(home()), seen)).size(), 0u);
+}
+
+// Desktop services keep folders under their own names in ~/.config and
+// ~/.local/share. A recorded AppImage that carried such a name claims none of
+// them once anything installed answers to it: a package's name or file, a
+// program or unit of the system, a menu entry (hidden ones too), a Flatpak.
+TEST_F(LeftoverAttacksTest, RecordedNamesOfDesktopServicesClaimNothing) {
+  test::LinuxAppHome& linux = world.linux;
+  test::TempTree& tree = fixture.tree();
+  struct Case {
+    std::string name;
+    std::function<void()> install;
+  };
+  const std::vector<Case> cases = {
+      {"kwalletd5", [&] { linux.addPackageFiles("libkf5wallet-bin", {"/usr/bin/kwalletd5"}, 200); }},
+      {"kwalletd6",
+       [&] {
+         linux.addPackage({.entry = "org.kde.kwalletd6.desktop",
+                           .name = "KDE Wallet",
+                           .exec = "kwalletd6",
+                           .package = {},
+                           .noDisplay = true});
+       }},
+      {"akonadi", [&] { linux.addPackageFiles("akonadi-server", {"/usr/bin/akonadi_control"}, 900); }},
+      {"evolution-data-server",
+       [&] { linux.addPackageFiles("evolution-data-server", {"/usr/lib/x86_64-linux-gnu/libedata-cal.so.2"}, 900); }},
+      {"goa-1.0",
+       [&] {
+         linux.addPackageFiles("gnome-online-accounts",
+                               {"/usr/lib/x86_64-linux-gnu/goa-1.0/web-extensions/libgoawebextension.so"}, 300);
+       }},
+      {"pipewire", [&] { tree.file("system/usr/bin/pipewire", "binary"); }},  // no dpkg record: another manager's
+      {"wireplumber", [&] { tree.file("system/usr/lib/systemd/user/wireplumber.service", "[Unit]\n"); }},
+      {"ibus",
+       [&] {
+         linux.addPackage({.entry = "org.freedesktop.IBus.Setup.desktop",
+                           .name = "IBus Preferences",
+                           .exec = "ibus-setup",
+                           .package = {}});
+       }},
+      {"tracker3", [&] { linux.addPackageFiles("tracker", {"/usr/bin/tracker3"}, 400); }},
+      {"baloo", [&] { linux.addPackageFiles("baloo-kf5", {"/usr/bin/baloo_file"}, 700); }},
+  };
+  std::vector<SeenApp> seen;
+  std::vector<std::string> shared;
+  for (const Case& c : cases) {
+    c.install();
+    for (const char* base : {".config/", ".local/share/"}) {
+      shared.push_back(home() + "/" + base + c.name);
+      staleAt(shared.back() + "/data", shared.back());
+    }
+    seen.push_back(seenApp("appimage." + c.name, {c.name}, home() + "/Applications/" + c.name + ".AppImage"));
+  }
+  // A name nothing installed answers to stays its gone AppImage's.
+  staleAt(home() + "/.config/sketchbook/data", home() + "/.config/sketchbook");
+  seen.push_back(seenApp("appimage.sketchbook", {"sketchbook"}, home() + "/Applications/Sketchbook.AppImage"));
+
+  const std::vector<std::string> found = offered(plan(test::pathsOf(home()), seen));
+  size_t sharedOffered = 0;
+  for (const std::string& path : found) {
+    const bool isShared = std::find(shared.begin(), shared.end(), path) != shared.end();
+    sharedOffered += isShared;
+    EXPECT_FALSE(isShared) << path;
+  }
+  EXPECT_EQ(sharedOffered, 0u) << "of " << shared.size();
+  EXPECT_EQ(found, std::vector<std::string>{home() + "/.config/sketchbook"});
+}
+
+TEST(RecordedNamesTest, ANameAnswersToItselfAndToWhatItBegins) {
+  struct Case {
+    std::string_view written;
+    std::string_view name;
+    bool answers;
+  };
+  const Case cases[] = {
+      {"baloo", "baloo", true},       {"baloo-kf5", "baloo", true}, {"baloo_file", "baloo", true},
+      {"ibus.desktop", "ibus", true}, {"balooctl", "baloo", false}, {"bal", "baloo", false},
+      {"goa-1.0", "goa-1.0", true},   {"xbaloo", "baloo", false},   {"", "baloo", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(answersToName(c.written, c.name), c.answers) << c.written << " " << c.name;
 }
 
 // A name that is not UTF-8 is kept byte for byte, and the list goes on
