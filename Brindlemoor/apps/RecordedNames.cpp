@@ -47,21 +47,26 @@ std::string_view lastComponent(std::string_view path) {
 
 class Answers {
  public:
-  Answers(const std::unordered_set<std::string>& names, const std::stop_token& stop) : names_(names), stop_(stop) {}
+  Answers(const std::unordered_set<std::string>& names, const std::stop_token& stop) : names_(names), stop_(stop) {
+    for (const std::string& name : names_)
+      if (!name.empty()) firstBytes_[static_cast<unsigned char>(name.front())] = true;
+  }
 
   bool done() const { return answered_.size() == names_.size(); }
   std::unordered_set<std::string> take() { return std::move(answered_); }
 
   void offer(std::string_view written) {
     if (written.empty()) return;
-    if (containsNonASCII(written)) {
-      const std::string folded = foldedForComparison(written);
+    if (!containsNonASCII(written)) {
+      // Most of a package database's names begin like none of the few asked.
+      if (!firstBytes_[static_cast<unsigned char>(asciiLower(written.front()))]) return;
       for (const std::string& name : names_)
-        if (answersToName(folded, name)) answered_.insert(name);
+        if (answersIgnoringAsciiCase(written, name)) answered_.insert(name);
       return;
     }
+    const std::string folded = foldedForComparison(written);
     for (const std::string& name : names_)
-      if (answersIgnoringAsciiCase(written, name)) answered_.insert(name);
+      if (answersToName(folded, name)) answered_.insert(name);
   }
 
   // Every component of a path.
@@ -170,6 +175,7 @@ class Answers {
   const std::unordered_set<std::string>& names_;
   const std::stop_token& stop_;
   std::unordered_set<std::string> answered_;
+  bool firstBytes_[256] = {};
 };
 
 }  // namespace
