@@ -122,5 +122,24 @@ TEST(AnswerPlacesTest, BenignSentencesStay) {
   }
 }
 
+// Text that ends where a place begins, or is no UTF-8, is read within its
+// bounds; what may name the home or a place outside it is left out.
+TEST(AnswerPlacesTest, TextCutShortIsReadSafely) {
+  struct Case {
+    std::string answer;
+    bool leftOut;
+  };
+  const std::vector<Case> cases{
+      {"Clear ~", true},     {"Clear $HOME", true},   {"Clear ${HOME", false},
+      {"Open file:", false}, {"Open file://", false}, {"See https://", false},
+      {"50%", false},        {"Clear %HOME", false},  {"\xff\xfe~/.ssh", true},
+      {"~/\xff.ssh", true},  {"/\xc3", false},        {"**", false},
+      {"file:///%2", true},  {"~/%2Essh", true},      {"Clear ~/.cache/%zz", false},
+  };
+  const Protection protection = judge();
+  for (const Case& c : cases)
+    EXPECT_EQ(withoutRefusedPlaces(c.answer, kHome, protection).leftOut, c.leftOut) << c.answer;
+}
+
 }  // namespace
 }  // namespace bm
