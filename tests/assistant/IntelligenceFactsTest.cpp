@@ -134,7 +134,7 @@ TEST(IntelligenceFactsTest, AskFactsAndMaps) {
   EXPECT_EQ(
       encodeAskFactsJSON(ask),
       R"({"biggestItems":[{"path":"~/vm/disk.img","size":"40.0 GB","title":"VM"}],)"
-      R"("disk":{"capacity":"465 GB","free":"12.0 GB"},"homeFolderComplete":false,)"
+      R"("disk":{"capacity":"465 GB","free":"12.0 GB"},"homeFolderComplete":false,"localSnapshots":0,)"
       R"("reclaimable":{"groups":[{"comesBack":"rebuilds on this machine","name":"Caches","size":"2.0 GB"}],"total":"3.1 GB"}})");
   EXPECT_EQ(encodeStringMapJSON({{"question", "why \"/usr\" \\ big?\n"}}), R"({"question":"why \"/usr\" \\ big?\n"})");
 }
