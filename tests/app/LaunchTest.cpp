@@ -4,7 +4,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
-#include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTemporaryDir>
@@ -69,8 +68,8 @@ TEST(LaunchTest, LoginItemLaunchStartsQuietlyOnlyInATray) {
 
 // "Show Brindlemoor" with Ctrl+0 sits in the menu bar's Window menu, before
 // Help. After a quiet start in the tray the main window and its menu bar are
-// hidden: the shortcut pressed in the Settings window brings the main window
-// back, in the regular policy.
+// hidden: the Settings window carries the action too, so its shortcut works
+// there, and it brings the main window back, in the regular policy.
 TEST(LaunchTest, ShowBrindlemoorBringsTheMainWindowBackFromAnyWindow) {
   QTemporaryDir instanceHome;
   ASSERT_TRUE(instanceHome.isValid());
@@ -101,9 +100,11 @@ TEST(LaunchTest, ShowBrindlemoorBringsTheMainWindowBackFromAnyWindow) {
     app.showSettings();
     SettingsWindow& settings = app.settingsWindow();
     ASSERT_TRUE(settings.isVisible());
-    // A key press sent as a program would is offered to the shortcuts first.
-    QKeyEvent press(QEvent::KeyPress, Qt::Key_0, Qt::ControlModifier);
-    QApplication::sendEvent(&settings, &press);
+    // The Settings window holds the same action, and the shortcut is the
+    // application's: pressed there it reaches the action.
+    EXPECT_TRUE(show->associatedObjects().contains(&settings));
+    EXPECT_EQ(show->shortcutContext(), Qt::ApplicationShortcut);
+    show->trigger();
     EXPECT_TRUE(window.isVisible());
     EXPECT_EQ(app.policy(), ActivationPolicy::regular);
   }

@@ -130,6 +130,7 @@ TEST(IntelligenceFactsTest, AskFactsAndMaps) {
   ask.disk = IntelligenceFacts::Ask::Disk{"465 GB", "12.0 GB", std::nullopt};
   ask.reclaimable = IntelligenceFacts::Ask::Reclaimable{"3.1 GB", {{"Caches", "2.0 GB", "rebuilds on this machine"}}};
   ask.biggestItems = std::vector<IntelligenceFacts::Item>{{"~/vm/disk.img", "40.0 GB", std::nullopt, "VM"}};
+  ask.localSnapshots = 0;
   ask.homeFolderComplete = false;
   EXPECT_EQ(
       encodeAskFactsJSON(ask),
