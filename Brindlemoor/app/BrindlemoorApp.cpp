@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFileDialog>
@@ -166,6 +167,7 @@ bool BrindlemoorApp::start() {
 
   MainWindow& window = mainWindow();
   MenuActions actions;
+  actions.showMain = [this] { reopen(); };
   actions.showAbout = [this] { showAbout(); };
   actions.showSettings = [this] { showSettings(); };
   actions.showPermissions = [this] { showPermissions(); };
@@ -173,7 +175,8 @@ bool BrindlemoorApp::start() {
   actions.openLink = [&window](const QString& address, const QString& title) {
     openAddress(&window, address.toStdString(), title);
   };
-  installMenuCommands(window, context_.intelligence(), std::move(actions));
+  showMain_ = installMenuCommands(window, context_.intelligence(), std::move(actions));
+  if (settings_) settings_->addAction(showMain_);
   setUpQuitSequence();
   watchTerminationSignals();
 
@@ -263,7 +266,10 @@ MainWindow& BrindlemoorApp::mainWindow() {
 }
 
 SettingsWindow& BrindlemoorApp::settingsWindow() {
-  if (!settings_) settings_ = std::make_unique<SettingsWindow>(context_);
+  if (!settings_) {
+    settings_ = std::make_unique<SettingsWindow>(context_);
+    if (showMain_) settings_->addAction(showMain_);
+  }
   return *settings_;
 }
 
@@ -362,6 +368,7 @@ void BrindlemoorApp::showPermissions() {
   QWidget* panel =
       makePermissionsPanel(nullptr, SystemAccessModel::Probes::live(context_.paths()->paths(), context_.workers()));
   closeOnEscapeAndCtrlW(panel);
+  if (showMain_) panel->addAction(showMain_);
   panel->show();
   panel->raise();
   panel->activateWindow();

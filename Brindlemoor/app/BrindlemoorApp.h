@@ -11,6 +11,7 @@
 #include "companion/CompanionPreferences.h"
 #include "model/AppState.h"
 
+class QAction;
 class QSystemTrayIcon;
 class QWindow;
 
@@ -88,6 +89,7 @@ class BrindlemoorApp : public QObject {
   AppState appState_;  // over the context's preferences
   std::unique_ptr<MainWindow> main_;
   std::unique_ptr<SettingsWindow> settings_;
+  QPointer<QAction> showMain_;  // the menu's "Show Brindlemoor", shared with the other windows
   QPointer<QSystemTrayIcon> tray_;
   QPointer<CompanionPopup> popup_;
   QuitSequence* quit_;

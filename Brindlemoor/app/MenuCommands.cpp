@@ -95,7 +95,7 @@ class MenuSchemeFollower : public QObject {
 
 }  // namespace
 
-void installMenuCommands(MainWindow& window, IntelligenceCenter& intelligence, MenuActions actions) {
+QAction* installMenuCommands(MainWindow& window, IntelligenceCenter& intelligence, MenuActions actions) {
   QMenuBar* bar = window.menuBar();
   QMenu* file = bar->addMenu(QCoreApplication::translate("MenuCommands", "&File"));
   add(file, QCoreApplication::translate("MenuCommands", "&Quit"), actions.quit, QKeySequence::Quit);
@@ -119,6 +119,13 @@ void installMenuCommands(MainWindow& window, IntelligenceCenter& intelligence, M
       QKeySequence(Qt::CTRL | Qt::Key_Comma));
   add(settings, QCoreApplication::translate("MenuCommands", "Permissions\u2026"), actions.showPermissions);
 
+  QMenu* windows = bar->addMenu(QCoreApplication::translate("MenuCommands", "&Window"));
+  QAction* showMain = add(windows, QCoreApplication::translate("MenuCommands", "Show Brindlemoor"), actions.showMain,
+                          QKeySequence(Qt::CTRL | Qt::Key_0));
+  // Wherever the app has a window in front, not only in this one.
+  showMain->setShortcutContext(Qt::ApplicationShortcut);
+  windows->addSeparator();
+
   QMenu* help = bar->addMenu(QCoreApplication::translate("MenuCommands", "&Help"));
   auto open = actions.openLink;
   const QString helpTitle = QCoreApplication::translate("MenuCommands", "Brindlemoor Help");
@@ -135,6 +142,7 @@ void installMenuCommands(MainWindow& window, IntelligenceCenter& intelligence, M
   help->addSeparator();
   add(help, QCoreApplication::translate("MenuCommands", "About Brindlemoor"), actions.showAbout);
   new MenuSchemeFollower(bar);
+  return showMain;
 }
 
 QWidget* makeAboutPanel(QWidget* parent) {

@@ -136,6 +136,8 @@ IntelligenceFacts::Ask makeAskFacts(const AskScanFacts& scan, const std::vector<
         report.importantAvailable > report.purgeable ? report.importantAvailable - report.purgeable : 0);
     if (report.purgeable != 0) disk.purgeable = formatByteCount(report.purgeable);
     facts.disk = std::move(disk);
+    if (report.snapshots.availability == SnapshotAvailability::measured && report.snapshots.count > 0)
+      facts.localSnapshots = report.snapshots.count;
   }
   if (scan.hasScanned && scan.homeBytes != 0) {
     facts.homeFolder = formatByteCount(scan.homeBytes);

@@ -126,7 +126,7 @@ IntelligenceFacts::SystemDataSummary::SystemDataSummary(const SystemDataBreakdow
     const SystemData::PartTexts texts = SystemData::partTexts(part);
     fact.name = SystemData::englishLabel(part);
     if (part.bytes) fact.size = formatByteCount(*part.bytes);
-    fact.about = texts.explanation;
+    fact.about = SystemData::englishExplanation(part);
     if (texts.note) fact.note = texts.note;
     parts.push_back(std::move(fact));
   }
@@ -183,6 +183,7 @@ std::string encodeAskFactsJSON(const IntelligenceFacts::Ask& facts) {
   }
   setIf(object, "homeFolder", facts.homeFolder);
   setIf(object, "homeFolderComplete", facts.homeFolderComplete);
+  setIf(object, "localSnapshots", facts.localSnapshots);
   if (facts.reclaimable) {
     json groups = json::array();
     for (const auto& group : facts.reclaimable->groups) groups.push_back(groupJson(group));

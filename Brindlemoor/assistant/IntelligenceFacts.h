@@ -105,6 +105,7 @@ struct Ask {
   std::optional<SystemDataSummary> systemData;
   std::optional<Reclaimable> reclaimable;
   std::optional<std::vector<Item>> biggestItems;
+  std::optional<int64_t> localSnapshots;  // how many snapper listed
   bool operator==(const Ask&) const = default;
 };
 

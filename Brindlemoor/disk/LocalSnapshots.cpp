@@ -6,6 +6,8 @@
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
+#include "base/Cancellation.h"
+
 namespace bm {
 namespace {
 
@@ -221,7 +223,7 @@ std::optional<std::vector<LocalSnapshot>> parseTableList(std::string_view output
   return snapshots;
 }
 
-LocalSnapshotListing list(SnapshotCommandRunner& runner) {
+LocalSnapshotListing list(SnapshotCommandRunner& runner, const std::stop_token& stop) {
   if (!runner.isAvailable()) return LocalSnapshotListing::unavailable();
   auto answer = [](const SnapshotCommandResult& result, auto parse) -> std::optional<LocalSnapshotListing> {
     if (result.status != 0) {
@@ -239,14 +241,15 @@ LocalSnapshotListing list(SnapshotCommandRunner& runner) {
     return LocalSnapshotListing::listed(std::move(*snapshots));
   };
   try {
-    const SnapshotCommandResult json = runner.run({"--jsonout", "-c", std::string(kConfig), "list"});
-    const bool unknownOption = json.status != 0 && lowered(failureText(json)).find("option") != std::string::npos;
+    const SnapshotCommandResult json = runner.run({"--jsonout", "-c", std::string(kConfig), "list"}, stop);
+    const bool unknownOption =
+        json.status != 0 && !json.stopped && lowered(failureText(json)).find("option") != std::string::npos;
     if (!unknownOption) {
       if (std::optional<LocalSnapshotListing> listing = answer(json, parseJsonList)) return *listing;
       return LocalSnapshotListing::failed("snapper's listing could not be read");
     }
     // A snapper without JSON output: its table.
-    const SnapshotCommandResult table = runner.run(configArguments({"list"}));
+    const SnapshotCommandResult table = runner.run(configArguments({"list"}), stop);
     if (std::optional<LocalSnapshotListing> listing = answer(table, parseTableList)) return *listing;
     return LocalSnapshotListing::failed("snapper's listing could not be read");
   } catch (const std::exception& error) {
@@ -261,6 +264,7 @@ SnapshotDeletionOutcome deleteSnapshots(const std::vector<LocalSnapshot>& snapsh
   SnapshotDeletionOutcome outcome;
   std::vector<std::string> tried;  // run order, thrown runs included
   std::vector<std::string> ran;
+  std::vector<std::string> cut;  // runs the stop ended; already among `stopped`
   auto report = [&](SnapshotDeletionStep step) {
     if (onStep) onStep(step);
   };
@@ -289,9 +293,15 @@ SnapshotDeletionOutcome deleteSnapshots(const std::vector<LocalSnapshot>& snapsh
     report({SnapshotDeletionStep::Kind::starting, number, false});
     SnapshotCommandResult result;
     try {
-      result = runner.run(configArguments({"delete", number}));
+      result = runner.run(configArguments({"delete", number}), stop);
     } catch (const std::exception& error) {
       setFailure(number, error.what());
+      report({SnapshotDeletionStep::Kind::finished, number, false});
+      continue;
+    }
+    if (result.stopped) {
+      cut.push_back(number);
+      outcome.stopped.push_back(number);
       report({SnapshotDeletionStep::Kind::finished, number, false});
       continue;
     }
@@ -306,9 +316,13 @@ SnapshotDeletionOutcome deleteSnapshots(const std::vector<LocalSnapshot>& snapsh
     });
     return outcome;
   };
-  if (ran.empty()) return inRunOrder();
+  if (ran.empty() && cut.empty()) return inRunOrder();
 
-  const LocalSnapshotListing after = list(runner);
+  // After a Stop the confirming listing still runs, as what a cut run did
+  // is known only from it, but briefly: the user asked for the end.
+  std::optional<DeadlineStop> brief;
+  if (stop.stop_requested()) brief.emplace(std::stop_token{}, std::chrono::steady_clock::now() + kListingAfterStop);
+  const LocalSnapshotListing after = list(runner, brief ? brief->token() : std::stop_token{});
   if (after.kind != LocalSnapshotListing::Kind::listed) {
     for (const std::string& number : ran)
       if (!outcome.failureOf(number)) setFailure(number, "Couldn't confirm: the snapshot list could not be read again");
@@ -324,6 +338,11 @@ SnapshotDeletionOutcome deleteSnapshots(const std::vector<LocalSnapshot>& snapsh
       std::erase_if(outcome.failed, [&](const auto& entry) { return entry.first == number; });
     }
   }
+  for (const std::string& number : cut)
+    if (!listed.count(number)) {
+      std::erase(outcome.stopped, number);
+      outcome.deleted.push_back(number);
+    }
   outcome.remaining = after.snapshots;
   return inRunOrder();
 }

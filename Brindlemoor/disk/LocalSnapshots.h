@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -30,10 +31,12 @@ struct SnapshotCommandResult {
   int32_t status = 0;
   std::string standardOutput;
   std::string standardError;
+  bool stopped = false;  // the caller's stop ended the run before the tool did
   bool operator==(const SnapshotCommandResult&) const = default;
 };
 
-// Runs snapper with the given arguments and waits for it.
+// Runs snapper with the given arguments and waits for it, or until `stop`
+// ends the run (a non-zero status, marked stopped).
 // Throws std::runtime_error (its text the message shown) when the tool
 // cannot be run at all; a tool that runs and fails is a non-zero status.
 class SnapshotCommandRunner {
@@ -42,7 +45,7 @@ class SnapshotCommandRunner {
   // Whether there is a tool to run; false makes listing answer "unavailable"
   // without starting anything.
   virtual bool isAvailable() const { return true; }
-  virtual SnapshotCommandResult run(const std::vector<std::string>& arguments) = 0;
+  virtual SnapshotCommandResult run(const std::vector<std::string>& arguments, const std::stop_token& stop = {}) = 0;
 };
 
 struct LocalSnapshotListing {
@@ -92,8 +95,9 @@ inline constexpr std::string_view kConfig = "root";
 
 // Lists through snapper's JSON output, else (a snapper without it) through
 // its table. A config snapper does not know is no snapshots to show:
-// unavailable, as when snapper is missing.
-LocalSnapshotListing list(SnapshotCommandRunner& runner);
+// unavailable, as when snapper is missing. `stop` ends a listing under way
+// (a failed listing).
+LocalSnapshotListing list(SnapshotCommandRunner& runner, const std::stop_token& stop = {});
 // The snapshots of `--jsonout list`, newest first; nothing when the text is
 // no such listing. Snapshot 0 (the running system) is left out.
 std::optional<std::vector<LocalSnapshot>> parseJsonList(std::string_view output);
@@ -112,8 +116,11 @@ bool isPermissionRefusal(std::string_view message);
 
 // Deletes the consented snapshots one at a time, then lists again and
 // counts as deleted only what is gone. Never throws. `stop` (the user's Stop)
-// is read once per snapshot before anything is done for it, so a tool run
-// that began always finishes.
+// is read before each snapshot and also ends a deletion under way: a
+// snapshot whose run was cut counts as stopped unless the listing after it
+// shows it gone. That listing still runs after a Stop, with a short limit
+// of its own.
+inline constexpr std::chrono::seconds kListingAfterStop{5};
 SnapshotDeletionOutcome deleteSnapshots(const std::vector<LocalSnapshot>& snapshots,
                                         const SnapshotDeletionConsent& consent, SnapshotCommandRunner& runner,
                                         const std::function<void(const SnapshotDeletionStep&)>& onStep,

@@ -26,12 +26,14 @@ std::chrono::milliseconds SnapperRunner::timeLimit(const std::vector<std::string
   return seconds(30);
 }
 
-SnapshotCommandResult SnapperRunner::run(const std::vector<std::string>& arguments) {
+SnapshotCommandResult SnapperRunner::run(const std::vector<std::string>& arguments, const std::stop_token& stop) {
   if (!program_) throw std::runtime_error("snapper isn't installed on this system.");
   ProcessRequest request;
   request.executable = *program_;
   request.arguments = arguments;
   request.timeout = timeLimit(arguments);
+  request.terminationGrace = kExitGrace;
+  request.afterExitGrace = kExitGrace;
   // Dates and sizes in the table come in the C locale's words; the rest of
   // the environment (the session bus snapper talks to) is kept.
   std::map<std::string, std::string> environment;
@@ -43,16 +45,20 @@ SnapshotCommandResult SnapperRunner::run(const std::vector<std::string>& argumen
   environment.erase("LANGUAGE");
   environment["LC_ALL"] = "C";
   request.environment = std::move(environment);
-  const ProcessResult result = processes_.run(request);
+  const ProcessResult result = processes_.run(request, stop);
   if (!result.launched) throw std::runtime_error(result.launchError);
   SnapshotCommandResult made{result.exitStatus, result.standardOutput, result.standardError};
-  if (result.timedOut) {
+  if (result.cancelled) {
+    made.status = made.status == 0 ? 1 : made.status;
+    made.standardError = "snapper was stopped before it finished";
+    made.stopped = true;
+  } else if (result.timedOut) {
     made.status = made.status == 0 ? 1 : made.status;
     made.standardError =
         "snapper did not finish within " + std::to_string(request.timeout.count() / 1000) + " seconds and was stopped";
   } else if (result.terminationSignal != 0) {
     made.status = 128 + result.terminationSignal;
-  } else if (!result.outputComplete && made.status == 0) {
+  } else if (!result.outputComplete && !result.outputHeldOpen && made.status == 0) {
     made.status = 1;  // output not read to its end: no answer
     made.standardError = "snapper's output could not be read to its end";
   }

@@ -12,9 +12,12 @@ class ProcessRunner;
 
 // snapper, found in the system's program folders (never through $PATH or a
 // shell) and run through the process runner with a time limit: 60 s for a
-// listing, 300 s for a deletion. Where no snapper is installed it is
-// unavailable and starts nothing. A run that times out is a failure with its
-// message, never a success. Its texts are read in the C locale.
+// listing, 300 s for a deletion; the caller's stop ends a run at once
+// (SIGTERM to its process group, SIGKILL a moment later). Where no snapper is
+// installed it is unavailable and starts nothing. A run that times out is a
+// failure with its message, never a success. Once snapper has exited, a
+// process it left holding its output gets a short grace and is ended: what
+// snapper wrote stands as its answer. Its texts are read in the C locale.
 class SnapperRunner final : public SnapshotCommandRunner {
  public:
   static constexpr const char* kSystemFolders = "/usr/sbin:/usr/bin:/sbin:/bin";
@@ -25,7 +28,11 @@ class SnapperRunner final : public SnapshotCommandRunner {
   SnapperRunner(std::string folders, ProcessRunner& processes);
 
   bool isAvailable() const override;
-  SnapshotCommandResult run(const std::vector<std::string>& arguments) override;
+  SnapshotCommandResult run(const std::vector<std::string>& arguments, const std::stop_token& stop = {}) override;
+
+  // How long snapper's output may stay open after it exited, and how long a
+  // run told to end has before it is killed.
+  static constexpr std::chrono::milliseconds kExitGrace{1000};
 
   static std::chrono::milliseconds timeLimit(const std::vector<std::string>& arguments);
 

@@ -1,11 +1,29 @@
 #include "disk/StorageProbe.h"
 
+#include <algorithm>
+
+#include "base/SaturatingAdd.h"
+#include "disk/SnapperRunner.h"
 #include "fs/PathPolicy.h"
 #include "platform/Volume.h"
 
 namespace bm {
+namespace {
 
-std::optional<StorageReport> probeStorage(const PathPolicy& paths, bool homeAccessAvailable) {
+// Subvolumes of one btrfs (snapper's snapshots, the home folder) each have a
+// device number of their own: the mount's source and type tell the file
+// system.
+bool sameFileSystem(const std::string& a, const std::string& b) {
+  const std::vector<MountEntry> mounts = currentMounts();
+  const std::optional<MountEntry> first = mountEntryFor(mounts, a);
+  const std::optional<MountEntry> second = mountEntryFor(mounts, b);
+  return first && second && first->source == second->source && first->fileSystemType == second->fileSystemType;
+}
+
+}  // namespace
+
+std::optional<StorageReport> probeStorage(const PathPolicy& paths, bool homeAccessAvailable,
+                                          const SnapshotFactsReader& readSnapshots) {
   const std::string& home = paths.home();
   std::optional<VolumeSpace> space = volumeSpace(home);
   if (!space) return std::nullopt;
@@ -17,7 +35,52 @@ std::optional<StorageReport> probeStorage(const PathPolicy& paths, bool homeAcce
   input.importantUsage = space->available;
   input.reservedBytes = space->reserved;
   input.homeAccessAvailable = homeAccessAvailable;
+  if (readSnapshots) input.snapshots = readSnapshots();
   return buildStorageReport(input);
+}
+
+SnapshotFacts snapshotFacts(const LocalSnapshotListing& listing, bool timeshift, bool onHomeVolume) {
+  SnapshotFacts facts;
+  facts.onHomeVolume = onHomeVolume;
+  switch (listing.kind) {
+    case LocalSnapshotListing::Kind::unavailable:
+      facts.availability = timeshift ? SnapshotAvailability::rootOnly : SnapshotAvailability::unavailable;
+      return facts;
+    case LocalSnapshotListing::Kind::failed:
+      facts.availability = SnapshotAvailability::notListed;
+      return facts;
+    case LocalSnapshotListing::Kind::listed:
+      break;
+  }
+  const std::vector<LocalSnapshot>& listed = listing.snapshots;
+  facts.count = static_cast<int64_t>(listed.size());
+  facts.availability = listed.empty() ? SnapshotAvailability::noSnapshots : SnapshotAvailability::measured;
+  uint64_t held = 0;
+  bool sized = !listed.empty();
+  for (const LocalSnapshot& snapshot : listed) {
+    if (snapshot.date && (!facts.newest || snapshot.date->secondsSince1970 > facts.newest->secondsSince1970))
+      facts.newest = snapshot.date;
+    if (!snapshot.bytes) sized = false;
+    held = saturatingAdd(held, snapshot.bytes.value_or(0));
+  }
+  if (sized) facts.heldBytes = held;
+  return facts;
+}
+
+SnapshotFacts readSnapshotFacts(SnapshotCommandRunner& runner, const std::function<bool()>& timeshift,
+                                const std::string& home, const std::string& snapshotRoot) {
+  const LocalSnapshotListing listing = LocalSnapshots::list(runner);
+  const bool managedElsewhere = listing.kind == LocalSnapshotListing::Kind::unavailable && timeshift && timeshift();
+  const bool tool = listing.kind != LocalSnapshotListing::Kind::unavailable || managedElsewhere;
+  return snapshotFacts(listing, managedElsewhere, tool && sameFileSystem(snapshotRoot, home));
+}
+
+SnapshotFactsReader systemSnapshotFacts(const std::string& home) {
+  return [home] {
+    SnapperRunner runner;
+    return readSnapshotFacts(
+        runner, [] { return timeshiftInstalled(); }, home);
+  };
 }
 
 }  // namespace bm

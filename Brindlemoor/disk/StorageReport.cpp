@@ -37,6 +37,7 @@ StorageReport buildStorageReport(const StorageProbeInput& input) {
   report.rawFree = input.rawFree;
   report.importantAvailable = input.importantUsage;
   report.reservedBytes = input.reservedBytes;
+  report.snapshots = input.snapshots;
   const bool consistent = input.importantUsage >= input.rawFree;
   report.purgeable = consistent ? input.importantUsage - input.rawFree : 0;
   report.buckets = {

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/Date.h"
+
 namespace bm {
 
 // Whether one explained bucket of the storage report holds a measurement.
@@ -29,8 +31,30 @@ struct StorageBucket {
   bool operator==(const StorageBucket&) const = default;
 };
 
+// What the snapshot listing found of the copies of the system kept on disk.
+enum class SnapshotAvailability {
+  measured,     // snapper listed at least one
+  noSnapshots,  // snapper listed none
+  notListed,    // snapper is set up but its listing failed (it refused this user, ...)
+  rootOnly,     // Timeshift keeps them: only root can read or measure them
+  unavailable,  // neither snapper nor Timeshift keeps any here
+};
+
+struct SnapshotFacts {
+  SnapshotAvailability availability = SnapshotAvailability::unavailable;
+  int64_t count = 0;
+  std::optional<Date> newest;
+  // The space they alone hold: only where quota groups tell it for every one.
+  std::optional<uint64_t> heldBytes;
+  // They lie on the file system that holds the home folder, so their space
+  // is part of its used space.
+  bool onHomeVolume = false;
+  bool operator==(const SnapshotFacts&) const = default;
+};
+
 // What the data volume holds beyond the home scan: capacity, the two free
-// figures and the purgeable space between them, and the explained buckets.
+// figures and the purgeable space between them, the local snapshots and the
+// explained buckets.
 struct StorageReport {
   uint64_t totalCapacity = 0;
   uint64_t rawFree = 0;
@@ -40,6 +64,7 @@ struct StorageReport {
   // Blocks the file system keeps back for root: neither free to the user nor
   // used by anything, so the System Data breakdown leaves them out.
   uint64_t reservedBytes = 0;
+  SnapshotFacts snapshots;
   bool operator==(const StorageReport&) const = default;
 
   // The capacity the System Data breakdown works from.
@@ -54,6 +79,7 @@ struct StorageProbeInput {
   uint64_t totalCapacity = 0;
   uint64_t reservedBytes = 0;
   bool homeAccessAvailable = false;
+  SnapshotFacts snapshots;
   bool operator==(const StorageProbeInput&) const = default;
 };
 

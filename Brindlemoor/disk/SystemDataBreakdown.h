@@ -54,6 +54,11 @@ namespace SystemData {
 // A part measured in bytes (every kind but other accounts and unexplained).
 SystemDataPart sizedPart(SystemDataPart::Kind kind, uint64_t bytes);
 SystemDataPart otherAccountsPart(int64_t count);
+// The snapshots snapper listed: sized where quota groups tell their space
+// (a part like the measured ones), else counted only.
+SystemDataPart snapshotsPart(int64_t count, std::optional<uint64_t> heldBytes);
+// Timeshift's snapshots: only root can measure them.
+SystemDataPart rootOnlySnapshotsPart();
 // `homeScanStopped` gives homeIncomplete its reason (the breakdown's field
 // of that name).
 SystemDataPart unexplainedPart(uint64_t bytes, SystemDataBreakdown::Completeness completeness,

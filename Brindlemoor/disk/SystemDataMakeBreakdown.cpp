@@ -35,6 +35,26 @@ SystemDataPart otherAccountsPart(int64_t count) {
   return made;
 }
 
+SystemDataPart snapshotsPart(int64_t count, std::optional<uint64_t> heldBytes) {
+  SystemDataPart made;
+  made.kind = Kind::snapshots;
+  made.count = count;
+  if (heldBytes && *heldBytes > 0) {
+    made.bytes = heldBytes;
+    made.countsTowardNamed = true;
+  } else if (!heldBytes) {
+    made.note = SystemDataPart::Note::snapshotSizesUnknown;
+  }
+  return made;
+}
+
+SystemDataPart rootOnlySnapshotsPart() {
+  SystemDataPart made;
+  made.kind = Kind::snapshots;
+  made.note = SystemDataPart::Note::rootOnly;
+  return made;
+}
+
 SystemDataPart unexplainedPart(uint64_t bytes, Completeness completeness, bool homeScanStopped) {
   SystemDataPart made = sizedPart(Kind::unexplained, bytes);
   using Note = SystemDataPart::Note;
@@ -61,6 +81,17 @@ SystemDataBreakdown makeBreakdown(const SystemDataInput& input) {
       auto found = measurement->locations.find(kind);
       if (found != measurement->locations.end() && found->second > 0) named.push_back(sizedPart(kind, found->second));
     }
+  }
+
+  // The snapshots of the home folder's file system hold part of its used
+  // space. Sized, they are named like a measured place; otherwise they lead
+  // the parts that cannot be sized.
+  const SnapshotFacts& snapshots = report.snapshots;
+  if (snapshots.onHomeVolume && snapshots.availability == SnapshotAvailability::measured && snapshots.count > 0) {
+    SystemDataPart part = snapshotsPart(snapshots.count, snapshots.heldBytes);
+    (part.bytes ? named : trailing).push_back(std::move(part));
+  } else if (snapshots.onHomeVolume && snapshots.availability == SnapshotAvailability::rootOnly) {
+    trailing.push_back(rootOnlySnapshotsPart());
   }
 
   std::stable_sort(named.begin(), named.end(), [](const SystemDataPart& a, const SystemDataPart& b) {

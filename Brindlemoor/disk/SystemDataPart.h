@@ -15,6 +15,7 @@ namespace bm {
 struct SystemDataPart {
   enum class Kind {
     purgeable,
+    snapshots,
     developerTools,
     updates,
     systemCaches,
@@ -30,11 +31,13 @@ struct SystemDataPart {
     limitedBuild,             // unexplained: the build cannot look outside the home folder
     homeScanStopped,          // unexplained: the home scan stopped at its time limit
     systemFoldersUnfinished,  // unexplained: a system folder was not measured in full
+    snapshotSizesUnknown,     // snapshots: snapper tells their space only with quota groups
+    rootOnly,                 // snapshots: Timeshift's, which only root can read
   };
 
   Kind kind = Kind::unexplained;
   std::optional<uint64_t> bytes;  // absent when the part cannot be sized
-  int64_t count = 0;              // other accounts: how many
+  int64_t count = 0;              // other accounts, snapshots: how many
   Note note = Note::none;
   bool countsTowardNamed = false;
 
@@ -49,7 +52,7 @@ std::string_view rawValue(SystemDataPart::Kind kind);
 // The kind whose raw value equals `text` exactly (case matters, nothing is
 // trimmed), or nothing.
 std::optional<SystemDataPart::Kind> parseSystemDataPartKind(std::string_view text);
-// The 7 kinds in declaration order; one constant list.
+// The 8 kinds in declaration order; one constant list.
 std::span<const SystemDataPart::Kind> allSystemDataPartKinds();
 
 }  // namespace bm

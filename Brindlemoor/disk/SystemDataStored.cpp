@@ -15,8 +15,8 @@ bool isUnsigned(const nlohmann::json& value) {
 
 // Kinds an older measurement may hold that are no longer measured here.
 bool isRetiredKind(const std::string& name) {
-  static const char* const retired[] = {"snapshots",  "macOS",        "virtualMemory",     "startup",
-                                        "simulators", "systemAssets", "appleIntelligence", "sharedFolder"};
+  static const char* const retired[] = {"macOS",        "virtualMemory",     "startup",     "simulators",
+                                        "systemAssets", "appleIntelligence", "sharedFolder"};
   return std::find(std::begin(retired), std::end(retired), name) != std::end(retired);
 }
 
@@ -46,7 +46,9 @@ std::optional<SystemDataMeasurement> decodeMeasurement(const std::string& bytes)
   SystemDataMeasurement measurement;
   for (const auto& [key, value] : locations->items()) {
     const std::optional<SystemDataPart::Kind> kind = parseSystemDataPartKind(key);
-    if (!kind && isRetiredKind(key)) continue;
+    // Snapshots are never a measured location: an older version's figure
+    // for them is passed over.
+    if ((!kind && isRetiredKind(key)) || kind == SystemDataPart::Kind::snapshots) continue;
     if (!kind || !isUnsigned(value)) return std::nullopt;
     measurement.locations[*kind] = value.get<uint64_t>();
   }

@@ -22,6 +22,10 @@ const char* noteText(Note note) {
                         "It includes part of your home folder: the last scan stopped at its time limit.");
     case Note::systemFoldersUnfinished:
       return BM_TR_NOOP("SystemDataWording", "It includes part of the system's folders: measuring them didn't finish.");
+    case Note::snapshotSizesUnknown:
+      return BM_TR_NOOP("SystemDataWording", "snapper tells their space only where its quota groups are set up.");
+    case Note::rootOnly:
+      return BM_TR_NOOP("SystemDataWording", "Only root can measure them.");
   }
   return nullptr;
 }
@@ -36,6 +40,23 @@ PartTexts partTexts(const SystemDataPart& part) {
               BM_TR_NOOP("SystemDataWording",
                          "space the file system frees on its own the moment it needs room. Nothing to do."),
               note};
+    case Kind::snapshots:
+      if (part.note == Note::rootOnly)
+        return {BM_TR_NOOP("SystemDataWording", "Timeshift snapshots"),
+                BM_TR_NOOP("SystemDataWording",
+                           "copies of the system Timeshift keeps \u2014 open Timeshift to see and remove them."),
+                note};
+      if (part.count == 1)
+        return {BM_TR_NOOP("SystemDataWording", "Local snapshots"),
+                BM_TR_N_NOOP("SystemDataWording",
+                             "%n copy of the system snapper keeps on this disk, holding what changed since. Its "
+                             "cleanup rules release old ones."),
+                note, false, true};
+      return {BM_TR_NOOP("SystemDataWording", "Local snapshots"),
+              BM_TR_N_NOOP("SystemDataWording",
+                           "%n copies of the system snapper keeps on this disk, each holding what changed since. Its "
+                           "cleanup rules release old ones."),
+              note, false, true};
     case Kind::developerTools:
       return {BM_TR_NOOP("SystemDataWording", "Developer tools"),
               BM_TR_NOOP("SystemDataWording",
@@ -71,12 +92,24 @@ PartTexts partTexts(const SystemDataPart& part) {
       note};
 }
 
+namespace {
+
+std::string withCount(std::string text, bool counted, int64_t count) {
+  if (counted)
+    if (const size_t at = text.find("%n"); at != std::string::npos) text.replace(at, 2, std::to_string(count));
+  return text;
+}
+
+}  // namespace
+
 std::string englishLabel(const SystemDataPart& part) {
   const PartTexts texts = partTexts(part);
-  std::string label = texts.label;
-  if (texts.countedLabel)
-    if (const size_t at = label.find("%n"); at != std::string::npos) label.replace(at, 2, std::to_string(part.count));
-  return label;
+  return withCount(texts.label, texts.countedLabel, part.count);
+}
+
+std::string englishExplanation(const SystemDataPart& part) {
+  const PartTexts texts = partTexts(part);
+  return withCount(texts.explanation, texts.countedExplanation, part.count);
 }
 
 }  // namespace bm::SystemData

@@ -15,10 +15,13 @@ struct PartTexts {
   const char* note;  // nullptr when the part has none
   // The label holds %n, the part's count (several other accounts).
   bool countedLabel = false;
+  // The explanation holds %n (the snapshots snapper keeps).
+  bool countedExplanation = false;
 };
 PartTexts partTexts(const SystemDataPart& part);
 
-// The English label with the count in place of %n.
+// The English label and explanation with the count in place of %n.
 std::string englishLabel(const SystemDataPart& part);
+std::string englishExplanation(const SystemDataPart& part);
 
 }  // namespace bm::SystemData

@@ -27,7 +27,11 @@ namespace bm {
 ScanModel::Environment ScanModel::Environment::live(std::shared_ptr<const PathPolicy> paths,
                                                     const AppServices& services) {
   Environment env;
-  env.probeStorage = [paths](bool homeAccess) { return bm::probeStorage(*paths, homeAccess); };
+  // The report holds the snapshots the system keeps: the same listing as
+  // Worth a look's.
+  env.probeStorage = [paths, snapshots = systemSnapshotFacts(paths->home())](bool homeAccess) {
+    return bm::probeStorage(*paths, homeAccess, snapshots);
+  };
   env.preferences = &services.preferences;
   env.workCenter = &services.workCenter;
   env.now = Date::now;

@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "app/AppContext.h"
+#include "disk/StorageProbe.h"
 #include "disk/qt/SystemDataCenter.h"
 #include "disk/qt/SystemDataScanSource.h"
 #include "fs/PathPolicy.h"
@@ -33,6 +34,17 @@ SystemDataScanFacts homeScanFacts() {
   facts.knownHomeFootprintBytes = kHomeFootprintBytes;
   facts.hasScanned = true;
   return facts;
+}
+
+// What snapper lists on a btrfs with quota groups: six snapshots of the
+// root file system, which holds the home folder too.
+SnapshotFacts snapperFacts() {
+  const uint64_t held[] = {1'620'000'000, 940'000'000, 610'000'000, 480'000'000, 390'000'000, 260'000'000};
+  std::vector<LocalSnapshot> listed;
+  for (size_t i = 0; i < std::size(held); ++i)
+    listed.push_back(LocalSnapshot{std::to_string(120 - i), "timeline", "timeline",
+                                   tourMoment().addingSeconds(-3600.0 * static_cast<double>(i + 1)), held[i]});
+  return snapshotFacts(LocalSnapshotListing::listed(std::move(listed)), false, true);
 }
 
 // Runs the event loop until the center holds a finished measurement (90 s
@@ -95,12 +107,19 @@ QStringList writeSystemDataSnapshots(const QString& directory, const AppContext&
   stopped.wasTruncated = true;
   incomplete.setScanFacts(stopped);
 
+  // The same home on a file system whose snapshots snapper keeps.
+  SystemDataScanSource withSnapshots;
+  SystemDataScanFacts snapshotted = scan.scanFacts();
+  snapshotted.storage->snapshots = snapperFacts();
+  withSnapshots.setScanFacts(snapshotted);
+
   const std::vector<BMGalleryEntry> entries = {
       {"measuring", 700, [&scan, &idle] { return cardAndSheet(&scan, &idle); }},
       {"home-not-measured", 700, [&notMeasured, &center] { return cardAndSheet(&notMeasured, &center); }},
       {"home-incomplete", 700, [&incomplete, &center] { return cardAndSheet(&incomplete, &center); }},
       {"card", 300, [&scan, &center] { return new SystemDataCard(&scan, {}, &center); }},
       {"sheet", 700, [&scan, &center] { return new SystemDataSheet(&scan, {}, &center); }},
+      {"snapshots", 700, [&withSnapshots, &center] { return cardAndSheet(&withSnapshots, &center); }},
   };
   return writeGalleryEntries(directory, entries);
 }

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <QAction>
+#include <QApplication>
 #include <QDir>
+#include <QMenu>
+#include <QMenuBar>
 #include <QTemporaryDir>
 
 #include "app/AppContext.h"
@@ -10,6 +14,7 @@
 #include "app/Launch.h"
 #include "app/MainView.h"
 #include "app/MainWindow.h"
+#include "app/SettingsWindow.h"
 #include "companion/CompanionPreferences.h"
 #include "model/AppState.h"
 #include "platform/Home.h"
@@ -58,6 +63,52 @@ TEST(LaunchTest, LoginItemLaunchStartsQuietlyOnlyInATray) {
   }
   qunsetenv("BM_HOME");
   // The app turned these into quit requests; give them back to the runner.
+  for (int signal : {SIGTERM, SIGINT, SIGHUP}) ::signal(signal, SIG_DFL);
+}
+
+// "Show Brindlemoor" with Ctrl+0 sits in the menu bar's Window menu, before
+// Help. After a quiet start in the tray the main window and its menu bar are
+// hidden: the Settings window carries the action too, so its shortcut works
+// there, and it brings the main window back, in the regular policy.
+TEST(LaunchTest, ShowBrindlemoorBringsTheMainWindowBackFromAnyWindow) {
+  QTemporaryDir instanceHome;
+  ASSERT_TRUE(instanceHome.isValid());
+  qputenv("BM_HOME", instanceHome.path().toUtf8());
+  {
+    LaunchOptions options;
+    options.loginItem = true;
+    AppContext context(test::appHomePaths(), applicationSupportPath(HomePaths::forFixture(test::appTestHome())));
+    context.preferences().setBool(companionKeys::tray, true);
+    BrindlemoorApp app(context, options, [] { return true; });
+    ASSERT_TRUE(app.start());
+    MainWindow& window = app.mainWindow();
+    ASSERT_FALSE(window.isVisible());
+
+    QStringList menus;
+    QMenu* windows = nullptr;
+    for (QAction* entry : window.menuBar()->actions()) {
+      menus << entry->text();
+      if (entry->text() == "&Window") windows = entry->menu();
+    }
+    ASSERT_TRUE(windows) << menus.join(", ").toStdString();
+    EXPECT_EQ(menus.indexOf("&Window") + 1, menus.indexOf("&Help"));
+    QAction* show = windows->actions().value(0);
+    ASSERT_TRUE(show);
+    EXPECT_EQ(show->text(), "Show Brindlemoor");
+    EXPECT_EQ(show->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_0));
+
+    app.showSettings();
+    SettingsWindow& settings = app.settingsWindow();
+    ASSERT_TRUE(settings.isVisible());
+    // The Settings window holds the same action, and the shortcut is the
+    // application's: pressed there it reaches the action.
+    EXPECT_TRUE(show->associatedObjects().contains(&settings));
+    EXPECT_EQ(show->shortcutContext(), Qt::ApplicationShortcut);
+    show->trigger();
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_EQ(app.policy(), ActivationPolicy::regular);
+  }
+  qunsetenv("BM_HOME");
   for (int signal : {SIGTERM, SIGINT, SIGHUP}) ::signal(signal, SIG_DFL);
 }
 

@@ -155,6 +155,8 @@ TEST(AskBuildersTest, FactsHoldOnlyWhatWasMeasured) {
   report.totalCapacity = 500 * GB;
   report.importantAvailable = 10 * GB;
   report.purgeable = 20 * GB;
+  report.snapshots.availability = SnapshotAvailability::measured;
+  report.snapshots.count = 3;
   scan.storage = report;
   scan.applicationsBytes = 0;
   const auto facts = makeAskFacts(scan, nullptr, breakdown(5 * GB), paths(), tests);
@@ -162,6 +164,7 @@ TEST(AskBuildersTest, FactsHoldOnlyWhatWasMeasured) {
   EXPECT_EQ(facts.disk->capacity, "500 GB");
   EXPECT_EQ(facts.disk->free, "0 B") << "purgeable above what is available";
   EXPECT_EQ(facts.disk->purgeable, "20.0 GB");
+  EXPECT_EQ(facts.localSnapshots, 3);
   EXPECT_EQ(facts.homeFolder, "200 GB");
   EXPECT_EQ(facts.homeFolderComplete, false);
   EXPECT_EQ(facts.apps, std::nullopt) << "the scan measured 0";

@@ -130,11 +130,12 @@ TEST(IntelligenceFactsTest, AskFactsAndMaps) {
   ask.disk = IntelligenceFacts::Ask::Disk{"465 GB", "12.0 GB", std::nullopt};
   ask.reclaimable = IntelligenceFacts::Ask::Reclaimable{"3.1 GB", {{"Caches", "2.0 GB", "rebuilds on this machine"}}};
   ask.biggestItems = std::vector<IntelligenceFacts::Item>{{"~/vm/disk.img", "40.0 GB", std::nullopt, "VM"}};
+  ask.localSnapshots = 0;
   ask.homeFolderComplete = false;
   EXPECT_EQ(
       encodeAskFactsJSON(ask),
       R"({"biggestItems":[{"path":"~/vm/disk.img","size":"40.0 GB","title":"VM"}],)"
-      R"("disk":{"capacity":"465 GB","free":"12.0 GB"},"homeFolderComplete":false,)"
+      R"("disk":{"capacity":"465 GB","free":"12.0 GB"},"homeFolderComplete":false,"localSnapshots":0,)"
       R"("reclaimable":{"groups":[{"comesBack":"rebuilds on this machine","name":"Caches","size":"2.0 GB"}],"total":"3.1 GB"}})");
   EXPECT_EQ(encodeStringMapJSON({{"question", "why \"/usr\" \\ big?\n"}}), R"({"question":"why \"/usr\" \\ big?\n"})");
 }

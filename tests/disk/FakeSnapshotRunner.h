@@ -33,7 +33,7 @@ class FakeRunner final : public SnapshotCommandRunner {
   bool available = true;
   bool isAvailable() const override { return available; }
 
-  SnapshotCommandResult run(const std::vector<std::string>& arguments) override {
+  SnapshotCommandResult run(const std::vector<std::string>& arguments, const std::stop_token& = {}) override {
     std::lock_guard lock(mutex);
     calls.push_back(arguments);
     if (onRun) onRun();

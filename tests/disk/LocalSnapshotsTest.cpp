@@ -4,6 +4,8 @@
 
 #include <ctime>
 #include <filesystem>
+#include <fstream>
+#include <thread>
 
 #include "disk/FakeSnapshotRunner.h"
 #include "disk/LocalSnapshots.h"
@@ -226,6 +228,34 @@ TEST(SnapshotDeletionTest, TheSecondListingDecidesWhatWasDeleted) {
   EXPECT_EQ(outcome.remaining.size(), 2u);
 }
 
+// A run the stop cut short may or may not have deleted its snapshot: the
+// listing after it decides, and the rest of the run is stopped.
+TEST(SnapshotDeletionTest, ARunTheStopCutIsStoppedUnlessTheListingShowsItGone) {
+  struct Case {
+    std::vector<std::string> listedAfter;
+    std::vector<std::string> deleted;
+    std::vector<std::string> stopped;
+  };
+  for (const Case& c : {Case{{"5", "6"}, {}, {"6", "5"}}, Case{{"5"}, {"6"}, {"5"}}}) {
+    FakeRunner runner;
+    SnapshotCommandResult cut{1, "", "snapper was stopped before it finished"};
+    cut.stopped = true;
+    runner.answers.push_back({cut, std::nullopt});
+    runner.add(0, listingOf(c.listedAfter));
+    std::stop_source stop;
+    runner.onRun = [&] { stop.request_stop(); };  // the Stop comes while snapshot 6 is being deleted
+    Recorded recorded;
+    const SnapshotDeletionOutcome outcome = LocalSnapshots::deleteSnapshots(
+        {listedSnapshot("6"), listedSnapshot("5")}, {{"6", "5"}, true}, runner, recorded.callback(), stop.get_token());
+    EXPECT_EQ(outcome.deleted, c.deleted);
+    EXPECT_EQ(outcome.stopped, c.stopped);
+    EXPECT_TRUE(outcome.failed.empty());
+    EXPECT_EQ(outcome.remaining.size(), c.listedAfter.size());
+    EXPECT_EQ(runner.calls.size(), 2u);  // snapshot 5 never ran; the listing did
+    EXPECT_EQ(recorded.steps.back(), (SnapshotDeletionStep{SnapshotDeletionStep::Kind::finished, "6", false}));
+  }
+}
+
 TEST(SnapshotDeletionTest, AFailedSecondListingConfirmsNothing) {
   FakeRunner runner;
   runner.add(0, "");
@@ -274,6 +304,8 @@ TEST(SnapperRunnerTest, RunsAtItsFoundPathWithATimeLimitInTheCLocale) {
   EXPECT_EQ(listed.timeout, std::chrono::seconds(60));
   ASSERT_TRUE(listed.environment);
   EXPECT_EQ(listed.environment->at("LC_ALL"), "C");
+  EXPECT_EQ(listed.afterExitGrace, SnapperRunner::kExitGrace);
+  EXPECT_EQ(listed.terminationGrace, SnapperRunner::kExitGrace);
 
   processes.answer.timedOut = true;
   processes.answer.exitStatus = -1;
@@ -328,6 +360,74 @@ TEST(SnapperRunnerTest, ListConsentDeleteAndListAgainThroughAFakeSnapper) {
   ASSERT_EQ(outcome.remaining.size(), 2u);
   EXPECT_EQ(outcome.remaining[0].number, "7");
   EXPECT_EQ(outcome.remaining[1].number, "6");
+}
+
+// A delete that never ends: Stop ends it (the runner says it was stopped,
+// not that snapper's 300 s ran out), and the listing after it still runs.
+TEST(SnapperRunnerTest, StopEndsAHungDeletion) {
+  test::TempTree tree;
+  const std::string started = tree.path("started");
+  ASSERT_EQ(::mkfifo(started.c_str(), 0600), 0);
+  tree.file("snapper",
+            "#!/bin/sh\n"
+            "case \"$*\" in\n"
+            "  '--jsonout -c root list') printf '%s' '" +
+                listingOf({"5"}) +
+                "' ;;\n"
+                "  '-c root delete 5') echo started > '" +
+                started +
+                "'; exec sleep 300 ;;\n"
+                "  *) exit 2 ;;\n"
+                "esac\n",
+            0755);
+  SnapperRunner runner(tree.root());
+  std::stop_source stop;
+  std::vector<SnapshotDeletionStep> steps;
+  SnapshotDeletionOutcome outcome;
+  std::thread deleting([&] {
+    outcome = LocalSnapshots::deleteSnapshots(
+        {listedSnapshot("5")}, {{"5"}, true}, runner, [&](const SnapshotDeletionStep& step) { steps.push_back(step); },
+        stop.get_token());
+  });
+  {
+    std::ifstream signal(started);  // opens once snapper is inside its delete
+    std::string line;
+    std::getline(signal, line);
+    EXPECT_EQ(line, "started");
+  }
+  stop.request_stop();
+  deleting.join();
+  EXPECT_EQ(outcome.stopped, std::vector<std::string>{"5"});
+  EXPECT_TRUE(outcome.deleted.empty());
+  EXPECT_TRUE(outcome.failed.empty());
+  EXPECT_EQ(outcome.remaining, std::vector<LocalSnapshot>{listedSnapshot("5")});
+  ASSERT_EQ(steps.size(), 2u);
+  EXPECT_FALSE(steps[1].ok);
+
+  // The run itself, asked again with the stop already raised.
+  const SnapshotCommandResult cut = runner.run(deleteCall("5"), stop.get_token());
+  EXPECT_TRUE(cut.stopped);
+  EXPECT_NE(cut.status, 0);
+  EXPECT_EQ(cut.standardError, "snapper was stopped before it finished");
+}
+
+// snapper exits with its whole listing written while a process it started
+// keeps the output open: the listing is good, and read without waiting for
+// that process.
+TEST(SnapperRunnerTest, AListingWhoseChildKeepsTheOutputOpenIsGood) {
+  test::TempTree tree;
+  tree.file("snapper",
+            "#!/bin/sh\n"
+            "printf '%s' '" +
+                listingOf({"5", "6"}) +
+                "'\n"
+                "sleep 300 &\n"
+                "exit 0\n",
+            0755);
+  SnapperRunner runner(tree.root());
+  const LocalSnapshotListing listing = LocalSnapshots::list(runner);
+  ASSERT_EQ(listing.kind, LocalSnapshotListing::Kind::listed) << listing.message;
+  EXPECT_EQ(listing.snapshots, (std::vector<LocalSnapshot>{listedSnapshot("6"), listedSnapshot("5")}));
 }
 
 TEST(SnapperRunnerTest, TimeshiftIsSeenByItsSettingsFile) {

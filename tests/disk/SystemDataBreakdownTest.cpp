@@ -20,12 +20,13 @@ SystemDataPart part(Kind kind, std::optional<uint64_t> bytes, bool counts) {
   return p;
 }
 
-TEST(SystemDataPartKind, ListsSevenKindsInDeclarationOrder) {
+TEST(SystemDataPartKind, ListsEightKindsInDeclarationOrder) {
   auto kinds = allSystemDataPartKinds();
-  ASSERT_EQ(kinds.size(), 7u);
+  ASSERT_EQ(kinds.size(), 8u);
   EXPECT_EQ(kinds[0], Kind::purgeable);
-  EXPECT_EQ(kinds[3], Kind::systemCaches);
-  EXPECT_EQ(kinds[6], Kind::unexplained);
+  EXPECT_EQ(kinds[1], Kind::snapshots);
+  EXPECT_EQ(kinds[4], Kind::systemCaches);
+  EXPECT_EQ(kinds[7], Kind::unexplained);
   EXPECT_EQ(allSystemDataPartKinds().data(), kinds.data());  // one shared list
 }
 
@@ -37,7 +38,8 @@ TEST(SystemDataPartKind, RawValuesRoundTripAndParseExactly) {
   }
   EXPECT_EQ(rawValue(Kind::systemCaches), "systemCaches");
   EXPECT_EQ(parseSystemDataPartKind("sharedLibrary"), Kind::sharedLibrary);
-  for (const char* text : {"systemcaches", " updates", "updates ", "", "Purgeable", "snapshots"})
+  EXPECT_EQ(parseSystemDataPartKind("snapshots"), Kind::snapshots);
+  for (const char* text : {"systemcaches", " updates", "updates ", "", "Purgeable", "Snapshots"})
     EXPECT_EQ(parseSystemDataPartKind(text), std::nullopt) << text;
   EXPECT_EQ(std::hash<Kind>{}(Kind::updates), std::hash<std::string_view>{}("updates"));
   EXPECT_EQ(part(Kind::otherAccounts, 1, true).id(), "otherAccounts");
@@ -286,11 +288,22 @@ TEST(SystemDataTexts, EnglishOfEachPart) {
       {SystemData::unexplainedPart(1, Completeness::homeIncomplete, false), "Unexplained", unexplained,
        "It includes part of the system's folders: measuring them didn't finish."},
       {SystemData::unexplainedPart(1, Completeness::complete), "Unexplained", unexplained, nullptr},
+      {SystemData::snapshotsPart(1, 4096), "Local snapshots",
+       "1 copy of the system snapper keeps on this disk, holding what changed since. Its cleanup rules release old "
+       "ones.",
+       nullptr},
+      {SystemData::snapshotsPart(12, std::nullopt), "Local snapshots",
+       "12 copies of the system snapper keeps on this disk, each holding what changed since. Its cleanup rules "
+       "release old ones.",
+       "snapper tells their space only where its quota groups are set up."},
+      {SystemData::rootOnlySnapshotsPart(), "Timeshift snapshots",
+       "copies of the system Timeshift keeps \u2014 open Timeshift to see and remove them.",
+       "Only root can measure them."},
   };
   for (const auto& c : cases) {
     const SystemData::PartTexts texts = SystemData::partTexts(c.part);
     EXPECT_EQ(SystemData::englishLabel(c.part), c.label);
-    EXPECT_EQ(texts.explanation, c.explanation) << c.label;
+    EXPECT_EQ(SystemData::englishExplanation(c.part), c.explanation) << c.label;
     EXPECT_EQ(texts.note ? std::string(texts.note) : "", c.note ? std::string(c.note) : "") << c.label;
   }
 }

@@ -276,7 +276,7 @@ class FixedRunner final : public SnapshotCommandRunner {
  public:
   bool available = true;
   bool isAvailable() const override { return available; }
-  SnapshotCommandResult run(const std::vector<std::string>&) override { return {}; }
+  SnapshotCommandResult run(const std::vector<std::string>&, const std::stop_token& = {}) override { return {}; }
 };
 
 LocalSnapshot snapshot(const std::string& number) {

@@ -35,6 +35,7 @@ std::vector<Kind> kindsOf(const std::vector<SystemDataPart>& parts) {
 TEST(SystemDataCardWords, EveryKindHasItsPhrase) {
   EXPECT_EQ(SystemDataWords::phrase(SystemDataPart::Kind::updates), "package downloads");
   EXPECT_EQ(SystemDataWords::phrase(SystemDataPart::Kind::sharedLibrary), "shared app files");
+  EXPECT_EQ(SystemDataWords::phrase(SystemDataPart::Kind::snapshots), "snapshots");
   for (SystemDataPart::Kind kind : allSystemDataPartKinds()) EXPECT_FALSE(SystemDataWords::phrase(kind).isEmpty());
 }
 
@@ -197,6 +198,15 @@ TEST(SystemDataSheetWords, EachPartIsWorded) {
        "Flatpak and Snap apps and runtimes, installed once for every account."},
       {SystemData::otherAccountsPart(1), "Another account on this computer", "Its home folder." + others},
       {SystemData::otherAccountsPart(3), "3 other accounts on this computer", "Their home folders." + others},
+      {SystemData::snapshotsPart(3, 4 * GB), "Local snapshots",
+       "3 copies of the system snapper keeps on this disk, each holding what changed since. Its cleanup rules "
+       "release old ones."},
+      {SystemData::snapshotsPart(1, std::nullopt), "Local snapshots",
+       "1 copy of the system snapper keeps on this disk, holding what changed since. Its cleanup rules release old "
+       "ones. snapper tells their space only where its quota groups are set up."},
+      {SystemData::rootOnlySnapshotsPart(), "Timeshift snapshots",
+       "Copies of the system Timeshift keeps \u2014 open Timeshift to see and remove them. Only root can measure "
+       "them."},
       {SystemData::unexplainedPart(1, Completeness::homeIncomplete), "Unexplained",
        "Brindlemoor couldn't attribute this. It's mostly Linux itself \u2014 the programs in /usr, package databases "
        "and system state in /var/lib. It includes part of your home folder: the last scan stopped at its time "
@@ -283,6 +293,10 @@ TEST(SystemDataRowsWords, PinnedRowsStayAndTheRestLineCountsTheOthers) {
   EXPECT_TRUE(visibleRows(breakdownOf({}, std::nullopt, 0), 5).empty());
   EXPECT_EQ(sizeText(SystemData::otherAccountsPart(2)).toStdString(), "\u2014");
   EXPECT_EQ(sizeText(sized(Kind::developerTools, 1536)).toStdString(), "1.5 KB");
+  // Snapshots without their space: how many are kept; Timeshift's: unknown.
+  EXPECT_EQ(sizeText(SystemData::snapshotsPart(4, std::nullopt)).toStdString(), "4 kept");
+  EXPECT_EQ(sizeText(SystemData::snapshotsPart(4, 1536)).toStdString(), "1.5 KB");
+  EXPECT_EQ(sizeText(SystemData::rootOnlySnapshotsPart()).toStdString(), "\u2014");
 }
 
 }  // namespace

@@ -28,7 +28,9 @@ namespace {
 struct Snapshots : SnapshotCommandRunner {
   bool available = true;
   bool isAvailable() const override { return available; }
-  SnapshotCommandResult run(const std::vector<std::string>&) override { return {1, "", "No permissions."}; }
+  SnapshotCommandResult run(const std::vector<std::string>&, const std::stop_token& = {}) override {
+    return {1, "", "No permissions."};
+  }
 };
 
 // The work center and journal of a quick model; nothing moves through them.

@@ -72,8 +72,8 @@ void LocalSnapshotsModel::applyListingValues(const LocalSnapshotListing& listing
 void LocalSnapshotsModel::refresh() {
   using Listed = std::pair<LocalSnapshotListing, bool>;  // and whether Timeshift keeps them
   listing_.start<Listed>(
-      [runner = runner_, timeshift = timeshiftProbe](const BMJob::Context&) {
-        LocalSnapshotListing listing = LocalSnapshots::list(*runner);
+      [runner = runner_, timeshift = timeshiftProbe](const BMJob::Context& context) {
+        LocalSnapshotListing listing = LocalSnapshots::list(*runner, context.stop());
         const bool managedElsewhere =
             listing.kind == LocalSnapshotListing::Kind::unavailable && timeshift && timeshift();
         return Listed{std::move(listing), managedElsewhere};

@@ -30,6 +30,7 @@ void SystemDataSwatch::paint(QPainter& painter, const QRectF& box, const SystemD
     strokeInside(painter, box, radius, BMPalette::lineNineTenths(0.40).in(environment), 1);
   } else if (isHatched(part.kind)) {
     painter.setClipPath(continuousRoundedRect(box, radius));
+    painter.setOpacity(part.kind == Kind::snapshots ? 0.6 : 1);
     paintHatch(painter, box, BMPalette::storagePurgeable().in(environment),
                BMPalette::storagePurgeableWash().in(environment), 2);
   } else if (!part.bytes) {

@@ -51,6 +51,8 @@ QString phrase(Kind kind) {
   switch (kind) {
     case Kind::purgeable:
       return SystemDataWording::tr("purgeable");
+    case Kind::snapshots:
+      return SystemDataWording::tr("snapshots");
     case Kind::developerTools:
       return SystemDataWording::tr("developer tools");
     case Kind::updates:
@@ -169,14 +171,18 @@ Split splitParts(const std::vector<SystemDataPart>& listable, uint64_t total) {
   return split;
 }
 
+int countOf(const SystemDataPart& part) {
+  return static_cast<int>(std::clamp<int64_t>(part.count, 0, INT_MAX));
+}
+
 QString partLabel(const SystemDataPart& part) {
   const SystemData::PartTexts texts = SystemData::partTexts(part);
-  const int count = static_cast<int>(std::clamp<int64_t>(part.count, 0, INT_MAX));
-  return texts.countedLabel ? translated(texts.label, count) : translated(texts.label);
+  return texts.countedLabel ? translated(texts.label, countOf(part)) : translated(texts.label);
 }
 
 QString partExplanation(const SystemDataPart& part) {
-  return translated(SystemData::partTexts(part).explanation);
+  const SystemData::PartTexts texts = SystemData::partTexts(part);
+  return texts.countedExplanation ? translated(texts.explanation, countOf(part)) : translated(texts.explanation);
 }
 
 std::optional<QString> partNote(const SystemDataPart& part) {
@@ -243,6 +249,8 @@ std::vector<Footnote> footnotes(const SystemDataBreakdown& breakdown) {
 
 QString sizeText(const SystemDataPart& part) {
   if (part.bytes) return qs(formatByteCount(*part.bytes));
+  // Snapshots whose space snapper doesn't tell: how many there are.
+  if (part.kind == Kind::snapshots && part.count > 0) return SystemDataWording::tr("%n kept", nullptr, countOf(part));
   return QStringLiteral("\u2014");
 }
 

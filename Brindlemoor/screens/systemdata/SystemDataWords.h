@@ -44,6 +44,8 @@ struct Split {
 // by size.
 Split splitParts(const std::vector<SystemDataPart>& listable, uint64_t total);
 
+// How many a counted part holds (other accounts, snapshots), for plurals.
+int countOf(const SystemDataPart& part);
 // A part's name, explanation and note, translated.
 QString partLabel(const SystemDataPart& part);
 QString partExplanation(const SystemDataPart& part);
@@ -65,7 +67,7 @@ std::vector<Footnote> footnotes(const SystemDataBreakdown& breakdown);
 
 // --- Bar and rows -------------------------------------------------------
 
-// The size of a part, else its value text, else "—".
+// The size of a part, else its value text ("3 kept" snapshots), else "—".
 QString sizeText(const SystemDataPart& part);
 // Sized parts that count toward the named bytes, and the unexplained part.
 std::vector<SystemDataPart> barSegments(const SystemDataBreakdown& breakdown);

@@ -274,12 +274,12 @@ std::function<void(const ReviewProgress&)> WorthALookModel::forwarder(const std:
 void WorthALookModel::listSnapshots() {
   snapshotsRun_.start<SnapshotsFound>(
       [workers = env_.workers, runner = env_.finders.snapshots, purgeable = env_.finders.purgeableBytes,
-       timeshift = env_.finders.timeshift](const BMJob::Context&) {
+       timeshift = env_.finders.timeshift](const BMJob::Context& context) {
         // The probe runs beside the listing.
         std::future<std::optional<uint64_t>> bytes = workers->beside<std::optional<uint64_t>>(
             [purgeable]() -> std::optional<uint64_t> { return purgeable ? purgeable() : std::nullopt; });
         SnapshotsFound found;
-        found.listing = runner ? LocalSnapshots::list(*runner) : LocalSnapshotListing::unavailable();
+        found.listing = runner ? LocalSnapshots::list(*runner, context.stop()) : LocalSnapshotListing::unavailable();
         found.managedElsewhere =
             found.listing.kind == LocalSnapshotListing::Kind::unavailable && timeshift && timeshift();
         found.purgeableBytes = bytes.get();

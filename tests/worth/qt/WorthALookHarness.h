@@ -52,7 +52,7 @@ struct FakeSnapshotRunner : SnapshotCommandRunner {
   SnapshotCommandResult answer{0, "", ""};
   std::shared_ptr<Gate> gate = std::make_shared<Gate>();
   bool isAvailable() const override { return available; }
-  SnapshotCommandResult run(const std::vector<std::string>&) override {
+  SnapshotCommandResult run(const std::vector<std::string>&, const std::stop_token& = {}) override {
     gate->wait();
     return answer;
   }
