@@ -24,6 +24,7 @@
 namespace bm {
 namespace {
 
+using test::SignalCounter;
 using test::waitUntil;
 
 constexpr uint64_t GiB = 1073741824ULL;
