@@ -18,6 +18,14 @@
 //                                           and the batches (target: one)
 //   bench_companion idle DIR SECONDS        the watcher over a quiet DIR: its
 //                                           CPU and wake-ups (target: none)
+//   bench_companion minute DIR SECONDS      the look at the volume's free space
+//                                           once a minute (DIR as the home):
+//                                           one look's CPU over 2,000 looks,
+//                                           then the growth history idle for
+//                                           SECONDS without the looks and
+//                                           SECONDS with them (at least 300 for
+//                                           a few looks), as process CPU per
+//                                           hour
 //   bench_companion store DIR               companion.json of 300 known apps
 //                                           and 40 departed ones, loaded and
 //                                           decoded (target: 10 ms)
@@ -36,6 +44,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QTimer>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -73,7 +82,7 @@ constexpr int kDepth = 4;
 int usage() {
   std::fprintf(stderr,
                "usage: bench_companion tree DIR FOLDERS [FILES] | trash DIR | trash-fds DIR | watch DIR [ROUNDS] |\n"
-               "       burst DIR EVENTS | idle DIR SECONDS | store DIR | popover DIR ROUNDS\n");
+               "       burst DIR EVENTS | idle DIR SECONDS | minute DIR SECONDS | store DIR | popover DIR ROUNDS\n");
   return 2;
 }
 
@@ -258,6 +267,57 @@ int watchIdle(const std::string& dir, int seconds) {
   return 0;
 }
 
+// The process's CPU seconds while the event loop runs `seconds` with the
+// history as the app leaves it at launch: its 15-minute readings, and the
+// minute's looks when `looking`.
+double idleSeconds(const std::string& dir, WorkerPool& workers, int seconds, bool looking) {
+  GrowthHistory history(dir + "/growth-" + (looking ? "looking" : "plain") + ".json",
+                        GrowthHistory::Environment::live(dir, workers));
+  history.startTimer();
+  if (looking) history.startChecking();
+  // The first reading and the file's load out of the way.
+  while (history.isReading() || !history.isLoaded()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  const double before = bench::processSeconds();
+  QTimer::singleShot(seconds * 1000, QCoreApplication::instance(), &QCoreApplication::quit);
+  QCoreApplication::exec();
+  const double spent = bench::processSeconds() - before;
+  history.flushSaves();
+  return spent;
+}
+
+int timeMinuteLooks(const std::string& dir, int seconds, int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  fs::create_directories(dir);
+  WorkerPool workers;
+  {
+    // One look, as the timer makes it: a worker's statvfs and the answer
+    // back on the main thread, compared with the current reading.
+    GrowthHistory history(dir + "/growth-looks.json", GrowthHistory::Environment::live(dir, workers));
+    history.takeReading();
+    while (history.isReading() || !history.isLoaded()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    constexpr int looks = 2000;
+    const double before = bench::processSeconds();
+    const auto start = bench::Clock::now();
+    for (int i = 0; i < looks; ++i) {
+      history.checkVolume();
+      while (history.isLookingAtVolume() || history.isReading())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    const double perLook = (bench::processSeconds() - before) / looks;
+    std::printf("one look: %.1f us CPU (%.1f us wall), %.3f ms CPU an hour at one a minute\n", perLook * 1e6,
+                bench::secondsSince(start) / looks * 1e6, perLook * 60 * 1e3);
+    history.flushSaves();
+  }
+  const double plain = idleSeconds(dir, workers, seconds, false);
+  const double looking = idleSeconds(dir, workers, seconds, true);
+  const double hour = 3600.0 / seconds;
+  std::printf(
+      "idle %d s each: without looks %.3f ms CPU (%.1f ms an hour), with looks %.3f ms CPU (%.1f ms an hour);"
+      " the looks cost %.1f ms CPU an hour\n",
+      seconds, plain * 1e3, plain * hour * 1e3, looking * 1e3, looking * hour * 1e3, (looking - plain) * hour * 1e3);
+  return 0;
+}
+
 int timeStoreLoad(const std::string& dir) {
   CompanionStore store;
   for (int i = 0; i < 300; ++i) {
@@ -393,6 +453,7 @@ int main(int argc, char** argv) {
   if (mode == "watch") return timeWatchSetup(dir, argc >= 4 ? std::atoi(argv[3]) : 5);
   if (mode == "burst" && argc == 4) return timeBurst(dir, std::atol(argv[3]));
   if (mode == "idle" && argc == 4) return watchIdle(dir, std::atoi(argv[3]));
+  if (mode == "minute" && argc == 4) return timeMinuteLooks(dir, std::atoi(argv[3]), argc, argv);
   if (mode == "store") return timeStoreLoad(dir);
   if (mode == "popover" && argc == 4) return timePopover(dir, std::atoi(argv[3]), argc, argv);
   return usage();

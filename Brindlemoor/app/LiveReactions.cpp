@@ -6,6 +6,7 @@
 #include "app/WindowState.h"
 #include "assistant/qt/IntelligenceCenter.h"
 #include "cleanup/qt/CleanerViewModel.h"
+#include "disk/qt/GrowthHistory.h"
 #include "model/ScanModel.h"
 #include "platform/qt/MainThread.h"
 #include "sweep/qt/SweepModel.h"
@@ -156,6 +157,8 @@ void LiveReactions::startHomeScan(double budgetSeconds) {
 
 void LiveReactions::refreshStorage() {
   models_.scan().refreshStorage(true);
+  // What the Sweep freed reaches every free-space figure, not Today's alone.
+  models_.growth().takeReading();
 }
 
 void LiveReactions::recordApplicationsBytes(uint64_t bytes) {

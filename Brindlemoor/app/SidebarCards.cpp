@@ -94,14 +94,6 @@ std::optional<StatusCard> chooseStatusCard(const StatusCardInputs& in) {
   return std::nullopt;
 }
 
-QString watchingAgeText(Date reading, Date now) {
-  const auto minutes = static_cast<int64_t>((now.secondsSince1970 - reading.secondsSince1970) / 60);
-  if (minutes <= 0) return SidebarWords::tr("just now");
-  if (minutes <= 59) return SidebarWords::tr("%1 min ago").arg(minutes);
-  if (minutes <= 1439) return SidebarWords::tr("%1 h ago").arg(minutes / 60);
-  return QString::fromStdString(dateText::abbreviatedDateAndTime(reading));
-}
-
 namespace {
 
 // The card's ground: white at 0.7 in light, white at 0.04 in dark.
@@ -194,15 +186,18 @@ BMWatchingCard::BMWatchingCard(GrowthHistory& history, QWidget* parent)
   column->addWidget(age_);
   setAccessibleName(SidebarWords::tr("Watching your home folder"));
   ticker_.setInterval(30'000);
-  connect(&ticker_, &QTimer::timeout, this, &BMWatchingCard::refresh);
-  connect(&history, &GrowthHistory::latestChanged, this, &BMWatchingCard::refresh);
+  // The age follows the clock while shown; the history says when its text
+  // changed.
+  connect(&ticker_, &QTimer::timeout, &history, &GrowthHistory::refreshAge);
+  connect(&history, &GrowthHistory::currentChanged, this, &BMWatchingCard::refresh);
+  connect(&history, &GrowthHistory::readingAgeChanged, this, &BMWatchingCard::refresh);
   refresh();
 }
 
 void BMWatchingCard::refresh() {
-  const std::optional<GrowthSample> latest = history_ ? history_->latest() : std::nullopt;
-  age_->setVisible(latest.has_value());
-  if (latest) age_->setText(SidebarWords::tr("Updated %1").arg(watchingAgeText(latest->date, Date::now())));
+  const bool reading = history_ && history_->current();
+  age_->setVisible(reading);
+  if (reading) age_->setText(SidebarWords::tr("Updated %1").arg(history_->readingAge()));
 }
 
 void BMWatchingCard::paintEvent(QPaintEvent*) {
@@ -210,6 +205,7 @@ void BMWatchingCard::paintEvent(QPaintEvent*) {
 }
 
 void BMWatchingCard::showEvent(QShowEvent* event) {
+  if (history_) history_->refreshAge();
   refresh();
   ticker_.start();
   QWidget::showEvent(event);

@@ -54,9 +54,6 @@ struct StatusCard {
 // The first rule that applies decides; nothing: no card.
 std::optional<StatusCard> chooseStatusCard(const StatusCardInputs& inputs);
 
-// "just now", "12 min ago", "3 h ago", then the date and time.
-QString watchingAgeText(Date reading, Date now);
-
 // A small filled circle in the accent colour (the live dots of the sidebar).
 class BMDot : public QWidget {
   Q_OBJECT
@@ -91,7 +88,7 @@ class BMStatusCard : public QWidget {
 };
 
 // "Watching your home folder" and, once a reading exists, how old the
-// newest free-space reading is (refreshed every 30 s while shown).
+// current free-space reading is (looked at again every 30 s while shown).
 class BMWatchingCard : public QWidget {
   Q_OBJECT
  public:

@@ -73,6 +73,7 @@ WindowModels::WindowModels(AppState& appState, Dependencies dependencies, QObjec
       spaceMap_(deps_.makeSpaceMap ? deps_.makeSpaceMap(this) : nullptr),
       systemDataSource_(new SystemDataScanSource(this)) {
   followScanModel(*scan_, *systemDataSource_);
+  followFreeSpace();
   hasScanned_ = scan_->hasScanned();
   connect(scan_, &ScanModel::hasScannedChanged, this, [this] {
     const bool old = hasScanned_;
@@ -116,6 +117,21 @@ void WindowModels::setUp() {
   if (!scan_->storage()) scan_->refreshStorage(true);
   if (changed) emit modelsChanged();
   scheduleStagesCheck();
+}
+
+void WindowModels::followFreeSpace() {
+  // Today's ring and bar show the one current reading, as the tray does.
+  GrowthHistory& history = growth();
+  auto show = [this, &history] {
+    if (history.current()) scan_->setVolumeReading(*history.current());
+  };
+  connect(&history, &GrowthHistory::currentChanged, scan_, show);
+  show();
+  // A move from the map read the volume for its result: the tray and the
+  // sidebar take the same news at once rather than at the next look.
+  connect(scan_, &ScanModel::stageChanged, &history, [this, &history] {
+    if (scan_->stage() == ScanStage::result) history.takeReading();
+  });
 }
 
 void WindowModels::followSweep() {

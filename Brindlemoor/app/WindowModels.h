@@ -106,6 +106,7 @@ class WindowModels : public QObject {
 
  private:
   void followSweep();
+  void followFreeSpace();
   // Folder sizes for the growth history after a complete home scan and
   // after a Sweep with results.
   void recordScanSnapshot();

@@ -49,6 +49,17 @@ StorageReport buildStorageReport(const StorageProbeInput& input) {
   return report;
 }
 
+StorageReport withVolumeSpace(StorageReport report, uint64_t capacity, uint64_t free, uint64_t available) {
+  report.totalCapacity = capacity;
+  report.rawFree = free;
+  report.importantAvailable = available;
+  report.purgeable = available >= free ? available - free : 0;
+  for (StorageBucket& bucket : report.buckets)
+    if (bucket.id == "purgeable" && bucket.availability == BucketAvailability::measured)
+      bucket.bytes = report.purgeable;
+  return report;
+}
+
 std::string toString(BucketAvailability availability) {
   return nameOf(bucketNames, availability);
 }

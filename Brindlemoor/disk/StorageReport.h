@@ -85,4 +85,8 @@ struct StorageProbeInput {
 
 StorageReport buildStorageReport(const StorageProbeInput& input);
 
+// The report with the capacity and free space of a newer look at the same
+// volume (purgeable space following them); its buckets otherwise unchanged.
+StorageReport withVolumeSpace(StorageReport report, uint64_t capacity, uint64_t free, uint64_t available);
+
 }  // namespace bm

@@ -5,7 +5,22 @@
 namespace bm {
 
 void HomeStorage::setStorage(std::optional<StorageReport> report) {
-  assignNotifying(this, storage_, std::move(report), &HomeStorage::storageChanged);
+  probed_ = std::move(report);
+  probedAt_ = now_ ? now_() : Date::now();
+  publishStorage();
+}
+
+void HomeStorage::setVolumeReading(const GrowthSample& reading) {
+  reading_ = reading;
+  publishStorage();
+}
+
+void HomeStorage::publishStorage() {
+  std::optional<StorageReport> shown = probed_;
+  // A reading taken before the report was read is older news.
+  if (shown && reading_ && reading_->capacity != 0 && reading_->date >= probedAt_)
+    shown = withVolumeSpace(std::move(*shown), reading_->capacity, reading_->free, reading_->available);
+  assignNotifying(this, storage_, std::move(shown), &HomeStorage::storageChanged);
 }
 
 void HomeStorage::setHomeSizes(uint64_t bytes, std::optional<uint64_t> footprintBytes) {

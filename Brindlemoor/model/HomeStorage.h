@@ -2,8 +2,10 @@
 
 #include <QObject>
 #include <cstdint>
+#include <functional>
 #include <optional>
 
+#include "disk/GrowthRecords.h"
 #include "disk/StorageReport.h"
 #include "model/HomeMeasurement.h"
 #include "model/ScanModelTypes.h"
@@ -14,6 +16,11 @@ namespace bm {
 // home folder's sizes from the last scan, the Applications size and the
 // saved measurement of an earlier run. Part of ScanModel, which relays its
 // signals.
+//
+// The report's free space is the newer of two looks at the volume: the
+// report's own (taken after a scan or a move) and the current free-space
+// reading every other view shows, so Today never holds a figure older than
+// the tray's.
 class HomeStorage : public QObject {
   Q_OBJECT
   Q_PROPERTY(std::optional<bm::StorageReport> storage READ storage NOTIFY storageChanged)
@@ -25,7 +32,7 @@ class HomeStorage : public QObject {
   Q_PROPERTY(bool holdsPreview READ holdsPreview WRITE setHoldsPreview NOTIFY holdsPreviewChanged)
 
  public:
-  explicit HomeStorage(QObject* parent = nullptr) : QObject(parent) {}
+  explicit HomeStorage(std::function<Date()> now, QObject* parent = nullptr) : QObject(parent), now_(std::move(now)) {}
 
   const std::optional<StorageReport>& storage() const { return storage_; }
   uint64_t homeBytes() const { return homeBytes_; }
@@ -37,7 +44,10 @@ class HomeStorage : public QObject {
   const std::optional<HomeMeasurement>& lastHome() const { return lastHome_; }
   bool holdsPreview() const { return holdsPreview_; }
 
+  // The volume's report, as just read.
   void setStorage(std::optional<StorageReport> report);
+  // The current free-space reading.
+  void setVolumeReading(const GrowthSample& reading);
   // The home folder's bytes and footprint (clones counted once); no
   // footprint while the clone figures are pending.
   void setHomeSizes(uint64_t bytes, std::optional<uint64_t> footprintBytes);
@@ -55,6 +65,12 @@ class HomeStorage : public QObject {
   void holdsPreviewChanged();
 
  private:
+  void publishStorage();
+
+  std::function<Date()> now_;
+  std::optional<StorageReport> probed_;
+  Date probedAt_;
+  std::optional<GrowthSample> reading_;
   std::optional<StorageReport> storage_;
   uint64_t homeBytes_ = 0;
   uint64_t homeFootprintBytes_ = 0;

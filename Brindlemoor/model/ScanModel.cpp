@@ -67,7 +67,7 @@ ScanModel::ScanModel(std::shared_ptr<VaultService> vault, ReclaimJournal& journa
       homeContext_(homeContextOf(env_)),
       session_(new ScanSession(env_.now, this)),
       scanFindings_(new ScanFindings(this)),
-      homeStorage_(new HomeStorage(this)),
+      homeStorage_(new HomeStorage(env_.now, this)),
       tree_(new ScanSpaceTree(env_.paths->paths().trash, this)),
       flow_(new ReclaimFlow(this)),
       result_(new ReclaimResult(this)) {
@@ -200,6 +200,10 @@ void ScanModel::refreshStorage(bool homeAccessAvailable) {
         if (!storage() && result.value) homeStorage_->setStorage(*result.value);
         if (homeAccessAvailable) refreshFullStorage(true);
       });
+}
+
+void ScanModel::setVolumeReading(const GrowthSample& reading) {
+  homeStorage_->setVolumeReading(reading);
 }
 
 void ScanModel::refreshFullStorage(bool homeAccessAvailable) {

@@ -261,6 +261,9 @@ class ScanModel : public QObject {
   std::optional<uint64_t> knownApplicationsBytes() const;
   void refreshStorage(bool homeAccessAvailable);
   void refreshFullStorage(bool homeAccessAvailable);
+  // The current free-space reading: the storage report shows its free space
+  // once it is newer than the report's own.
+  void setVolumeReading(const GrowthSample& reading);
 
   // Selection of findings.
   std::vector<Finding> rankedFindings() const;

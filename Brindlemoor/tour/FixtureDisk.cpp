@@ -98,6 +98,7 @@ AppContext::DiskCentres fixtureDiskCentres() {
     GrowthHistory::Environment growth = GrowthHistory::Environment::live(context.paths()->home(), context.workers());
     growth.now = tourMoment;
     growth.readVolume = fixtureVolumeReading;
+    growth.lookAtVolume = [](Date date) -> std::optional<GrowthSample> { return fixtureVolumeReading(date)->sample; };
     return std::make_unique<GrowthHistory>(context.stateFile("growth.json"), std::move(growth));
   };
   return disk;

@@ -9,6 +9,7 @@
 #include "app/Sidebar.h"
 #include "app/SidebarCards.h"
 #include "app/WindowState.h"
+#include "disk/qt/GrowthWords.h"
 #include "model/AppState.h"
 #include "platform/DateText.h"
 #include "support/FixturePaths.h"
@@ -158,7 +159,7 @@ TEST(SidebarTest, StatusCardRules) {
 TEST(SidebarTest, WatchingAge) {
   dateText::setLocaleForTesting("en_US", "UTC");
   const Date now = Date::fromSeconds(1'741'910'400);
-  auto ago = [&](double seconds) { return watchingAgeText(now.addingSeconds(-seconds), now); };
+  auto ago = [&](double seconds) { return GrowthWords::readingAge(now.addingSeconds(-seconds), now); };
   EXPECT_EQ(ago(-30), "just now");
   EXPECT_EQ(ago(59), "just now");
   EXPECT_EQ(ago(60), "1 min ago");

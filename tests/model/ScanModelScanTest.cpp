@@ -336,6 +336,38 @@ TEST(ScanModelScanTest, StorageRefreshQuickThenFull) {
   EXPECT_EQ(m.storage(), shown);
 }
 
+TEST(ScanModelScanTest, TheStorageShowsTheNewerOfItsOwnReportAndTheFreeSpaceReading) {
+  ScanModelHarness h;
+  ScanModel& m = *h.model;
+  m.refreshStorage(true);
+  ASSERT_TRUE(waitUntil([&] { return h.storage->fullReads >= 1; }));
+  QCoreApplication::processEvents();
+  const StorageReport own = h.storage->current();
+  ASSERT_EQ(m.storage(), own);
+  SignalCounter storage(&m, &ScanModel::storageChanged);
+
+  // A reading taken after the report: its free space and capacity, the rest
+  // of the report kept.
+  const Date later = Date::now().addingSeconds(3600);
+  m.setVolumeReading(GrowthSample(later, 40'000'000'000, 40'000'000'000, 490'000'000'000));
+  ASSERT_TRUE(m.storage());
+  EXPECT_EQ(m.storage()->rawFree, 40'000'000'000u);
+  EXPECT_EQ(m.storage()->importantAvailable, 40'000'000'000u);
+  EXPECT_EQ(m.storage()->totalCapacity, 490'000'000'000u);
+  EXPECT_EQ(m.storage()->purgeable, 0u);
+  EXPECT_EQ(m.storage()->reservedBytes, own.reservedBytes);
+  EXPECT_EQ(m.storage()->buckets.size(), own.buckets.size());
+  EXPECT_EQ(storage.count(), 1);
+  m.setVolumeReading(GrowthSample(later, 40'000'000'000, 40'000'000'000, 490'000'000'000));
+  EXPECT_EQ(storage.count(), 1);  // the same figures: no signal
+
+  // One taken before the report (the report was read after a move) leaves
+  // the report's own figures.
+  m.setVolumeReading(GrowthSample(Date::now().addingSeconds(-3600), 1, 1, 2));
+  EXPECT_EQ(m.storage(), own);
+  EXPECT_EQ(storage.count(), 2);
+}
+
 TEST(ScanModelScanTest, AReadReplacedByANewerOneNeverLands) {
   std::deque<std::function<void()>> queued;
   ScanModelHarness h;

@@ -34,7 +34,10 @@ CompanionCenter::Environment CompanionCenter::Environment::live(std::shared_ptr<
   Environment env;
   Trash& trash = Trash::forHome(paths->paths());
   env.preferences = &services.preferences;
-  env.startReadings = [&growth] { growth.startTimer(); };
+  env.startReadings = [&growth] {
+    growth.startTimer();
+    growth.startChecking();
+  };
   env.makeSweep = [paths, services](DistributionMode distribution, QObject* parent) {
     PreferenceStore& store = services.preferences;
     return new SweepModel(

@@ -9,6 +9,8 @@
 #include "disk/GrowthHistoryStore.h"
 #include "disk/GrowthMath.h"
 #include "disk/GrowthTexts.h"
+#include "disk/qt/GrowthWords.h"
+#include "platform/Volume.h"
 #include "platform/qt/MainThread.h"
 #include "platform/qt/WorkerPool.h"
 #include "scan/SpaceTree.h"
@@ -26,7 +28,12 @@ std::optional<QString> qtText(const std::optional<std::string>& text) {
 GrowthHistory::Environment GrowthHistory::Environment::live(std::string home, WorkerPool& workers) {
   Environment env;
   env.now = [] { return Date::now(); };
-  env.readVolume = [home = std::move(home)](Date date) { return bm::readVolume(home, date); };
+  env.readVolume = [home](Date date) { return bm::readVolume(home, date); };
+  env.lookAtVolume = [home = std::move(home)](Date date) -> std::optional<GrowthSample> {
+    const std::optional<VolumeSpace> space = volumeSpace(home);
+    if (!space || space->capacity == 0) return std::nullopt;
+    return GrowthSample(date, space->available, space->available, space->capacity);
+  };
   env.runInBackground = [&workers](std::function<void()> work) { workers.submit(std::move(work)); };
   return env;
 }
@@ -64,6 +71,32 @@ void GrowthHistory::startTimer() {
   timer_->start();
 }
 
+void GrowthHistory::startChecking() {
+  if (checkTimer_ || !filePath_ || !env_.lookAtVolume) return;
+  checkTimer_ = new QTimer(this);
+  checkTimer_->setTimerType(Qt::VeryCoarseTimer);
+  checkTimer_->setInterval(checkInterval * 1000);
+  connect(checkTimer_, &QTimer::timeout, this, &GrowthHistory::checkVolume);
+  checkTimer_->start();
+}
+
+void GrowthHistory::checkVolume() {
+  refreshAge();
+  if (!filePath_ || !env_.lookAtVolume || checkJob_.isRunning() || readingJob_.isRunning()) return;
+  checkJob_.start<std::optional<GrowthSample>>(
+      [now = env_.now, look = env_.lookAtVolume](const BMJob::Context&) { return look(now()); },
+      [this](BMJob::Result<std::optional<GrowthSample>> result) {
+        if (result.value && *result.value) lookedAtVolume(**result.value);
+      });
+}
+
+void GrowthHistory::lookedAtVolume(const GrowthSample& look) {
+  // The move that makes a new reading the one shown is the one worth a
+  // reading: smaller ones would not change a figure.
+  if (current_ && !isMeaningfulChange(current_, look)) return;
+  takeReading();
+}
+
 void GrowthHistory::takeReading() {
   if (!filePath_ || readingJob_.isRunning()) return;
   readingJob_.start<std::optional<GrowthReading>>(
@@ -78,6 +111,7 @@ void GrowthHistory::land(std::optional<GrowthReading> reading) {
   if (!reading) return;
   const GrowthSample& sample = reading->sample;
   if (isMeaningfulChange(latest_, sample)) setLatest(sample);
+  setCurrent(sample);
   setTrayText(QString::fromStdString(shortByteText(sample.free)));
   if (reading->name) {
     const QString name = QString::fromStdString(*reading->name);
@@ -192,6 +226,7 @@ void GrowthHistory::applyLoaded(std::optional<GrowthHistoryStored> stored) {
     if (!snapshots.empty()) emit snapshotsChanged();
     if (!latest_ && !samples_.empty()) {
       setLatest(samples_.back());
+      setCurrent(samples_.back());
       setTrayText(QString::fromStdString(shortByteText(latest_->free)));
     }
   }
@@ -228,6 +263,20 @@ void GrowthHistory::setLatest(const std::optional<GrowthSample>& latest) {
   if (latest == latest_) return;
   latest_ = latest;
   emit latestChanged();
+}
+
+void GrowthHistory::setCurrent(const GrowthSample& sample) {
+  if (current_ == sample) return;
+  current_ = sample;
+  emit currentChanged();
+  refreshAge();
+}
+
+void GrowthHistory::refreshAge() {
+  QString age = current_ ? GrowthWords::readingAge(current_->date, env_.now()) : QString();
+  if (age == readingAge_) return;
+  readingAge_ = std::move(age);
+  emit readingAgeChanged();
 }
 
 void GrowthHistory::setTrayText(const std::optional<QString>& text) {

@@ -31,14 +31,20 @@ struct SweepTile;
 // growth.json, and what follows from them (the week's growth, the fill-up
 // forecast). The app's context holds the one; main thread only.
 //
-// The app shell calls startTimer() once at launch, sets onReading for the
-// low-disk check, and flushSaves() at quit. The space map reads it through
-// SpaceGrowthProviding.
+// The app shell calls startTimer() and startChecking() once at launch, sets
+// onReading for the low-disk check, and flushSaves() at quit. The space map
+// reads it through SpaceGrowthProviding.
+//
+// `current` is the one free-space figure every view shows (Today, the
+// sidebar, the tray, the companion's popup): the newest reading, whoever
+// asked for it, with its age in `readingAge`.
 class GrowthHistory : public QObject, public SpaceGrowthProviding {
   Q_OBJECT
   Q_PROPERTY(std::vector<bm::GrowthSample> samples READ samples NOTIFY samplesChanged)
   Q_PROPERTY(std::vector<bm::FolderSnapshot> snapshots READ snapshots NOTIFY snapshotsChanged)
   Q_PROPERTY(std::optional<bm::GrowthSample> latest READ latest NOTIFY latestChanged)
+  Q_PROPERTY(std::optional<bm::GrowthSample> current READ current NOTIFY currentChanged)
+  Q_PROPERTY(QString readingAge READ readingAge NOTIFY readingAgeChanged)
   Q_PROPERTY(QString volumeName READ volumeName NOTIFY volumeNameChanged)
   Q_PROPERTY(std::optional<QString> trayText READ trayText NOTIFY trayTextChanged)
   Q_PROPERTY(std::optional<bm::WeekGrowth> weekGrowth READ weekGrowth NOTIFY weekGrowthChanged)
@@ -52,6 +58,9 @@ class GrowthHistory : public QObject, public SpaceGrowthProviding {
     // One look at the volume, given the moment it is taken; runs off the
     // main thread.
     std::function<std::optional<GrowthReading>(Date)> readVolume;
+    // A quick look at the volume's free space (one statvfs call), given the
+    // moment it is taken; runs off the main thread. Nothing: no looks.
+    std::function<std::optional<GrowthSample>(Date)> lookAtVolume;
     // Runs work off the main thread.
     BMJob::Runner runInBackground;
 
@@ -61,6 +70,7 @@ class GrowthHistory : public QObject, public SpaceGrowthProviding {
   using ReadingHandler = std::function<void(const GrowthSample&)>;
 
   static constexpr int readingInterval = 900;  // seconds
+  static constexpr int checkInterval = 60;     // seconds between looks at the volume
 
   // Loads the file off the calling thread (at once, when the environment runs
   // work on the calling thread); until it is loaded the history looks empty,
@@ -73,6 +83,13 @@ class GrowthHistory : public QObject, public SpaceGrowthProviding {
   const std::vector<GrowthSample>& samples() const { return samples_; }
   const std::vector<FolderSnapshot>& snapshots() const { return *snapshots_; }
   const std::optional<GrowthSample>& latest() const { return latest_; }
+  // The newest reading (the last one kept, until one is taken).
+  const std::optional<GrowthSample>& current() const { return current_; }
+  // How old `current` is: "just now", "12 min ago", "3 h ago", then its
+  // date and time; empty without a reading. Follows the clock when a reading
+  // lands, at each look at the volume and at refreshAge().
+  const QString& readingAge() const { return readingAge_; }
+  void refreshAge();
   QString volumeName() const { return volumeName_; }
   const std::optional<QString>& trayText() const { return trayText_; }
   const std::optional<WeekGrowth>& weekGrowth() const { return weekGrowth_; }
@@ -93,6 +110,15 @@ class GrowthHistory : public QObject, public SpaceGrowthProviding {
   // queued).
   void takeReading();
   bool isReading() const { return readingJob_.isRunning(); }
+  // A look at the volume every minute from now on (a second call does
+  // nothing): a reading whenever free space moved as far as a new reading
+  // must move to be shown, so a large change elsewhere on the disk reaches
+  // every figure within about a minute, not at the next 15-minute reading.
+  void startChecking();
+  bool isChecking() const { return checkTimer_ != nullptr; }
+  // One look now (dropped while a look or a reading is under way).
+  void checkVolume();
+  bool isLookingAtVolume() const { return checkJob_.isRunning(); }
   // Told of every successful reading, kept or not.
   void setOnReading(ReadingHandler handler) { onReading_ = std::move(handler); }
 
@@ -117,6 +143,8 @@ class GrowthHistory : public QObject, public SpaceGrowthProviding {
   void samplesChanged();
   void snapshotsChanged();
   void latestChanged();
+  void currentChanged();
+  void readingAgeChanged();
   void volumeNameChanged();
   void trayTextChanged();
   void weekGrowthChanged();
@@ -134,17 +162,22 @@ class GrowthHistory : public QObject, public SpaceGrowthProviding {
   // The list to change in place: copied first while a save still holds it.
   std::vector<FolderSnapshot>& ownSnapshots();
   void setLatest(const std::optional<GrowthSample>& latest);
+  void setCurrent(const GrowthSample& sample);
+  void lookedAtVolume(const GrowthSample& look);
   void setTrayText(const std::optional<QString>& text);
   void setLastSaveError(const std::optional<QString>& error);
 
   Environment env_;
   BMJob readingJob_{this, env_.runInBackground};
+  BMJob checkJob_{this, env_.runInBackground};
   std::optional<std::string> filePath_;
   std::shared_ptr<GrowthHistoryStore> store_;  // shared with the loading worker
   std::vector<GrowthSample> samples_;
   // Shared with saves in flight, which encode it off the main thread.
   std::shared_ptr<std::vector<FolderSnapshot>> snapshots_;
   std::optional<GrowthSample> latest_;
+  std::optional<GrowthSample> current_;
+  QString readingAge_;
   QString volumeName_;
   std::optional<QString> trayText_;
   std::optional<WeekGrowth> weekGrowth_;
@@ -152,6 +185,7 @@ class GrowthHistory : public QObject, public SpaceGrowthProviding {
   std::optional<QString> lastSaveError_;
   ReadingHandler onReading_;
   QTimer* timer_ = nullptr;
+  QTimer* checkTimer_ = nullptr;
   bool loaded_ = false;
   // What arrived before the file was read, kept once it is.
   std::vector<GrowthSample> pendingReadings_;

@@ -1,5 +1,7 @@
 #include "disk/qt/GrowthWords.h"
 
+#include "platform/DateText.h"
+
 namespace bm {
 
 QString GrowthWords::about(DaySpan span) {
@@ -17,6 +19,14 @@ QString GrowthWords::approx(DaySpan span) {
       break;
   }
   return tr("~%n day(s)", nullptr, span.count);
+}
+
+QString GrowthWords::readingAge(Date reading, Date now) {
+  const auto minutes = static_cast<int64_t>((now.secondsSince1970 - reading.secondsSince1970) / 60);
+  if (minutes <= 0) return tr("just now");
+  if (minutes <= 59) return tr("%1 min ago").arg(minutes);
+  if (minutes <= 1439) return tr("%1 h ago").arg(minutes / 60);
+  return QString::fromStdString(dateText::abbreviatedDateAndTime(reading));
 }
 
 QString GrowthWords::days(int count) {

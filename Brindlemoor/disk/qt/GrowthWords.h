@@ -4,6 +4,7 @@
 #include <QString>
 
 #include "disk/GrowthTexts.h"
+#include "platform/Date.h"
 
 namespace bm {
 
@@ -19,6 +20,9 @@ class GrowthWords {
   static QString approx(DaySpan span);
   // "1 day", "7 days".
   static QString days(int count);
+  // How old a free-space reading is: "just now", "12 min ago", "3 h ago",
+  // then its date and time (a reading from the future reads "just now").
+  static QString readingAge(Date reading, Date now);
 };
 
 }  // namespace bm

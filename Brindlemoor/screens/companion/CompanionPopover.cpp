@@ -229,7 +229,7 @@ CompanionPopover::CompanionPopover(CompanionCenter& center, GrowthHistory& histo
       rebuild();
     });
   };
-  for (auto signal : {&GrowthHistory::latestChanged, &GrowthHistory::weekGrowthChanged,
+  for (auto signal : {&GrowthHistory::currentChanged, &GrowthHistory::weekGrowthChanged,
                       &GrowthHistory::forecastStatusChanged, &GrowthHistory::samplesChanged})
     connect(&history_, signal, this, schedule);
   for (auto signal :
@@ -288,19 +288,20 @@ void CompanionPopover::rebuild() {
   headerLine->setContentsMargins(0, 0, 0, 0);
   headerLine->setSpacing(14);
   auto* ring = new CompanionMiniRing;
-  ring->setSample(history_.latest());
+  ring->setSample(history_.current());
   headerLine->addWidget(ring);
   auto* titles = new QVBoxLayout;
   titles->setSpacing(1);
-  const std::optional<GrowthSample>& latest = history_.latest();
-  auto* headline = label(latest ? CompanionWords::tr("%1 free").arg(text(formatByteCount(latest->free)))
-                                : CompanionWords::tr("Measuring\u2026"),
+  // The figure every other view shows: the newest reading.
+  const std::optional<GrowthSample>& reading = history_.current();
+  auto* headline = label(reading ? CompanionWords::tr("%1 free").arg(text(formatByteCount(reading->free)))
+                                 : CompanionWords::tr("Measuring\u2026"),
                          BMType::system(24, QFont::DemiBold), BMPalette::ink(), true);
   headline->setTracking(-0.48);
   headline->setMinimumScaleFactor(0.8);
   titles->addWidget(headline);
-  if (latest)
-    titles->addWidget(label(companionCapacityLine(*latest), BMType::system(12), BMPalette::ink().opacity(0.7), true));
+  if (reading)
+    titles->addWidget(label(companionCapacityLine(*reading), BMType::system(12), BMPalette::ink().opacity(0.7), true));
   headerLine->addLayout(titles, 1);
   headerLine->addWidget(new GearButton(actions_.openSettings, actions_.quit), 0, Qt::AlignVCenter);
   column_->addWidget(header);

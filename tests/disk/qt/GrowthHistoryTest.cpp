@@ -11,8 +11,10 @@
 #include "disk/GrowthHistoryStore.h"
 #include "disk/GrowthMath.h"
 #include "disk/qt/GrowthHistory.h"
+#include "platform/DateText.h"
 #include "platform/qt/WorkerPool.h"
 #include "support/HostileFiles.h"
+#include "support/SignalCounter.h"
 #include "support/TempTree.h"
 #include "support/WaitUntil.h"
 
@@ -31,6 +33,7 @@ struct FakeWorld {
   std::optional<std::string> name = "Data";
   bool fails = false;
   std::atomic<int> reads{0};
+  std::atomic<int> looks{0};
   WorkerPool workers;
 
   GrowthHistory::Environment environment(bool threaded = false) {
@@ -44,6 +47,12 @@ struct FakeWorld {
       std::lock_guard lock(mutex);
       if (fails) return std::nullopt;
       return GrowthReading{GrowthSample(date, free, free, capacity), name};
+    };
+    env.lookAtVolume = [this](Date date) -> std::optional<GrowthSample> {
+      ++looks;
+      std::lock_guard lock(mutex);
+      if (fails) return std::nullopt;
+      return GrowthSample(date, free, free, capacity);
     };
     if (threaded)
       env.runInBackground = [this](std::function<void()> work) { workers.submit(std::move(work)); };
@@ -319,6 +328,143 @@ TEST_F(GrowthHistoryTest, TheTimerReadsAtOnceAndEveryFifteenMinutes) {
   history.startTimer();
   EXPECT_EQ(world.reads.load(), 1);
   EXPECT_EQ(history.findChildren<QTimer*>().size(), 1);
+}
+
+void lookOnce(GrowthHistory& history) {
+  history.checkVolume();
+  ASSERT_TRUE(waitUntil([&] { return !history.isReading() && !history.isLookingAtVolume(); }));
+}
+
+TEST_F(GrowthHistoryTest, ALookTakesAReadingOnlyWhenFreeSpaceMovedAsFarAsAShownReadingMust) {
+  constexpr uint64_t threshold = 10485760;  // 10 MiB
+  struct Case {
+    const char* what;
+    int64_t freeChange;
+    uint64_t capacityChange;
+    bool reads;
+  };
+  const Case cases[] = {
+      {"a drop past the threshold", -static_cast<int64_t>(threshold) - 1, 0, true},
+      {"a drop of exactly the threshold", -static_cast<int64_t>(threshold), 0, true},
+      {"a rise of the threshold", static_cast<int64_t>(threshold), 0, true},
+      {"a drop just under it", -static_cast<int64_t>(threshold) + 1, 0, false},
+      {"no change", 0, 0, false},
+      {"a capacity one byte larger", 0, 1, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempTree files;
+    FakeWorld world;
+    GrowthHistory history(files.path("growth.json"), world.environment());
+    readOnce(history);
+    SignalCounter current(&history, &GrowthHistory::currentChanged), latest(&history, &GrowthHistory::latestChanged),
+        tray(&history, &GrowthHistory::trayTextChanged);
+    int handed = 0;
+    history.setOnReading([&](const GrowthSample&) { ++handed; });
+
+    world.advance(60);
+    world.free = static_cast<uint64_t>(static_cast<int64_t>(world.free) + c.freeChange);
+    world.capacity += c.capacityChange;
+    lookOnce(history);
+    EXPECT_EQ(world.looks.load(), 1);
+    EXPECT_EQ(world.reads.load(), c.reads ? 2 : 1);
+    EXPECT_EQ(handed, c.reads ? 1 : 0);
+    EXPECT_EQ(current.count(), c.reads ? 1 : 0);
+    ASSERT_TRUE(history.current());
+    EXPECT_EQ(history.current()->free, c.reads ? world.free : 50 * kGiB);
+    EXPECT_EQ(history.current()->date, Date{c.reads ? kNow + 60 : kNow});
+    EXPECT_EQ(history.latest(), history.current());
+    EXPECT_EQ(latest.count(), c.reads ? 1 : 0);
+    // "50 GB" → "49 GB" only when the figure crossed a whole GiB.
+    EXPECT_EQ(tray.count(), c.reads && c.freeChange < 0 ? 1 : 0);
+  }
+}
+
+TEST_F(GrowthHistoryTest, TheCurrentReadingIsTheNewestWhileTheLatestMovesOnlyByTheThreshold) {
+  GrowthHistory history(path, world.environment());
+  readOnce(history);
+  SignalCounter current(&history, &GrowthHistory::currentChanged), latest(&history, &GrowthHistory::latestChanged);
+  world.advance(900);
+  world.free -= 1048576;  // 1 MiB: no reason to redraw the latest
+  readOnce(history);
+  EXPECT_EQ(current.count(), 1);
+  EXPECT_EQ(latest.count(), 0);
+  EXPECT_EQ(history.current(), GrowthSample(Date{kNow + 900}, world.free, world.free, world.capacity));
+  EXPECT_EQ(history.latest()->date, Date{kNow});
+  EXPECT_EQ(history.readingAge(), "just now");
+}
+
+TEST_F(GrowthHistoryTest, TheReadingsAgeFollowsTheClock) {
+  dateText::setLocaleForTesting("en_US", "UTC");
+  GrowthHistory history(path, world.environment());
+  EXPECT_EQ(history.readingAge(), "");
+  SignalCounter age(&history, &GrowthHistory::readingAgeChanged);
+  readOnce(history);
+  EXPECT_EQ(history.readingAge(), "just now");
+  EXPECT_EQ(age.count(), 1);
+
+  world.advance(59);
+  history.refreshAge();
+  EXPECT_EQ(age.count(), 1);  // the same words: no signal
+  world.advance(1);
+  history.refreshAge();
+  EXPECT_EQ(history.readingAge(), "1 min ago");
+  EXPECT_EQ(age.count(), 2);
+
+  // Each look at the volume looks at the clock too, with or without a
+  // reading.
+  world.advance(3 * 3600);
+  lookOnce(history);
+  EXPECT_EQ(world.reads.load(), 1);
+  EXPECT_EQ(history.readingAge(), "3 h ago");
+  EXPECT_EQ(age.count(), 3);
+  world.free -= 20 * 1048576;
+  lookOnce(history);
+  EXPECT_EQ(world.reads.load(), 2);
+  EXPECT_EQ(history.readingAge(), "just now");
+  EXPECT_EQ(age.count(), 4);
+}
+
+TEST_F(GrowthHistoryTest, ALookThatFailsOrFindsNoFileTakesNoReading) {
+  GrowthHistory history(path, world.environment());
+  readOnce(history);
+  world.fails = true;
+  world.free -= 5 * kGiB;
+  lookOnce(history);
+  EXPECT_EQ(world.looks.load(), 1);
+  EXPECT_EQ(world.reads.load(), 1);
+
+  FakeWorld other;
+  GrowthHistory fileless(std::nullopt, other.environment());
+  fileless.checkVolume();
+  fileless.startChecking();
+  EXPECT_FALSE(fileless.isChecking());
+  EXPECT_EQ(other.looks.load(), 0);
+}
+
+TEST_F(GrowthHistoryTest, ChecksStartOnceAndLookEveryMinute) {
+  GrowthHistory history(path, world.environment());
+  history.startChecking();
+  history.startChecking();
+  EXPECT_TRUE(history.isChecking());
+  const QList<QTimer*> timers = history.findChildren<QTimer*>();
+  ASSERT_EQ(timers.size(), 1);
+  EXPECT_EQ(timers[0]->interval(), 60 * 1000);
+  EXPECT_TRUE(timers[0]->isActive());
+  EXPECT_EQ(world.looks.load(), 0);  // the first look a minute from now
+}
+
+TEST_F(GrowthHistoryTest, ALoadedHistoryShowsItsNewestReadingAsCurrent) {
+  {
+    GrowthHistory history(path, world.environment());
+    readOnce(history);
+    history.flushSaves();
+  }
+  world.advance(300);
+  GrowthHistory reloaded(path, world.environment());
+  ASSERT_TRUE(waitUntil([&] { return reloaded.isLoaded(); }));
+  EXPECT_EQ(reloaded.current(), reloaded.latest());
+  EXPECT_EQ(reloaded.readingAge(), "5 min ago");
 }
 
 TEST_F(GrowthHistoryTest, SnapshotsRefreshTheWeekAndAnswerTheSpaceMap) {
