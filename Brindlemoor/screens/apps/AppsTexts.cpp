@@ -343,7 +343,7 @@ QString confirmTitle(int64_t count, uint64_t bytes) {
   return AppsWords::tr("Move %n item(s) (%1) to the Trash?", nullptr, items).arg(bytesText(bytes));
 }
 
-QString confirmMessage(const std::vector<AppsDetailItem>& checked) {
+QString confirmMessage(const std::vector<AppsDetailItem>& checked, bool somethingStays) {
   QStringList names;
   for (size_t i = 0; i < checked.size() && i < 4; ++i) {
     std::string path = checked[i].displayPath;
@@ -352,6 +352,12 @@ QString confirmMessage(const std::vector<AppsDetailItem>& checked) {
   }
   QString more;
   if (checked.size() > 4) more = AppsWords::tr(" and %1 more").arg(checked.size() - 4);
+  // An unticked folder (its settings, say) does not go with them.
+  if (somethingStays)
+    return AppsWords::tr(
+               "%1%2. What you left unticked stays where it is. You can put everything back from Activity until the "
+               "Trash is emptied.")
+        .arg(names.join(", "), more);
   return AppsWords::tr(
              "%1%2. Settings and data inside them go too. You can put everything back from Activity until the Trash "
              "is emptied.")
