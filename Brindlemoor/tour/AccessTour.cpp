@@ -79,6 +79,15 @@ QStringList drawPanel(const QString& directory, const QString& state, SystemAcce
 
 }  // namespace
 
+SystemAccessModel::Probes tourAccessProbes(const HomePaths& paths, WorkerPool& workers, bool homeListable) {
+  SystemAccessModel::Probes probes = SystemAccessModel::Probes::live(paths, workers);
+  probes.bus = [] { return SessionBusFacts{true, {}, true, false}; };
+  probes.trayAvailable = [] { return true; };
+  if (!homeListable)
+    probes.canList = [home = paths.home](const std::string& path) { return path != home && folderCanBeOpened(path); };
+  return probes;
+}
+
 QStringList writeAccessTour(const QString& directory, AppContext& context) {
   WorkerPool& workers = context.workers();
   StoppedClock clock;
@@ -111,8 +120,7 @@ QStringList writeAccessTour(const QString& directory, AppContext& context) {
     unlockFolders(root, locked);
   }
   // This computer as it is.
-  written +=
-      drawPanel(directory, "panel-this-computer", SystemAccessModel::Probes::live(context.paths()->paths(), workers));
+  written += drawPanel(directory, "panel-this-computer", tourAccessProbes(context.paths()->paths(), workers));
   return written;
 }
 

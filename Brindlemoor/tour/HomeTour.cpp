@@ -439,12 +439,12 @@ struct FindingsFixture {
     return settle([&] { return !model->isScanning(); });
   }
 
-  // The first finding the vault lets go (outside the personal folders).
+  // The first finding the vault lets go (outside the personal folders),
+  // whatever its verdict.
   std::optional<Finding> tickable() const {
-    for (const Finding& finding : model->rankedFindings())
-      if (finding.actionable && displayVerdict(finding, model->homeContext()) == BMVerdict::yours &&
-          finding.url.find("/Projects") != std::string::npos)
-        return finding;
+    for (const char* where : {"/Projects/", "/old-vm"})
+      for (const Finding& finding : model->rankedFindings())
+        if (finding.actionable && finding.url.find(where) != std::string::npos) return finding;
     return std::nullopt;
   }
 
