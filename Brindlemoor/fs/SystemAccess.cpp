@@ -133,7 +133,7 @@ AccessRow busRow(AccessRow::Kind kind, const AccessFacts& facts) {
       break;
     default:
       row.title = "Tray";
-      row.what = "The companion\u2019s ring sits in your panel\u2019s tray (a StatusNotifier host).";
+      row.what = "The companion\u2019s ring sits in your panel\u2019s tray.";
       break;
   }
   if (!facts.bus) {

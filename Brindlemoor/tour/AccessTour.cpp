@@ -80,7 +80,18 @@ QStringList drawPanel(const QString& directory, const QString& state, SystemAcce
 }  // namespace
 
 SystemAccessModel::Probes tourAccessProbes(const HomePaths& paths, WorkerPool& workers, bool homeListable) {
+  // The watch limit and this process's watches: a /proc of the tour's own.
+  static const QTemporaryDir machine;
+  static const bool made = [] {
+    const QDir dir(machine.path());
+    dir.mkpath("proc/self/fd");
+    return writeFixtureFile(dir.filePath("max_user_watches"), "65536\n");
+  }();
   SystemAccessModel::Probes probes = SystemAccessModel::Probes::live(paths, workers);
+  if (made) {
+    probes.watchLimitPath = QDir(machine.path()).filePath("max_user_watches").toStdString();
+    probes.procRoot = QDir(machine.path()).filePath("proc").toStdString();
+  }
   probes.bus = [] { return SessionBusFacts{true, {}, true, false}; };
   probes.trayAvailable = [] { return true; };
   if (!homeListable)

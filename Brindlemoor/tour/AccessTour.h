@@ -11,8 +11,8 @@ class AppContext;
 struct HomePaths;
 
 // The probes of the home at `paths`, with a fixed answer for what depends
-// on the machine that draws: a session bus with a notification service and
-// a tray. With `homeListable` false, the home folder itself cannot be listed
+// on the machine that draws: a session bus with a notification service, a
+// tray and a watch limit of 65,536. With `homeListable` false, the home folder itself cannot be listed
 // (the same answer the onboarding's access step then gets).
 SystemAccessModel::Probes tourAccessProbes(const HomePaths& paths, WorkerPool& workers, bool homeListable = true);
 

@@ -69,6 +69,7 @@
 #include "screens/today/TodayView.h"
 #include "sweep/qt/SweepModel.h"
 #include "tour/AccessTour.h"
+#include "tour/FixtureDisk.h"
 #include "tour/Gallery.h"
 #include "tour/SpaceMapTour.h"
 #include "tour/Still.h"
@@ -662,9 +663,12 @@ class ShellTour {
       });
       clearFinishedJobs();
       WindowModels& models = view_.models();
-      // The home measured whole again, with the model in it, and System Data
-      // read against it: the page's figures agree with what is ticked.
+      // The disk holds the model too, the home is measured whole again with
+      // it, and System Data read against both: the page's figures agree
+      // with what is ticked.
+      setFixtureDiskTaken(kModelBytes);
       ScanModel& scan = models.scan();
+      scan.refreshStorage(true);
       scan.startScan(DistributionMode::direct, true, 30);
       waitFor([&] { return !scan.isScanning(); });
       SystemDataCenter& systemData = models.systemData();
@@ -698,6 +702,7 @@ class ShellTour {
       clean();
     }
     ::unlink(model.c_str());
+    setFixtureDiskTaken(0);
   }
 
   // A finished job's card goes on a timer that a slow run may not reach:

@@ -95,7 +95,10 @@ QString chipTitle(AppsFilter filter, const UninstallViewModel& model) {
       return model.hasScanned() ? AppsWords::tr("Unused 6 months \u00b7 %1").arg(model.unusedCount())
                                 : AppsWords::tr("Unused 6 months");
     case AppsFilter::leftBehind:
-      return model.leftBehindPlanned() ? AppsWords::tr("Left behind \u00b7 %1").arg(model.leftBehindForList().size())
+      // The apps the filter always lists: keeping one for a reinstall moves
+      // it down the list, not out of the count.
+      return model.leftBehindPlanned() ? AppsWords::tr("Left behind \u00b7 %1")
+                                             .arg(model.leftBehindForList().size() + model.keptLeftBehindApps().size())
                                        : AppsWords::tr("Left behind");
     case AppsFilter::bigData:
       if (std::optional<int64_t> count = model.bigDataCount())
