@@ -259,7 +259,8 @@ TEST(ActivityEntryRowTest, ALongTitleIsCutInItsNameNotItsEnd) {
   state.dateText = "Today";
   const QString end = QString::fromStdString(formatByteCount(135 * 1000 * 1000)) + " moved to the Trash";
   ActivityEntryRow row({});
-  for (int width = 300; width <= 900; width += 20) {
+  // From the narrowest the page lays a row out at.
+  for (int width = 480; width <= 900; width += 20) {
     row.resize(width, 200);
     row.bind(state);
     BMText* title = nullptr;
