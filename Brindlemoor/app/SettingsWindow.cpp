@@ -68,7 +68,11 @@ QWidget* placeholderPane(const QString& title) {
 
 }  // namespace
 
-SettingsWindow::SettingsWindow(AppContext& context, QWidget* parent) : QWidget(parent), stack_(new QStackedWidget) {
+SettingsWindow::SettingsWindow(AppContext& context, QWidget* parent)
+    : SettingsWindow(context, SystemAccessModel::Probes::live(context.paths()->paths(), context.workers()), parent) {}
+
+SettingsWindow::SettingsWindow(AppContext& context, SystemAccessModel::Probes access, QWidget* parent)
+    : QWidget(parent), stack_(new QStackedWidget) {
   setObjectName("settings");
   setWindowTitle(SettingsWords::tr("Settings"));
   closeOnEscapeAndCtrlW(this);
@@ -105,8 +109,7 @@ SettingsWindow::SettingsWindow(AppContext& context, QWidget* parent) : QWidget(p
   frame->setContentsMargins(0, 8, 0, 0);
   auto* centred = new QHBoxLayout;
   centred->addStretch(1);
-  centred->addWidget(
-      new PermissionStatusView(SystemAccessModel::Probes::live(context.paths()->paths(), context.workers())));
+  centred->addWidget(new PermissionStatusView(std::move(access)));
   centred->addStretch(1);
   frame->addLayout(centred);
   frame->addStretch(1);

@@ -4,6 +4,8 @@
 #include <QWidget>
 #include <vector>
 
+#include "app/SystemAccessModel.h"
+
 class QStackedWidget;
 
 namespace bm {
@@ -18,8 +20,10 @@ class SettingsWindow : public QWidget {
  public:
   enum class Tab { companion, intelligence, permissions };
 
-  // The panes work on the centres of `context`.
+  // The panes work on the centres of `context`; the permissions pane looks
+  // at this computer through `access` (by default the live probes).
   explicit SettingsWindow(AppContext& context, QWidget* parent = nullptr);
+  SettingsWindow(AppContext& context, SystemAccessModel::Probes access, QWidget* parent = nullptr);
 
   void setCurrentTab(Tab tab);
   // Shows the window wholly on screen: the first time centred on `over`

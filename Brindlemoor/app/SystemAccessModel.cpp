@@ -3,6 +3,7 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QFileInfo>
+#include <QSystemTrayIcon>
 #include <QUuid>
 #include <stdexcept>
 
@@ -42,7 +43,6 @@ SessionBusFacts probeSessionBus(const QString& address) {
         return reply.isValid() && reply.value();
       };
       facts.notifications = owned("org.freedesktop.Notifications");
-      facts.tray = owned("org.kde.StatusNotifierWatcher");
     }
   }
   QDBusConnection::disconnectFromBus(name);
@@ -55,6 +55,7 @@ SystemAccessModel::Probes SystemAccessModel::Probes::live(const HomePaths& paths
   probes.home = paths.home;
   probes.autostartFolder = paths.xdgConfigHome() + "/autostart";
   probes.bus = [] { return probeSessionBus(); };
+  probes.trayAvailable = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
   return probes;
 }
 
@@ -104,6 +105,7 @@ void SystemAccessModel::refresh() {
         const Quick found = result.value.value_or(Quick{});
         facts_.watches = found.watches;
         facts_.bus = found.bus;
+        facts_.bus->tray = probes_.trayAvailable && probes_.trayAvailable();
         facts_.autostart = found.autostart;
         quickDone_ = true;
         publish();

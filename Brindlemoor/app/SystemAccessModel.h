@@ -35,6 +35,9 @@ class SystemAccessModel : public QObject {
     std::string procRoot = "/proc";
     std::string autostartFolder;
     std::function<SessionBusFacts()> bus;
+    // Whether a tray shows the companion: the app's own answer, the one it
+    // decides on when it puts the ring up. Asked on the main thread.
+    std::function<bool()> trayAvailable;
     CanListFolder canList = folderCanBeOpened;
     // Where the probes run; it outlives the model.
     WorkerPool* workers = nullptr;

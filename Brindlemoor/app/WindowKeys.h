@@ -4,7 +4,7 @@ class QWidget;
 
 namespace bm {
 
-// A secondary window (Settings, About, Permissions) closes on Escape and on
+// A secondary window (Settings, About, Permissions, Welcome) closes on Escape and on
 // Ctrl+W, as the desktop's own windows do.
 void closeOnEscapeAndCtrlW(QWidget* window);
 

@@ -119,6 +119,9 @@ LeftBehindPlan UninstallService::planLeftBehind(std::stop_token stop) const {
                                : std::nullopt;
 
   LeftBehindPlan result{{}, plan.planNonce, plan.installedAppIndexComplete, plan.warnings};
+  for (const OrphanRefusedEntry& refused : plan.refused)
+    if (refused.reason == OrphanRefusal::recentlyModified && !(own && foldedForComparison(refused.appId) == *own))
+      ++result.changedRecently;
   for (const std::string& key : keys) {
     auto found = groups.find(key);
     if (found == groups.end() || (own && key == *own)) continue;

@@ -46,6 +46,9 @@ struct LeftBehindPlan {
   std::string nonce;     // the planned entries carry it; moving them hands it back
   bool complete = true;  // every installed app could be read
   std::vector<std::string> warnings;
+  // Folders a removed app left that stay out of the plan for now: they
+  // changed in the last day.
+  int64_t changedRecently = 0;
   bool operator==(const LeftBehindPlan&) const = default;
 };
 

@@ -133,7 +133,7 @@ AccessRow busRow(AccessRow::Kind kind, const AccessFacts& facts) {
       break;
     default:
       row.title = "Tray";
-      row.what = "The companion\u2019s ring sits in your panel\u2019s tray (a StatusNotifier host).";
+      row.what = "The companion\u2019s ring sits in your panel\u2019s tray.";
       break;
   }
   if (!facts.bus) {
@@ -141,6 +141,12 @@ AccessRow busRow(AccessRow::Kind kind, const AccessFacts& facts) {
     return row;
   }
   const SessionBusFacts& bus = *facts.bus;
+  // A tray of the older kind shows the ring without the bus.
+  if (kind == AccessRow::Kind::tray && bus.tray) {
+    row.state = AccessRow::State::works;
+    row.status = "A tray is running";
+    return row;
+  }
   if (!bus.connected) {
     // The bus's own row says what to do; the services wait on it.
     row.state = AccessRow::State::fails;

@@ -64,7 +64,7 @@ struct SessionBusFacts {
   bool connected = false;
   std::string error;           // why not connected
   bool notifications = false;  // org.freedesktop.Notifications has an owner
-  bool tray = false;           // org.kde.StatusNotifierWatcher has an owner
+  bool tray = false;           // a tray shows the companion (the app's own answer)
   bool operator==(const SessionBusFacts&) const = default;
 };
 

@@ -20,6 +20,7 @@ class BMCheckbox : public QWidget {
  public:
   BMCheckbox(bool isOn, bool isEnabled, bool isMixed, QWidget* parent = nullptr);
   void setState(bool isOn, bool isEnabled, bool isMixed);
+  bool isOn() const { return isOn_; }
   QSize sizeHint() const override { return {16, 16}; }
 
   static void paint(QPainter& painter, const QRectF& box, bool isOn, bool isEnabled, bool isMixed,

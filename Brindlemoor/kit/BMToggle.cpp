@@ -52,6 +52,12 @@ void BMToggle::checkStateSet() {
   update();
 }
 
+void BMToggle::nextCheckState() {
+  QAbstractButton::nextCheckState();
+  moveKnob(isChecked());
+  update();
+}
+
 void BMToggle::moveKnob(bool on) {
   position_.setTarget(on ? 1 : 0, BMMotion::spring(), isVisible() && !renderContext::of(this).snapshotMode);
 }

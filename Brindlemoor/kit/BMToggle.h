@@ -21,6 +21,9 @@ class BMToggle : public QAbstractButton {
   // Every change of the state moves the knob, also one made with the
   // button's signals blocked.
   void checkStateSet() override;
+  // A mouse click changes the state without checkStateSet(); the knob goes
+  // where the state ends, after whatever the click's handlers set.
+  void nextCheckState() override;
   // Sets the knob on its way to a new state.
   virtual void moveKnob(bool on);
 

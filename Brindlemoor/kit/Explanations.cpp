@@ -153,7 +153,7 @@ std::optional<std::string> locationExplanation(std::string_view path, const Home
       return ExplanationWords::tr("Your own files. Brindlemoor points at them and never decides for you.")
           .toStdString();
     case KnownPlace::appsFolder:
-      return ExplanationWords::tr("Where apps keep their caches, containers and support files.").toStdString();
+      return ExplanationWords::tr("Where Flatpak and snap apps keep their settings, caches and data.").toStdString();
     case KnownPlace::settingsFolder:
       return ExplanationWords::tr("Where apps keep their settings, each app in a folder of its own.").toStdString();
     case KnownPlace::dataFolder:

@@ -26,6 +26,8 @@ void endAtTimeLimit(SpaceScanResult& result) {
   result.openScan.warnings.push_back(limit);
   result.tree.warnings.push_back(limit);
   result.tree.isTruncated = true;
+  // The walk stopped inside the home folder: not all of it was measured.
+  result.tree.root.isComplete = false;
 }
 
 }  // namespace bm

@@ -13,7 +13,8 @@ namespace bm {
 ScanModel::ScanFolder heldScan(std::vector<ProgressEvent> reports);
 
 // Makes `result` what a walk that ran into its time limit returns: the tree
-// marked truncated, with the scanner's warning.
+// marked truncated and its root not wholly measured, with the scanner's
+// warning.
 void endAtTimeLimit(SpaceScanResult& result);
 
 }  // namespace bm

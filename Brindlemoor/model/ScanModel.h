@@ -411,6 +411,9 @@ class ScanModel : public QObject {
   // against it, and what changed while it walked is followed after.
   std::vector<JournalEntry> journalAtScanStart_;
   std::stop_source reclaimStop_;  // the plan or move in flight's; its meter reads it
+  // The finished plan's job, whose line waits for the confirmation: it goes
+  // when the confirmation is cancelled.
+  std::optional<Uuid> checkedJob_;
   BMJob findingsCheck_{this, env_.runInBackground};
   // What the last scan measured below its folder findings: their check
   // plans from it instead of walking them again.

@@ -131,6 +131,7 @@ void ScanModel::arrivePlan(const VaultPlan& plan) {
   const QString line = planClosingLine(static_cast<int64_t>(allowed.size()), physicalTotal(allowed));
   if (workJob()) {
     workCenter().finish(*workJob(), WorkCenter::Job::Outcome::done(line));
+    checkedJob_ = workJob();
     flow_->setWorkJob(std::nullopt);
   }
   flow_->setStage(Stage::confirming);
@@ -157,6 +158,9 @@ void ScanModel::abandonPlan() {
 
 void ScanModel::stopWork() {
   if (stage() != Stage::planning && stage() != Stage::confirming) return;
+  // Nothing waits for a confirmation any more.
+  if (stage() == Stage::confirming && checkedJob_) workCenter().remove(*checkedJob_);
+  checkedJob_.reset();
   flow_->dropPlan();
   planJob_.abandon();
   stopReclaimRun();
@@ -216,6 +220,7 @@ void ScanModel::applyMoveProgress(const VaultMoveProgress& progress) {
 
 void ScanModel::confirmReclaim(const std::string& title) {
   if (stage() != Stage::confirming) return;
+  checkedJob_.reset();
   flow_->setStage(Stage::working);
   std::vector<VaultPlanItem> items = confirmItems();
   std::string nonce = planNonce();

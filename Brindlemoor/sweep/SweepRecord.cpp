@@ -42,6 +42,44 @@ uint64_t SweepRecord::comingBackBytes() const {
   return total;
 }
 
+SweepRecord SweepRecord::beforeReclaim() const {
+  SweepRecord before = *this;
+  before.tiles = tilesBeforeReclaim;
+  before.reclaimEntry.reset();
+  before.tilesBeforeReclaim.clear();
+  return before;
+}
+
+namespace {
+
+json encodeTiles(const std::vector<SweepRecord::Tile>& tiles) {
+  json array = json::array();
+  for (const SweepRecord::Tile& tile : tiles)
+    array.push_back({{"kind", tile.kind}, {"title", tile.title}, {"bytes", tile.bytes}, {"comesBack", tile.comesBack}});
+  return array;
+}
+
+std::optional<std::vector<SweepRecord::Tile>> decodeTiles(const json& tiles) {
+  if (!tiles.is_array()) return std::nullopt;
+  std::vector<SweepRecord::Tile> decoded;
+  for (const json& entry : tiles) {
+    if (!entry.is_object()) return std::nullopt;
+    auto kind = entry.find("kind");
+    auto title = entry.find("title");
+    auto bytes = entry.find("bytes");
+    auto comesBack = entry.find("comesBack");
+    if (kind == entry.end() || !kind->is_string() || title == entry.end() || !title->is_string() ||
+        bytes == entry.end() || comesBack == entry.end() || !comesBack->is_boolean())
+      return std::nullopt;
+    auto tileBytes = unsignedValue(*bytes);
+    if (!tileBytes) return std::nullopt;
+    decoded.push_back({kind->get<std::string>(), title->get<std::string>(), *tileBytes, comesBack->get<bool>()});
+  }
+  return decoded;
+}
+
+}  // namespace
+
 std::optional<std::string> encodeSweepRecord(const SweepRecord& record) {
   const double date = record.date.secondsSince1970 - kSecondsFrom1970To2001;
   if (!std::isfinite(date) || (record.duration && !std::isfinite(*record.duration))) return std::nullopt;
@@ -49,10 +87,9 @@ std::optional<std::string> encodeSweepRecord(const SweepRecord& record) {
   object["date"] = date;
   if (record.duration) object["duration"] = *record.duration;
   object["itemsSeen"] = record.itemsSeen;
-  json tiles = json::array();
-  for (const SweepRecord::Tile& tile : record.tiles)
-    tiles.push_back({{"kind", tile.kind}, {"title", tile.title}, {"bytes", tile.bytes}, {"comesBack", tile.comesBack}});
-  object["tiles"] = std::move(tiles);
+  object["tiles"] = encodeTiles(record.tiles);
+  if (record.reclaimEntry)
+    object["reclaim"] = {{"entry", *record.reclaimEntry}, {"tiles", encodeTiles(record.tilesBeforeReclaim)}};
   try {
     return object.dump();
   } catch (const json::exception&) {
@@ -82,19 +119,20 @@ std::optional<SweepRecord> decodeSweepRecord(const std::string& text) {
   record.itemsSeen = *itemsSeen;
 
   auto tiles = object.find("tiles");
-  if (tiles == object.end() || !tiles->is_array()) return std::nullopt;
-  for (const json& entry : *tiles) {
-    if (!entry.is_object()) return std::nullopt;
-    auto kind = entry.find("kind");
-    auto title = entry.find("title");
-    auto bytes = entry.find("bytes");
-    auto comesBack = entry.find("comesBack");
-    if (kind == entry.end() || !kind->is_string() || title == entry.end() || !title->is_string() ||
-        bytes == entry.end() || comesBack == entry.end() || !comesBack->is_boolean())
-      return std::nullopt;
-    auto tileBytes = unsignedValue(*bytes);
-    if (!tileBytes) return std::nullopt;
-    record.tiles.push_back({kind->get<std::string>(), title->get<std::string>(), *tileBytes, comesBack->get<bool>()});
+  if (tiles == object.end()) return std::nullopt;
+  std::optional<std::vector<SweepRecord::Tile>> decoded = decodeTiles(*tiles);
+  if (!decoded) return std::nullopt;
+  record.tiles = std::move(*decoded);
+
+  if (auto reclaim = object.find("reclaim"); reclaim != object.end()) {
+    if (!reclaim->is_object()) return std::nullopt;
+    auto entry = reclaim->find("entry");
+    auto before = reclaim->find("tiles");
+    if (entry == reclaim->end() || !entry->is_string() || before == reclaim->end()) return std::nullopt;
+    std::optional<std::vector<SweepRecord::Tile>> beforeTiles = decodeTiles(*before);
+    if (!beforeTiles) return std::nullopt;
+    record.reclaimEntry = entry->get<std::string>();
+    record.tilesBeforeReclaim = std::move(*beforeTiles);
   }
   return record;
 }

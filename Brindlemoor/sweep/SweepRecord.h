@@ -24,12 +24,18 @@ struct SweepRecord {
   std::optional<double> duration;  // seconds of the measuring run
   uint64_t itemsSeen = 0;
   std::vector<Tile> tiles;
+  // The reclaim that lowers `tiles` (its journal entry's id) and the tiles as
+  // they stood before it: once all it moved is back, they stand again.
+  std::optional<std::string> reclaimEntry;
+  std::vector<Tile> tilesBeforeReclaim;
 
   // Lowers the first tile of `kind` by the moved bytes (never below 0) and
   // drops it once it reaches 0.
   void deductMoved(uint64_t bytes, SweepTile::Kind kind);
   // What the ready tiles held: the results' "can come back", as it stands now.
   uint64_t comingBackBytes() const;
+  // The record as it was before the reclaim moved anything.
+  SweepRecord beforeReclaim() const;
 
   bool operator==(const SweepRecord&) const = default;
 };

@@ -79,6 +79,26 @@ QStringList drawPanel(const QString& directory, const QString& state, SystemAcce
 
 }  // namespace
 
+SystemAccessModel::Probes tourAccessProbes(const HomePaths& paths, WorkerPool& workers, bool homeListable) {
+  // The watch limit and this process's watches: a /proc of the tour's own.
+  static const QTemporaryDir machine;
+  static const bool made = [] {
+    const QDir dir(machine.path());
+    dir.mkpath("proc/self/fd");
+    return writeFixtureFile(dir.filePath("max_user_watches"), "65536\n");
+  }();
+  SystemAccessModel::Probes probes = SystemAccessModel::Probes::live(paths, workers);
+  if (made) {
+    probes.watchLimitPath = QDir(machine.path()).filePath("max_user_watches").toStdString();
+    probes.procRoot = QDir(machine.path()).filePath("proc").toStdString();
+  }
+  probes.bus = [] { return SessionBusFacts{true, {}, true, false}; };
+  probes.trayAvailable = [] { return true; };
+  if (!homeListable)
+    probes.canList = [home = paths.home](const std::string& path) { return path != home && folderCanBeOpened(path); };
+  return probes;
+}
+
 QStringList writeAccessTour(const QString& directory, AppContext& context) {
   WorkerPool& workers = context.workers();
   StoppedClock clock;
@@ -111,8 +131,7 @@ QStringList writeAccessTour(const QString& directory, AppContext& context) {
     unlockFolders(root, locked);
   }
   // This computer as it is.
-  written +=
-      drawPanel(directory, "panel-this-computer", SystemAccessModel::Probes::live(context.paths()->paths(), workers));
+  written += drawPanel(directory, "panel-this-computer", tourAccessProbes(context.paths()->paths(), workers));
   return written;
 }
 

@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QThread>
 #include <QVBoxLayout>
+#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <future>
@@ -284,13 +285,27 @@ void writeHeldShots(QStringList& written, const QString& directory, WorkCenter& 
             {"moving", [](UninstallViewModel&) {}, {}, [](const UninstallViewModel& m) { return m.isMoving(); }});
   hold.open();
   waitFor([&] { return !model.isMoving(); });
-  choose(model, AppsFilter::all, installedNamed(model, "Notes Pro"));
-  model.moveChecked();
-  writeShot(written, directory, model,
-            {"move-refused",
-             [](UninstallViewModel&) {},
-             {},
-             [](const UninstallViewModel& m) { return !m.isMoving() && m.errorMessage().has_value(); }});
+  {
+    // Notes Pro is started while the user confirms: the check right before
+    // the move refuses it, and the pane says why.
+    auto opened = std::make_shared<std::atomic<bool>>(false);
+    UninstallViewModel::Environment starting = tourEnvironment(center, context);
+    starting.isRunning = [opened, running = starting.isRunning](const std::string& path) {
+      return opened->load() && running(path);
+    };
+    UninstallViewModel refused(starting);
+    refused.setPersistsKept(false);
+    refused.scanApps();
+    waitFor([&] { return settled(refused); });
+    choose(refused, AppsFilter::all, installedNamed(refused, "Notes Pro"));
+    opened->store(true);
+    refused.moveChecked();
+    writeShot(written, directory, refused,
+              {"move-refused",
+               [](UninstallViewModel&) {},
+               {},
+               [](const UninstallViewModel& m) { return !m.isMoving() && m.errorMessage().has_value(); }});
+  }
 
   // A refusal by the app's own move: everything ticked changed between the
   // plan and the move, so all of it stays and the notice says why.

@@ -65,9 +65,11 @@ SweepTile tile(SweepTile::Kind kind, uint64_t bytes) {
   return t;
 }
 
+// Sizes whose shown figures add up as the answer adds them (17.6 + 5.9 +
+// 2.0 = 25.5 GB).
 std::vector<SweepTile> sweepFixture() {
   return {tile(SweepTile::Kind::developer, 18'900'000'000), tile(SweepTile::Kind::appCaches, 6'300'000'000),
-          tile(SweepTile::Kind::installers, 2'100'000'000), tile(SweepTile::Kind::redownloads, 4'800'000'000),
+          tile(SweepTile::Kind::installers, 2'200'000'000), tile(SweepTile::Kind::redownloads, 4'800'000'000),
           tile(SweepTile::Kind::trash, 1'200'000'000)};
 }
 
@@ -141,7 +143,7 @@ QStringList writeAskTour(const QString& directory, const AppContext& context) {
       card.model().showForPreview(AskPhase::answered(
           {"Start with Developer junk: build caches and dependency folders hold 17.6 GB and rebuild themselves "
            "when a project needs them. App caches add 5.9 GB and Installers already used 2.0 GB. Together that "
-           "is 25.4 GB, more than the 20 GB you asked for, and none of it is your own work.",
+           "is 25.5 GB, more than the 20 GB you asked for, and none of it is your own work.",
            AskTopic::reclaim, IntelligenceProvider::claudeCode},
           question));
     });

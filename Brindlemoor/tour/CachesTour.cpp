@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QVBoxLayout>
+#include <fstream>
 #include <future>
 #include <map>
 #include <optional>
@@ -87,15 +88,27 @@ struct TourCatalog {
             }
             return result;
           },
-          [this](const std::vector<Target>&, ProgressCallback& callback) {
+          [this](const std::vector<Target>& targets, ProgressCallback& callback) {
             callback.report({Phase::cleaning, 0.35, std::nullopt, 0, 0, ProgressKind::progress, ProgressStep::checking,
                              std::string("javascript_tools")});
             cleanReleased.wait();
+            // Each ticked cache at the size it was measured at, but the
+            // browser's, which could not be read this time and stays.
             std::vector<CleanPath> paths;
-            if (auto status = statPath(scratchFile))
-              paths.push_back(CleanPath::measured(scratchFile, 4'540 * MB, status->device, status->inode,
-                                                  std::string("javascript_tools")));
-            return CleanPlan::summed(paths, {});
+            std::vector<CleanError> errors;
+            for (const Target& target : targets) {
+              if (!target.enabled) continue;
+              if (target.id == "browser_caches") {
+                errors.push_back({"~/.cache/mozilla", "Permission denied: ~/.cache/mozilla"});
+                continue;
+              }
+              const std::string file = scratchFile + "." + target.id;
+              std::ofstream(file) << "cache";
+              const auto size = sizes.find(target.id);
+              if (auto status = statPath(file); status && size != sizes.end())
+                paths.push_back(CleanPath::measured(file, size->second, status->device, status->inode, target.id));
+            }
+            return CleanPlan::summed(paths, errors);
           },
           [](const std::string&) {}};
       static PretendTrash pretend;

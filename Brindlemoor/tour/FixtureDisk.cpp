@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <atomic>
 #include <ctime>
 #include <filesystem>
 
@@ -21,14 +23,24 @@ constexpr uint64_t kCapacity = 64'000'000'000;
 constexpr uint64_t kAvailable = 41'300'000'000;
 constexpr uint64_t kReserved = 3'200'000'000;
 
+std::atomic<uint64_t>& taken() {
+  static std::atomic<uint64_t> bytes{0};
+  return bytes;
+}
+
 }  // namespace
 
+void setFixtureDiskTaken(uint64_t bytes) {
+  taken() = bytes;
+}
+
 StorageReport fixtureDiskReport(bool homeAccessAvailable) {
+  const uint64_t free = kAvailable - std::min<uint64_t>(taken(), kAvailable);
   StorageProbeInput input;
   input.volumePath = "/home";
   input.totalCapacity = kCapacity;
-  input.rawFree = kAvailable;
-  input.importantUsage = kAvailable;
+  input.rawFree = free;
+  input.importantUsage = free;
   input.reservedBytes = kReserved;
   input.homeAccessAvailable = homeAccessAvailable;
   return buildStorageReport(input);

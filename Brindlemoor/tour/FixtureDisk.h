@@ -19,6 +19,10 @@ namespace bm {
 // the machine's, so that two runs of the tour draw the same pictures
 // whatever the machine's disk holds at the time.
 StorageReport fixtureDiskReport(bool homeAccessAvailable = true);
+// Space a picture put on the tour's disk for a while (a big file it made in
+// the fixture home): the disk's free space is that much less until it is
+// set back to 0.
+void setFixtureDiskTaken(uint64_t bytes);
 // The tour's moment: 11 PM local time of the day it runs. Every run draws
 // the same times of day, and the fixture home, dated from the start of that
 // day, lies the same hours before it.

@@ -362,7 +362,8 @@ struct FindingsFixture {
       file("Downloads/ubuntu-24.04-desktop-amd64.iso", 24 * kMiB);
       file(".cache/pip/http/wheels.bin", 16 * kMiB);
       file("Videos/Holiday 2023.mov", 12 * kMiB);
-      file("old-vm/disk.qcow2", 9 * kMiB);
+      // Big enough to rank: the one the pictures tick and move.
+      file("old-vm/disk.qcow2", 96 * kMiB);
     }
     std::vector<std::string> roots;
     for (const std::string& root : systemFolders())
@@ -439,12 +440,11 @@ struct FindingsFixture {
     return settle([&] { return !model->isScanning(); });
   }
 
-  // The first finding the vault lets go (outside the personal folders).
+  // The fixture's own old disk image, which the vault lets go: the fixture
+  // home's folders stay where they are for the tours after this one.
   std::optional<Finding> tickable() const {
     for (const Finding& finding : model->rankedFindings())
-      if (finding.actionable && displayVerdict(finding, model->homeContext()) == BMVerdict::yours &&
-          finding.url.find("/Projects") != std::string::npos)
-        return finding;
+      if (finding.actionable && finding.url.find("/old-vm") != std::string::npos) return finding;
     return std::nullopt;
   }
 

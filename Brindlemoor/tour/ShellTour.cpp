@@ -13,6 +13,8 @@
 #include <QFile>
 #include <QLayout>
 #include <QMouseEvent>
+#include <QScrollArea>
+#include <QStackedWidget>
 #include <QTextStream>
 #include <QThread>
 #include <QTimer>
@@ -66,6 +68,8 @@
 #include "screens/sweep/CleanupView.h"
 #include "screens/today/TodayView.h"
 #include "sweep/qt/SweepModel.h"
+#include "tour/AccessTour.h"
+#include "tour/FixtureDisk.h"
 #include "tour/Gallery.h"
 #include "tour/SpaceMapTour.h"
 #include "tour/Still.h"
@@ -104,8 +108,11 @@ QString sectionName(BMSection section) {
 class OnboardingStill : public BMAuroraBackground {
  public:
   // Without a probe, the app's: whether the window's home can be listed.
+  // `homeListable`: what the access rows find of the home folder itself,
+  // the same answer as the probe's.
   OnboardingStill(MainView& view, std::optional<OnboardingStep> step,
-                  std::optional<DiskAccessProbe> probe = std::nullopt, CompanionNotifier* notifier = nullptr) {
+                  std::optional<DiskAccessProbe> probe = std::nullopt, CompanionNotifier* notifier = nullptr,
+                  bool homeListable = true) {
     WindowModels& models = view.models();
     const HomePaths& paths = models.scan().homeContext().paths->paths();
     OnboardingFlow::Dependencies dependencies{
@@ -113,7 +120,7 @@ class OnboardingStill : public BMAuroraBackground {
         probe ? std::move(*probe)
               : DiskAccessProbe(models.workers(), DiskAccessProbe::homeFolderCanBeListed(paths.home)),
         OnbCompanionStep::Services::live(models.companion(), models.notifier(), paths),
-        SystemAccessModel::Probes::live(paths, models.workers())};
+        tourAccessProbes(paths, models.workers(), homeListable)};
     if (notifier) dependencies.companion.notifier = notifier;
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -136,7 +143,8 @@ void writeOnboardingStates(QStringList& written, const QString& directory, MainV
   constexpr QSize size(960, 660);
   // The home folder cannot be read.
   {
-    OnboardingStill still(view, OnboardingStep::access, DiskAccessProbe(view.models().workers(), [] { return false; }));
+    OnboardingStill still(view, OnboardingStep::access, DiskAccessProbe(view.models().workers(), [] { return false; }),
+                          nullptr, false);
     settleAccess(still);
     written += writeStill(directory, "onboarding", "access-off", still, size);
   }
@@ -210,6 +218,22 @@ static void checkPermissions(QWidget& root) {
     pane->refresh();
     loop.exec();
   }
+}
+
+// The height `window` needs to show its current tab whole at its width: a
+// scrolling tab counts its content's full height.
+static int wholeHeight(QWidget& window) {
+  window.resize(SettingsWindow::kDefaultSize);
+  if (QLayout* layout = window.layout()) layout->activate();
+  auto* stack = window.findChild<QStackedWidget*>();
+  QWidget* page = stack ? stack->currentWidget() : nullptr;
+  if (!page) return 0;
+  QWidget* content = page;
+  if (auto* scroll = qobject_cast<QScrollArea*>(page); scroll && scroll->widget()) content = scroll->widget();
+  const int width = stack->width();
+  const int needed = content->hasHeightForWidth() ? content->heightForWidth(width) : content->sizeHint().height();
+  return stack->geometry().top() + std::max(needed, page->minimumSizeHint().height()) +
+         (window.height() - stack->geometry().bottom() - 1) + 2;
 }
 
 QStringList writeStill(const QString& directory, const QString& area, const QString& name, QWidget& window, QSize size,
@@ -638,9 +662,22 @@ class ShellTour {
         return std::none_of(jobs.begin(), jobs.end(), [](const WorkCenter::Job& job) { return job.isRunning(); });
       });
       clearFinishedJobs();
+      WindowModels& models = view_.models();
+      // The disk holds the model too, the home is measured whole again with
+      // it, and System Data read against both: the page's figures agree
+      // with what is ticked.
+      setFixtureDiskTaken(kModelBytes);
+      ScanModel& scan = models.scan();
+      scan.refreshStorage(true);
+      scan.startScan(DistributionMode::direct, true, 30);
+      waitFor([&] { return !scan.isScanning(); });
+      SystemDataCenter& systemData = models.systemData();
+      waitFor([&] { return !systemData.isMeasuring(); });
+      systemData.refreshIfStale(0);
+      waitFor([&] { return !systemData.isMeasuring(); });
+      clearFinishedJobs();
       view_.state().setSection(BMSection::today);
       view_.startSweep();
-      WindowModels& models = view_.models();
       if (waitFor([&] {
             return sweep.stage() == SweepStage::results && sweep.stillMeasuringKinds().empty() &&
                    everythingMeasured(models);
@@ -665,6 +702,7 @@ class ShellTour {
       clean();
     }
     ::unlink(model.c_str());
+    setFixtureDiskTaken(0);
   }
 
   // A finished job's card goes on a timer that a slow run may not reach:
@@ -754,17 +792,23 @@ class ShellTour {
 QStringList writeShellTour(const QString& directory, AppState& appState, AppContext& context) {
   QStringList written = ShellTour(directory, appState, context).run();
 
-  SettingsWindow settings(context);
+  SettingsWindow settings(context, tourAccessProbes(context.paths()->paths(), context.workers()));
   const std::pair<SettingsWindow::Tab, QString> tabs[] = {{SettingsWindow::Tab::companion, "companion"},
                                                           {SettingsWindow::Tab::intelligence, "intelligence"},
                                                           {SettingsWindow::Tab::permissions, "permissions"}};
-  for (const auto& [tab, name] : tabs)
-    written += writeStill(directory, "settings", name, settings, QSize(640, 520), [&settings, tab = tab] {
+  for (const auto& [tab, name] : tabs) {
+    settings.setCurrentTab(tab);
+    checkPermissions(settings);
+    // The window as tall as its tab's content, so no row is cut by the frame.
+    const QSize size(SettingsWindow::kDefaultSize.width(),
+                     std::max(SettingsWindow::kDefaultSize.height(), wholeHeight(settings)));
+    written += writeStill(directory, "settings", name, settings, size, [&settings, tab = tab] {
       settings.setCurrentTab(tab);
       checkPermissions(settings);
     });
+  }
   std::unique_ptr<QWidget> panel(
-      makePermissionsPanel(nullptr, SystemAccessModel::Probes::live(context.paths()->paths(), context.workers())));
+      makePermissionsPanel(nullptr, tourAccessProbes(context.paths()->paths(), context.workers())));
   written += writeStill(directory, "permissions", "panel", *panel, QSize(), [&panel] { checkPermissions(*panel); });
   return written;
 }

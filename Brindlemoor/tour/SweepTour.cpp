@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 #include <condition_variable>
 #include <cstdlib>
+#include <map>
 #include <mutex>
 #include <stdexcept>
 
@@ -224,41 +225,58 @@ std::vector<BMGalleryEntry> resultEntries(WorthALookModel& worth, SweepModel& sw
   };
 }
 
+// What the finished Sweep of the fixture home found, so the held Sweep's
+// figures are the ones its results show a step later.
+struct Found {
+  std::map<std::string, uint64_t> appCaches;  // by target id
+  SweepInstallerPlan installers;
+  SweepLeftoverPlan leftovers;
+
+  explicit Found(const SweepModel& finished) {
+    if (const std::optional<SweepTile> tile = finished.tileForKind(SweepTile::Kind::appCaches))
+      appCaches = {tile->perTarget.begin(), tile->perTarget.end()};
+    if (const std::optional<SweepTile> tile = finished.tileForKind(SweepTile::Kind::installers)) {
+      if (tile->installers) installers = *tile->installers;
+      installers.totalBytes = tile->bytes;
+    }
+    if (const std::optional<SweepTile> tile = finished.tileForKind(SweepTile::Kind::leftovers)) {
+      leftovers.groups = tile->orphans;
+      leftovers.totalBytes = tile->bytes;
+    }
+  }
+};
+
 // Installers and leftovers from fixed plans; nothing of them ever moves.
 struct FixedInstallers : SweepInstallerSource {
-  SweepInstallerPlan plan() override {
-    SweepInstallerPlan planned;
-    planned.totalBytes = 1'310'000'000;
-    return planned;
-  }
+  explicit FixedInstallers(SweepInstallerPlan planned) : planned(std::move(planned)) {}
+  SweepInstallerPlan planned;
+  SweepInstallerPlan plan() override { return planned; }
   Moved reclaim(const SweepInstallerPlan&, const JournalContext&, ReclaimJournal&) override { return {}; }
 };
 
 struct FixedLeftovers : SweepLeftoverSource {
-  SweepLeftoverPlan planForSweep() override {
-    SweepLeftoverPlan planned;
-    planned.groups = {{"net.trashed.Viewer", 42, 318'000'000}};
-    planned.totalBytes = 318'000'000;
-    return planned;
-  }
+  explicit FixedLeftovers(SweepLeftoverPlan planned) : planned(std::move(planned)) {}
+  SweepLeftoverPlan planned;
+  SweepLeftoverPlan planForSweep() override { return planned; }
 };
 
-// Measures the catalogue from a fixed table: app caches finish at once with
-// their three biggest targets; developer tools and downloads apps fetch again
-// say how far they are, then read on until the run stops. Nothing moves.
-CleaningService::Engine heldEngine(const std::string& home) {
+// Measures the catalogue from what the fixture's Sweep found: app caches
+// finish at once; developer tools and downloads apps fetch again say how far
+// they are, then read on until the run stops. Nothing moves.
+CleaningService::Engine heldEngine(const std::string& home, std::map<std::string, uint64_t> appCaches) {
   CleaningService::Engine engine;
-  engine.measure = [home](const std::vector<Target>& targets, ProgressCallback& callback) {
+  engine.measure = [home, appCaches](const std::vector<Target>& targets, ProgressCallback& callback) {
     std::vector<const Target*> enabled;
     for (const Target& target : targets)
       if (target.enabled) enabled.push_back(&target);
     ScanResult result;
     const std::optional<SweepTile::Kind> kind = enabled.empty() ? std::nullopt : sweepKindOfTarget(*enabled.front());
     if (kind == SweepTile::Kind::appCaches) {
-      const uint64_t sizes[] = {1'840'000'000, 736'000'000, 212'000'000};
-      for (size_t i = 0; i < enabled.size() && i < std::size(sizes); ++i) {
-        result.perTargetBytes.push_back({enabled[i]->id, sizes[i]});
-        result.totalBytes += sizes[i];
+      for (const Target* target : enabled) {
+        const auto found = appCaches.find(target->id);
+        const uint64_t bytes = found == appCaches.end() ? 0 : found->second;
+        result.perTargetBytes.push_back({target->id, bytes});
+        result.totalBytes += bytes;
       }
       result.itemCount = 21'480;
       return result;
@@ -289,8 +307,9 @@ CleaningService::Engine heldEngine(const std::string& home) {
 // biggest app caches found and 47 seconds gone.
 class HeldSweep {
  public:
-  HeldSweep(std::shared_ptr<const PathPolicy> paths, WorkerPool& workers)
+  HeldSweep(std::shared_ptr<const PathPolicy> paths, WorkerPool& workers, Found found)
       : paths_(std::move(paths)),
+        found_(std::move(found)),
         trash_(folder_.filePath("Trash").toStdString(), [] { return std::vector<MountEntry>{}; }),
         model_(
             DistributionMode::direct, nullptr, [] { return std::set<std::string>{}; }, environment(workers)) {
@@ -324,11 +343,11 @@ class HeldSweep {
     // The home the path line is written against, as the window's Sweep has it.
     env.paths = paths_;
     Trash* trash = &trash_;
-    env.makeCleaningService = [trash, home = paths_->home()] {
-      return std::make_shared<CleaningService>(heldEngine(home), trash);
+    env.makeCleaningService = [trash, home = paths_->home(), caches = found_.appCaches] {
+      return std::make_shared<CleaningService>(heldEngine(home, caches), trash);
     };
-    env.installers = std::make_shared<FixedInstallers>();
-    env.leftovers = std::make_shared<FixedLeftovers>();
+    env.installers = std::make_shared<FixedInstallers>(found_.installers);
+    env.leftovers = std::make_shared<FixedLeftovers>(found_.leftovers);
     env.trash = trash;
     env.workers = &workers;
     env.now = [] { return Date::fromSeconds(kTourNow - 47); };
@@ -336,6 +355,7 @@ class HeldSweep {
   }
 
   std::shared_ptr<const PathPolicy> paths_;
+  Found found_;
   QTemporaryDir folder_;
   FreedesktopTrash trash_;
   SweepModel model_;
@@ -425,18 +445,19 @@ QStringList writeSweepTour(const QString& directory, const AppContext& context) 
   // A real Sweep of the home folder (a fixture home in the tour) with the
   // app's own measuring; nothing is reclaimed here.
   written += writeGalleryEntries(sweepDirectory, {{"idle", 1000, [&] { return page(worth, sweep); }}});
+  written += writeMeasuring(sweepDirectory, worth, paths, services);
+  sweep.start();
+  if (!waitFor([&] { return sweep.stage() == SweepStage::results && sweep.stillMeasuringKinds().empty(); }))
+    return written;
   {
-    HeldSweep held(paths, workers);
+    // Part-way through a Sweep that finds what this one found.
+    HeldSweep held(paths, workers, Found(sweep));
     if (held.reachMidway())
       written += writeGalleryEntries(sweepDirectory, {{"sweeping", 1000, [&] {
                                                          return page(worth, held.model(), {},
                                                                      [] { return Date::fromSeconds(kTourNow); });
                                                        }}});
   }
-  written += writeMeasuring(sweepDirectory, worth, paths, services);
-  sweep.start();
-  if (!waitFor([&] { return sweep.stage() == SweepStage::results && sweep.stillMeasuringKinds().empty(); }))
-    return written;
   written += writeGalleryEntries(sweepDirectory, resultEntries(worth, sweep));
   written += writeGalleryEntries(sweepDirectory, decisionEntries());
   written += writeLastSweep(sweepDirectory, worth, sweep, paths, services);

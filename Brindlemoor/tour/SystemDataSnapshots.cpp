@@ -27,11 +27,15 @@ namespace {
 // near the fixture home's own, whose allocated size settles a little
 // differently from one run to the next.
 constexpr uint64_t kHomeFootprintBytes = 2'250'000'000;
+// The fixture's apps as the window measures them (579 MB): System Data is
+// what is left of the used space, the same here as on every other picture.
+constexpr uint64_t kApplicationsBytes = 607'000'000;
 
 SystemDataScanFacts homeScanFacts() {
   SystemDataScanFacts facts;
   facts.storage = fixtureDiskReport();
   facts.knownHomeFootprintBytes = kHomeFootprintBytes;
+  facts.knownApplicationsBytes = kApplicationsBytes;
   facts.hasScanned = true;
   return facts;
 }

@@ -6,7 +6,6 @@
 #include <QThread>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <set>
@@ -112,18 +111,18 @@ LargeOldReport fixtureLargeOld(const std::string& home) {
 }
 
 // The app's own walk, comparison and vault over the fixture home; only the
-// last use of the large files is the fixture's. A held walk stops after its
+// last use of the large files is the fixture's. A held walk stops at a
 // first report until it is drawn.
 WorthALookFinders fixtureFinders(std::shared_ptr<const PathPolicy> paths, std::shared_ptr<Hold> hold) {
   WorthALookFinders finders = fixtureWorthFinders(std::move(paths));
   if (hold) {
+    // A small home is walked before its first report is due: the held walk
+    // reports a reading of its own, fixed, and waits there.
     finders.walkHome = [hold, walk = finders.walkHome](const std::string& home, const std::stop_token& stop,
                                                        const ReviewProgressHandler& progress) {
-      std::atomic_flag held;
-      return walk(home, stop, [&](const ReviewProgress& report) {
-        progress(report);
-        if (report.itemsSeen > 0 && !held.test_and_set()) hold->wait();
-      });
+      progress(ReviewProgress{ReviewProgress::Stage::walking, 4'812, home + "/Projects", 0.35});
+      hold->wait();
+      return walk(home, stop, progress);
     };
   }
   finders.findLargeOld = [](const ReviewHomeWalk& walk, const std::stop_token&) { return fixtureLargeOld(walk.home); };

@@ -112,6 +112,29 @@ TEST(PermissionsTest, TheModelShowsWhatTheProbesFoundThroughItsSignals) {
   EXPECT_EQ(model.row(Kind::autostart).state, State::works);
 }
 
+// The tray row gives the app's own answer, the one the ring goes up by: a
+// tray of the older kind shows it with no StatusNotifier host, and even
+// without the session bus.
+TEST(PermissionsTest, TheTrayRowIsTheAppsOwnAnswer) {
+  for (const bool available : {true, false}) {
+    AccessWorld world;
+    SystemAccessModel::Probes probes = world.probes();
+    int asked = 0;
+    probes.trayAvailable = [&asked, available] {
+      ++asked;
+      return available;
+    };
+    SystemAccessModel model(probes);
+    test::SignalCounter settled(&model, &SystemAccessModel::settled);
+    model.refresh();
+    ASSERT_TRUE(test::waitUntil([&] { return settled.count() == 1; }));
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(model.row(Kind::sessionBus).state, State::fails);
+    EXPECT_EQ(model.row(Kind::tray).state, available ? State::works : State::fails);
+    EXPECT_EQ(model.row(Kind::tray).status, available ? "A tray is running" : "Needs the session bus");
+  }
+}
+
 TEST(PermissionsTest, ThePaneDrawsEveryRowAndItsFix) {
   AccessWorld world;
   PermissionStatusView pane(world.probes());

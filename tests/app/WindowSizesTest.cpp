@@ -8,6 +8,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QShortcut>
 
 #include "app/AppContext.h"
 #include "app/AppTestContext.h"
@@ -184,6 +185,22 @@ TEST(OnboardingAgain, OpensItsOwnWindowAndLeavesTheMainOneAlone) {
   settle();
   EXPECT_EQ(window.geometry(), before);
   EXPECT_TRUE(window.isMaximized());
+  EXPECT_FALSE(view.state().showOnboarding());
+
+  // Escape and Ctrl+W close it, as they close the other windows of the app.
+  for (const QKeySequence& keys : {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)}) {
+    welcome->trigger();
+    settle();
+    QPointer<OnboardingWindow> shown(view.onboardingWindow());
+    ASSERT_TRUE(shown);
+    QShortcut* closing = nullptr;
+    for (QShortcut* shortcut : shown->findChildren<QShortcut*>())
+      if (shortcut->key() == keys && shortcut->context() == Qt::WindowShortcut) closing = shortcut;
+    ASSERT_TRUE(closing) << keys.toString().toStdString();
+    QShortcutEvent pressed(keys, 0);
+    QApplication::sendEvent(closing, &pressed);
+    ASSERT_TRUE(test::waitUntil([&] { return shown.isNull(); })) << keys.toString().toStdString();
+  }
   EXPECT_FALSE(view.state().showOnboarding());
   stopTheWork(view);
 }

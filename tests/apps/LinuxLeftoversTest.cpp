@@ -78,6 +78,7 @@ TEST_F(LinuxLeftoversTest, ARemovedFlatpaksFolderIsOfferedUnlessRecentOrWithoutE
   ASSERT_EQ(behind.apps.size(), 1u);
   EXPECT_EQ(behind.apps[0].id, "com.example.gone");
   EXPECT_EQ(behind.apps[0].name, "Gone");
+  EXPECT_EQ(behind.changedRecently, 1);  // the fresh folder, held back for now
   const UninstallService::RecycleOutcome outcome = service.recycleLeftBehind(
       behind.apps[0].entries, behind.nonce,
       UninstallService::JournalRequest{"Gone's leftovers", JournalEntry::Kind::leftovers, "Gone"});

@@ -29,7 +29,7 @@ TEST(Explanations, LocationRulesInOrder) {
        "glance first."},
       {"/home/ann/Downloads/setup.dmg", std::nullopt},
       {"/home/ann/Music", "Your own files. Brindlemoor points at them and never decides for you."},
-      {"/home/ann/.var/app", "Where apps keep their caches, containers and support files."},
+      {"/home/ann/.var/app", "Where Flatpak and snap apps keep their settings, caches and data."},
       {"/home/ann/Projects/app/node_modules", "Package dependencies — one npm install rebuilds them."},
       {"/srv/repo/.git", "This repository's history. Removing it loses local commits."},
       {"/home/ann/.var/app/com.x", "One app's private container. Clearing it resets that app to a fresh install."},
@@ -52,7 +52,7 @@ TEST(Explanations, LocationRulesInOrder) {
 // The folders every Linux home has are known by what they hold, never "a
 // folder Brindlemoor doesn't recognise"; a cache inside one stays a cache.
 TEST(Explanations, LinuxAppFoldersAreKnown) {
-  const std::string library = "Where apps keep their caches, containers and support files.";
+  const std::string library = "Where Flatpak and snap apps keep their settings, caches and data.";
   const std::string container = "One app's private container. Clearing it resets that app to a fresh install.";
   const std::string appData = "One app's saved data — settings, accounts and libraries live here.";
   const std::string data = "Where apps keep their data. Your Trash lives here too.";
@@ -236,7 +236,7 @@ TEST(Explanations, ALinuxHomesFoldersAreToldAsTheyAre) {
       {".cache/foo", true, std::nullopt, kCache, "Cache", BMVerdict::rebuilds},
       {".config", true, std::nullopt, "Where apps keep their settings, each app in a folder of its own.",
        "Apps' settings", BMVerdict::protectedItem},
-      {".var/app", true, std::nullopt, "Where apps keep their caches, containers and support files.",
+      {".var/app", true, std::nullopt, "Where Flatpak and snap apps keep their settings, caches and data.",
        "Where apps keep their files", BMVerdict::protectedItem},
       {".var/app/org.example.Notes", true, std::nullopt,
        "One app's private container. Clearing it resets that app to a fresh install.", "App container",

@@ -9,6 +9,7 @@
 #include "kit/BMToggle.h"
 #include "kit/BMTransitions.h"
 #include "support/WaitUntil.h"
+#include "support/WidgetInput.h"
 
 namespace bm {
 namespace {
@@ -181,6 +182,34 @@ TEST(Switch, EasesOnTheClockThenRestsAndJumpsUnderReduceMotion) {
   toggle->click();
   EXPECT_FALSE(toggle->isMoving());
   EXPECT_DOUBLE_EQ(toggle->knobPosition(), 0);
+}
+
+// A mouse click (which skips checkStateSet) moves the knob to the state the
+// click leaves, also when a handler takes the change back with signals
+// blocked, as the login-item switch does when the desktop refuses.
+TEST(Switch, AMouseClickMovesTheKnobToTheStateItLeaves) {
+  QWidget window;
+  auto* plain = new BMSwitch(false);
+  auto* refused = new BMSwitch(false);
+  auto* layout = new QVBoxLayout(&window);
+  layout->addWidget(plain);
+  layout->addWidget(refused);
+  window.show();
+  renderContext::set(&window, {std::nullopt, true, std::nullopt, std::nullopt});
+  QObject::connect(refused, &BMSwitch::toggled, refused, [refused] {
+    QSignalBlocker quiet(refused);
+    refused->setChecked(false);
+  });
+
+  test::clickAt(plain, plain->rect().center());
+  test::clickAt(refused, refused->rect().center());
+  EXPECT_TRUE(plain->isChecked());
+  EXPECT_DOUBLE_EQ(plain->knobPosition(), 1);
+  EXPECT_FALSE(refused->isChecked());
+  EXPECT_DOUBLE_EQ(refused->knobPosition(), 0);
+
+  test::clickAt(plain, plain->rect().center());
+  EXPECT_DOUBLE_EQ(plain->knobPosition(), 0);
 }
 
 }  // namespace

@@ -394,10 +394,12 @@ TEST_F(ScanModelPlanStopTest, APlanNeedsBrowsingAndPaths) {
   gate->release();
   ASSERT_TRUE(waitUntil([&] { return m().stage() == ScanStage::confirming; }));
   EXPECT_EQ(h.lastJob()->outcome->line, "Checked: 1 item · 100 B, waiting for you to confirm.");
-  // Cancel from the confirmation: back to browsing, nothing to confirm.
+  // Cancel from the confirmation: back to browsing, nothing to confirm, and
+  // no line left saying something waits for a confirmation.
   m().stopWork();
   EXPECT_EQ(m().stage(), ScanStage::browsing);
   EXPECT_TRUE(m().confirmItems().empty());
+  EXPECT_TRUE(h.workCenter.jobs().empty());
 }
 
 class ScanModelMoveStopTest : public ScanModelPlanStopTest {

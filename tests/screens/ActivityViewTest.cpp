@@ -240,6 +240,39 @@ TEST(ActivityEventRowTest, TextsAreAsTallAsTheyLayOutAtEveryWidth) {
     }
 }
 
+// A long entry line is cut in its name, never in "moved to the Trash": at
+// every width the size and the end of the sentence show.
+TEST(ActivityEntryRowTest, ALongTitleIsCutInItsNameNotItsEnd) {
+  ActivityEntryRow::State state;
+  state.entry.title = "Findings";
+  state.entry.kind = JournalEntry::Kind::findings;
+  for (int i = 0; i < 3; ++i) {
+    TrashedItem item;
+    item.originalPath =
+        "/home/ann/Projects/a-rather-long-project-name/node_modules/.cache/bundle-" + std::to_string(i) + ".tgz";
+    item.trashPath = "/t/" + std::to_string(i);
+    item.bytes = 45 * 1000 * 1000;
+    state.entry.items.push_back(item);
+  }
+  state.stillInTrash = true;
+  state.home = "/home/ann";
+  state.dateText = "Today";
+  const QString end = QString::fromStdString(formatByteCount(135 * 1000 * 1000)) + " moved to the Trash";
+  ActivityEntryRow row({});
+  // From the narrowest the page lays a row out at.
+  for (int width = 480; width <= 900; width += 20) {
+    row.resize(width, 200);
+    row.bind(state);
+    BMText* title = nullptr;
+    for (BMText* text : row.findChildren<BMText*>())
+      if (text->text().contains("moved to") || text->text().startsWith("Findings")) title = text;
+    ASSERT_TRUE(title) << width;
+    EXPECT_TRUE(title->text().endsWith(end)) << title->text().toStdString() << " at " << width;
+    EXPECT_LE(title->naturalWidth(), title->width() + 0.5) << title->text().toStdString() << " at " << width;
+  }
+  EXPECT_EQ(row.accessibleName(), activityEntryTitle(state.entry, state.home));
+}
+
 // The title with its bold runs marked by "**", as a test reads it.
 std::string markedTitle(const ActivityEvent& event) {
   QString marked;

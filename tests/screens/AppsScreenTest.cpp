@@ -7,6 +7,7 @@
 #include "apps/qt/UninstallViewModel.h"
 #include "base/ByteFormat.h"
 #include "kit/BMButton.h"
+#include "kit/BMScroll.h"
 #include "kit/BMSheetHost.h"
 #include "screens/apps/AppsActionRow.h"
 #include "screens/apps/AppsControls.h"
@@ -225,17 +226,45 @@ TEST_F(AppsScreenTest, DismissRemovesOnlyTheErrorNotice) {
   EXPECT_NE(pane.findChild<AppsShieldNote*>(), nullptr);
 }
 
+// A move refused below a long list of items: the notice saying why comes
+// into view instead of lying under the list's fold.
+TEST_F(AppsScreenTest, AnErrorBelowALongListIsScrolledIntoView) {
+  std::vector<uint64_t> sizes(24, 2 * kMB);
+  removed = {test::leftBehindApp("org.sample.gone", sizes)};
+  scanned();
+  model->select(AppsSelection::leftBehind("org.sample.gone"));
+  workers.settle();
+  AppsDetailPane pane(*model, icons, {});
+  pane.resize(640, 520);
+  show(pane);
+  model->setErrorMessage("Nothing moved: every item changed since it was measured.");
+  show(pane);
+  QCoreApplication::processEvents();
+  AppsNotice* notice = nullptr;
+  for (AppsNotice* found : pane.findChildren<AppsNotice*>())
+    if (!found->findChildren<BMButton*>().empty()) notice = found;
+  ASSERT_TRUE(notice);
+  auto* scroll = pane.findChild<BMScroll*>();
+  ASSERT_TRUE(scroll);
+  const QRect inViewport(notice->mapTo(scroll->viewport(), QPoint(0, 0)), notice->size());
+  EXPECT_TRUE(scroll->viewport()->rect().contains(inViewport))
+      << inViewport.y() << "+" << inViewport.height() << " in " << scroll->viewport()->height();
+}
+
 TEST_F(AppsScreenTest, KeepingALeftBehindAppSwapsItsButtonAndMovesTheSelectionOn) {
   scanned();
   model->select(AppsSelection::leftBehind("org.sample.gone"));
   workers.settle();
   AppsDetailPane pane(*model, icons, {});
   show(pane);
+  const QString before = appsTexts::chipTitle(AppsFilter::leftBehind, *model);
   AppsButton* keep = visibleButton(pane, QString::fromUtf8("Keep \u2014 I may reinstall"));
   ASSERT_NE(keep, nullptr);
   keep->click();
   workers.settle();
   EXPECT_EQ(model->keptLeftBehind().count("org.sample.gone"), 1u);
+  // Still listed, so still counted.
+  EXPECT_EQ(appsTexts::chipTitle(AppsFilter::leftBehind, *model), before);
   EXPECT_NE(model->selection(), AppsSelection::leftBehind("org.sample.gone"));
 
   model->select(AppsSelection::leftBehind("org.sample.gone"));

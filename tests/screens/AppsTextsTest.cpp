@@ -309,6 +309,10 @@ TEST(AppsTextsTest, TheConfirmationNamesTheFirstFourItems) {
   items.push_back(item("~/b"));
   items.push_back(item("~/c"));
   EXPECT_EQ(appsTexts::confirmMessage(items), "Foo.AppImage, foo, foo, foo and 3 more" + tail);
+  // A folder left unticked (its settings, say) is not said to go too.
+  EXPECT_EQ(appsTexts::confirmMessage({item("~/Applications/Foo.AppImage")}, true),
+            "Foo.AppImage. What you left unticked stays where it is. You can put everything back from Activity "
+            "until the Trash is emptied.");
 }
 
 TEST(AppsTextsTest, TheSmallTracesToggle) {

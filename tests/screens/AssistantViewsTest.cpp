@@ -90,7 +90,7 @@ TEST(AssistantViewTextsTest, LockedSentencesFollowTheVaultsReason) {
               "The vault won\u2019t move this automatically. Reveal it and decide by hand.");
   }
   EXPECT_EQ(lockedReason(Refusal(ProtectionReason::cloudStorage), false),
-            "Some files live in the cloud, not on this computer.");
+            "Some files sit in a cloud folder, so moving them would move them everywhere.");
 }
 
 TEST(AssistantViewTextsTest, TooltipsAndKeptNames) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QThread>
 #include <fstream>
 
@@ -173,8 +174,15 @@ TEST_F(FindingsViewTest, AConfirmedMoveEndsOnTheResultCardWhosePutBackRestoresIt
   model->toggleSelection(*projects);
   model->planSelectedFindings();
   ASSERT_TRUE(test::waitUntil([&] { return model->stage() == ScanModel::Stage::confirming; }));
-  model->confirmReclaim("Findings");
+  // Confirmed on the sheet: the move is journalled as the Findings'.
+  QAbstractButton* move = nullptr;
+  for (QAbstractButton* button : view->sheetHost()->sheet()->findChildren<QAbstractButton*>())
+    if (button->text() == "Move to Trash") move = button;
+  ASSERT_TRUE(move);
+  move->click();
   ASSERT_TRUE(test::waitUntil([&] { return model->stage() == ScanModel::Stage::result; }));
+  ASSERT_EQ(journal.entries().size(), 1u);
+  EXPECT_EQ(journal.entries().front().title, "Findings");
   ASSERT_EQ(view->page(), FindingsView::Page::result);
   EXPECT_FALSE(view->sheetHost()->isPresenting());
   EXPECT_FALSE(test::pathExists(build));

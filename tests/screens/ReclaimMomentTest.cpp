@@ -12,7 +12,9 @@
 #include "fs/PathPolicy.h"
 #include "fs/ProtectedPlaces.h"
 #include "kit/BMButton.h"
+#include "kit/BMHeroLoop.h"
 #include "kit/BMSheetHost.h"
+#include "kit/BMText.h"
 #include "model/FixtureHome.h"
 #include "model/ScanModel.h"
 #include "platform/qt/WorkerPool.h"
@@ -430,6 +432,11 @@ TEST_F(ReclaimTest, PutItAllBackIsOneFlightSummingBothMoves) {
   EXPECT_EQ(view.eyebrowText(), QString::fromUtf8("Done \u00b7 all put back"));
   EXPECT_EQ(view.amountText(), "0 B");
   EXPECT_EQ(view.subtitleText(), "left in the Trash: every item is back where it was.");
+  // Nor does it still tick off what moved, or drop cubes into the Trash.
+  for (QWidget* shown : view.findChildren<BMFallView*>()) EXPECT_FALSE(shown->isVisibleTo(&view));
+  for (BMText* text : view.findChildren<BMText*>())
+    for (const auto& [title, amount] : view.lines())
+      EXPECT_FALSE(text->text() == title && text->isVisibleTo(&view)) << title.toStdString();
 }
 
 TEST_F(ReclaimTest, EmptyTrashGoesThroughTheSweepAndNothingComesBackAfterwards) {

@@ -40,6 +40,7 @@ TEST(ReclaimTexts, SelectionSummaryCountsGroupsItemsAndSuggestions) {
       {0, 4, 0, "\u00b7 4 suggestions"},
       {1, 0, 1, "in 1 group \u00b7 1 item"},
       {2, 0, 57, "in 2 groups \u00b7 57 items"},
+      {3, 0, 1500, "in 3 groups \u00b7 1,500 items"},
       {1, 3, 9, "\u00b7 1 group, 3 suggestions"},
   };
   for (const Case& c : cases) EXPECT_EQ(selectionSummary(c.groups, c.suggestions, c.items), c.text);
@@ -142,6 +143,9 @@ TEST(ReclaimTexts, MomentLines) {
   EXPECT_EQ(momentEyebrow(back), "Done \u00b7 all put back");
   EXPECT_EQ(momentEyebrow(emptied), "Done \u00b7 Trash emptied");
   EXPECT_EQ(momentSubtitle(done), "moved to the Trash, 1 item. Nothing was deleted.");
+  MomentFigures many = done;
+  many.movedCount = 1500;
+  EXPECT_EQ(momentSubtitle(many), "moved to the Trash, 1,500 items. Nothing was deleted.");
   EXPECT_EQ(momentSubtitle(moving), "Each item is checked again right before it moves.");
   EXPECT_EQ(momentSubtitle(back), "left in the Trash: every item is back where it was.");
   EXPECT_EQ(momentSubtitle(emptied), "left in the Trash: it was emptied, and that space is free now.");

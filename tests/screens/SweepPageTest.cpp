@@ -1,10 +1,13 @@
 #include <QAbstractButton>
 #include <QLayout>
 #include <QVBoxLayout>
+#include <cmath>
 #include <map>
 #include <set>
 
 #include "base/ByteFormat.h"
+#include "kit/BMCheckbox.h"
+#include "kit/BMPalette.h"
 #include "kit/BMSheetHost.h"
 #include "kit/BMText.h"
 #include "model/FixtureHome.h"
@@ -149,6 +152,37 @@ TEST_F(SweepPageTest, ReviewStaysWithItsTileWhenTheTrashTileGoes) {
   EXPECT_EQ(tileView(Kind::developer), developer);
   ASSERT_NE(developer->review(), nullptr);
   EXPECT_EQ(BMSweepTileReview::listedTargets(developer->tile()).front().id, "ide_caches");
+}
+
+// A tile's review ticks its rows only while the tile itself is ticked: the
+// rows of an unticked tile move nothing, and their boxes wait for its tick.
+TEST_F(SweepPageTest, TheRowsOfAnUntickedTileShowNoTick) {
+  open();
+  sweep(*model);
+  settle();
+  BMSweepTileView* developer = tileView(Kind::developer);
+  ASSERT_NE(developer, nullptr);
+  ASSERT_TRUE(model->selection().count(Kind::developer));
+  static_cast<QAbstractButton*>(developer->trailingButton())->click();
+  ASSERT_NE(developer->review(), nullptr);
+  const auto boxes = [&] {
+    settle();
+    std::vector<std::pair<bool, bool>> states;  // ticked, pressable
+    for (BMCheckbox* box : developer->review()->findChildren<BMCheckbox*>())
+      states.emplace_back(box->isOn(), box->parentWidget()->isEnabled());
+    return states;
+  };
+  ASSERT_FALSE(boxes().empty());
+  for (const auto& [on, pressable] : boxes()) EXPECT_TRUE(on && pressable);
+  // Each row's explanation shows whole, however many lines it takes.
+  for (BMText* text : developer->review()->findChildren<BMText*>()) {
+    const BMText whole(text->text(), text->textFont(), BMPalette::ink());
+    EXPECT_GE(text->height() + 1, whole.heightForLineWidth(text->width())) << text->text().toStdString();
+  }
+  model->toggleKind(Kind::developer);
+  for (const auto& [on, pressable] : boxes()) EXPECT_FALSE(on || pressable);
+  model->toggleKind(Kind::developer);
+  for (const auto& [on, pressable] : boxes()) EXPECT_TRUE(on && pressable);
 }
 
 // In a narrow window the tiles go two to a row rather than cut a title.

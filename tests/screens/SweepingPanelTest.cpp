@@ -51,7 +51,7 @@ const QStringList captions = {"every app the catalog knows",
                               QString::fromUtf8("npm, pip, Cargo, Gradle\u2026"),
                               "models, game data, device support",
                               "matched by app ID",
-                              "already in your Trash"};
+                              "every trash folder"};
 
 // Each row's caption: shown whole, or left out; how many are shown.
 int captionsShownWhole(BMSweepingPanel& panel, std::vector<std::string>& cut) {

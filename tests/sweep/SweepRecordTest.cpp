@@ -43,6 +43,26 @@ TEST(SweepRecordTest, EncodesDatesFromTheReferenceDateAndReadsItBack) {
   EXPECT_EQ(encodeSweepRecord(noDuration), std::nullopt);
 }
 
+// The reclaim that lowered the record travels with it, so that a Put Back
+// of all it moved can stand the record up again after a restart.
+TEST(SweepRecordTest, KeepsTheReclaimThatLoweredIt) {
+  SweepRecord record = sample();
+  record.reclaimEntry = "0E984725-C51C-4BF4-9960-E1C80E27ABA0";
+  record.tilesBeforeReclaim = record.tiles;
+  record.deductMoved(10'000, Kind::developer);
+  ASSERT_EQ(record.tiles.size(), 2u);
+  EXPECT_EQ(decodeSweepRecord(*encodeSweepRecord(record)), record);
+  EXPECT_EQ(record.beforeReclaim().tiles, sample().tiles);
+  EXPECT_EQ(record.beforeReclaim().comingBackBytes(), 500u);
+  EXPECT_FALSE(record.beforeReclaim().reclaimEntry);
+  // A record of an older version, without it, reads as before.
+  EXPECT_FALSE(decodeSweepRecord(*encodeSweepRecord(sample()))->reclaimEntry);
+  for (const char* broken : {R"({"date":0,"itemsSeen":0,"tiles":[],"reclaim":[]})",
+                             R"({"date":0,"itemsSeen":0,"tiles":[],"reclaim":{"tiles":[]}})",
+                             R"({"date":0,"itemsSeen":0,"tiles":[],"reclaim":{"entry":"e","tiles":[{}]}})"})
+    EXPECT_EQ(decodeSweepRecord(broken), std::nullopt) << broken;
+}
+
 TEST(SweepRecordTest, ReadsAllOrNothing) {
   EXPECT_EQ(decodeSweepRecord(R"({"date":0,"itemsSeen":0,"tiles":[]})")->date.secondsSince1970, 978307200);
   const auto loaded = decodeSweepRecord(

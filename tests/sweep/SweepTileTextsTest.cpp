@@ -73,7 +73,7 @@ TEST(SweepTileTextsTest, TitlesAndReclaimLabels) {
   const std::vector<std::pair<Kind, std::pair<std::string, std::string>>> fixed = {
       {Kind::developer, {"Build products & tool caches", "Developer junk"}},
       {Kind::appCaches, {"App caches that rebuild themselves", "App caches"}},
-      {Kind::installers, {"Installers for apps you already installed", "Installers already used"}},
+      {Kind::installers, {"Installers already used", "Installers already used"}},
       {Kind::leftovers, {"Leftovers of removed apps", "Leftovers of removed apps"}},
       {Kind::trash, {"Already in your Trash", "Already in your Trash"}},
   };

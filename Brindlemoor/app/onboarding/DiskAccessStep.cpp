@@ -79,7 +79,8 @@ OnbDiskAccessStep::OnbDiskAccessStep(OnboardingFlowModel& flow, DiskAccessProbe 
     : QWidget(parent), flow_(flow), probe_(std::move(probe)), access_(std::move(access)) {
   setObjectName("onboarding-access");
   const OnbColumns columns =
-      onbColumns(this, OnboardingWords::tr("Optional \u00b7 recommended"), OnboardingWords::tr("See the whole picture"),
+      // Nothing here is switched on or off: Linux has no switch for it.
+      onbColumns(this, OnboardingWords::tr("Disk access"), OnboardingWords::tr("See the whole picture"),
                  OnboardingWords::tr(
                      "Brindlemoor reads names, sizes and dates. It opens a file only to compare copies when you look "
                      "for duplicates, and to read the menu entries and recent-files list that name your apps. It "
@@ -147,7 +148,7 @@ OnbDiskAccessStep::OnbDiskAccessStep(OnboardingFlowModel& flow, DiskAccessProbe 
 
 QString OnbDiskAccessStep::statusText() const {
   return flow_.diskAccess()
-             ? OnboardingWords::tr("Disk access is on \u2014 thank you.")
+             ? OnboardingWords::tr("Disk access is on \u2014 your home folder can be listed.")
              : OnboardingWords::tr(
                    "Your home folder can\u2019t be listed yet \u2014 this page notices the moment it can.");
 }

@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "app/WindowFitting.h"
+#include "app/WindowKeys.h"
 #include "app/onboarding/OnboardingWords.h"
 #include "kit/BMEnvironment.h"
 #include "kit/BMSurfaces.h"
@@ -33,6 +34,7 @@ OnboardingWindow::OnboardingWindow(ScanModel& scan, OnboardingFlow::Dependencies
   column->addWidget(flow_);
   setMinimumSize(900, 620);
   resize(kContentSize);
+  closeOnEscapeAndCtrlW(this);
 }
 
 void OnboardingWindow::present() {

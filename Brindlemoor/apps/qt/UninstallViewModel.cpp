@@ -55,7 +55,9 @@ void UninstallViewModel::setLeftBehind(std::vector<LeftBehindApp> apps) {
 }
 
 void UninstallViewModel::setKeptLeftBehind(std::set<std::string> kept) {
-  if (storeChanged(keptLeftBehind_, kept)) announce(&UninstallViewModel::keptLeftBehindChanged, Derived::lists);
+  if (!storeChanged(keptLeftBehind_, kept)) return;
+  invalidateDetail();  // a kept app's items are not ticked for it
+  announce(&UninstallViewModel::keptLeftBehindChanged, Derived::lists);
 }
 
 void UninstallViewModel::setFilterValue(AppsFilter filter) {
@@ -273,9 +275,12 @@ const std::vector<AppsDetailItem>& UninstallViewModel::detailItems() const {
   if (detailValid_) return detailItems_;
   if (std::optional<InstalledApp> app = selectedInstalledApp())
     detailItems_ = installedDetailItems(*app);
-  else if (std::optional<LeftBehindApp> gone = selectedLeftBehindApp())
+  else if (std::optional<LeftBehindApp> gone = selectedLeftBehindApp()) {
     detailItems_ = appsLists::leftBehindDetailItems(*gone, shownPaths());
-  else
+    // Kept for a reinstall: nothing of it is ticked until the user ticks it.
+    if (keptLeftBehind_.count(gone->id))
+      for (AppsDetailItem& item : detailItems_) item.defaultOn = false;
+  } else
     detailItems_.clear();
   detailValid_ = true;
   return detailItems_;

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <climits>
 
 #include "apps/qt/UninstallViewModel.h"
 
@@ -178,13 +179,20 @@ void UninstallViewModel::landPlan(std::optional<LeftBehindPlan> plan, std::optio
     const bool selectedGone = selection_ && selection_->kind == AppsSelection::Kind::leftBehind &&
                               std::none_of(plan->apps.begin(), plan->apps.end(),
                                            [this](const LeftBehindApp& app) { return app.id == selection_->id; });
+    std::optional<std::string> note;
+    if (!plan->complete)
+      note = tr("Some installed app could not be read, so Brindlemoor can\u2019t tell what is left behind. Nothing "
+                "is listed rather than guessed.")
+                 .toStdString();
+    else if (plan->apps.empty() && plan->changedRecently > 0)
+      // Held back is not the same as nothing left.
+      note = tr("Nothing to move yet: %n folder(s) left by removed apps changed in the last day and stay where "
+                "they are until they have been still for a day.",
+                nullptr, static_cast<int>(std::min<int64_t>(plan->changedRecently, INT_MAX)))
+                 .toStdString();
     setLeftBehind(std::move(plan->apps));
     setLeftBehindNonce(plan->nonce);
-    setLeftBehindNote(plan->complete ? std::nullopt
-                                     : std::optional<std::string>(
-                                           tr("Some installed app could not be read, so Brindlemoor can\u2019t tell "
-                                              "what is left behind. Nothing is listed rather than guessed.")
-                                               .toStdString()));
+    setLeftBehindNote(note);
     if (selectedGone && !result_) setSelection(std::nullopt);
   } else {
     setLeftBehindNote(tr("Could not look for leftovers of removed apps: %1")

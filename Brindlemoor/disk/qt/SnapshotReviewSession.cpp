@@ -179,7 +179,8 @@ QString SnapshotReviewSession::closingLine(const SnapshotDeletionOutcome& outcom
     return tr("Deleted %n snapshot(s). btrfs hands their space back over the next few minutes.", nullptr,
               count(deleted));
   if (!outcome.failed.empty())
-    return tr("Nothing was deleted \u2014 Linux said: %1").arg(QString::fromStdString(outcome.failed.front().second));
+    // The refusal is snapper's own answer.
+    return tr("Nothing was deleted \u2014 snapper said: %1").arg(QString::fromStdString(outcome.failed.front().second));
   return tr("Nothing was deleted.");
 }
 

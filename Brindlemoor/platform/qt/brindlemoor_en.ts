@@ -443,7 +443,7 @@
         <source>Put back %n item(s) · %1 where it was%2.</source>
         <translation>
             <numerusform>Put back %n item · %1 where it was%2.</numerusform>
-            <numerusform>Put back %n items · %1 where it was%2.</numerusform>
+            <numerusform>Put back %n items · %1 where they were%2.</numerusform>
         </translation>
     </message>
     <message numerus="yes">
@@ -689,20 +689,6 @@
         </translation>
     </message>
     <message numerus="yes">
-        <source>%n item(s)</source>
-        <translation>
-            <numerusform>%n item</numerusform>
-            <numerusform>%n items</numerusform>
-        </translation>
-    </message>
-    <message numerus="yes">
-        <source>moved to the Trash, %n item(s). Nothing was deleted.</source>
-        <translation>
-            <numerusform>moved to the Trash, %n item. Nothing was deleted.</numerusform>
-            <numerusform>moved to the Trash, %n items. Nothing was deleted.</numerusform>
-        </translation>
-    </message>
-    <message numerus="yes">
         <source>%n item(s) stayed in place — %1</source>
         <translation>
             <numerusform>%n item stayed in place — %1</numerusform>
@@ -763,6 +749,20 @@
         <translation>
             <numerusform>%n removed app · %1</numerusform>
             <numerusform>%n removed apps · %1</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%1 item(s)</source>
+        <translation>
+            <numerusform>%1 item</numerusform>
+            <numerusform>%1 items</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>moved to the Trash, %1 item(s). Nothing was deleted.</source>
+        <translation>
+            <numerusform>moved to the Trash, %1 item. Nothing was deleted.</numerusform>
+            <numerusform>moved to the Trash, %1 items. Nothing was deleted.</numerusform>
         </translation>
     </message>
 </context>
@@ -998,6 +998,16 @@
         <translation>
             <numerusform>%1 in %2 item went to the Trash. Put it back from Activity.</numerusform>
             <numerusform>%1 in %2 items went to the Trash. Put it back from Activity.</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
+    <name>bm::UninstallViewModel</name>
+    <message numerus="yes">
+        <source>Nothing to move yet: %n folder(s) left by removed apps changed in the last day and stay where they are until they have been still for a day.</source>
+        <translation>
+            <numerusform>Nothing to move yet: %n folder left by removed apps changed in the last day and stays where it is until it has been still for a day.</numerusform>
+            <numerusform>Nothing to move yet: %n folders left by removed apps changed in the last day and stay where they are until they have been still for a day.</numerusform>
         </translation>
     </message>
 </context>

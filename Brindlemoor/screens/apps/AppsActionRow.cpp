@@ -111,11 +111,15 @@ void AppsActionRow::refresh() {
 void AppsActionRow::confirm() {
   if (!model_.canMove() || !sheets_.present) return;
   const std::vector<AppsDetailItem> checked = model_.checkedItems();
+  const std::vector<AppsDetailItem>& items = model_.detailItems();
+  const bool somethingStays = std::any_of(items.begin(), items.end(), [this](const AppsDetailItem& item) {
+    return item.selectable && !model_.isTicked(item);
+  });
   auto dismiss = sheets_.dismiss;
   UninstallViewModel* model = &model_;
   auto* sheet = new AppsConfirmSheet(
       appsTexts::confirmTitle(static_cast<int64_t>(checked.size()), model_.checkedBytes()),
-      appsTexts::confirmMessage(checked), [dismiss] { dismiss(); },
+      appsTexts::confirmMessage(checked, somethingStays), [dismiss] { dismiss(); },
       [dismiss, model] {
         dismiss();
         model->moveChecked();

@@ -2,7 +2,9 @@
 
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QPointer>
 #include <QScrollBar>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "apps/qt/UninstallViewModel.h"
@@ -178,6 +180,7 @@ void AppsDetailPane::clear() {
   putBackButton_ = nullptr;
   doneButton_ = nullptr;
   scroll_ = nullptr;
+  errorNotice_ = nullptr;
   while (QLayoutItem* item = stack_->takeAt(0)) {
     if (QWidget* widget = item->widget()) {
       widget->hide();
@@ -191,6 +194,7 @@ void AppsDetailPane::rebuild(const Shape& shape) {
   // The same app drawn again keeps where its list was scrolled to.
   const bool sameItem = shown_ && shown_->shows == shape.shows && shown_->id == shape.id;
   const int offset = sameItem && scroll_ ? scroll_->verticalScrollBar()->value() : 0;
+  const bool newError = shape.error && !(sameItem && shown_->error == shape.error);
   clear();
   shown_ = shape;
   shows_ = shape.shows;
@@ -207,6 +211,18 @@ void AppsDetailPane::rebuild(const Shape& shape) {
     scroll_->widget()->adjustSize();
     scroll_->verticalScrollBar()->setValue(offset);
   }
+  // A move refused below a long list: what went wrong shows, not only the
+  // list's top.
+  if (scroll_ && errorNotice_ && newError) {
+    const auto show = [scroll = QPointer<BMScroll>(scroll_), notice = QPointer<QWidget>(errorNotice_)] {
+      if (!scroll || !notice) return;
+      scroll->widget()->adjustSize();
+      scroll->ensureWidgetVisible(notice, 0, 12);
+    };
+    show();
+    // Once the pane has its size, too.
+    QTimer::singleShot(0, scroll_, show);
+  }
 }
 
 BMScroll* AppsDetailPane::addBody(QWidget*& column) {
@@ -222,8 +238,9 @@ BMScroll* AppsDetailPane::addBody(QWidget*& column) {
 void AppsDetailPane::addErrorNotice(QWidget* column, const Shape& shape) {
   if (!shape.error) return;
   UninstallViewModel* model = &model_;
-  column->layout()->addWidget(new AppsNotice(
-      text(*shape.error), tr("Dismiss"), [model] { model->setErrorMessage(std::nullopt); }, column));
+  errorNotice_ = new AppsNotice(
+      text(*shape.error), tr("Dismiss"), [model] { model->setErrorMessage(std::nullopt); }, column);
+  column->layout()->addWidget(errorNotice_);
 }
 
 void AppsDetailPane::buildInstalled(const InstalledApp& app, const Shape& shape) {

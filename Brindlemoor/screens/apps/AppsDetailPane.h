@@ -76,6 +76,8 @@ class AppsDetailPane : public QWidget {
   std::optional<Shape> shown_;
   Shows shows_ = Shows::empty;
   BMScroll* scroll_ = nullptr;
+  // The notice of the last error, brought into view when it appears.
+  QWidget* errorNotice_ = nullptr;
   AppsItemCard* card_ = nullptr;
   AppsActionRow* actionRow_ = nullptr;
   AppsButton* putBackButton_ = nullptr;

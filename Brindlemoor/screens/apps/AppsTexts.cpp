@@ -95,7 +95,10 @@ QString chipTitle(AppsFilter filter, const UninstallViewModel& model) {
       return model.hasScanned() ? AppsWords::tr("Unused 6 months \u00b7 %1").arg(model.unusedCount())
                                 : AppsWords::tr("Unused 6 months");
     case AppsFilter::leftBehind:
-      return model.leftBehindPlanned() ? AppsWords::tr("Left behind \u00b7 %1").arg(model.leftBehindForList().size())
+      // The apps the filter always lists: keeping one for a reinstall moves
+      // it down the list, not out of the count.
+      return model.leftBehindPlanned() ? AppsWords::tr("Left behind \u00b7 %1")
+                                             .arg(model.leftBehindForList().size() + model.keptLeftBehindApps().size())
                                        : AppsWords::tr("Left behind");
     case AppsFilter::bigData:
       if (std::optional<int64_t> count = model.bigDataCount())
@@ -343,7 +346,7 @@ QString confirmTitle(int64_t count, uint64_t bytes) {
   return AppsWords::tr("Move %n item(s) (%1) to the Trash?", nullptr, items).arg(bytesText(bytes));
 }
 
-QString confirmMessage(const std::vector<AppsDetailItem>& checked) {
+QString confirmMessage(const std::vector<AppsDetailItem>& checked, bool somethingStays) {
   QStringList names;
   for (size_t i = 0; i < checked.size() && i < 4; ++i) {
     std::string path = checked[i].displayPath;
@@ -352,6 +355,12 @@ QString confirmMessage(const std::vector<AppsDetailItem>& checked) {
   }
   QString more;
   if (checked.size() > 4) more = AppsWords::tr(" and %1 more").arg(checked.size() - 4);
+  // An unticked folder (its settings, say) does not go with them.
+  if (somethingStays)
+    return AppsWords::tr(
+               "%1%2. What you left unticked stays where it is. You can put everything back from Activity until the "
+               "Trash is emptied.")
+        .arg(names.join(", "), more);
   return AppsWords::tr(
              "%1%2. Settings and data inside them go too. You can put everything back from Activity until the Trash "
              "is emptied.")

@@ -64,7 +64,8 @@ QString resultSubtitle(const AppsMoveResult& result);
 QString primaryTitle(bool moving, bool loading, int64_t count, uint64_t bytes, bool shortForm);
 // The confirmation of a move.
 QString confirmTitle(int64_t count, uint64_t bytes);
-QString confirmMessage(const std::vector<AppsDetailItem>& checked);
+// `somethingStays`: an item that could move is left unticked.
+QString confirmMessage(const std::vector<AppsDetailItem>& checked, bool somethingStays = false);
 
 }  // namespace appsTexts
 

@@ -90,7 +90,8 @@ QString lockedReason(Refusal reason, bool compact) {
   if (reason.place == ProtectionReason::cloudStorage) reason = RefusalKind::datalessFile;
   switch (reason.kind) {
     case RefusalKind::datalessFile:
-      return AssistantWords::tr("Some files live in the cloud, not on this computer.");
+      // No file here is only a placeholder: a cloud folder syncs what it holds.
+      return AssistantWords::tr("Some files sit in a cloud folder, so moving them would move them everywhere.");
     case RefusalKind::gitWorkingTree:
       return compact ? AssistantWords::tr("Git tracks it: by hand only.")
                      : AssistantWords::tr(

@@ -1,5 +1,6 @@
 #include "screens/home/ActivityRows.h"
 
+#include <QFontMetricsF>
 #include <QHash>
 #include <QPainter>
 #include <algorithm>
@@ -261,7 +262,11 @@ QString putBackOutcomeLine(const PutBackSummary& summary) {
   return line + " " + ActivityWords::tr("%1 stayed in the Trash: %2.").arg(QString::number(stayed), parts.join("; "));
 }
 
-QString activityEntryTitle(const JournalEntry& entry, const std::string& home) {
+namespace {
+
+// The entry's line, its name part passed through `fit`.
+QString entryTitleLine(const JournalEntry& entry, const std::string& home,
+                       const std::function<QString(const QString& name, const QString& line)>& fit) {
   // Once everything came back, the line still says what the reclaim moved.
   const uint64_t bytes = entry.remainingCount() > 0 ? entry.remainingBytes() : movedBytes(entry);
   QString title = text(entry.title);
@@ -274,7 +279,28 @@ QString activityEntryTitle(const JournalEntry& entry, const std::string& home) {
     if (entry.items.size() > 1)
       title += " " + ActivityWords::tr("and %1 more").arg(groupedCount(static_cast<int64_t>(entry.items.size()) - 1));
   }
-  return ActivityWords::tr("%1 · %2 moved to the Trash").arg(title, bytesText(bytes));
+  const QString line = ActivityWords::tr("%1 · %2 moved to the Trash");
+  return line.arg(fit ? fit(title, line.arg(QString(), bytesText(bytes))) : title, bytesText(bytes));
+}
+
+// The line within `width`: a long name is cut in its middle, so the size and
+// "moved to the Trash" always show.
+QString fittedEntryTitle(const JournalEntry& entry, const std::string& home, const QFont& font, int width) {
+  return entryTitleLine(entry, home, [&](const QString& name, const QString& rest) {
+    const double room = width - textLineWidth(rest, font, true) - 2;
+    if (textLineWidth(name, font, true) <= room) return name;
+    QString cut = QFontMetricsF(font).elidedText(name, Qt::ElideMiddle, std::max(0.0, room));
+    // The digits' widths differ from the font's own: cut until it fits.
+    for (int tries = 0; tries < 64 && cut.size() > 1 && textLineWidth(cut, font, true) > room; ++tries)
+      cut = QFontMetricsF(font).elidedText(name, Qt::ElideMiddle, textLineWidth(cut, font, true) - 4);
+    return cut;
+  });
+}
+
+}  // namespace
+
+QString activityEntryTitle(const JournalEntry& entry, const std::string& home) {
+  return entryTitleLine(entry, home, {});
 }
 
 QString activityEntrySummary(const ActivityEntryRow::State& state) {
@@ -373,7 +399,7 @@ void ActivityEntryRow::bind(State state) {
   state_ = std::move(state);
   const JournalEntry& entry = state_.entry;
   const int64_t remaining = entry.remainingCount();
-  title_->setText(activityEntryTitle(entry, state_.home));
+  title_->setText(activityEntryTitle(entry, state_.home));  // cut to the row's width when placed
   QString second = activityEntrySummary(state_);
   summary_->setText(second);
   putAll_->setVisible(!state_.busy && state_.stillInTrash && remaining > 0);
@@ -383,7 +409,7 @@ void ActivityEntryRow::bind(State state) {
                                                                : ActivityWords::tr("All put back"));
   note_->setVisible(state_.note.has_value());
   note_->setText(state_.note.value_or(QString()));
-  setAccessibleName(title_->text());
+  setAccessibleName(activityEntryTitle(entry, state_.home));
   setAccessibleDescription(second);
   place();
   update();
@@ -443,6 +469,7 @@ void ActivityEntryRow::place() {
   const int summaryHeight = ceilInt(textLineHeight(summaryFont()));
   const int textTop = 14 + (header - titleHeight - 2 - summaryHeight) / 2;
   title_->setGeometry(textLeft, textTop, textWidth, titleHeight);
+  title_->setText(fittedEntryTitle(state_.entry, state_.home, titleFont(), textWidth));
   summary_->setGeometry(textLeft, textTop + titleHeight + 2, textWidth, summaryHeight);
 
   int y = 14 + header;

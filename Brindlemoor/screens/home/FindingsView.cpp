@@ -347,7 +347,7 @@ void FindingsView::followSheet() {
         if (self) self->scan_.stopWork();
       },
       [self] {
-        if (self) self->scan_.confirmReclaim("Space Map");
+        if (self) self->scan_.confirmReclaim(tr("Findings").toStdString());
       });
   sheets_->setGeometry(rect());
   sheets_->show();

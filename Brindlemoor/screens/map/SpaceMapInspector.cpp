@@ -205,7 +205,8 @@ void SpaceMapInspector::addAssistantAndFacts(QVBoxLayout* column) {
       sentence && !mi::hasAssistantExplanation(context)) {
     BMText* line = text(*sentence, BMType::system(12.5), BMPalette::ink().opacity(0.78), content_);
     line->setLineSpacing(2.5);
-    line->setMaxLines(3);
+    // Room for the longest explanation: a cut sentence says nothing.
+    line->setMaxLines(6);
     column->addWidget(line);
     shownSentence_ = *sentence;
   }

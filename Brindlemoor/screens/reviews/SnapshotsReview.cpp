@@ -224,7 +224,7 @@ std::vector<std::pair<QString, QString>> SnapshotsReview::notes() const {
                       tr("Couldn’t list snapshots — Linux said: %1").arg(QString::fromStdString(*model_.listError())));
     if (model_.refused()) made.emplace_back("lock.shield", ReviewWords::tr(kRefusalHelp));
   }
-  // A deletion snapper refused: what Linux said is in the bar, what to do here.
+  // A deletion snapper refused: what it said is in the bar, what to do here.
   const std::optional<SnapshotDeletionOutcome>& outcome = model_.session().outcome();
   if (!model_.refused() && model_.session().stage() == Stage::done && outcome &&
       std::any_of(outcome->failed.begin(), outcome->failed.end(),
@@ -414,7 +414,7 @@ QString SnapshotsBar::noteLine() const {
   const auto& [number, message] = outcome.failed.front();
   QString text = QStringLiteral("#") + QString::fromStdString(number);
   if (outcome.failed.size() >= 2) text += tr(" (and %1 more)").arg(outcome.failed.size() - 1);
-  return tr("%1 stayed — Linux said: %2").arg(text, QString::fromStdString(message));
+  return tr("%1 stayed — snapper said: %2").arg(text, QString::fromStdString(message));
 }
 
 QString SnapshotsBar::deleteTitle() const {

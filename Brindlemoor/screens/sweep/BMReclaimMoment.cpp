@@ -315,7 +315,11 @@ void BMReclaimMoment::refresh() {
     }
     for (const auto& [title, amount] : lineTexts_) lines->addWidget(checkLine(title, amount, linesHolder_));
   }
-  linesHolder_->setVisible(!lineTexts_.empty());
+  // Everything back where it was: no tick says it moved, nothing falls into
+  // the Trash any more.
+  const bool allBack = f.leftTrash && !f.emptied;
+  linesHolder_->setVisible(!lineTexts_.empty() && !allBack);
+  fallHolder_->setVisible(!allBack);
 
   const bool emptying = sweep.isEmptyingTrash();
   const bool anyPutBack = puttingBack_ || sweep.isPuttingBack() || in_.scan->isPuttingBack();

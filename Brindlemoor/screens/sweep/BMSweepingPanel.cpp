@@ -53,8 +53,9 @@ const std::array<RowInfo, 6> kRows = {{
      QT_TRANSLATE_NOOP("SweepWords", "models, game data, device support")},
     {Kind::leftovers, QT_TRANSLATE_NOOP("SweepWords", "Leftovers of removed apps"),
      QT_TRANSLATE_NOOP("SweepWords", "matched by app ID")},
-    {Kind::trash, QT_TRANSLATE_NOOP("SweepWords", "Trash bins"),
-     QT_TRANSLATE_NOOP("SweepWords", "already in your Trash")},
+    // Named as its tile is; what it reads, below.
+    {Kind::trash, QT_TRANSLATE_NOOP("SweepWords", "Already in your Trash"),
+     QT_TRANSLATE_NOOP("SweepWords", "every trash folder")},
 }};
 
 // A circle of `diameter` stroked `width` wide from 12 o'clock clockwise over

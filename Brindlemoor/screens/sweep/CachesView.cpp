@@ -4,6 +4,7 @@
 #include <QVBoxLayout>
 
 #include "base/SaturatingAdd.h"
+#include "cleanup/qt/CleanWords.h"
 #include "cleanup/qt/CleanerViewModel.h"
 #include "kit/BMButton.h"
 #include "kit/BMCenteredState.h"
@@ -290,6 +291,9 @@ void CachesView::refreshResult() {
   inputs.segments = bmStorageSegments(cachesPage::storagePieces(report_));
   inputs.onDone = [this] { model_.reset(); };
   inputs.homeTrash = homeTrash_;
+  // What was ticked and stayed says why, beside what moved.
+  if (clean)
+    if (const QStringList stayed = cleanProblemLines(*clean); !stayed.isEmpty()) inputs.notice = stayed.join(" ");
   result_->setInputs(std::move(inputs));
 }
 

@@ -4,6 +4,7 @@
 
 #include "base/ByteFormat.h"
 #include "base/SaturatingAdd.h"
+#include "platform/NumberText.h"
 #include "screens/sweep/SweepWords.h"
 
 namespace bm::sweepReclaim {
@@ -37,7 +38,10 @@ std::string selectionSummary(size_t groups, size_t suggestions, int64_t items) {
   if (groups == 0 && suggestions == 0) return sweepText(SweepWords::tr("in %1").arg(g));
   if (groups == 0) return sweepText(SweepWords::tr("\u00b7 %1").arg(s));
   if (suggestions == 0)
-    return sweepText(SweepWords::tr("in %1 \u00b7 %2").arg(g, SweepWords::tr("%n item(s)", nullptr, itemCount)));
+    // Grouped as every count of the app is; the count still picks the form.
+    return sweepText(SweepWords::tr("in %1 \u00b7 %2")
+                         .arg(g, SweepWords::tr("%1 item(s)", nullptr, itemCount)
+                                     .arg(QString::fromStdString(numberText::grouped(items)))));
   return sweepText(SweepWords::tr("\u00b7 %1, %2").arg(g, s));
 }
 
@@ -100,7 +104,8 @@ std::string momentSubtitle(const MomentFigures& f) {
     return sweepText(f.emptied ? SweepWords::tr("left in the Trash: it was emptied, and that space is free now.")
                                : SweepWords::tr("left in the Trash: every item is back where it was."));
   const int moved = static_cast<int>(f.movedCount);
-  return sweepText(SweepWords::tr("moved to the Trash, %n item(s). Nothing was deleted.", nullptr, moved));
+  return sweepText(SweepWords::tr("moved to the Trash, %1 item(s). Nothing was deleted.", nullptr, moved)
+                       .arg(QString::fromStdString(numberText::grouped(f.movedCount))));
 }
 
 // The sentence on snapshots holding the space is left out: there are no

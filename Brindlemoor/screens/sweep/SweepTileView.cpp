@@ -75,7 +75,7 @@ QWidget* reviewRow(QWidget* tick, const QString& title, const QString& subtitle,
   auto* titleText = new BMText(title, BMType::system(12), dimmed);
   titleText->setPreferredWidth(260);
   auto* subtitleText = new BMText(subtitle, BMType::system(11), BMPalette::inkSecondary().opacity(opacity));
-  subtitleText->setMaxLines(2);
+  // Every line of it: an explanation cut short says nothing.
   subtitleText->setPreferredWidth(260);
   texts->addWidget(titleText);
   texts->addWidget(subtitleText);
@@ -95,8 +95,8 @@ std::string sweepTileTitle(const SweepTile& tile) {
 
 // MARK: review
 
-BMSweepTileReview::BMSweepTileReview(const SweepTile& tile, Include include, QWidget* parent)
-    : QWidget(parent), tile_(tile), include_(std::move(include)) {
+BMSweepTileReview::BMSweepTileReview(const SweepTile& tile, Include include, bool selected, QWidget* parent)
+    : QWidget(parent), tile_(tile), include_(std::move(include)), selected_(selected) {
   setFixedWidth(400);
   new QVBoxLayout(this);
   layout()->setContentsMargins(0, 0, 0, 0);
@@ -104,9 +104,10 @@ BMSweepTileReview::BMSweepTileReview(const SweepTile& tile, Include include, QWi
   rebuild();
 }
 
-void BMSweepTileReview::setTile(const SweepTile& tile) {
-  if (tile == tile_) return;
+void BMSweepTileReview::setTile(const SweepTile& tile, bool selected) {
+  if (tile == tile_ && selected == selected_) return;
   tile_ = tile;
+  selected_ = selected;
   rebuild();
 }
 
@@ -162,7 +163,10 @@ void BMSweepTileReview::rebuild() {
       QWidget* tick = nullptr;
       if (include_) {
         auto* button = new PlainButton(nullptr);
-        auto* box = new BMCheckbox(included, true, false, button);
+        // The tile unticked, the row moves nothing either way: an empty box
+        // that waits for the tile's tick.
+        auto* box = new BMCheckbox(included && selected_, selected_, false, button);
+        button->setEnabled(selected_);
         button->setFixedSize(box->sizeHint());
         button->setAccessibleName(included ? tr("In this Sweep") : tr("Left out of the Sweep"));
         const std::string id = target.id;
@@ -279,7 +283,7 @@ void BMSweepTileView::setTile(const SweepTile& tile, bool selected, std::string 
     tick_->setAccessibleDescription(selected ? tr("Selected") : QString());
   }
   setAccessibleName(title_->text() + ", " + amount);
-  if (review_) review_->setTile(tile);
+  if (review_) review_->setTile(tile, selected);
   update();
 }
 
@@ -292,7 +296,7 @@ void BMSweepTileView::openReview() {
   QWidget* top = window();
   auto* host = top->findChild<BMPopoverHost*>(QString(), Qt::FindDirectChildrenOnly);
   if (!host) host = new BMPopoverHost(top);
-  review_ = new BMSweepTileReview(tile_, actions_.include);
+  review_ = new BMSweepTileReview(tile_, actions_.include, selected_);
   const QRect anchor(reviewButton_->mapTo(top, QPoint(0, 0)), reviewButton_->size());
   host->present(review_, anchor);
 }

@@ -29,8 +29,10 @@ class BMSweepTileReview : public QWidget {
 
  public:
   using Include = std::function<void(const std::string& targetId, bool included)>;
-  BMSweepTileReview(const SweepTile& tile, Include include, QWidget* parent = nullptr);
-  void setTile(const SweepTile& tile);
+  // `selected`: whether the tile is ticked; an unticked tile's rows move
+  // nothing, so none of them shows ticked.
+  BMSweepTileReview(const SweepTile& tile, Include include, bool selected = true, QWidget* parent = nullptr);
+  void setTile(const SweepTile& tile, bool selected);
 
   static uint64_t targetBytes(const SweepTile& tile, const Target& target);
   static std::vector<Target> listedTargets(const SweepTile& tile);
@@ -42,6 +44,7 @@ class BMSweepTileReview : public QWidget {
 
   SweepTile tile_;
   Include include_;
+  bool selected_;
   bool scrolls_ = false;
 };
 

@@ -242,7 +242,7 @@ const std::array<TodayProgressEntry, 6>& progressEntries() {
        QT_TRANSLATE_NOOP("TodayWords", "npm, pip, Cargo\u2026")},
       {Kind::redownloads, QT_TRANSLATE_NOOP("TodayWords", "Downloads apps fetch again"), nullptr},
       {Kind::leftovers, QT_TRANSLATE_NOOP("TodayWords", "Leftovers of removed apps"), nullptr},
-      {Kind::trash, QT_TRANSLATE_NOOP("TodayWords", "Trash"), nullptr},
+      {Kind::trash, QT_TRANSLATE_NOOP("TodayWords", "Already in your Trash"), nullptr},
   }};
   return entries;
 }

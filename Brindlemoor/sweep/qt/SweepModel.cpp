@@ -10,6 +10,7 @@
 #include "fs/PathPolicy.h"
 #include "platform/PreferenceStore.h"
 #include "platform/Trash.h"
+#include "platform/qt/MainThread.h"
 #include "sweep/SkippedTargets.h"
 #include "sweep/SweepCatalog.h"
 #include "sweep/SweepTotals.h"
@@ -39,6 +40,12 @@ SweepModel::SweepModel(DistributionMode distribution, PreferenceStore* store, Sk
       leftoversPlan_(this, *env_.workers) {
   relayParts();
   if (store_) loadLastRecord();
+  if (env_.journal) {
+    QPointer<SweepModel> self(this);
+    journalObserver_ = env_.journal->addObserver(
+        [self] { postToMainThread(self, [self] { self->restoreRecordWhenAllBack(*self->env_.journal); }); });
+    restoreRecordWhenAllBack(*env_.journal);
+  }
 }
 
 const std::string& SweepModel::home() const {
@@ -47,6 +54,7 @@ const std::string& SweepModel::home() const {
 }
 
 SweepModel::~SweepModel() {
+  if (env_.journal) env_.journal->removeObserver(journalObserver_);
   runs_.abandon();
   if (service_) service_->cancel();
   for (const auto& service : services_) service->cancel();
@@ -129,6 +137,17 @@ void SweepModel::storeLastRecord(const std::optional<SweepRecord>& record) {
     store_->remove(lastRecordKey);
 }
 
+void SweepModel::restoreRecordWhenAllBack(const ReclaimJournal& journal) {
+  const std::optional<SweepRecord>& record = lastRecord();
+  if (!record || !record->reclaimEntry) return;
+  const std::optional<Uuid> id = Uuid::parse(*record->reclaimEntry);
+  const std::optional<JournalEntry> entry = id ? journal.entry(*id) : std::nullopt;
+  // A reclaim still moving, or one that moved nothing, keeps the record.
+  if (!entry || entry->items.empty() || (reclaimRun_ && !reclaimRun_->ended)) return;
+  if (std::all_of(entry->items.begin(), entry->items.end(), [](const TrashedItem& item) { return item.restored; }))
+    storeLastRecord(record->beforeReclaim());
+}
+
 SweepRecord SweepModel::makeRecord() const {
   return SweepTotals::makeRecord(tiles(), sweptAt(), lastDuration(), itemsSeen(), env_.now());
 }
@@ -175,12 +194,7 @@ void SweepModel::putBack(ReclaimJournal& journal, std::function<void(const PutBa
           // What another program put back first is out of the Trash too.
           if (summary.restoredCount > 0 || !summary.alreadyBackPaths.empty())
             model->result_->tookBack(entry, saturatingAdd(summary.restoredBytes, summary.alreadyBackBytes));
-          // Everything came back: the last sweep found what it found.
-          const std::optional<JournalEntry> recorded = journal.entry(entry);
-          const bool allBack = recorded && std::all_of(recorded->items.begin(), recorded->items.end(),
-                                                       [](const TrashedItem& item) { return item.restored; });
-          if (allBack && model->recordBeforeReclaim_ && model->journalEntryID() == entry)
-            model->storeLastRecord(model->recordBeforeReclaim_);
+          model->restoreRecordWhenAllBack(journal);
           model->trashWork_->putBackEnded();
         }
         if (done) done(summary);

@@ -307,9 +307,11 @@ class SweepModel : public QObject {
   SweepTiles* tiles_;
   SweepReclaimResult* result_;
   SweepTrashWork* trashWork_;
-  // The last sweep's record as the reclaim found it: a Put Back of all it
-  // moved makes it true again.
-  std::optional<SweepRecord> recordBeforeReclaim_;
+  // Once all the record's reclaim moved is back (put back here, from
+  // Activity, or in an earlier run of the app), the record stands as
+  // before that reclaim.
+  void restoreRecordWhenAllBack(const ReclaimJournal& journal);
+  uint64_t journalObserver_ = 0;
 
   const DistributionMode distribution_;
   PreferenceStore* const store_;

@@ -40,9 +40,11 @@ void SweepModel::reclaim(ReclaimJournal& journal) {
   KindSet kinds;
   for (const SweepTile& tile : selected) kinds.insert(tile.kind);
   result_->setReclaimingKinds(kinds);
-  recordBeforeReclaim_ = makeRecord();
-  storeLastRecord(recordBeforeReclaim_);
   const Uuid entry = journal.beginEntry("Sweep", JournalEntry::Kind::sweep);
+  SweepRecord record = makeRecord();
+  record.reclaimEntry = entry.uuidString();
+  record.tilesBeforeReclaim = record.tiles;
+  storeLastRecord(record);
   result_->begin(entry, SweepTotals::selectedBytes(tiles(), selection()));
   run_->setStage(Stage::reclaiming);
 

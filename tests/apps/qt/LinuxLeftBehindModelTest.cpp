@@ -20,16 +20,22 @@ constexpr double kDay = 86400;
 // time can be set back, so all it holds changed "now". Over the fixture's
 // system tree the live services plan by a clock that lets its removed
 // Flatpaks show, as the tour draws them; over a real system a folder changed
-// within the last day stays held back, whatever its modification time says.
+// within the last day stays held back, whatever its modification time says,
+// and the page says it waits rather than that nothing was left.
 TEST(LinuxLeftBehindModelTest, AFixturesRemovedFlatpaksShowWhereARealSystemHoldsThemBack) {
   struct Case {
     const char* what;
     bool overFixtureSystem;
     std::vector<std::string> listed;
+    std::optional<std::string> note;
   };
   const Case cases[] = {
-      {"the fixture's system tree", true, {"com.example.gone"}},
-      {"a real system", false, {}},
+      {"the fixture's system tree", true, {"com.example.gone"}, std::nullopt},
+      {"a real system",
+       false,
+       {},
+       "Nothing to move yet: 1 folder left by removed apps changed in the last day and stays where it is until it "
+       "has been still for a day."},
   };
   for (const Case& c : cases) {
     test::LinuxAppsWorld world;
@@ -59,7 +65,7 @@ TEST(LinuxLeftBehindModelTest, AFixturesRemovedFlatpaksShowWhereARealSystemHolds
     std::vector<std::string> listed;
     for (const LeftBehindApp& app : model.leftBehindForList()) listed.push_back(app.id);
     EXPECT_EQ(listed, c.listed) << c.what;
-    EXPECT_FALSE(model.leftBehindNote()) << c.what << ": " << *model.leftBehindNote();
+    EXPECT_EQ(model.leftBehindNote(), c.note) << c.what;
     workers.drain(std::chrono::minutes(1));
   }
 }

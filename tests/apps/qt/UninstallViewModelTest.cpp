@@ -284,6 +284,30 @@ TEST_F(UninstallViewModelTest, TheLeftBehindPlanLandsOnlyForTheNewestRequestAndA
   EXPECT_EQ(model->leftBehindNote(), "Could not look for leftovers of removed apps: the disk went away");
 }
 
+// Folders held back only because they changed today are not "nothing left
+// behind": the note says they wait, in the right number.
+TEST_F(UninstallViewModelTest, FoldersHeldBackBecauseTheyChangedTodayAreNotNothingLeft) {
+  scans = {{}};
+  LeftBehindPlan one{{}, "n1", true, {}};
+  one.changedRecently = 1;
+  LeftBehindPlan three = one;
+  three.changedRecently = 3;
+  LeftBehindPlan listed{{leftBehindApp("gone-tool", {3 * kMB})}, "n3", true, {}};
+  listed.changedRecently = 2;
+  plans = {one, three, listed, LeftBehindPlan{{}, "n4", true, {}}};
+  const std::vector<std::optional<std::string>> notes{
+      "Nothing to move yet: 1 folder left by removed apps changed in the last day and stays where it is until it "
+      "has been still for a day.",
+      "Nothing to move yet: 3 folders left by removed apps changed in the last day and stay where they are until "
+      "they have been still for a day.",
+      std::nullopt, std::nullopt};
+  for (const std::optional<std::string>& note : notes) {
+    model->planLeftBehind();
+    workers.settle();
+    EXPECT_EQ(model->leftBehindNote(), note);
+  }
+}
+
 TEST_F(UninstallViewModelTest, TheFirstRowIsChosenOnlyOnceTheListIsWhole) {
   const InstalledApp a = appNamed("A", 30, 1);
   scans = {{a}};
@@ -390,9 +414,13 @@ TEST_F(UninstallViewModelTest, KeptAppsAreSavedSortedAndReadBack) {
   ASSERT_EQ(model->rows().size(), 2u);
   EXPECT_TRUE(model->rows().back().kept);
 
+  // Kept for a reinstall, nothing of it comes ticked; kept no longer, it does.
   model->select(AppsSelection::leftBehind("zeta-tool"));
+  EXPECT_TRUE(model->checkedItems().empty());
+  EXPECT_FALSE(model->detailItems().empty());
   model->stopKeeping();
   EXPECT_EQ(model->selection(), AppsSelection::leftBehind("zeta-tool"));  // stopping leaves it selected
+  EXPECT_EQ(model->checkedItems().size(), model->detailItems().size());
   EXPECT_EQ(preferences.jsonValue(UninstallViewModel::keptLeftBehindKey), R"(["alpha-tool"])");
 
   // Written as a JSON array; repeats collapse and a wrong type reads as none.

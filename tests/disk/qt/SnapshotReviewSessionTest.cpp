@@ -156,7 +156,7 @@ TEST_F(SnapshotReviewSessionTest, ClosingLinesAndTimeLeft) {
   SnapshotDeletionOutcome outcome;
   EXPECT_EQ(SnapshotReviewSession::closingLine(outcome), "Nothing was deleted.");
   outcome.failed = {{s2, "first tried"}, {s1, "second tried"}};
-  EXPECT_EQ(SnapshotReviewSession::closingLine(outcome), "Nothing was deleted — Linux said: first tried");
+  EXPECT_EQ(SnapshotReviewSession::closingLine(outcome), "Nothing was deleted — snapper said: first tried");
   outcome.deleted = {s3};
   EXPECT_EQ(SnapshotReviewSession::closingLine(outcome),
             "Deleted 1 snapshot. btrfs hands their space back over the next few minutes.");

@@ -214,6 +214,7 @@ class SweepModelFixture : public ::testing::Test {
     env.workCenter = &center;
     env.workers = &workers;
     env.now = [] { return Date::now(); };
+    if (followJournal) env.journal = &journal;
     return env;
   }
 
@@ -264,6 +265,7 @@ class SweepModelFixture : public ::testing::Test {
   std::vector<WorkCenter::Job> runningJobs() const { return center.runningJobs(); }
 
   TempTree tree;
+  bool followJournal = false;  // the model sees the journal as the app's does
   std::string home;
   PreferenceStore prefs{tree.path("preferences.json")};
   std::unique_ptr<FreedesktopTrash> trash;

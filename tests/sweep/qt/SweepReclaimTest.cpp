@@ -5,6 +5,7 @@
 #include "base/ByteFormat.h"
 #include "sweep/SweepTestSupport.h"
 #include "sweep/qt/SweepModelFixture.h"
+#include "vault/qt/PutBack.h"
 
 namespace bm {
 namespace {
@@ -244,6 +245,45 @@ TEST_F(SweepReclaimTest, PutBackLowersTheTotalByWhatCameBackAndKeepsTheTiles) {
   model->returnToResults();
   EXPECT_TRUE(model->tileForKind(Kind::developer));
   EXPECT_TRUE(model->tileForKind(Kind::appCaches));
+}
+
+// After a restart, a Put Back from Activity of everything the Sweep moved
+// brings the last Sweep's record back to what it found: the idle page says
+// again what could come back, not 0 B. Part of it back changes nothing yet.
+TEST_F(SweepReclaimTest, APutBackFromActivityAfterARestartRestoresTheLastSweepsRecord) {
+  followJournal = true;
+  std::optional<SweepRecord> found;
+  std::optional<Uuid> entry;
+  {
+    auto model = makeModel();
+    sweep(*model);
+    found = model->lastRecord();
+    reclaim(*model);
+    entry = model->journalEntryID();
+    ASSERT_TRUE(found && entry);
+    ASSERT_LT(model->lastRecord()->comingBackBytes(), found->comingBackBytes());
+  }
+  auto restarted = makeModel();
+  ASSERT_TRUE(restarted->lastRecord());
+  ASSERT_LT(restarted->lastRecord()->comingBackBytes(), found->comingBackBytes());
+
+  auto putBackGroup = [&](std::optional<std::string> group) {
+    std::optional<PutBackSummary> back;
+    bm::putBack(
+        journal, *entry, group, [&](const PutBackSummary& summary) { back = summary; }, center, *trash,
+        test::pathsOf(home), workers);
+    ASSERT_TRUE(waitUntil([&] { return back.has_value(); }));
+    ASSERT_GT(back->restoredCount, 0);
+  };
+  putBackGroup("Developer junk");
+  for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
+  EXPECT_LT(restarted->lastRecord()->comingBackBytes(), found->comingBackBytes());
+
+  putBackGroup(std::nullopt);
+  ASSERT_TRUE(waitUntil([&] { return restarted->lastRecord()->tiles == found->tiles; }));
+  EXPECT_EQ(restarted->lastRecord()->comingBackBytes(), found->comingBackBytes());
+  EXPECT_FALSE(restarted->lastRecord()->reclaimEntry);
+  EXPECT_EQ(decodeSweepRecord(*prefs.dataValue(SweepModel::lastRecordKey)), restarted->lastRecord());
 }
 
 // The installers came back from the Trash with a new status-change time,

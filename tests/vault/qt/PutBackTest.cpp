@@ -222,8 +222,8 @@ TEST(PutBackWordsTest, OutcomeLinesPickTheirForm) {
   using Outcome = WorkCenter::Job::Outcome;
   const std::pair<PutBackSummary, Outcome> cases[] = {
       {summary(1, 0, 0), Outcome::done("Put back 1 item · 2.0 KB where it was.")},
-      {summary(3, 0, 0), Outcome::done("Put back 3 items · 2.0 KB where it was.")},
-      {summary(2, 1, 0), Outcome::done("Put back 2 items · 2.0 KB where it was; 1 was already back.")},
+      {summary(3, 0, 0), Outcome::done("Put back 3 items · 2.0 KB where they were.")},
+      {summary(2, 1, 0), Outcome::done("Put back 2 items · 2.0 KB where they were; 1 was already back.")},
       {summary(1, 2, 0), Outcome::done("Put back 1 item · 2.0 KB where it was; 2 were already back.")},
       {summary(1, 0, 2), Outcome::stopped("Put back 1 item · 2.0 KB; 2 couldn’t — see Activity.")},
       {summary(0, 2, 0), Outcome::done("2 items were already back where they were.")},
