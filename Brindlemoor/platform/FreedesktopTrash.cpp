@@ -352,6 +352,11 @@ std::optional<FreedesktopTrash::Destination> FreedesktopTrash::destinationFor(co
   UniqueFd home = openDirectoryFromRoot(homeTrash_, &made);
   if (!home) {
     homeProblem = TrashFailure{TrashStep::makeHomeTrash, errno, homeTrash_, {}};
+  } else if (!isPrivateFolder(statFd(home.get()), uid_)) {
+    // Another user's folder: that user could take or hide what goes in, so
+    // nothing is made or moved there (as with a shared Trash that is not
+    // sticky).
+    homeProblem = TrashFailure{TrashStep::homeTrashNotOwned, 0, homeTrash_, {}};
   } else if (TrashFailure subfolders; !makeTrashSubfolders(home.get(), uid_, true, subfolders)) {
     homeProblem = subfolders;
   }
@@ -559,7 +564,7 @@ std::optional<FreedesktopTrash::Prepared> FreedesktopTrash::prepare(Batch& batch
 // Writes the item's information under its temporary name, gives it its own
 // name (never over another's), then moves the item. True when its place was
 // taken meanwhile, so it may try another.
-bool FreedesktopTrash::commit(const Prepared& prepared, TrashMoveOutcome& outcome) {
+bool FreedesktopTrash::commit(const Prepared& prepared, TrashMoveOutcome& outcome, bool keepMark) {
   const TrashPlacement& placement = prepared.placement;
   const Place& place = *prepared.place;
   auto fail = [&](TrashStep step, int error, std::string place = {}) {
@@ -580,9 +585,11 @@ bool FreedesktopTrash::commit(const Prepared& prepared, TrashMoveOutcome& outcom
   }
   // Complete before it carries its name: a kill never leaves it empty there.
   // The name is a second link to the temporary, which stays until the item
-  // is in: after a kill, information under the item's name that is the very
-  // file of the noted temporary is provably this move's, and only such goes.
-  // A file system without hard links gets the information renamed instead.
+  // is in, and with a note ahead until the journal holds the move: after a
+  // kill, information under the item's name that is the very file of the
+  // noted temporary is provably this move's. Only such goes when the item
+  // never arrived, and only an item under such is journalled. A file system
+  // without hard links gets the information renamed instead (no mark).
   bool linked = true;
   if (::linkat(info, placement.infoTemporary.c_str(), info, infoName.c_str(), 0) != 0) {
     int error = errno;
@@ -618,7 +625,7 @@ bool FreedesktopTrash::commit(const Prepared& prepared, TrashMoveOutcome& outcom
     outcome.trashedPath = join(place.trashDir, "files/" + placement.name);
     if (std::optional<FileStatus> landed = statAt(place.files.get(), placement.name))
       outcome.landedIdentity = deviceInode(*landed);
-    dropTemporary();
+    if (!keepMark) dropTemporary();
     return false;
   }
   const int error = errno;
@@ -661,7 +668,7 @@ std::vector<TrashMoveOutcome> FreedesktopTrash::trashItems(const std::vector<Tra
       }
     }
     for (const Prepared& item : prepared)
-      if (commit(item, outcomes[item.index])) round.push_back(item.index);
+      if (commit(item, outcomes[item.index], static_cast<bool>(noteAhead))) round.push_back(item.index);
   }
   for (size_t index : round) {
     outcomes[index].failure = TrashFailure{TrashStep::noFreeName, EEXIST, {}, {}};
@@ -718,7 +725,13 @@ InterruptedMove FreedesktopTrash::settleAt(int files, int info, const TrashPlace
   const std::optional<FileStatus> item = statAt(files, placement.name);
   if (!item && errno != ENOENT) return settled;
   if (item) {
-    const BoundedFile written = readBoundedFileAt(info, infoName, kConfigFileSizeLimit);
+    // The mover's mark: its temporary still a second link to the
+    // information under the item's name. Text and identity alone are what
+    // any note can copy from another program's item.
+    const std::optional<FileStatus> named = statAt(info, infoName);
+    const bool marked = ownTemporary && named && named->isRegular() && named->device == temporary->device &&
+                        named->inode == temporary->inode;
+    const BoundedFile written = marked ? readBoundedFileAt(info, infoName, kConfigFileSizeLimit) : BoundedFile{};
     const bool ours = written.contents && *written.contents == placement.information;
     if (ours && item->device == placement.device && item->inode == placement.inode) {
       settled.state = InterruptedMove::State::arrived;
@@ -737,6 +750,25 @@ InterruptedMove FreedesktopTrash::settleAt(int files, int info, const TrashPlace
     if (::unlinkat(info, placement.infoTemporary.c_str(), 0) == 0) ++settled.removedInformation;
   }
   return settled;
+}
+
+void FreedesktopTrash::dropMoveMarks(const std::vector<TrashPlacement>& placements) {
+  std::map<std::string, UniqueFd> folders;
+  std::lock_guard<std::mutex> settling(informationLock);
+  for (const TrashPlacement& placement : placements) {
+    if (!isTemporaryInformationName(placement.infoTemporary)) continue;
+    auto folder = folders.find(placement.trashFolder);
+    if (folder == folders.end()) {
+      UniqueFd trash = openNoSymlinks(AT_FDCWD, placement.trashFolder, O_PATH | O_DIRECTORY);
+      folder = folders
+                   .emplace(placement.trashFolder,
+                            trash ? openNoSymlinks(trash.get(), "info", O_PATH | O_DIRECTORY) : UniqueFd())
+                   .first;
+    }
+    if (!folder->second) continue;
+    const std::optional<FileStatus> temporary = statAt(folder->second.get(), placement.infoTemporary);
+    if (temporary && temporary->isRegular()) ::unlinkat(folder->second.get(), placement.infoTemporary.c_str(), 0);
+  }
 }
 
 namespace {
@@ -796,9 +828,15 @@ void FreedesktopTrash::putBack(const std::string& trashedPath, const std::string
 }
 
 std::vector<std::string> FreedesktopTrash::trashDirectories() {
-  std::vector<std::string> folders{homeTrash_};
+  std::vector<std::string> folders;
   std::set<std::pair<uint64_t, uint64_t>> seen;
-  if (auto home = statPath(homeTrash_)) seen.insert({home->device, home->inode});
+  // A home Trash of another user is none of this user's.
+  if (auto home = statPath(homeTrash_)) {
+    if (isPrivateFolder(home, uid_)) folders.push_back(homeTrash_);
+    seen.insert({home->device, home->inode});
+  } else {
+    folders.push_back(homeTrash_);
+  }
   const std::string uid = std::to_string(uid_);
   for (const MountEntry& entry : mounts_()) {
     if (skipMountType(entry.fileSystemType)) continue;

@@ -34,6 +34,7 @@ class FreedesktopTrash final : public Trash {
                                            const TrashNoteAhead& noteAhead) override;
   InterruptedMove settleInterruptedMove(const TrashPlacement& placement) override;
   std::vector<InterruptedMove> settleInterruptedMoves(const std::vector<TrashPlacement>& placements) override;
+  void dropMoveMarks(const std::vector<TrashPlacement>& placements) override;
   bool removeInfoFor(const std::string& trashedPath) override;
   void putBack(const std::string& trashedPath, const std::string& originalPath) override;
   std::vector<std::string> trashDirectories() override;
@@ -57,7 +58,7 @@ class FreedesktopTrash final : public Trash {
   std::optional<std::string> topdirTrash(const std::string& topdir, TrashFailure& why);
   const Place* placeFor(Batch& batch, const std::string& original, uint64_t device, TrashFailure& why);
   std::optional<Prepared> prepare(Batch& batch, const TrashRequest& request, size_t index, TrashMoveOutcome& outcome);
-  bool commit(const Prepared& prepared, TrashMoveOutcome& outcome);
+  bool commit(const Prepared& prepared, TrashMoveOutcome& outcome, bool keepMark);
   InterruptedMove settleAt(int files, int info, const TrashPlacement& placement);
   // Every information file, with or without its item.
   std::vector<TrashListing> listInformation(bool withItem);

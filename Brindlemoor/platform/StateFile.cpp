@@ -114,9 +114,11 @@ struct StateFileWriter {
     if (thread.joinable()) thread.join();
   }
 
-  void enqueue(std::string contents, Done done) {
+  void enqueue(std::string contents, Done done,
+               std::chrono::milliseconds retryAfter = std::chrono::milliseconds::zero()) {
     std::lock_guard lock(mutex);
-    queue.push_back(Job{std::move(contents), std::move(done)});
+    queue.push_back(Job{std::move(contents), std::move(done), retryAfter});
+    retrying = true;
     if (!thread.joinable()) thread = std::thread([this] { drain(); });
     wake.notify_all();
   }
@@ -124,6 +126,16 @@ struct StateFileWriter {
   void flush() {
     std::unique_lock lock(mutex);
     idle.wait(lock, [&] { return queue.empty() && !busy; });
+  }
+
+  // No failed write is tried again from now on; a write under way lands
+  // first.
+  void stopRetrying() {
+    std::unique_lock lock(mutex);
+    retry.reset();
+    retrying = false;
+    wake.notify_all();
+    idle.wait(lock, [&] { return !busy; });
   }
 
   // Temporary files of this path that a process ended mid-write left behind.
@@ -169,6 +181,7 @@ struct StateFileWriter {
   struct Job {
     std::string contents;
     Done done;
+    std::chrono::milliseconds retryAfter = std::chrono::milliseconds::zero();
   };
 
   std::string path;
@@ -180,6 +193,8 @@ struct StateFileWriter {
   std::deque<Job> queue;
   bool busy = false;
   bool stopping = false;
+  std::optional<Job> retry;  // the last write, failed, to be tried again
+  bool retrying = true;      // false from stopRetrying to the next write
   std::thread thread;
 
   std::mutex ioMutex;  // held while the file is moved or written
@@ -221,8 +236,19 @@ struct StateFileWriter {
   void drain() {
     std::unique_lock lock(mutex);
     while (true) {
-      wake.wait(lock, [&] { return stopping || !queue.empty(); });
-      if (queue.empty()) return;  // stopping, nothing left
+      const auto woken = [&] { return stopping || !queue.empty(); };
+      if (retry) {
+        // Written again once its time has come, unless a newer write came.
+        const auto after = retry->retryAfter;
+        if (!wake.wait_for(lock, after, [&] { return woken() || !retry; }) && retry) queue.push_back(std::move(*retry));
+        retry.reset();
+      } else {
+        wake.wait(lock, woken);
+      }
+      if (queue.empty()) {
+        if (stopping) return;  // nothing left
+        continue;              // the retry was dropped
+      }
       std::deque<Job> batch;
       batch.swap(queue);
       busy = true;
@@ -243,8 +269,10 @@ struct StateFileWriter {
       for (Job& job : batch)
         if (job.done) job.done(error);
       lock.lock();
+      if (error && retrying && batch.back().retryAfter > std::chrono::milliseconds::zero())
+        retry = std::move(batch.back());
       busy = false;
-      if (queue.empty()) idle.notify_all();
+      idle.notify_all();
     }
   }
 };
@@ -312,12 +340,17 @@ void StateFile::save(const std::string& contents) {
   if (auto error = future.get()) throw std::runtime_error(*error);
 }
 
-void StateFile::saveAsync(std::string contents, std::function<void(std::optional<std::string>)> done) {
-  impl_->writer->enqueue(std::move(contents), std::move(done));
+void StateFile::saveAsync(std::string contents, std::function<void(std::optional<std::string>)> done,
+                          std::chrono::milliseconds retryAfter) {
+  impl_->writer->enqueue(std::move(contents), std::move(done), retryAfter);
 }
 
 void StateFile::flush() {
   impl_->writer->flush();
+}
+
+void StateFile::stopRetrying() {
+  impl_->writer->stopRetrying();
 }
 
 }  // namespace bm

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -53,11 +54,18 @@ class StateFile {
   void save(const std::string& contents);
 
   // Queues a write; `done` (optional) is called on the writer thread with
-  // nothing on success or the error text.
-  void saveAsync(std::string contents, std::function<void(std::optional<std::string>)> done = {});
+  // nothing on success or the error text. With `retryAfter`, a write that
+  // failed is tried again after that long, and again, until it lands or a
+  // newer write supersedes it (or the last StateFile of the path goes);
+  // `done` hears the outcome of every attempt.
+  void saveAsync(std::string contents, std::function<void(std::optional<std::string>)> done = {},
+                 std::chrono::milliseconds retryAfter = std::chrono::milliseconds::zero());
 
   // Waits until every queued write of this path has landed.
   void flush();
+  // No failed write of this path is tried again; waits for a write under
+  // way. For an owner about to go.
+  void stopRetrying();
 
  private:
   struct Impl;

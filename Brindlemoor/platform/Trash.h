@@ -50,6 +50,7 @@ enum class TrashStep {
   readItem,                   // it could not be read
   changed,                    // it is not the object checked, or it changed meanwhile
   makeHomeTrash,              // the home Trash could not be made
+  homeTrashNotOwned,          // the home Trash `place` is not this user's folder
   makeHomeTrashFolder,        // `place` ("files" or "info") of the home Trash could not be made
   homeTrashFolderNotOwned,    // `place` of the home Trash is not this user's folder
   findVolume,                 // its volume is not among the mounts
@@ -165,6 +166,12 @@ class Trash {
   virtual InterruptedMove settleInterruptedMove(const TrashPlacement&) { return {}; }
   // The same for many, in order; the trash folders are found and opened once.
   virtual std::vector<InterruptedMove> settleInterruptedMoves(const std::vector<TrashPlacement>& placements);
+  // A batch moved with `noteAhead` keeps each moved item's temporary
+  // information (a second link to its information) as the mark of this
+  // app's move, which the next start requires before it journals an
+  // arrival; once the journal holds the batch, the mover drops them here.
+  // Removes only the noted temporaries.
+  virtual void dropMoveMarks(const std::vector<TrashPlacement>&) {}
   // After Put Back found an item back at `originalPath` without having
   // moved it (an earlier run ended between its rename and its record):
   // removes the item's information while no item lies under its name in

@@ -85,6 +85,17 @@ void askPageCacheByMappingForTesting(bool byMapping) {
   cacheCountMissing = byMapping;
 }
 
+bool readRegion(int fd, int64_t offset, size_t length, uint8_t* into) {
+  size_t done = 0;
+  while (done < length) {
+    const ssize_t got = ::pread(fd, into + done, length - done, offset + static_cast<off_t>(done));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return false;
+    done += static_cast<size_t>(got);
+  }
+  return true;
+}
+
 void dropRange(int fd, int64_t offset, int64_t length) {
   if (length <= 0) return;
   const auto [start, span] = wholePages(offset, length);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -24,6 +25,9 @@ bool rangeIsCached(int fd, int64_t offset, int64_t length);
 // where the kernel counts cached pages, so tests can cover both ways; false
 // goes back to the count where there is one.
 void askPageCacheByMappingForTesting(bool byMapping);
+// Reads exactly `length` bytes at `offset` into `into`; false when a read
+// fails or the file ends early.
+bool readRegion(int fd, int64_t offset, size_t length, uint8_t* into);
 // Asks the kernel to drop the pages of [offset, offset + length), widened to
 // whole pages: for ranges this program brought in itself.
 void dropRange(int fd, int64_t offset, int64_t length);

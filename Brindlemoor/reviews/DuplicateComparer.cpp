@@ -70,19 +70,6 @@ std::optional<uint64_t> privateBytesOf(const DuplicateFile& file) {
   return std::nullopt;
 }
 
-// Reads exactly `length` bytes at `offset` into `into`; false when a read
-// fails or the file ends early.
-bool readRegion(int fd, int64_t offset, size_t length, uint8_t* into) {
-  size_t done = 0;
-  while (done < length) {
-    const ssize_t got = ::pread(fd, into + done, length - done, offset + static_cast<off_t>(done));
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) return false;
-    done += static_cast<size_t>(got);
-  }
-  return true;
-}
-
 // Reads `length` bytes at `offset` into the digest through `buffer`.
 bool digestRegion(int fd, int64_t offset, int64_t length, Sha256& digest, std::span<uint8_t> buffer) {
   while (length > 0) {

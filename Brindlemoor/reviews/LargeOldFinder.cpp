@@ -44,8 +44,13 @@ LargeOldReport LargeOldFinder::run(const ReviewWalkResult& walk, Date walkStarte
     const double latest = std::max({fileNewest, evidence.date.secondsSince1970, added});
     if (std::isnan(latest) || latest > cutoff) continue;
 
-    report.items.push_back(LargeOldItem{candidate.path, candidate.physicalBytes, classifyLargeOldKind(candidate.path),
-                                        candidate.isPackage, evidence, candidate.device, candidate.inode});
+    LargeOldItem& item = report.items.emplace_back(
+        LargeOldItem{candidate.path, candidate.physicalBytes, classifyLargeOldKind(candidate.path), candidate.isPackage,
+                     evidence, candidate.device, candidate.inode});
+    if (!candidate.isPackage) {
+      item.changed = std::pair(candidate.changedSec, candidate.changedNsec);
+      item.size = candidate.logicalSize;
+    }
     if (static_cast<int64_t>(report.items.size()) >= options.maximumItems) break;
   }
 

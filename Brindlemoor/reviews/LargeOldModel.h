@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/Date.h"
@@ -44,6 +45,10 @@ struct LargeOldItem {
   LastUseEvidence evidence;
   uint64_t device = 0;
   uint64_t inode = 0;
+  // A file (never a package) as the listing saw it: a move takes it only
+  // while its change time and size are still these.
+  std::optional<std::pair<int64_t, int64_t>> changed = std::nullopt;  // seconds, nanoseconds
+  std::optional<uint64_t> size = std::nullopt;
 
   bool operator==(const LargeOldItem&) const = default;
 };

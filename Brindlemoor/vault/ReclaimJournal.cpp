@@ -62,8 +62,10 @@ ReclaimJournal::ReclaimJournal(std::optional<std::string> filePath, Clock now)
 }
 
 ReclaimJournal::~ReclaimJournal() {
-  // The writes still queued land first, their outcomes with this journal.
+  // The writes still queued land first, their outcomes with this journal;
+  // none is tried again once it is gone.
   flush();
+  if (file_) file_->stopRetrying();
   *self_ = nullptr;
 }
 
@@ -126,7 +128,14 @@ void ReclaimJournal::load() {
 }
 
 void ReclaimJournal::save() {
-  if (!file_) return;
+  save(SaveLanded{});
+}
+
+void ReclaimJournal::save(SaveLanded landed) {
+  if (!file_) {
+    if (landed) landed(std::nullopt);
+    return;
+  }
   Snapshot entries;
   uint64_t save = 0;
   OwnerThreadPoster post;
@@ -136,6 +145,7 @@ void ReclaimJournal::save() {
     entries = entries_;
     save = ++saves_;
     post = toOwnerThread_;
+    if (landed) landed_[save] = std::move(landed);
     for (Noted& noted : noted_)
       if (noted.savedBy == kNextSave) noted.savedBy = save;
   }
@@ -153,11 +163,15 @@ void ReclaimJournal::save() {
       saveLanded(save, error);
       return;
     }
-    file_->saveAsync(std::move(text), [this, self = self_, save](std::optional<std::string> error) {
-      // On the writer's thread; the journal waits for its writes before it
-      // goes, so it is still there.
-      if (*self) saveLanded(save, error);
-    });
+    file_->saveAsync(
+        std::move(text),
+        [this, self = self_, save](std::optional<std::string> error) {
+          // On the writer's thread; the journal waits for its writes before
+          // it goes, so it is still there (a retry after it went finds it
+          // gone).
+          if (*self) saveLanded(save, error);
+        },
+        retryAfter);
   } catch (const std::exception& error) {
     saveLanded(save, std::string(error.what()));
   }
@@ -166,13 +180,25 @@ void ReclaimJournal::save() {
 void ReclaimJournal::saveLanded(uint64_t save, const std::optional<std::string>& error) {
   if (!error) forgetSettled(save);
   OwnerThreadPoster post;
+  SaveLanded landed;
   {
     std::lock_guard guard(lock_);
     post = toOwnerThread_;
+    // Told the first outcome only; a retry's reaches lastSaveError.
+    if (auto waiting = landed_.find(save); waiting != landed_.end()) {
+      landed = std::move(waiting->second);
+      landed_.erase(waiting);
+    }
   }
-  if (!post || std::this_thread::get_id() == owner_) return setLastSaveError(error);
-  post([self = self_, error] {
-    if (*self) (*self)->setLastSaveError(error);
+  if (!post || std::this_thread::get_id() == owner_) {
+    setLastSaveError(error);
+    if (landed) landed(error);
+    return;
+  }
+  post([self = self_, error, landed = std::move(landed)] {
+    if (!*self) return;
+    (*self)->setLastSaveError(error);
+    if (landed) landed(error);
   });
 }
 
@@ -362,6 +388,11 @@ void ReclaimJournal::settleMoves(const Uuid& entryID, const std::vector<TrashedI
   }
   if (appended) save();
   if (batch != 0) forgetSettled(0);
+}
+
+bool ReclaimJournal::hasNotesOf(uint64_t batch) const {
+  std::lock_guard guard(lock_);
+  return std::any_of(noted_.begin(), noted_.end(), [&](const Noted& noted) { return noted.batch == batch; });
 }
 
 namespace {

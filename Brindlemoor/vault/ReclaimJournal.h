@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -89,6 +90,14 @@ class ReclaimJournal {
   std::optional<std::string> writerRefusal();
   // Writes the entries that have items. Never throws; see lastSaveError().
   void save();
+  // The same, and `landed` hears how this write went (nothing, or why it
+  // failed): on the owner thread once it landed, at once without a
+  // background writer. A background write that failed is tried again every
+  // `retryAfter` until it lands or a newer write replaces it.
+  using SaveLanded = std::function<void(const std::optional<std::string>& error)>;
+  void save(SaveLanded landed);
+  // Set before the journal is shared.
+  std::chrono::milliseconds retryAfter{30'000};
   // From now on save() only encodes on the calling thread and hands the
   // write to the file's serial writer, and the calling thread owns the
   // journal: `toOwnerThread` brings each write's outcome (lastSaveError) and
@@ -129,6 +138,9 @@ class ReclaimJournal {
   // batch's notes are forgotten, those of the moved items once journal.json
   // holds them; the write-ahead file goes once no note is left.
   void settleMoves(const Uuid& entryID, const std::vector<TrashedItem>& moved, uint64_t batch);
+  // Notes of the batch are still waiting for journal.json to hold them (a
+  // save under way, or one that failed).
+  bool hasNotesOf(uint64_t batch) const;
 
   struct Recovery {
     int64_t recoveredItems = 0;
@@ -239,6 +251,7 @@ class ReclaimJournal {
   uint64_t nextBatch_ = 1;
   uint64_t saves_ = 0;  // saves started
   std::optional<std::string> lastSaveError_;
+  std::map<uint64_t, SaveLanded> landed_;  // per save, who waits for its outcome
   std::map<uint64_t, Observer> observers_;
   uint64_t nextObserver_ = 1;
   OwnerThreadPoster toOwnerThread_;

@@ -233,6 +233,7 @@ MoveRecord TrashMover::move(const Request& request) {
     requests.reserve(batch.size());
     for (size_t index : batch) requests.push_back(TrashRequest{items[index].path, items[index].identity});
     uint64_t noted = 0;
+    std::vector<TrashPlacement> placed;  // every round's, noted
     TrashNoteAhead noteAhead;
     if (journalled) {
       noteAhead = [&](const std::vector<TrashPlacement>& placements) -> std::optional<std::string> {
@@ -248,7 +249,9 @@ MoveRecord TrashMover::move(const Request& request) {
                                      item.targetID, item.group.value_or(runGroup), placement.trashFolder,
                                      placement.name, placement.infoTemporary, placement.information});
         }
-        return journal->noteMovesAhead(*entryID, aheads, noted);
+        std::optional<std::string> refused = journal->noteMovesAhead(*entryID, aheads, noted);
+        if (!refused) placed.insert(placed.end(), placements.begin(), placements.end());
+        return refused;
       };
     }
     std::vector<TrashMoveOutcome> outcomes;
@@ -294,6 +297,12 @@ MoveRecord TrashMover::move(const Request& request) {
       std::stable_sort(moved.begin(), moved.end(),
                        [](const TrashedItem& a, const TrashedItem& b) { return a.bytes > b.bytes; });
       journal->settleMoves(*entryID, moved, noted);
+      // The marks of this app's moves stay until journal.json holds them:
+      // a kill before that leaves each moved item provably ours.
+      if (!placed.empty()) {
+        journal->flush();
+        if (!journal->hasNotesOf(noted)) trash.dropMoveMarks(placed);
+      }
       if (std::optional<std::string> failed = journal->lastSaveError()) {
         const MoveFailure unsaved{MoveFailure::Step::journalSave, {}, *failed};
         if (record.problems.empty() || record.problems.back().failure != unsaved) problem("", unsaved);

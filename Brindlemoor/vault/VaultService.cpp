@@ -82,6 +82,14 @@ VaultMoveResult VaultService::moveToTrash(const MoveRequest& request) const {
       }
       if (lstatIdentityToken(item->resolvedPath) != deviceInodeText(item->dev, item->ino))
         return MoveRefusal{MoveItemKind::changed, RefusalKind::identityChanged, {}};
+      if (request.alsoCheck) {
+        try {
+          if (std::optional<Refusal> refusal = request.alsoCheck(*item))
+            return MoveRefusal{MoveItemKind::refused, *refusal, {}};
+        } catch (const std::exception& error) {
+          return MoveRefusal{MoveItemKind::refused, std::nullopt, error.what()};
+        }
+      }
       return std::nullopt;
     };
     move.items.push_back(std::move(moving));

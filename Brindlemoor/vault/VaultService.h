@@ -91,6 +91,9 @@ class VaultService {
     ProgressHandler progress;               // on the calling thread, after each batch
     std::stop_token stop;                   // the caller's own stop
     TaskStarter startElsewhere;             // empty: the checks run one by one here
+    // The caller's own check, asked after the vault's right before each
+    // item moves (on the checks' threads): a refusal keeps the item.
+    std::function<std::optional<Refusal>(const VaultPlanItem& item)> alsoCheck;
   };
   // Synchronous, for a worker thread (never the main thread); never throws:
   // every problem is in the record's problems, in order.

@@ -1,9 +1,17 @@
 #include "worth/WorthALookRules.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <unordered_set>
 
 #include "base/SaturatingAdd.h"
+#include "platform/FileStatus.h"
+#include "platform/UniqueFd.h"
+#include "reviews/CandidateReading.h"
 
 namespace bm::worthRules {
 LargeOldReport withoutMoved(LargeOldReport report, const std::set<std::string>& moved) {
@@ -72,6 +80,65 @@ std::vector<VaultPlanItem> keepingACopy(const std::vector<VaultPlanItem>& items,
     kept.push_back(item);
   }
   return kept;
+}
+
+namespace {
+
+// Read only to compare: without touching the access time where the owner
+// allows it, so the comparison never makes a file look used.
+UniqueFd openToCompare(const std::string& path) {
+  UniqueFd fd = openNoSymlinks(AT_FDCWD, path, O_RDONLY | O_NONBLOCK | O_NOATIME);
+  if (!fd && errno == EPERM) fd = openNoSymlinks(AT_FDCWD, path, O_RDONLY | O_NONBLOCK);
+  return fd;
+}
+
+bool isObject(const std::optional<FileStatus>& status, uint64_t device, uint64_t inode, int64_t changedSec,
+              int64_t changedNsec) {
+  return status && status->isRegular() && status->device == device && status->inode == inode &&
+         status->changed == FileTime{changedSec, changedNsec};
+}
+
+bool sameBytes(int a, int b, uint64_t size) {
+  constexpr size_t kChunk = 1 << 20;
+  std::vector<uint8_t> left(kChunk), right(kChunk);
+  for (uint64_t offset = 0; offset < size; offset += kChunk) {
+    const size_t length = static_cast<size_t>(std::min<uint64_t>(kChunk, size - offset));
+    const auto at = static_cast<int64_t>(offset);
+    if (!readRegion(a, at, length, left.data()) || !readRegion(b, at, length, right.data()) ||
+        std::memcmp(left.data(), right.data(), length) != 0)
+      return false;
+  }
+  // Neither grew meanwhile.
+  char extra;
+  return ::pread(a, &extra, 1, static_cast<off_t>(size)) == 0 && ::pread(b, &extra, 1, static_cast<off_t>(size)) == 0;
+}
+
+}  // namespace
+
+std::optional<Refusal> copyStaysRefusal(const VaultPlanItem& item, const DuplicateReport& report,
+                                        const std::set<std::string>& going) {
+  const DuplicateGroup* group = nullptr;
+  for (const DuplicateGroup& each : report.groups)
+    for (const DuplicateFile& file : each.files)
+      if (file.path == item.requestedPath) group = &each;
+  if (!group) return std::nullopt;
+  const Refusal changed = RefusalKind::matchChanged;
+  UniqueFd moving = openToCompare(item.resolvedPath);
+  const std::optional<FileStatus> movingStatus = moving ? statFd(moving.get()) : std::nullopt;
+  if (!isObject(movingStatus, item.dev, item.ino, item.ctimeSec, item.ctimeNsec)) return changed;
+  for (const DuplicateFile& copy : group->files) {
+    if (copy.path == item.requestedPath || going.contains(copy.path)) continue;
+    UniqueFd staying = openToCompare(copy.path);
+    if (!staying) continue;
+    const std::optional<FileStatus> status = statFd(staying.get());
+    if (!isObject(status, copy.device, copy.inode, copy.changedSec, copy.changedNsec) ||
+        status->size != movingStatus->size)
+      continue;
+    // Only a file of its own counts as a copy that stays.
+    if (status->device == movingStatus->device && status->inode == movingStatus->inode) continue;
+    if (sameBytes(staying.get(), moving.get(), movingStatus->size)) return std::nullopt;
+  }
+  return changed;
 }
 
 }  // namespace bm::worthRules

@@ -9,6 +9,7 @@
 
 #include "reviews/DuplicateModel.h"
 #include "reviews/LargeOldModel.h"
+#include "vault/Refusal.h"
 #include "vault/VaultPlanItem.h"
 
 namespace bm {
@@ -39,6 +40,16 @@ std::set<std::string> keepOneCopyEach(const std::set<std::string>& selection, co
 // them as gone; items that are no duplicate copy always stay. (A keep is
 // never ticked in the duplicates review; another review may move it.)
 std::vector<VaultPlanItem> keepingACopy(const std::vector<VaultPlanItem>& items, const DuplicateReport& report,
+                                        const std::set<std::string>& going);
+
+// Asked right before `item` moves: a copy of its group that is not `going`
+// still lies at its path as the listing saw it (a regular file of the same
+// device, inode and change time, reached without a link) and holds the same
+// bytes as the item, which must itself still be the object the vault
+// checked. When none does the item stays: matchChanged (it no longer
+// belongs to the copies it was offered with). None for an item that is no
+// listed copy. Reads the files, so it runs on a worker.
+std::optional<Refusal> copyStaysRefusal(const VaultPlanItem& item, const DuplicateReport& report,
                                         const std::set<std::string>& going);
 
 }  // namespace worthRules

@@ -2,13 +2,16 @@
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <stop_token>
 #include <thread>
 
@@ -179,6 +182,57 @@ TEST_F(TrashFixture, ReportsEachItemThatCouldNotMove) {
   EXPECT_TRUE(entries(trashPath + "/info").size() == 1);
 }
 
+// A home Trash, or a folder of it, that another user owns is refused, as a
+// shared Trash that is not sticky is: that user could take or hide what goes
+// in. Nothing is made inside it and nothing moves.
+TEST(TrashOwnerTest, AHomeTrashOfAnotherUserIsRefused) {
+  constexpr uid_t other = 65534;
+  const auto listing = [](const std::string& folder) {
+    std::vector<std::string> paths;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) paths.push_back(entry.path());
+    std::sort(paths.begin(), paths.end());
+    return paths;
+  };
+  struct Case {
+    const char* what;
+    std::vector<std::string> othersFolders;  // below the Trash; "" is the Trash itself
+    TrashFailure failure;
+  };
+  const Case cases[] = {
+      {"the Trash, open to all, without files/ yet", {""}, {TrashStep::homeTrashNotOwned, 0, "", {}}},
+      {"the Trash with files/ and info/ of its own", {"", "files", "info"}, {TrashStep::homeTrashNotOwned, 0, "", {}}},
+      {"its files/", {"files"}, {TrashStep::homeTrashFolderNotOwned, 0, "files", {}}},
+      {"its info/", {"info"}, {TrashStep::homeTrashFolderNotOwned, 0, "info", {}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::TempTree tree;
+    const std::string trashPath = tree.dir("home/.local/share/Trash");
+    for (const std::string& folder : c.othersFolders) {
+      const std::string path = folder.empty() ? trashPath : tree.dir("home/.local/share/Trash/" + folder);
+      if (::chown(path.c_str(), other, other) != 0)
+        GTEST_SKIP() << "cannot give a folder to another user here (needs root): " << std::strerror(errno);
+      ASSERT_EQ(::chmod(path.c_str(), 0777), 0);
+    }
+    const std::string item = tree.file("home/item", "mine");
+    const auto before = listing(trashPath);
+    FreedesktopTrash trash{trashPath, noMounts};
+    const std::vector<TrashMoveOutcome> outcomes = trash.trashItems({item});
+    ASSERT_EQ(outcomes.size(), 1u);
+    TrashFailure expected = c.failure;
+    if (expected.step == TrashStep::homeTrashNotOwned) expected.place = trashPath;
+    EXPECT_EQ(outcomes[0].failure, expected);
+    EXPECT_FALSE(outcomes[0].trashedPath);
+    EXPECT_EQ(test::readFile(item), "mine");
+    if (c.failure.step == TrashStep::homeTrashNotOwned) {
+      EXPECT_EQ(listing(trashPath), before) << "something was made in a Trash of another user";
+    }
+    const std::vector<std::string> folders = trash.trashDirectories();
+    EXPECT_EQ(std::count(folders.begin(), folders.end(), trashPath),
+              c.failure.step == TrashStep::homeTrashNotOwned ? 0 : 1);
+  }
+}
+
 TEST_F(TrashFixture, AFailedMoveLeavesTheItemAndNoInformation) {
   if (!test::permissionsAreEnforced()) GTEST_SKIP() << "file modes are not enforced here";
   chmod(tree.root().c_str(), 0755);
@@ -278,6 +332,10 @@ TEST_F(TrashFixture, AnUnreadableTrashHasNoSize) {
       &why))
       << why;
   chmod(tree.path("home/.local/share/Trash/files/kept").c_str(), 0755);
+  // This user's Trash again: another user's home Trash is none of ours.
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(tree.path("home/.local")))
+    ASSERT_EQ(::lchown(entry.path().c_str(), ::geteuid(), ::getegid()), 0);
+  ASSERT_EQ(::lchown(tree.path("home/.local").c_str(), ::geteuid(), ::getegid()), 0);
   EXPECT_GE(trash.measure().value_or(0), 4096u);
 }
 

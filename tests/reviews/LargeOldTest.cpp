@@ -250,6 +250,25 @@ TEST_F(LargeOldFinderTest, OnlyLargeOldFilesOutsideTheCatalogueAreLookedUp) {
   EXPECT_EQ(report.cutoff, Date::fromSeconds(kNow - 31'536'000));
 }
 
+// A file is listed with its change time and size, so that a move can tell
+// it was rewritten in place since; a package with neither.
+TEST_F(LargeOldFinderTest, AFileIsListedAsItWas) {
+  ReviewCandidate file = old("/h/file.iso");
+  file.changedSec = 1'600'000'000;
+  file.changedNsec = 42;
+  file.logicalSize = kBig - 7;
+  ReviewCandidate package = old("/h/Bundle.app");
+  package.isPackage = true;
+  const LargeOldReport report = run({file, package});
+  ASSERT_EQ(report.items.size(), 2u);
+  for (const LargeOldItem& item : report.items) {
+    SCOPED_TRACE(item.path);
+    EXPECT_EQ(item.changed,
+              item.isPackage ? std::nullopt : std::optional(std::pair<int64_t, int64_t>(1'600'000'000, 42)));
+    EXPECT_EQ(item.size, item.isPackage ? std::nullopt : std::optional<uint64_t>(kBig - 7));
+  }
+}
+
 TEST_F(LargeOldFinderTest, TheEvidenceFollowsWhatIsKnown) {
   ReviewCandidate readLastWeek = old("/h/read-last-week.mkv");
   readLastWeek.accessed = kNow - 7 * kDay;

@@ -79,6 +79,7 @@ class HookedTrash : public Trash {
   InterruptedMove settleInterruptedMove(const TrashPlacement& placement) override {
     return real_.settleInterruptedMove(placement);
   }
+  void dropMoveMarks(const std::vector<TrashPlacement>& placements) override { real_.dropMoveMarks(placements); }
   bool removeStaleInformation(const std::string& trashed, const std::string& original) override {
     return real_.removeStaleInformation(trashed, original);
   }

@@ -66,6 +66,12 @@ class HostileNotesTest : public ::testing::TestWithParam<Where> {
                        temporary,
                        text};
   }
+  // The mark this app's mover leaves until the journal holds its move: the
+  // note's temporary, a second link to the item's information.
+  void mark(const PendingMove& note) {
+    const std::string info = relativeToTree(trashFolder()) + "/info/";
+    tree.hardlink(info + note.trashName + ".trashinfo", info + note.infoTemporary);
+  }
   static std::string infoText(const std::string& recorded) {
     return "[Trash Info]\nPath=" + encodeTrashInfoPath(recorded) + "\nDeletionDate=2027-01-15T08:00:00\n";
   }
@@ -115,6 +121,8 @@ TEST_P(HostileNotesTest, PlantedItemsAtPlacesTheAppNeverMovesFromAreNotJournalle
     const std::string name = "planted-" + std::to_string(&c - cases);
     const PendingMove note = plant(c.original, name, infoText(c.original));
     const auto before = trashFiles();
+    // Even with the mover's mark forged as well.
+    mark(note);
     const ReclaimJournal::Recovery recovery = start({note});
     EXPECT_EQ(journalled, 0);
     EXPECT_EQ(recovery.recoveredItems, 0);
@@ -159,6 +167,37 @@ TEST_P(HostileNotesTest, AnotherProgramsRecordsAreNeverRemoved) {
   }
   // Only the temporary of this app's pattern the note named went.
   EXPECT_FALSE(test::pathExists(trashFolder() + "/info/.bm-stale-0.part"));
+}
+
+// A note alone, copying another program's item in the Trash (its exact
+// name, information text and device:inode) at a place the app does move
+// from, never has it journalled: only the mark of this app's mover counts.
+TEST_P(HostileNotesTest, ANoteAloneNeverClaimsAnotherProgramsItem) {
+  const std::string original = tree.path("home/.cache/tool/theirs");
+  const std::string text = infoText(original);
+  struct Case {
+    const char* what;
+    std::function<PendingMove(const std::string& name)> make;
+  } cases[] = {
+      {"naming a temporary that is not there", [&](const std::string& name) { return plant(original, name, text); }},
+      {"naming a temporary of this app's pattern that is another file of the same text",
+       [&](const std::string& name) {
+         tree.file(relativeToTree(trashFolder()) + "/info/.bm-copy-0.part", text);
+         return plant(original, name, text, true, ".bm-copy-0.part");
+       }},
+      {"naming the record itself as its temporary",
+       [&](const std::string& name) { return plant(original, name, text, true, name + ".trashinfo"); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string name = "theirs-" + std::to_string(&c - cases);
+    const PendingMove note = c.make(name);
+    const ReclaimJournal::Recovery recovery = start({note});
+    EXPECT_EQ(journalled, 0);
+    EXPECT_EQ(recovery.recoveredItems, 0);
+    EXPECT_EQ(test::readFile(trashFolder() + "/files/" + name), "planted");
+    EXPECT_EQ(test::readFile(trashFolder() + "/info/" + name + ".trashinfo"), text);
+  }
 }
 
 // The controls: what the app's mover leaves when it is cut short is still

@@ -15,6 +15,7 @@
 #include "support/TempTree.h"
 #include "vault/PendingMoves.h"
 #include "vault/ReclaimJournal.h"
+#include "vault/TrashMover.h"
 #include "vault/TrashRestore.h"
 
 namespace bm {
@@ -116,6 +117,27 @@ TEST_F(PendingMovesTest, NotesLastUntilTheJournalHoldsTheMove) {
   EXPECT_FALSE(test::pathExists(pendingPath));
 }
 
+// The mover's mark, its temporary beside each moved item's information,
+// lasts until journal.json holds the move, and goes then.
+TEST_F(PendingMovesTest, TheMoversMarksGoOnceTheJournalHoldsTheMove) {
+  auto journal = open();
+  const Uuid entry = journal->beginEntry("Findings", JournalEntry::Kind::findings);
+  TrashMover::Request request;
+  for (const char* name : {"a", "b"}) {
+    MoveItem item;
+    item.path = tree.file(std::string("home/") + name, name);
+    request.items.push_back(std::move(item));
+  }
+  request.trash = &trash;
+  request.journal = journal.get();
+  request.context = JournalContext{entry, "g"};
+  const MoveRecord record = TrashMover::move(request);
+  ASSERT_EQ(record.movedCount(), 2);
+  EXPECT_EQ(open()->entry(entry)->items.size(), 2u);
+  for (const auto& item : std::filesystem::directory_iterator(trashPath + "/info"))
+    EXPECT_EQ(item.path().extension(), ".trashinfo") << "a mark stayed: " << item.path();
+}
+
 TEST_F(PendingMovesTest, NotesThatCannotBeWrittenSayWhy) {
   tree.file("support", "a file where the folder should be");
   auto journal = open();
@@ -184,7 +206,9 @@ TEST_F(PendingMovesTest, RecoverySettlesEachNoteAtItsOwnPlace) {
   }
 
   auto journal = open();
-  EXPECT_EQ(recover(*journal), (ReclaimJournal::Recovery{1, 3}));
+  // Four of this app's files go: the two temporaries, the information of
+  // the item that never arrived, and the mark the moved item kept.
+  EXPECT_EQ(recover(*journal), (ReclaimJournal::Recovery{1, 4}));
   EXPECT_FALSE(test::pathExists(pendingPath));
   EXPECT_EQ(test::readFile(neverArrived), "n");
   EXPECT_TRUE(test::pathExists(tree.path("home/.local/share/Trash/info/other.trashinfo")));

@@ -114,7 +114,8 @@ uint64_t LargeOldReviewModel::selectedBytes() const {
 std::map<std::string, VaultReviewSession::Expected> LargeOldReviewModel::expectedIdentities() const {
   std::map<std::string, VaultReviewSession::Expected> expected;
   if (report_)
-    for (const LargeOldItem& item : report_->items) expected[item.path] = {item.device, item.inode, std::nullopt};
+    for (const LargeOldItem& item : report_->items)
+      expected[item.path] = {item.device, item.inode, item.changed, item.size};
   return expected;
 }
 

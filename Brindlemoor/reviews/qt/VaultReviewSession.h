@@ -44,6 +44,7 @@ class VaultReviewSession : public QObject {
     uint64_t device = 0;
     uint64_t inode = 0;
     std::optional<std::pair<int64_t, int64_t>> changed;  // seconds, nanoseconds
+    std::optional<uint64_t> size = std::nullopt;         // a file's, where the review knows it
     bool operator==(const Expected&) const = default;
   };
 

@@ -39,6 +39,8 @@ std::optional<QString> noPlaceReason(const TrashFailure& failure) {
   switch (failure.step) {
     case TrashStep::makeHomeTrash:
       return MoveWords::tr("the home Trash cannot be made: %1").arg(error);
+    case TrashStep::homeTrashNotOwned:
+      return MoveWords::tr("the home Trash %1 belongs to another user").arg(place);
     case TrashStep::makeHomeTrashFolder:
       return MoveWords::tr("the home Trash: its %1 folder cannot be made: %2").arg(place, error);
     case TrashStep::homeTrashFolderNotOwned:

@@ -85,6 +85,18 @@ WorkCenter::Job::Outcome putBackOutcome(const PutBackSummary& summary) {
           .arg(summary.skippedPaths.size()));
 }
 
+WorkCenter::Job::Outcome putBackOutcome(const PutBackSummary& summary, const std::optional<std::string>& unsaved) {
+  WorkCenter::Job::Outcome outcome = putBackOutcome(summary);
+  if (!unsaved) return outcome;
+  // The items are where they are; only the journal does not know it yet.
+  outcome.line +=
+      QStringLiteral(" ") +
+      QCoreApplication::translate("PutBack", "The record of it couldn’t be saved (%1); Brindlemoor keeps trying.")
+          .arg(QString::fromStdString(*unsaved));
+  if (outcome.kind == WorkCenter::Job::Outcome::Kind::done) outcome.kind = WorkCenter::Job::Outcome::Kind::stopped;
+  return outcome;
+}
+
 void putBack(ReclaimJournal& journal, const Uuid& entryID, const std::optional<std::string>& group,
              std::function<void(const PutBackSummary&)> done, WorkCenter& center, Trash& trash,
              std::shared_ptr<const PathPolicy> policy, WorkerPool& workers) {
@@ -132,21 +144,26 @@ void putBack(ReclaimJournal& journal, const Uuid& entryID, const std::optional<s
         }
       }
       // Dropped when the work center is gone: the app is going away.
-      postToMainThread(centerGuard,
-                       [pending, result = std::move(result), centerGuard, &journal, entryID, job, done, finished] {
-                         const PutBackSummary summary = putBackSummary(pending, result);
-                         centerGuard->update(job, putBackFinishedTitle(static_cast<size_t>(summary.restoredCount),
-                                                                       static_cast<size_t>(summary.alreadyBackCount),
-                                                                       static_cast<size_t>(locationCount(pending))));
-                         centerGuard->finish(job, putBackOutcome(summary));
-                         // What is back, by this run or before it, is no longer in the Trash.
-                         std::set<std::string> back = result.restoredIDs;
-                         back.insert(result.alreadyBackIDs.begin(), result.alreadyBackIDs.end());
-                         journal.markRestored(entryID, back);
-                         journal.save();
-                         if (done) done(summary);
-                         finished();
-                       });
+      postToMainThread(centerGuard, [pending, result = std::move(result), centerGuard, &journal, entryID, job, done,
+                                     finished] {
+        const PutBackSummary summary = putBackSummary(pending, result);
+        // What is back, by this run or before it, is no longer in the Trash.
+        std::set<std::string> back = result.restoredIDs;
+        back.insert(result.alreadyBackIDs.begin(), result.alreadyBackIDs.end());
+        journal.markRestored(entryID, back);
+        // The job ends once the record of it is written, or
+        // says that it could not be.
+        journal.save([pending, summary, centerGuard, job, done, finished](const std::optional<std::string>& unsaved) {
+          if (centerGuard) {
+            centerGuard->update(job, putBackFinishedTitle(static_cast<size_t>(summary.restoredCount),
+                                                          static_cast<size_t>(summary.alreadyBackCount),
+                                                          static_cast<size_t>(locationCount(pending))));
+            centerGuard->finish(job, putBackOutcome(summary, unsaved));
+          }
+          if (done) done(summary);
+          finished();
+        });
+      });
     });
   });
 }

@@ -105,7 +105,8 @@ void ReviewMoveRun::landPlan(const VaultPlan& plan) {
     // A path the current report does not know has nothing to compare with.
     const bool same =
         recorded != expected.end() && recorded->second.device == item.dev && recorded->second.inode == item.ino &&
-        (!recorded->second.changed || *recorded->second.changed == std::make_pair(item.ctimeSec, item.ctimeNsec));
+        (!recorded->second.changed || *recorded->second.changed == std::make_pair(item.ctimeSec, item.ctimeNsec)) &&
+        (!recorded->second.size || *recorded->second.size == item.size);
     if (!same) {
       ++changed;
       refusals[item.requestedPath] = RefusalKind::identityChanged;
@@ -168,6 +169,7 @@ void ReviewMoveRun::confirm() {
   request.planNonce = planNonce_;
   request.context = JournalContext{entry, title_};
   request.journal = &journal();
+  if (checkBeforeMove) request.alsoCheck = checkBeforeMove(request.items);
   // Each batch's progress lands on the main thread, where the run lives.
   request.progress = [self](const VaultMoveProgress& progress) {
     postToMainThread(self, [self, progress] {

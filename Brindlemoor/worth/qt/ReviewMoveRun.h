@@ -60,6 +60,10 @@ class ReviewMoveRun : public QObject {
   std::function<void(const std::map<std::string, Refusal>&)> onRefused;
   // Trims a confirmed move just before it starts (the keep-one rule).
   std::function<std::vector<VaultPlanItem>(std::vector<VaultPlanItem>)> trimMove;
+  // Made when a confirmed move starts, over the items about to move: the
+  // check asked right before each of them moves (on the mover's threads).
+  using MoveCheck = std::function<std::optional<Refusal>(const VaultPlanItem&)>;
+  std::function<MoveCheck(const std::vector<VaultPlanItem>&)> checkBeforeMove;
   // Told the moved paths after a move that moved something.
   std::function<void(const std::set<std::string>&)> onMoved;
 

@@ -148,6 +148,22 @@ WorthALookModel::WorthALookModel(Environment env, QObject* parent)
     return worthRules::keepingACopy(items, *duplicates_.report(), largeOldRun_->moving());
   };
 
+  // Right before each copy moves, a copy that stays is checked on disk:
+  // deleted, replaced or rewritten since the listing, it no longer keeps the
+  // bytes, and the copy stays too.
+  auto copyStays = [this](const ReviewMoveRun& other) {
+    return [this, &other](const std::vector<VaultPlanItem>& items) -> ReviewMoveRun::MoveCheck {
+      if (!duplicates_.report()) return {};
+      std::set<std::string> going = other.moving();
+      for (const VaultPlanItem& item : items) going.insert(item.requestedPath);
+      return [report = *duplicates_.report(), going = std::move(going)](const VaultPlanItem& item) {
+        return worthRules::copyStaysRefusal(item, report, going);
+      };
+    };
+  };
+  largeOldRun_->checkBeforeMove = copyStays(*duplicatesRun_);
+  duplicatesRun_->checkBeforeMove = copyStays(*largeOldRun_);
+
   connect(&largeOld_, &LargeOldReviewModel::moveRequested, this,
           [this](const std::map<std::string, VaultReviewSession::Expected>& ticked) { largeOldRun_->plan(ticked); });
   connect(&duplicates_, &DuplicatesReviewModel::moveRequested, this,

@@ -109,6 +109,8 @@ TEST(MoveWordsTest, EachStepOfTheTrashIsWordedOnce) {
       {{S::readItem, ENOENT, {}, {}}, reported + "No such file or directory"},
       {{S::makeHomeTrash, EROFS, "/h/.local/share/Trash", {}},
        volume + "the home Trash cannot be made: Read-only file system)"},
+      {{S::homeTrashNotOwned, 0, "/h/.local/share/Trash", {}},
+       volume + "the home Trash /h/.local/share/Trash belongs to another user)"},
       {{S::makeHomeTrashFolder, EACCES, "files", {}},
        volume + "the home Trash: its files folder cannot be made: Permission denied)"},
       {{S::homeTrashFolderNotOwned, 0, "info", {}},

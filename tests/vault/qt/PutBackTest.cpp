@@ -1,15 +1,22 @@
 #include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <unistd.h>
 
 #include <QEventLoop>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "base/ByteFormat.h"
 #include "fs/PathPolicy.h"
 #include "platform/FreedesktopTrash.h"
 #include "platform/Trash.h"
 #include "platform/qt/WorkerPool.h"
+#include "support/ScopedMount.h"
 #include "support/TempTree.h"
+#include "support/WaitUntil.h"
 #include "vault/ReclaimJournal.h"
+#include "vault/qt/JournalOnMainThread.h"
 #include "vault/qt/PutBack.h"
 
 namespace bm {
@@ -207,6 +214,52 @@ TEST_F(PutBackTest, OverlappingRunsOfOneEntryPutEachItemBackOnce) {
   EXPECT_EQ(center.jobs()[0].title, "Put back 2 items");
   EXPECT_EQ(center.jobs()[1].title, "Put back 1 item");
   EXPECT_GT(changes, 0);
+}
+
+// Put Back with the disk refusing the journal's write (its folder made
+// read-only): the job says the record could not be saved, and the journal
+// writes it once it can, without another change.
+TEST_F(PutBackTest, ARecordThatCannotBeSavedIsSaidAndWrittenLater) {
+  if (::geteuid() != 0) GTEST_SKIP() << "making the journal's folder read-only takes a bind mount, which needs root";
+  journal.retryAfter = std::chrono::milliseconds(20);
+  ownJournalOnMainThread(journal);
+  const Uuid entry = reclaim({{"a.txt", "g"}});
+  journal.flush();
+  const std::string folder = tree.path("support");
+  test::ScopedBindMount bind(folder, folder);
+  ASSERT_TRUE(bind.mounted()) << bind.whyNot();
+  ASSERT_EQ(::mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr), 0)
+      << std::strerror(errno);
+
+  const PutBackSummary summary = run(entry);
+  EXPECT_EQ(summary.restoredCount, 1);
+  EXPECT_EQ(test::readFile(tree.path("home/a.txt")), "a.txt");
+  ASSERT_TRUE(journal.lastSaveError());
+  ASSERT_TRUE(lastJob().outcome);
+  EXPECT_EQ(lastJob().outcome->kind, WorkCenter::Job::Outcome::Kind::stopped);
+  EXPECT_EQ(lastJob().outcome->line.toStdString(), "Put back 1 item · " + formatByteCount(1000) +
+                                                       " where it was. The record of it couldn’t be saved (" +
+                                                       *journal.lastSaveError() + "); Brindlemoor keeps trying.");
+  ReclaimJournal before(journal.filePath());
+  before.load();
+  EXPECT_FALSE(before.entry(entry)->items[0].restored);
+
+  ASSERT_EQ(::mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_BIND, nullptr), 0) << std::strerror(errno);
+  ASSERT_TRUE(test::waitUntil([&] { return !journal.lastSaveError(); }));
+  ReclaimJournal after(journal.filePath());
+  after.load();
+  EXPECT_TRUE(after.entry(entry)->items[0].restored);
+}
+
+TEST(PutBackWordsTest, AnUnsavedRecordIsNeverAPlainSuccess) {
+  PutBackSummary summary;
+  summary.restoredCount = 2;
+  summary.restoredBytes = 2048;
+  using Outcome = WorkCenter::Job::Outcome;
+  EXPECT_EQ(putBackOutcome(summary, std::nullopt), Outcome::done("Put back 2 items · 2.0 KB where it was."));
+  EXPECT_EQ(putBackOutcome(summary, std::string("Saving /s/journal.json: No space left on device")),
+            Outcome::stopped("Put back 2 items · 2.0 KB where it was. The record of it couldn’t be saved (Saving "
+                             "/s/journal.json: No space left on device); Brindlemoor keeps trying."));
 }
 
 // The closing line words each count in its own number.

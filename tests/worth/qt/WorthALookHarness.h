@@ -146,6 +146,8 @@ inline LargeOldItem largeOldItemAt(const std::string& path) {
     item.device = status->device;
     item.inode = status->inode;
     item.physicalBytes = status->allocatedBytes();
+    item.changed = std::pair(status->changed.seconds, status->changed.nanoseconds);
+    item.size = status->size;
   }
   return item;
 }

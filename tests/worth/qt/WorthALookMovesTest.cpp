@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <fstream>
 
 #include "WorthALookHarness.h"
 #include "model/FixtureHome.h"
@@ -252,6 +253,97 @@ TEST_F(WorthALookMovesTest, AStartDropsAPlanUnderWayButNotAMove) {
   EXPECT_FALSE(exists(second));
   ASSERT_TRUE(lastJob() && lastJob()->outcome);
   EXPECT_EQ(lastJob()->outcome->kind, WorkCenter::Job::Outcome::Kind::done);
+}
+
+// Rewrites a file in place: the same inode and size, other bytes.
+void rewriteInPlace(const std::string& path, char fill) {
+  const auto size = static_cast<size_t>(std::filesystem::file_size(path));
+  std::ofstream(path, std::ios::binary | std::ios::in) << std::string(size, fill);
+}
+
+// A copy moves only while a copy that stays is still on disk as listed,
+// holding the same bytes; a large old file only as it was listed. Every
+// change is made after the plan was confirmed, right before the move.
+TEST_F(WorthALookMovesTest, NoMoveTakesTheLastCopyOfChangedFiles) {
+  struct Case {
+    const char* name;
+    std::function<void(const std::string& keep, const std::string& ticked)> change;
+    bool moves;
+  };
+  static int made = 0;
+  const std::vector<Case> cases{
+      {"keep untouched", [](const std::string&, const std::string&) {}, true},
+      {"keep deleted", [](const std::string& keep, const std::string&) { std::filesystem::remove(keep); }, false},
+      {"keep rewritten, same size", [](const std::string& keep, const std::string&) { rewriteInPlace(keep, 'z'); },
+       false},
+      {"keep replaced by a link to an equal file",
+       [](const std::string& keep, const std::string&) {
+         const std::string equal = makeFile("LastCopy/elsewhere-" + std::to_string(++made) + ".bin", 8192, 'k');
+         std::filesystem::remove(keep);
+         std::filesystem::create_symlink(equal, keep);
+       },
+       false},
+      {"keep replaced by an equal file of another identity",
+       [](const std::string& keep, const std::string&) {
+         const std::string equal = makeFile("LastCopy/renamed-" + std::to_string(++made) + ".bin", 8192, 'k');
+         std::filesystem::rename(equal, keep);
+       },
+       false},
+      {"ticked copy rewritten, same size",
+       [](const std::string&, const std::string& ticked) { rewriteInPlace(ticked, 'z'); }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Paths of their own: a path moved before is in the journal.
+    const std::string folder = "LastCopy/" + std::to_string(&c - cases.data());
+    const std::string keep = makeFile(folder + "/keep.bin", 8192, 'k');
+    const std::string ticked = makeFile(folder + "/copy.bin", 8192, 'k');
+    land({}, {{keep, ticked}});
+    VaultReviewSession& session = m().duplicatesReview();
+    session.toggle(ticked);
+    plan(session, [&] { m().prepareDuplicatesReview(); });
+    ASSERT_EQ(session.stage(), Stage::confirming);
+    c.change(keep, ticked);
+    move(session);
+    EXPECT_EQ(exists(ticked), !c.moves);
+    if (c.moves) {
+      EXPECT_EQ(session.stage(), Stage::done);
+    } else {
+      EXPECT_EQ(session.stage(), Stage::browsing);
+      EXPECT_EQ(session.notice(), VaultReviewSession::Notice(QString::fromStdString(
+                                      "Nothing moved. " + ticked +
+                                      ": changed since Brindlemoor looked. Your disk is exactly as it was.")));
+    }
+    session.finish();
+  }
+  std::filesystem::remove_all(homePath("LastCopy"));
+}
+
+TEST_F(WorthALookMovesTest, ALargeOldFileRewrittenInPlaceStays) {
+  // Rewritten after the listing (caught by the plan) or after the plan
+  // (caught as it moves): the same inode, the same size, other bytes.
+  for (const bool afterPlan : {false, true}) {
+    SCOPED_TRACE(afterPlan ? "after the plan" : "before the plan");
+    const std::string old = makeFile("Rewritten/old.bin", 64 * 1024, 'o');
+    land({old});
+    VaultReviewSession& session = m().largeOldReview();
+    session.toggle(old);
+    if (!afterPlan) rewriteInPlace(old, 'n');
+    plan(session, [&] { m().prepareLargeOldReview(); });
+    if (afterPlan) {
+      ASSERT_EQ(session.stage(), Stage::confirming);
+      rewriteInPlace(old, 'n');
+      move(session);
+    }
+    EXPECT_EQ(session.stage(), Stage::browsing);
+    EXPECT_TRUE(exists(old));
+    ASSERT_TRUE(session.notice());
+    if (!afterPlan) {
+      EXPECT_EQ(m().protection().at(old), RefusalKind::identityChanged);
+    }
+    session.finish();
+    std::filesystem::remove_all(homePath("Rewritten"));
+  }
 }
 
 // What stayed of a move that moved something leads with the count, then
