@@ -2,7 +2,6 @@
 //   brindlemoor-render-icon ICON.svg OUTPUT_FOLDER NAME SIZE...
 // writes OUTPUT_FOLDER/<SIZE>x<SIZE>/apps/NAME.png for each size.
 #include <QDir>
-#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <QSvgRenderer>
@@ -13,7 +12,6 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: %s ICON.svg OUTPUT_FOLDER NAME SIZE...\n", argv[0]);
     return 2;
   }
-  QGuiApplication app(argc, argv);
   QSvgRenderer svg(QString::fromLocal8Bit(argv[1]));
   if (!svg.isValid()) {
     std::fprintf(stderr, "%s: not a drawable SVG\n", argv[1]);
