@@ -90,6 +90,7 @@
 #include "kit/BMSurfaces.h"
 #include "kit/BMType.h"
 #include "model/ScanModel.h"
+#include "platform/AppId.h"
 #include "platform/HomePaths.h"
 #include "platform/PreferenceStore.h"
 #include "platform/qt/WorkerPool.h"
@@ -258,7 +259,7 @@ void makeHome(const std::string& home) {
 void setUpApplication() {
   QApplication::setApplicationName("Brindlemoor");
   QApplication::setOrganizationName("Brindlemoor");
-  QApplication::setDesktopFileName("brindlemoor");
+  QApplication::setDesktopFileName(bm::kAppId);
   bm::loadAppFonts();
 }
 

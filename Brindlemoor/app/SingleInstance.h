@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/AppId.h"
 #include "platform/UniqueFd.h"
 
 class QSocketNotifier;
@@ -29,7 +30,7 @@ class SingleInstance : public QObject {
   Q_OBJECT
   Q_CLASSINFO("D-Bus Interface", "org.brindlemoor.Brindlemoor")
  public:
-  static constexpr const char* kServiceName = "org.brindlemoor.Brindlemoor";
+  static constexpr const char* kServiceName = kAppId;
   static constexpr const char* kObjectPath = "/org/brindlemoor/Brindlemoor";
   static constexpr const char* kInterface = "org.brindlemoor.Brindlemoor";
 

@@ -15,6 +15,7 @@
 #include "fs/DirectoryListing.h"
 #include "fs/ParallelWalk.h"
 #include "fs/ProtectedPlaces.h"
+#include "platform/AppId.h"
 #include "platform/Unicode.h"
 
 namespace bm {
@@ -228,7 +229,9 @@ class Walk {
   std::optional<OrphanRefusal> refusalOfKey(const std::string& key, const std::vector<Found>& founds,
                                             const InstalledBundleCatalog& catalog) const {
     if (OrphanLeftoverPlanner::isPlatformIdentifier(key)) return OrphanRefusal::platformIdentifier;
-    if (catalog.identifiers.count(key)) return OrphanRefusal::installedApp;
+    // Brindlemoor's own login item is no leftover even when it runs from a
+    // build folder, where no menu entry registers it.
+    if (catalog.identifiers.count(key) || key == lowercased(kAppId)) return OrphanRefusal::installedApp;
     if (auto prefix = vendorPrefix(key); prefix && catalog.vendorPrefixes.count(*prefix))
       return OrphanRefusal::sameVendorInstalled;
     if (isRegistered_ && isRegistered_(founds.front().identifier)) return OrphanRefusal::registeredApp;

@@ -8,6 +8,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "platform/AppId.h"
 #include "platform/BoundedFile.h"
 #include "platform/FileStatus.h"
 #include "platform/HomePaths.h"
@@ -16,6 +17,9 @@
 
 namespace bm {
 namespace {
+
+const std::string kFileName = std::string(kAppId) + ".desktop";
+const std::string kEarlierFileName = "brindlemoor.desktop";
 
 std::string ownExecutable() {
   char path[4096];
@@ -29,7 +33,8 @@ LoginItem::LoginItem(const HomePaths& paths) : LoginItem(paths.xdgConfigHome() +
 
 LoginItem::LoginItem(std::string autostartFolder, std::string executable)
     : folder_(std::move(autostartFolder)),
-      filePath_(folder_ + "/brindlemoor.desktop"),
+      filePath_(folder_ + "/" + kFileName),
+      earlierFilePath_(folder_ + "/" + kEarlierFileName),
       executable_(std::move(executable)) {}
 
 std::string LoginItem::quoteExecArgument(const std::string& argument) {
@@ -54,10 +59,20 @@ std::string LoginItem::quoteExecArgument(const std::string& argument) {
 }
 
 std::string LoginItem::desktopEntry() const {
+  // TryExec: once the program is removed the desktop skips the entry
+  // instead of failing to start it at every login.
+  std::string tryExec;
+  for (char c : executable_) tryExec += c == '\\' ? "\\\\" : c == '\n' ? "\\n" : std::string(1, c);
   return "[Desktop Entry]\n"
          "Type=Application\n"
          "Name=Brindlemoor\n"
          "Comment=Keeps an eye on the space on your disk\n"
+         "Icon=" +
+         std::string(kAppId) +
+         "\n"
+         "TryExec=" +
+         tryExec +
+         "\n"
          "Exec=" +
          quoteExecArgument(executable_) + " " + launchArgument +
          "\n"
@@ -65,18 +80,26 @@ std::string LoginItem::desktopEntry() const {
          "X-GNOME-Autostart-enabled=true\n";
 }
 
-LoginItem::Status LoginItem::status() const {
-  const BoundedFile read = readBoundedFile(filePath_, kConfigFileSizeLimit);
-  if (read.unreadable) logLine("LoginItem", "Ignoring " + filePath_ + ": " + read.problem);
-  if (!read.contents) return Status::notRegistered;
+namespace {
+
+LoginItem::Status entryStatus(const std::string& path) {
+  const BoundedFile read = readBoundedFile(path, kConfigFileSizeLimit);
+  if (read.unreadable) logLine("LoginItem", "Ignoring " + path + ": " + read.problem);
+  if (!read.contents) return LoginItem::Status::notRegistered;
   std::istringstream file(*read.contents);
   std::string line;
   bool ours = false;
   while (std::getline(file, line)) {
-    if (line == "Hidden=true" || line == "X-GNOME-Autostart-enabled=false") return Status::notRegistered;
-    if (line.rfind("Exec=", 0) == 0 && line.find(launchArgument) != std::string::npos) ours = true;
+    if (line == "Hidden=true" || line == "X-GNOME-Autostart-enabled=false") return LoginItem::Status::notRegistered;
+    if (line.rfind("Exec=", 0) == 0 && line.find(LoginItem::launchArgument) != std::string::npos) ours = true;
   }
-  return ours ? Status::enabled : Status::notRegistered;
+  return ours ? LoginItem::Status::enabled : LoginItem::Status::notRegistered;
+}
+
+}  // namespace
+
+LoginItem::Status LoginItem::status() const {
+  return entryStatus(filePath_) == Status::enabled ? Status::enabled : entryStatus(earlierFilePath_);
 }
 
 void LoginItem::registerItem() {
@@ -86,15 +109,22 @@ void LoginItem::registerItem() {
     throw std::runtime_error("Saving " + filePath_ + ": " + error.what());
   }
   StateFile(filePath_).save(desktopEntry());
+  // The earlier entry would start a second copy at login.
+  removeEntry(kEarlierFileName, earlierFilePath_);
 }
 
 void LoginItem::unregister() {
+  removeEntry(kFileName, filePath_);
+  removeEntry(kEarlierFileName, earlierFilePath_);
+}
+
+void LoginItem::removeEntry(const std::string& name, const std::string& path) const {
   // Relative to the folder opened without links: a folder swapped for one
   // cannot point the removal elsewhere.
   UniqueFd folder = openNoSymlinks(AT_FDCWD, folder_, O_PATH | O_DIRECTORY);
   if (!folder && errno == ENOENT) return;
-  if (!folder || (::unlinkat(folder.get(), "brindlemoor.desktop", 0) != 0 && errno != ENOENT))
-    throw std::runtime_error("Removing " + filePath_ + ": " + systemErrorText(errno));
+  if (!folder || (::unlinkat(folder.get(), name.c_str(), 0) != 0 && errno != ENOENT))
+    throw std::runtime_error("Removing " + path + ": " + systemErrorText(errno));
 }
 
 bool LoginItem::isLoginItemLaunch(const std::vector<std::string>& arguments) {

@@ -7,9 +7,11 @@ namespace bm {
 
 struct HomePaths;
 
-// Starting the app at login: an XDG autostart entry,
-// $XDG_CONFIG_HOME/autostart/brindlemoor.desktop, whose Exec passes
-// "--login-item" so the app knows how it was started.
+// Starting the app at login: an XDG autostart entry named after the app id,
+// $XDG_CONFIG_HOME/autostart/org.brindlemoor.Brindlemoor.desktop, whose Exec
+// passes "--login-item" so the app knows how it was started. Earlier
+// versions wrote brindlemoor.desktop there: it still counts as the entry,
+// and registering or unregistering removes it.
 class LoginItem {
  public:
   enum class Status { notRegistered, enabled };
@@ -21,12 +23,14 @@ class LoginItem {
   LoginItem(std::string autostartFolder, std::string executable);
 
   const std::string& filePath() const { return filePath_; }
-  // Enabled when our entry exists and no desktop switch turned it off.
+  // Enabled when our entry (under either name) exists and no desktop switch
+  // turned it off.
   Status status() const;
   // Writes the entry atomically (the folder is made when missing). Throws
   // std::runtime_error naming the file and the reason.
   void registerItem();
-  // Removes the entry; nothing to do when it is absent. Throws like above.
+  // Removes the entry under both names; nothing to do when it is absent.
+  // Throws like above.
   void unregister();
 
   // The entry's text.
@@ -37,8 +41,11 @@ class LoginItem {
   static std::string quoteExecArgument(const std::string& argument);
 
  private:
+  void removeEntry(const std::string& name, const std::string& path) const;
+
   std::string folder_;
   std::string filePath_;
+  std::string earlierFilePath_;
   std::string executable_;
 };
 

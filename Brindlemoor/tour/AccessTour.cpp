@@ -51,7 +51,7 @@ SystemAccessModel::Probes accessFixture(WorkerPool& workers, const QTemporaryDir
   probes.procRoot = dir.filePath("proc").toStdString();
   probes.autostartFolder = dir.filePath("home/.config/autostart").toStdString();
   if (autostart)
-    writeFixtureFile(dir.filePath("home/.config/autostart/brindlemoor.desktop"),
+    writeFixtureFile(dir.filePath("home/.config/autostart/org.brindlemoor.Brindlemoor.desktop"),
                      "[Desktop Entry]\nType=Application\nExec=brindlemoor --login-item\n");
   probes.bus = [bus] { return bus; };
   // What an account that is not root could list: the tour may run as root.

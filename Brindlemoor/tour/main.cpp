@@ -16,6 +16,7 @@
 #include "fs/PathPolicy.h"
 #include "kit/BMType.h"
 #include "model/AppState.h"
+#include "platform/AppId.h"
 #include "platform/HomePaths.h"
 #include "platform/qt/Words.h"
 #include "tour/AccessTour.h"
@@ -42,7 +43,7 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName("Brindlemoor");
   QApplication::setOrganizationName("Brindlemoor");
-  QApplication::setDesktopFileName("brindlemoor");
+  QApplication::setDesktopFileName(bm::kAppId);
   if (!bm::installEnglishPlurals(app)) std::fprintf(stderr, "The English plural forms are missing.\n");
   if (!bm::loadAppFonts()) std::fprintf(stderr, "The Inter font is missing: the system font stands in.\n");
 

@@ -16,6 +16,7 @@
 #include "app/MainWindow.h"
 #include "app/SettingsWindow.h"
 #include "companion/CompanionPreferences.h"
+#include "kit/AppVersion.h"
 #include "model/AppState.h"
 #include "platform/Home.h"
 #include "platform/PreferenceStore.h"
@@ -25,9 +26,38 @@
 namespace bm {
 namespace {
 
-TEST(LaunchTest, RecognisesLoginItemLaunch) {
-  EXPECT_TRUE(parseLaunchOptions({"brindlemoor", "--login-item"}).loginItem);
-  EXPECT_FALSE(parseLaunchOptions({"brindlemoor"}).loginItem);
+// The command line answers --help and --version on the terminal and refuses
+// what it does not know, instead of starting the app as if it were not there.
+TEST(LaunchTest, ReadsTheCommandLine) {
+  struct Case {
+    QStringList arguments;
+    std::optional<int> exitCode;
+    bool loginItem;
+    QStringList output;  // each must appear
+  };
+  const QString version = "Brindlemoor " + QString::fromStdString(AppVersion::current().version) + "\n";
+  const Case cases[] = {
+      {{"/usr/bin/brindlemoor"}, std::nullopt, false, {}},
+      {{"brindlemoor", "--login-item"}, std::nullopt, true, {}},
+      {{"brindlemoor", "--version"}, 0, false, {version}},
+      {{"brindlemoor", "-v"}, 0, false, {version}},
+      {{"brindlemoor", "--help"}, 0, false, {"--login-item", "--version", "gives it back without risk"}},
+      {{"brindlemoor", "--login-item", "--help"}, 0, false, {"--help"}},
+      {{"/usr/bin/brindlemoor", "--frobnicate"},
+       1,
+       false,
+       {"brindlemoor: Unknown option 'frobnicate'.\n", "Run \u201cbrindlemoor --help\u201d to see the options.\n"}},
+      {{"brindlemoor", "--login-items"}, 1, false, {"Unknown option 'login-items'."}},
+      {{"brindlemoor", "Downloads"}, 1, false, {"Unexpected argument \u201cDownloads\u201d."}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments.join(' ').toStdString());
+    const CommandLine command = parseCommandLine(c.arguments);
+    EXPECT_EQ(command.exitCode, c.exitCode);
+    EXPECT_EQ(command.options.loginItem, c.loginItem);
+    if (!c.exitCode) EXPECT_TRUE(command.output.isEmpty());
+    for (const QString& part : c.output) EXPECT_TRUE(command.output.contains(part)) << command.output.toStdString();
+  }
 }
 
 // A login-item launch starts in the tray only while the companion lives there

@@ -104,7 +104,7 @@ TEST(PermissionsTest, TheModelShowsWhatTheProbesFoundThroughItsSignals) {
 
   // Fixed on disk: the next look says so.
   ::chmod(world.tree.path("home/Locked").c_str(), 0755);
-  world.tree.file("home/.config/autostart/brindlemoor.desktop",
+  world.tree.file("home/.config/autostart/org.brindlemoor.Brindlemoor.desktop",
                   "[Desktop Entry]\nType=Application\nExec=brindlemoor --login-item\n");
   model.refresh();
   ASSERT_TRUE(test::waitUntil([&] { return settled.count() == 2; }));

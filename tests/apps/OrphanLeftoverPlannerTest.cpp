@@ -142,7 +142,7 @@ TEST_F(OrphanPlannerTest, PlansGroupsLargestFirstAndRefusesWhatBelongsToApps) {
   linux.addFlatpak({.id = "com.example.viewer", .name = "Viewer"});
   linux.addFlatpak({.id = "org.kept.Tool", .name = "Kept"});
   for (const char* id : {"org.small.tool", "org.big.tool", "com.example.editor", "org.kept.tool",
-                         "org.freedesktop.Platform", "org.known.tool"})
+                         "org.freedesktop.Platform", "org.known.tool", "org.brindlemoor.Brindlemoor"})
     fixture.keep(id, "autostart", 4096);
   fixture.keep("org.big.tool", "flatpak_data", 200000);
   fixture.keep("org.cacheonly.tool", "cache", 8192);
@@ -162,6 +162,7 @@ TEST_F(OrphanPlannerTest, PlansGroupsLargestFirstAndRefusesWhatBelongsToApps) {
   EXPECT_EQ(reasonFor(result, entries + "org.kept.tool.desktop"), OrphanRefusal::installedApp);
   EXPECT_EQ(reasonFor(result, entries + "org.freedesktop.Platform.desktop"), OrphanRefusal::platformIdentifier);
   EXPECT_EQ(reasonFor(result, entries + "org.known.tool.desktop"), OrphanRefusal::registeredApp);
+  EXPECT_EQ(reasonFor(result, entries + "org.brindlemoor.Brindlemoor.desktop"), OrphanRefusal::installedApp);
   EXPECT_EQ(reasonFor(result, fixture.home() + "/.cache/org.cacheonly.tool"), OrphanRefusal::noAppEvidence);
   for (const auto& refused : result.refused) EXPECT_EQ(refused.path.find("/Library/"), std::string::npos);
 }

@@ -10,14 +10,17 @@ namespace {
 TEST(LoginItemTest, RegistersAnAutostartEntryThatMarksTheLaunch) {
   test::TempTree tree;
   LoginItem item(tree.path("config/autostart"), "/opt/Brindle Moor/bin/brindlemoor");
-  EXPECT_EQ(item.filePath(), tree.path("config/autostart/brindlemoor.desktop"));
+  EXPECT_EQ(item.filePath(), tree.path("config/autostart/org.brindlemoor.Brindlemoor.desktop"));
   EXPECT_EQ(item.status(), LoginItem::Status::notRegistered);
   item.unregister();  // nothing to remove is fine
   item.registerItem();
   EXPECT_EQ(item.status(), LoginItem::Status::enabled);
   std::string text = test::readFile(item.filePath());
   EXPECT_EQ(text.rfind("[Desktop Entry]\nType=Application\nName=Brindlemoor\n", 0), 0u);
-  EXPECT_NE(text.find("\nExec=\"/opt/Brindle Moor/bin/brindlemoor\" --login-item\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("\nIcon=org.brindlemoor.Brindlemoor\nTryExec=/opt/Brindle Moor/bin/brindlemoor\n"
+                      "Exec=\"/opt/Brindle Moor/bin/brindlemoor\" --login-item\n"),
+            std::string::npos)
+      << text;
   struct stat st;
   ASSERT_EQ(stat(tree.path("config/autostart").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0700u);
@@ -29,11 +32,34 @@ TEST(LoginItemTest, RegistersAnAutostartEntryThatMarksTheLaunch) {
 TEST(LoginItemTest, AnEntrySwitchedOffByTheDesktopIsNotEnabled) {
   test::TempTree tree;
   LoginItem item(tree.path("autostart"), "/usr/bin/brindlemoor");
-  tree.file("autostart/brindlemoor.desktop",
-            "[Desktop Entry]\nExec=/usr/bin/brindlemoor --login-item\nX-GNOME-Autostart-enabled=false\n");
+  for (const char* name : {"org.brindlemoor.Brindlemoor.desktop", "brindlemoor.desktop"}) {
+    SCOPED_TRACE(name);
+    tree.file(std::string("autostart/") + name,
+              "[Desktop Entry]\nExec=/usr/bin/brindlemoor --login-item\nX-GNOME-Autostart-enabled=false\n");
+    EXPECT_EQ(item.status(), LoginItem::Status::notRegistered);
+    tree.file(std::string("autostart/") + name, "[Desktop Entry]\nExec=/usr/bin/brindlemoor\n");
+    EXPECT_EQ(item.status(), LoginItem::Status::notRegistered);  // not ours: no launch marker
+  }
+}
+
+// Earlier versions named the entry brindlemoor.desktop: a user who turned
+// the login item on then keeps it, and it never starts a second copy.
+TEST(LoginItemTest, TheEarlierEntryCountsUntilItIsReplaced) {
+  test::TempTree tree;
+  LoginItem item(tree.path("autostart"), "/usr/bin/brindlemoor");
+  const std::string earlier = tree.file("autostart/brindlemoor.desktop",
+                                        "[Desktop Entry]\nType=Application\nExec=/opt/bm/brindlemoor --login-item\n");
+  EXPECT_EQ(item.status(), LoginItem::Status::enabled);
+  item.registerItem();
+  EXPECT_FALSE(test::pathExists(earlier));
+  EXPECT_EQ(item.status(), LoginItem::Status::enabled);
+  EXPECT_NE(test::readFile(item.filePath()).find("\nExec=/usr/bin/brindlemoor --login-item\n"), std::string::npos);
+
+  tree.file("autostart/brindlemoor.desktop", "[Desktop Entry]\nType=Application\nExec=brindlemoor --login-item\n");
+  item.unregister();
+  EXPECT_FALSE(test::pathExists(earlier));
+  EXPECT_FALSE(test::pathExists(item.filePath()));
   EXPECT_EQ(item.status(), LoginItem::Status::notRegistered);
-  tree.file("autostart/brindlemoor.desktop", "[Desktop Entry]\nExec=/usr/bin/brindlemoor\n");
-  EXPECT_EQ(item.status(), LoginItem::Status::notRegistered);  // not ours: no launch marker
 }
 
 TEST(LoginItemTest, QuotesExecArgumentsAsDesktopFilesNeed) {

@@ -7,6 +7,7 @@
 #include <QThread>
 #include <QVariantMap>
 
+#include "platform/AppId.h"
 #include "platform/Logging.h"
 #include "platform/qt/MainThread.h"
 
@@ -71,11 +72,12 @@ void DBusNotifier::send(const Request& request) {
   QStringList actions;
   for (const Action& action : request.actions)
     actions << QString::fromStdString(action.identifier) << QString::fromStdString(action.title);
-  QVariantMap hints;
+  // The desktop entry gives the server the app's name and icon.
+  QVariantMap hints{{QStringLiteral("desktop-entry"), QString(kAppId)}};
   if (!request.category.empty())
     hints.insert(QStringLiteral("x-brindlemoor-category"), QString::fromStdString(request.category));
   QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Notify"));
-  call << QStringLiteral("Brindlemoor") << uint(0) << QString() << QString::fromStdString(request.title) << body
+  call << QStringLiteral("Brindlemoor") << uint(0) << QString(kAppId) << QString::fromStdString(request.title) << body
        << actions << hints << int(-1);
   auto* watcher = new QDBusPendingCallWatcher(connection_.asyncCall(call), this);
   const QString identifier = QString::fromStdString(request.identifier);

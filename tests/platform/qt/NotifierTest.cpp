@@ -24,15 +24,17 @@ class FakeNotifications : public QObject {
   struct Posted {
     QString summary, body;
     QStringList actions;
+    QString appName, icon;
+    QVariantMap hints;
   };
   QList<Posted> posted;
   QStringList capabilities;
 
  public slots:
   QStringList GetCapabilities() { return capabilities; }
-  uint Notify(const QString&, uint, const QString&, const QString& summary, const QString& body,
-              const QStringList& actions, const QVariantMap&, int) {
-    posted.append({summary, body, actions});
+  uint Notify(const QString& appName, uint, const QString& icon, const QString& summary, const QString& body,
+              const QStringList& actions, const QVariantMap& hints, int) {
+    posted.append({summary, body, actions, appName, icon, hints});
     return static_cast<uint>(posted.size() + 100);
   }
 };
@@ -77,6 +79,11 @@ TEST(NotifierTest, PostsAndHearsResponsesOverTheBus) {
   ASSERT_TRUE(test::waitUntil([&] { return !service.posted.isEmpty(); }));
   EXPECT_EQ(service.posted[0].summary, "Low disk");
   EXPECT_EQ(service.posted[0].actions, (QStringList{"bm.review", "Review", "bm.keep", "Keep"}));
+  // The server finds the app's name and icon through its desktop entry.
+  EXPECT_EQ(service.posted[0].appName, "Brindlemoor");
+  EXPECT_EQ(service.posted[0].icon, "org.brindlemoor.Brindlemoor");
+  EXPECT_EQ(service.posted[0].hints.value("desktop-entry").toString(), "org.brindlemoor.Brindlemoor");
+  EXPECT_EQ(service.posted[0].hints.value("x-brindlemoor-category").toString(), "bm.lowdisk");
 
   auto emitSignal = [&](const QString& name, const QVariantList& arguments) {
     QDBusMessage signal = QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/Notifications"),
