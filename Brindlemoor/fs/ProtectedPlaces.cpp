@@ -26,9 +26,9 @@ const std::vector<ProtectedPlace>& protectedPlaces() {
   using enum PlaceUse;
   constexpr unsigned kOwnFolder = core | vault | assistantHidden | userFolder;
   constexpr unsigned kKeptFirst = kOwnFolder | keepFirst;
-  constexpr unsigned kSecretStore = core | vault | duplicatesExclusion | assistantHidden;
   // A person's mail, browser profiles and desktop settings.
-  constexpr unsigned kPersonal = kSecretStore;
+  constexpr unsigned kPersonal = core | vault | duplicatesExclusion | assistantHidden;
+  constexpr unsigned kSecretStore = kPersonal | renamedToo;
   // The Chromium family's profiles hold the caches the catalogue cleans, so
   // the core walks them; nothing else takes anything from them.
   constexpr unsigned kProfileWithCaches = vault | duplicatesExclusion | assistantHidden;
@@ -47,6 +47,12 @@ const std::vector<ProtectedPlace>& protectedPlaces() {
       {".config", kAppData},
       {".config/git", static_cast<unsigned>(core)},
       {".local/share", kAppData},
+      // The same folders of a snap (each revision, "common" too) and of a
+      // Flatpak.
+      {"snap/*/*/.config", kAppData},
+      {"snap/*/*/.local/share", kAppData},
+      {".var/app/*/config", kAppData},
+      {".var/app/*/data", kAppData},
       // Folders a sync client mirrors: what goes to the Trash here goes
       // from every device.
       {"Nextcloud", vault | cloud | duplicatesExclusion},
@@ -157,17 +163,26 @@ bool isWordByte(char c) {
 
 }  // namespace
 
+bool isRenameSeparator(char c) {
+  return c != '/' && static_cast<unsigned char>(c) < 0x80 && !(c >= 'a' && c <= 'z') && !(c >= 'A' && c <= 'Z') &&
+         !(c >= '0' && c <= '9');
+}
+
 bool isSecretComponent(std::string_view name) {
+  // Stores: kept when renamed.
+  static constexpr std::string_view kStores[] = {
+      ".ssh", ".gnupg", ".aws", ".pki", ".kube", ".password-store", ".netrc", ".git-credentials", ".electrum",
+  };
   static constexpr std::string_view kNames[] = {
-      ".ssh",      ".gnupg",     ".aws",   ".pki",    ".kube",   ".password-store",
-      ".env",      ".envrc",     ".netrc", ".npmrc",  ".pypirc", ".git-credentials",
-      ".electrum", "wallet.dat", "backup", "backups",
+      ".env", ".envrc", ".npmrc", ".pypirc", "wallet.dat", "backup", "backups",
   };
   static constexpr std::string_view kKeyFilePrefixes[] = {"id_rsa", "id_dsa", "id_ecdsa", "id_ed25519"};
   static constexpr std::string_view kSuffixes[] = {".pem",      ".p12",         ".key",  ".pfx",
                                                    ".keychain", ".keychain-db", ".kdbx", ".env"};
   static constexpr std::string_view kWords[] = {"keychain", "keychains", "credential", "credentials",
                                                 "secret",   "secrets",   "token",      "tokens"};
+  for (std::string_view store : kStores)
+    if (name.starts_with(store) && (name.size() == store.size() || isRenameSeparator(name[store.size()]))) return true;
   for (std::string_view exact : kNames)
     if (name == exact) return true;
   // Environment files: ".env.local", "prod.env", "prod.env.local".
@@ -175,7 +190,7 @@ bool isSecretComponent(std::string_view name) {
   for (std::string_view prefix : kKeyFilePrefixes)
     if (name.starts_with(prefix)) return true;
   for (std::string_view suffix : kSuffixes)
-    if (name.size() > suffix.size() && name.ends_with(suffix)) return true;
+    if (name.ends_with(suffix)) return true;
   for (size_t at = 0; at < name.size();) {
     if (!isWordByte(name[at])) {
       ++at;

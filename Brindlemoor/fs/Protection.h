@@ -63,6 +63,14 @@ class Protection {
   struct Place {
     std::string folded;  // absolute
     unsigned uses;
+    // Where "*" components may begin (the home's own path is taken as it
+    // is), or npos for a place without any.
+    size_t wildFrom = std::string::npos;
+    bool at(std::string_view foldedPath) const;  // at or below it
+  };
+  struct WholePattern {
+    std::string path;  // exact
+    size_t wildFrom;
   };
 
   std::string home_;
@@ -72,6 +80,7 @@ class Protection {
   std::vector<Place> places_;
   std::vector<std::string> trashFolders_;  // exact
   std::vector<std::string> wholeFolders_;  // exact, the home first
+  std::vector<WholePattern> wholePatterns_;
 };
 
 }  // namespace bm
