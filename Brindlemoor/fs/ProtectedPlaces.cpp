@@ -213,6 +213,17 @@ const std::vector<std::string>& libraryMarkers() {
   return markers;
 }
 
+bool holdsLibraryMarker(std::string_view folded) {
+  // Each marker begins with "."; most names hold one dot or none.
+  static const std::vector<std::string>& markers = libraryMarkers();
+  for (size_t dot = folded.find('.'); dot != std::string_view::npos; dot = folded.find('.', dot + 1)) {
+    const std::string_view rest = folded.substr(dot);
+    for (const std::string& marker : markers)
+      if (rest.starts_with(marker)) return true;
+  }
+  return false;
+}
+
 namespace {
 
 // Substrings of the whole folded path: browser storage, cookies, secrets.

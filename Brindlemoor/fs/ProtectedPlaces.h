@@ -63,6 +63,8 @@ bool isSecretComponent(std::string_view folded);
 bool isRenameSeparator(char c);
 // Markers of a photo or image library inside a folded path.
 const std::vector<std::string>& libraryMarkers();
+// Whether a folded path or name holds one of them.
+bool holdsLibraryMarker(std::string_view folded);
 
 // Whether a folded path looks like the user's own content: a marker of
 // browser storage, cookies, credentials or tokens anywhere in it (looked for

@@ -187,11 +187,89 @@ std::optional<ProtectionReason> Protection::judgeFolded(std::string_view path, s
     if (use == ProtectionUse::vault && (place.uses & bit(PlaceUse::cloud))) return ProtectionReason::cloudStorage;
     return ProtectionReason::personalPlace;
   }
-  if (wholeCounts(use))
-    for (const std::string& marker : libraryMarkers())
-      if (foldedPath.find(marker) != std::string_view::npos) return ProtectionReason::photoLibrary;
+  if (wholeCounts(use) && holdsLibraryMarker(foldedPath)) return ProtectionReason::photoLibrary;
   if (namesCount(use) && hasSecretComponentIn(foldedPath)) return ProtectionReason::secretName;
   return std::nullopt;
+}
+
+bool Protection::EntryNames::refuses(std::string_view name, std::string_view folded) const {
+  for (const std::string& refused : folded_)
+    if (folded == refused) return true;
+  for (const std::string& refused : exact_)
+    if (name == refused) return true;
+  for (const std::string& store : renamed_)
+    if (folded.size() > store.size() && folded.starts_with(store) && isRenameSeparator(folded[store.size()]))
+      return true;
+  if (markers_ && holdsLibraryMarker(folded)) return true;
+  return secrets_ && isSecretComponent(folded);
+}
+
+void Protection::EntryNames::refuseFolded(std::string_view folded) {
+  folded_.emplace_back(folded);
+}
+
+std::optional<Protection::EntryNames> Protection::entryNames(std::string_view folder, ProtectionUse use) const {
+  if (folder.empty() || folder.back() == '/' || containsNonASCII(folder)) return std::nullopt;
+  if (use == ProtectionUse::move && folder == downloadFolder_) return std::nullopt;
+  // Below a folder the judge allows, no place holds the folder (only a
+  // leftover's folder where apps keep data may, and it never refuses what
+  // lies below it), its path holds no library marker and no secret name:
+  // an entry is refused only for being a place itself, a renamed store,
+  // what stays whole, or for its own name.
+  if (judge(folder, use)) return std::nullopt;
+  char buffer[1024];
+  std::string heap;
+  const std::string_view foldedFolder = asciiLowered(folder, buffer, heap);
+  // The last component of `path` when `path` is an entry of `parent`.
+  auto childName = [](std::string_view path, std::string_view parent) -> std::optional<std::string_view> {
+    if (path.size() <= parent.size() + 1 || !path.starts_with(parent) || path[parent.size()] != '/')
+      return std::nullopt;
+    const std::string_view name = path.substr(parent.size() + 1);
+    if (name.find('/') != std::string_view::npos) return std::nullopt;
+    return name;
+  };
+  EntryNames names;
+  const unsigned asked = usesAsked(use);
+  for (const Place& place : places_) {
+    if ((place.uses & asked) == 0) continue;
+    if (place.wildFrom != std::string::npos) {
+      const size_t slash = place.folded.rfind('/');
+      const std::string_view parent = std::string_view(place.folded).substr(0, slash);
+      const std::string_view last = std::string_view(place.folded).substr(slash + 1);
+      if (foldedFolder.size() < place.wildFrom ||
+          std::memcmp(foldedFolder.data(), place.folded.data(), place.wildFrom) != 0 ||
+          !matchesComponents(foldedFolder, parent, place.wildFrom, true))
+        continue;
+      if (last == "*") return std::nullopt;  // every entry is one
+      names.folded_.emplace_back(last);
+      continue;
+    }
+    if (const std::optional<std::string_view> name = childName(place.folded, foldedFolder)) {
+      names.folded_.emplace_back(*name);
+      if (place.uses & bit(PlaceUse::renamedToo)) names.renamed_.emplace_back(*name);
+    }
+  }
+  if (wholeCounts(use)) {
+    if (!foldedTrash_.empty())
+      if (const std::optional<std::string_view> name = childName(foldedTrash_, foldedFolder))
+        names.folded_.emplace_back(*name);
+    for (const std::vector<std::string>* exact : {&wholeFolders_, &trashFolders_})
+      for (const std::string& path : *exact)
+        if (const std::optional<std::string_view> name = childName(path, folder)) names.exact_.emplace_back(*name);
+    for (const WholePattern& pattern : wholePatterns_) {
+      const size_t slash = pattern.path.rfind('/');
+      const std::string_view parent = std::string_view(pattern.path).substr(0, slash);
+      const std::string_view last = std::string_view(pattern.path).substr(slash + 1);
+      if (folder.size() < pattern.wildFrom || std::memcmp(folder.data(), pattern.path.data(), pattern.wildFrom) != 0 ||
+          !matchesComponents(folder, parent, pattern.wildFrom, true))
+        continue;
+      if (last == "*") return std::nullopt;
+      names.exact_.emplace_back(last);
+    }
+    names.markers_ = true;
+  }
+  names.secrets_ = namesCount(use);
+  return names;
 }
 
 bool Protection::holdsProtectedBelow(std::string_view folder) const {

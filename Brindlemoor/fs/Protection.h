@@ -50,6 +50,31 @@ class Protection {
   // For walks that ask about every entry: whether a place the core refuses
   // lies strictly below `folder` (if none does, only names are left to test).
   bool holdsProtectedBelow(std::string_view folder) const;
+
+  // What the judge refuses among the entries of one folder it allows, for
+  // walks that ask about every entry: worked out once per folder, so that
+  // an entry is then judged by its name alone, as its whole path would be.
+  class EntryNames {
+   public:
+    // Whether the entry `name` (plain ASCII) is refused; `folded` is the
+    // name lower-cased.
+    bool refuses(std::string_view name, std::string_view folded) const;
+    // An entry of this name, compared folded, is refused too.
+    void refuseFolded(std::string_view folded);
+
+   private:
+    friend class Protection;
+    std::vector<std::string> folded_;   // places, the Trash
+    std::vector<std::string> exact_;    // what stays whole: exact text
+    std::vector<std::string> renamed_;  // secret stores, renamed copies refused
+    bool markers_ = false;              // a photo library's marker in the name
+    bool secrets_ = false;              // a name that names secrets
+  };
+  // The names for the entries of `folder` (folder + "/" + name), or nothing
+  // where names cannot tell: the judge refuses the folder, its path is not
+  // plain ASCII or ends in "/", or its entries are judged by a rule of
+  // their own (the installers right in the download folder).
+  std::optional<EntryNames> entryNames(std::string_view folder, ProtectionUse use) const;
   // Whether the Trash, its files/ or info/ or one of its parents below the
   // home is named (exact text of a normalised path).
   bool isTrashFolderOrAncestor(std::string_view path) const;

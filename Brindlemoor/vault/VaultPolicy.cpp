@@ -60,19 +60,40 @@ std::optional<Refusal> VaultPolicy::denyReasonForPath(const std::string& path) c
 
 VaultPolicy::EntryRules VaultPolicy::entryRules(const std::string& folder) const {
   EntryRules rules;
-  // Library markers and secret names hold no "/": below a folder that no
-  // rule refuses, only an entry's own name can bring them in. The place
-  // rules still see the whole path.
-  if (containsNonASCII(folder) || denyReasonForPath(folder)) return rules;
+  if (folder.empty() || folder.back() == '/' || containsNonASCII(folder)) return rules;
   rules.folded = foldedPath(folder);
-  rules.fast = true;
+  // The home is judged by its own rules, not by the system folder it lies
+  // in: what the folder above it holds is judged whole.
+  if (homeBelowSystemRoot_ && foldedHome_.size() > rules.folded.size() + 1 && foldedHome_.starts_with(rules.folded) &&
+      foldedHome_[rules.folded.size()] == '/' && foldedHome_.find('/', rules.folded.size() + 1) == std::string::npos)
+    return rules;
+  if (const std::optional<Refusal> refusal = placeDenyReason(folder, rules.folded)) {
+    // Only what stays whole is refused for its exact path; every other rule
+    // refuses what lies below the folder too.
+    if (refusal->place == ProtectionReason::staysWhole) return rules;
+    rules.refusesAll = rules.fast = true;
+  } else {
+    std::optional<Protection::EntryNames> names = paths_->protection().entryNames(folder, ProtectionUse::vault);
+    if (!names) return rules;
+    rules.names = std::move(*names);
+    // A system folder's parent holds it as an entry; below the home's,
+    // none lies (nor above the home when it lies in one).
+    const bool inHome = pathIsWithin(rules.folded, foldedHome_);
+    if (!homeBelowSystemRoot_ || !inHome)
+      for (const std::string& root : foldedSystemRoots_) {
+        const size_t slash = root.rfind('/');
+        if (slash != std::string::npos && std::string_view(root).substr(0, slash) == rules.folded)
+          rules.names.refuseFolded(std::string_view(root).substr(slash + 1));
+      }
+    rules.fast = true;
+  }
   rules.personalMarkers = personalContentMarkerStart(rules.folded);
   return rules;
 }
 
 bool VaultPolicy::deniesEntry(const EntryRules& rules, const std::string& child, std::string_view name,
                               std::string& folded) const {
-  if (!rules.fast || containsNonASCII(name) || child.size() != rules.folded.size() + 1 + name.size()) {
+  if (!rules.fast || child.size() != rules.folded.size() + 1 + name.size()) {
     folded.clear();
     return denyReasonForPath(child).has_value();
   }
@@ -81,9 +102,15 @@ bool VaultPolicy::deniesEntry(const EntryRules& rules, const std::string& child,
   folded += '/';
   const size_t start = folded.size();
   folded += name;
-  for (size_t i = start; i < folded.size(); ++i)
-    if (folded[i] >= 'A' && folded[i] <= 'Z') folded[i] = static_cast<char>(folded[i] - 'A' + 'a');
-  return placeDenyReason(child, folded).has_value();
+  for (size_t i = start; i < folded.size(); ++i) {
+    const char c = folded[i];
+    if (static_cast<unsigned char>(c) >= 0x80) {
+      folded.clear();
+      return denyReasonForPath(child).has_value();
+    }
+    if (c >= 'A' && c <= 'Z') folded[i] = static_cast<char>(c - 'A' + 'a');
+  }
+  return rules.refusesAll || rules.names.refuses(name, std::string_view(folded).substr(start));
 }
 
 std::string VaultPolicy::expandTilde(const std::string& path) const {

@@ -35,9 +35,11 @@ class VaultPolicy {
   // What a folder's own path decides for the entries a walk finds in it,
   // worked out once per folder.
   struct EntryRules {
-    std::string folded;          // the folder's folded path when it is ASCII and refused by no rule
-    bool fast = false;           // whether `folded` holds it
-    size_t personalMarkers = 0;  // where isPersonalContentFolded looks for markers
+    std::string folded;            // the folder's folded path when it is ASCII
+    bool fast = false;             // whether `folded` holds it and one of the two below decides
+    bool refusesAll = false;       // the folder is refused for a reason all it holds shares
+    Protection::EntryNames names;  // else: what of its entries is refused, by name
+    size_t personalMarkers = 0;    // where isPersonalContentFolded looks for markers
   };
   // One open folder on the walk's stack.
   struct Pending {

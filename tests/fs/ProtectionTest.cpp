@@ -219,6 +219,145 @@ TEST(ProtectionTest, SecretsAreKnownByTheirNamesAlsoRenamed) {
   }
 }
 
+// A walk asks once per folder which of its entries' names the judge
+// refuses: for every use, each entry gets the answer its whole path gets,
+// wherever the folder lies among the protected places, the secret stores
+// (renamed too), the snaps' and Flatpaks' app data, the Trash and the
+// folders that stay whole.
+TEST(ProtectionTest, AFoldersEntryNamesJudgeAsTheWholePath) {
+  const Protection judge(HomePaths{kHome, kHome + "/.local/share/Trash"}, {kHome + "/Dokumente", "/srv/musik"},
+                         kHome + "/Downloads");
+  const std::string folders[] = {
+      kHome,
+      "/home",
+      "/srv",
+      "/",
+      "/usr",
+      kHome + "/Projects",
+      kHome + "/Projects/app/src",
+      kHome + "/PROJECTS",
+      kHome + "/Downloads",
+      kHome + "/Dokumente",
+      kHome + "/.config",
+      kHome + "/.config/gh",
+      kHome + "/.config/obsidian",
+      kHome + "/.docker",
+      kHome + "/.local",
+      kHome + "/.local/share",
+      kHome + "/.local/share/Trash",
+      kHome + "/.cache",
+      kHome + "/.ssh",
+      kHome + "/.ssh.bak",
+      kHome + "/old/.gnupg-old",
+      kHome + "/Old.photoslibrary",
+      kHome + "/snap",
+      kHome + "/snap/signal-desktop",
+      kHome + "/snap/signal-desktop/725",
+      kHome + "/snap/signal-desktop/common",
+      kHome + "/snap/signal-desktop/725/.local",
+      kHome + "/snap/signal-desktop/725/.config",
+      kHome + "/snap/signal-desktop/725/.config/Signal",
+      kHome + "/snap/signal-desktop/725/other",
+      kHome + "/snap/firefox/common",
+      kHome + "/.var",
+      kHome + "/.var/app",
+      kHome + "/.var/app/org.signal.Signal",
+      kHome + "/.var/app/org.signal.Signal/cache",
+      kHome + "/.var/app/com.google.Chrome/config",
+      kHome + "/.var/app/org.mozilla.Thunderbird",
+  };
+  const char* names[] = {
+      "ann",
+      ".config",
+      ".CONFIG",
+      ".configs",
+      ".local",
+      "share",
+      "state",
+      "config",
+      "data",
+      "cache",
+      "Signal",
+      "725",
+      "common",
+      "*",
+      ".ssh",
+      ".ssh.bak",
+      ".SSH~",
+      ".sshfs",
+      ".ssh2",
+      ".gnupg-old",
+      ".password-store~",
+      "keyrings",
+      "keyrings-old",
+      "keyringsx",
+      "kwalletd.bak",
+      "config.json",
+      "config.json~",
+      "config.jsonc",
+      "hosts.yml.bak",
+      "rclone.old",
+      ".pem",
+      ".key",
+      "server.P12",
+      "Trash",
+      "files",
+      "info",
+      "x.photoslibrary",
+      "A.SPARSEBUNDLE",
+      "Documents",
+      "Dokumente",
+      "musik",
+      "Nextcloud",
+      "setup.deb",
+      "id_rsa",
+      ".env.local",
+      ".envrc-notes",
+      "token.txt",
+      "notes.txt",
+      "backup-2021.tar",
+      "usr",
+      "tmp",
+      "home",
+      "google-chrome",
+      "dconf",
+      "autostart",
+      ".thunderbird",
+      "Templates",
+      "snap",
+      ".var",
+      "app",
+      "Downloads",
+      "Projects",
+      "app.kdbx",
+      "wallet.dat",
+      "x.lrcat",
+      "report.pdf",
+  };
+  const Use uses[] = {Use::core,      Use::vault,       Use::duplicates, Use::assistant,
+                      Use::leftovers, Use::userFolders, Use::move};
+  int asked = 0;
+  for (const Use use : uses)
+    for (const std::string& folder : folders) {
+      const std::optional<Protection::EntryNames> entries = judge.entryNames(folder, use);
+      if (!entries) continue;
+      ++asked;
+      for (const std::string name : names) {
+        const std::string folded = Protection::folded(name);
+        EXPECT_EQ(entries->refuses(name, folded), judge.judge(folder + "/" + name, use).has_value())
+            << folder << "/" << name << " for use " << static_cast<int>(use);
+      }
+    }
+  // Names decide for most folders; the folder's own path where they cannot.
+  EXPECT_GT(asked, 150);
+  for (const std::string& folder : {kHome + "/Projects", kHome + "/snap/signal-desktop/725",
+                                    kHome + "/.var/app/org.signal.Signal", kHome + "/snap/signal-desktop"})
+    EXPECT_TRUE(judge.entryNames(folder, Use::vault)) << folder;
+  for (const std::string& folder : {kHome + "/.ssh", kHome + "/snap/signal-desktop/725/.config", std::string("/")})
+    EXPECT_FALSE(judge.entryNames(folder, Use::vault)) << folder;
+  EXPECT_FALSE(judge.entryNames(kHome + "/Downloads", Use::move));
+}
+
 TEST(ProtectionTest, LeftoversNeverReachOutsideTheHome) {
   const Protection judge = judgeOfAnn();
   for (const std::string& path : {kHome, std::string("/var/tmp/ann-cache/obsidian"), std::string("/home/ann2/x"),
