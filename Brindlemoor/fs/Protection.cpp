@@ -208,7 +208,8 @@ void Protection::EntryNames::refuseFolded(std::string_view folded) {
   folded_.emplace_back(folded);
 }
 
-std::optional<Protection::EntryNames> Protection::entryNames(std::string_view folder, ProtectionUse use) const {
+std::optional<Protection::EntryNames> Protection::entryNames(std::string_view folder, ProtectionUse use,
+                                                             bool allowed) const {
   if (folder.empty() || folder.back() == '/' || containsNonASCII(folder)) return std::nullopt;
   if (use == ProtectionUse::move && folder == downloadFolder_) return std::nullopt;
   // Below a folder the judge allows, no place holds the folder (only a
@@ -216,7 +217,7 @@ std::optional<Protection::EntryNames> Protection::entryNames(std::string_view fo
   // lies below it), its path holds no library marker and no secret name:
   // an entry is refused only for being a place itself, a renamed store,
   // what stays whole, or for its own name.
-  if (judge(folder, use)) return std::nullopt;
+  if (!allowed && judge(folder, use)) return std::nullopt;
   char buffer[1024];
   std::string heap;
   const std::string_view foldedFolder = asciiLowered(folder, buffer, heap);

@@ -74,7 +74,9 @@ class Protection {
   // where names cannot tell: the judge refuses the folder, its path is not
   // plain ASCII or ends in "/", or its entries are judged by a rule of
   // their own (the installers right in the download folder).
-  std::optional<EntryNames> entryNames(std::string_view folder, ProtectionUse use) const;
+  // `allowed`: the caller knows the judge allows the folder (the names of
+  // its parent's entries said so).
+  std::optional<EntryNames> entryNames(std::string_view folder, ProtectionUse use, bool allowed = false) const;
   // Whether the Trash, its files/ or info/ or one of its parents below the
   // home is named (exact text of a normalised path).
   bool isTrashFolderOrAncestor(std::string_view path) const;

@@ -58,35 +58,59 @@ std::optional<Refusal> VaultPolicy::denyReasonForPath(const std::string& path) c
   return placeDenyReason(path, foldedPath(path));
 }
 
-VaultPolicy::EntryRules VaultPolicy::entryRules(const std::string& folder) const {
-  EntryRules rules;
-  if (folder.empty() || folder.back() == '/' || containsNonASCII(folder)) return rules;
-  rules.folded = foldedPath(folder);
+bool VaultPolicy::meetsHomeBelowSystemRoot(std::string_view folded) const {
+  return homeBelowSystemRoot_ && (pathIsWithin(folded, foldedHome_) || pathIsWithin(foldedHome_, folded));
+}
+
+bool VaultPolicy::namesRefusedIn(EntryRules& rules, const std::string& folder, bool allowed) const {
   // The home is judged by its own rules, not by the system folder it lies
   // in: what the folder above it holds is judged whole.
   if (homeBelowSystemRoot_ && foldedHome_.size() > rules.folded.size() + 1 && foldedHome_.starts_with(rules.folded) &&
       foldedHome_[rules.folded.size()] == '/' && foldedHome_.find('/', rules.folded.size() + 1) == std::string::npos)
-    return rules;
+    return false;
+  std::optional<Protection::EntryNames> names = paths_->protection().entryNames(folder, ProtectionUse::vault, allowed);
+  if (!names) return false;
+  rules.names = std::move(*names);
+  // A system folder's parent holds it as an entry; below the home's, none
+  // lies (nor above the home when it lies in one).
+  if (!homeBelowSystemRoot_ || !pathIsWithin(rules.folded, foldedHome_))
+    for (const std::string& root : foldedSystemRoots_) {
+      const size_t slash = root.rfind('/');
+      if (slash != std::string::npos && std::string_view(root).substr(0, slash) == rules.folded)
+        rules.names.refuseFolded(std::string_view(root).substr(slash + 1));
+    }
+  return true;
+}
+
+VaultPolicy::EntryRules VaultPolicy::entryRules(const std::string& folder) const {
+  EntryRules rules;
+  if (folder.empty() || folder.back() == '/' || containsNonASCII(folder)) return rules;
+  rules.folded = foldedPath(folder);
   if (const std::optional<Refusal> refusal = placeDenyReason(folder, rules.folded)) {
     // Only what stays whole is refused for its exact path; every other rule
-    // refuses what lies below the folder too.
-    if (refusal->place == ProtectionReason::staysWhole) return rules;
-    rules.refusesAll = rules.fast = true;
-  } else {
-    std::optional<Protection::EntryNames> names = paths_->protection().entryNames(folder, ProtectionUse::vault);
-    if (!names) return rules;
-    rules.names = std::move(*names);
-    // A system folder's parent holds it as an entry; below the home's,
-    // none lies (nor above the home when it lies in one).
-    const bool inHome = pathIsWithin(rules.folded, foldedHome_);
-    if (!homeBelowSystemRoot_ || !inHome)
-      for (const std::string& root : foldedSystemRoots_) {
-        const size_t slash = root.rfind('/');
-        if (slash != std::string::npos && std::string_view(root).substr(0, slash) == rules.folded)
-          rules.names.refuseFolded(std::string_view(root).substr(slash + 1));
-      }
-    rules.fast = true;
+    // refuses what lies below the folder too, but for the home inside a
+    // system folder, judged by its own rules.
+    if (refusal->place == ProtectionReason::staysWhole || pathIsWithin(foldedHome_, rules.folded)) return rules;
+    rules.refusesAll = true;
+  } else if (!namesRefusedIn(rules, folder, true)) {
+    return rules;
   }
+  rules.fast = true;
+  rules.personalMarkers = personalContentMarkerStart(rules.folded);
+  return rules;
+}
+
+VaultPolicy::EntryRules VaultPolicy::childRules(const EntryRules& parent, const std::string& child, bool denied,
+                                                const std::string& folded) const {
+  if (!parent.fast || folded.empty() || (denied && !parent.refusesAll) || meetsHomeBelowSystemRoot(folded))
+    return entryRules(child);
+  EntryRules rules;
+  rules.folded = folded;
+  if (parent.refusesAll)
+    rules.refusesAll = true;
+  else if (!namesRefusedIn(rules, child, true))
+    return entryRules(child);
+  rules.fast = true;
   rules.personalMarkers = personalContentMarkerStart(rules.folded);
   return rules;
 }

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "base/CleanerError.h"
 #include "fs/CoreFileSystem.h"
@@ -318,29 +319,31 @@ TEST_F(VaultPolicyTest, EveryEntryOfAFixtureHomeIsJudgedByItsFolderAsByItsWholeP
       VaultPolicy(test::pathsOf("/home/nobody"), systemFolders(), VCSIgnoreCheck{}),
   };
   for (const VaultPolicy& judged : policies) {
-    int byNames = 0;
-    int whole = 0;
-    std::vector<std::string> folders = {tree.root(), home};
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(home))
-      if (entry.is_directory()) folders.push_back(entry.path().string());
-    for (const std::string& folder : folders) {
-      const VaultPolicy::EntryRules rules = judged.entryRules(folder);
-      byNames += rules.fast && !rules.refusesAll;
-      whole += rules.refusesAll;
-      std::string folded;
-      for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        const std::string child = entry.path().string();
-        const std::string name = entry.path().filename().string();
-        EXPECT_EQ(judged.deniesEntry(rules, child, name, folded), judged.denyReasonForPath(child).has_value())
-            << child << " in the home of " << judged.home();
-        if (!folded.empty()) {
-          EXPECT_EQ(folded, foldedPath(child)) << child;
-          EXPECT_EQ(isPersonalContentFolded(folded, rules.personalMarkers), isPersonalContentPath(child)) << child;
-        }
-      }
-    }
+    int folders = 0;
+    int fast = 0;
+    // As the walks go: each folder's rules from its parent's.
+    std::function<void(const std::string&, const VaultPolicy::EntryRules&)> walk =
+        [&](const std::string& folder, const VaultPolicy::EntryRules& rules) {
+          ++folders;
+          fast += rules.fast;
+          std::string folded;
+          for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+            const std::string child = entry.path().string();
+            const std::string name = entry.path().filename().string();
+            const bool denied = judged.deniesEntry(rules, child, name, folded);
+            EXPECT_EQ(denied, judged.denyReasonForPath(child).has_value())
+                << child << " in the home of " << judged.home();
+            if (!folded.empty()) {
+              EXPECT_EQ(folded, foldedPath(child)) << child;
+              EXPECT_EQ(isPersonalContentFolded(folded, rules.personalMarkers), isPersonalContentPath(child)) << child;
+            }
+            if (!entry.is_symlink() && entry.is_directory())
+              walk(child, judged.childRules(rules, child, denied, folded));
+          }
+        };
+    walk(tree.root(), judged.entryRules(tree.root()));
     // The folders' own paths decide for nearly all of them.
-    EXPECT_GT(byNames + whole, static_cast<int>(folders.size()) * 3 / 4) << judged.home();
+    EXPECT_GT(fast, folders * 3 / 4) << judged.home();
   }
 }
 
