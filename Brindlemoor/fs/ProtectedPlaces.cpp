@@ -26,9 +26,9 @@ const std::vector<ProtectedPlace>& protectedPlaces() {
   using enum PlaceUse;
   constexpr unsigned kOwnFolder = core | vault | assistantHidden | userFolder;
   constexpr unsigned kKeptFirst = kOwnFolder | keepFirst;
-  constexpr unsigned kSecretStore = core | vault | duplicatesExclusion | assistantHidden;
   // A person's mail, browser profiles and desktop settings.
-  constexpr unsigned kPersonal = kSecretStore;
+  constexpr unsigned kPersonal = core | vault | duplicatesExclusion | assistantHidden;
+  constexpr unsigned kSecretStore = kPersonal | renamedToo;
   // The Chromium family's profiles hold the caches the catalogue cleans, so
   // the core walks them; nothing else takes anything from them.
   constexpr unsigned kProfileWithCaches = vault | duplicatesExclusion | assistantHidden;
@@ -47,6 +47,12 @@ const std::vector<ProtectedPlace>& protectedPlaces() {
       {".config", kAppData},
       {".config/git", static_cast<unsigned>(core)},
       {".local/share", kAppData},
+      // The same folders of a snap (each revision, "common" too) and of a
+      // Flatpak.
+      {"snap/*/*/.config", kAppData},
+      {"snap/*/*/.local/share", kAppData},
+      {".var/app/*/config", kAppData},
+      {".var/app/*/data", kAppData},
       // Folders a sync client mirrors: what goes to the Trash here goes
       // from every device.
       {"Nextcloud", vault | cloud | duplicatesExclusion},
@@ -155,40 +161,68 @@ bool isWordByte(char c) {
   return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || static_cast<unsigned char>(c) >= 0x80;
 }
 
+// Whether `test` holds for one of the runs of `name`'s bytes that `inWord` accepts.
+template <typename InWord, typename Test>
+bool anyWord(std::string_view name, InWord inWord, Test test) {
+  for (size_t at = 0; at < name.size();) {
+    if (!inWord(name[at])) {
+      ++at;
+      continue;
+    }
+    size_t end = at;
+    while (end < name.size() && inWord(name[end])) ++end;
+    if (test(name.substr(at, end - at))) return true;
+    at = end;
+  }
+  return false;
+}
+
 }  // namespace
 
+bool isRenameSeparator(char c) {
+  return c != '/' && static_cast<unsigned char>(c) < 0x80 && !(c >= 'a' && c <= 'z') && !(c >= 'A' && c <= 'Z') &&
+         !(c >= '0' && c <= '9');
+}
+
 bool isSecretComponent(std::string_view name) {
+  // Stores: kept when renamed.
+  static constexpr std::string_view kStores[] = {
+      ".ssh", ".gnupg", ".aws", ".pki", ".kube", ".password-store", ".netrc", ".git-credentials", ".electrum",
+  };
   static constexpr std::string_view kNames[] = {
-      ".ssh",      ".gnupg",     ".aws",   ".pki",    ".kube",   ".password-store",
-      ".env",      ".envrc",     ".netrc", ".npmrc",  ".pypirc", ".git-credentials",
-      ".electrum", "wallet.dat", "backup", "backups",
+      ".env", ".envrc", ".npmrc", ".pypirc", "wallet.dat", "backup", "backups",
   };
   static constexpr std::string_view kKeyFilePrefixes[] = {"id_rsa", "id_dsa", "id_ecdsa", "id_ed25519"};
   static constexpr std::string_view kSuffixes[] = {".pem",      ".p12",         ".key",  ".pfx",
                                                    ".keychain", ".keychain-db", ".kdbx", ".env"};
   static constexpr std::string_view kWords[] = {"keychain", "keychains", "credential", "credentials",
                                                 "secret",   "secrets",   "token",      "tokens"};
-  for (std::string_view exact : kNames)
-    if (name == exact) return true;
-  // Environment files: ".env.local", "prod.env", "prod.env.local".
-  if (name.starts_with(".env.") || name.find(".env.") != std::string_view::npos) return true;
-  for (std::string_view prefix : kKeyFilePrefixes)
-    if (name.starts_with(prefix)) return true;
-  for (std::string_view suffix : kSuffixes)
-    if (name.size() > suffix.size() && name.ends_with(suffix)) return true;
-  for (size_t at = 0; at < name.size();) {
-    if (!isWordByte(name[at])) {
-      ++at;
-      continue;
-    }
-    size_t end = at;
-    while (end < name.size() && isWordByte(name[end])) ++end;
-    const std::string_view word = name.substr(at, end - at);
+  if (name.empty()) return false;
+  // Asked of every entry a walk meets: whole names and prefixes are only
+  // compared where the first byte can begin one.
+  if (name[0] == '.')
+    for (std::string_view store : kStores)
+      if (name.starts_with(store) && (name.size() == store.size() || isRenameSeparator(name[store.size()])))
+        return true;
+  if (name[0] == '.' || name[0] == 'w' || name[0] == 'b')
+    for (std::string_view exact : kNames)
+      if (name == exact) return true;
+  if (name[0] == 'i')
+    for (std::string_view prefix : kKeyFilePrefixes)
+      if (name.starts_with(prefix)) return true;
+  if (const size_t lastDot = name.rfind('.'); lastDot != std::string_view::npos) {
+    // Each suffix holds one dot, its first byte.
+    const std::string_view tail = name.substr(lastDot);
+    for (std::string_view suffix : kSuffixes)
+      if (tail == suffix) return true;
+    // Environment files: ".env.local", "prod.env", "prod.env.local".
+    if (name.find(".env.") != std::string_view::npos) return true;
+  }
+  return anyWord(name, isWordByte, [](std::string_view word) {
     for (std::string_view secret : kWords)
       if (word == secret) return true;
-    at = end;
-  }
-  return false;
+    return false;
+  });
 }
 
 const std::vector<std::string>& libraryMarkers() {
@@ -196,6 +230,17 @@ const std::vector<std::string>& libraryMarkers() {
                                                    ".migratedaplibrary", ".lrcat",        ".lrdata",
                                                    ".cocatalog",         ".sparsebundle"};
   return markers;
+}
+
+bool holdsLibraryMarker(std::string_view folded) {
+  // Each marker begins with "."; most names hold one dot or none.
+  static const std::vector<std::string>& markers = libraryMarkers();
+  for (size_t dot = folded.find('.'); dot != std::string_view::npos; dot = folded.find('.', dot + 1)) {
+    const std::string_view rest = folded.substr(dot);
+    for (const std::string& marker : markers)
+      if (rest.starts_with(marker)) return true;
+  }
+  return false;
 }
 
 namespace {
@@ -238,6 +283,16 @@ bool holdsMarker(std::string_view folded, std::string_view marker, size_t from) 
   return false;
 }
 
+bool isAsciiLetter(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+bool beginsPersonalWord(std::string_view word) {
+  for (std::string_view prefix : kPersonalWordPrefixes)
+    if (word.starts_with(prefix)) return true;
+  return false;
+}
+
 std::string_view lastPathPiece(std::string_view path) {
   while (!path.empty() && path.back() == '/') path.remove_suffix(1);
   const size_t slash = path.rfind('/');
@@ -254,9 +309,13 @@ bool isPersonalContentFolded(std::string_view folded, size_t markersFrom) {
   if (isSecretComponent(name)) return true;
   for (std::string_view settings : kSettingsFileNames)
     if (name == settings) return true;
-  for (std::string_view word : textWords(name, false))
-    for (std::string_view prefix : kPersonalWordPrefixes)
-      if (word.starts_with(prefix)) return true;
+  if (containsNonASCII(name)) {
+    for (std::string_view word : textWords(name, false))
+      if (beginsPersonalWord(word)) return true;
+  } else {
+    // The same words where every letter is an ASCII one.
+    if (anyWord(name, isAsciiLetter, beginsPersonalWord)) return true;
+  }
   const size_t dot = name.rfind('.');
   return dot != std::string_view::npos && dot != 0 && personalExtensions().contains(name.substr(dot + 1));
 }

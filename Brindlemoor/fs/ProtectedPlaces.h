@@ -30,10 +30,14 @@ enum class PlaceUse : unsigned {
   whole = 1u << 7,
   // A duplicate's copy here is the one kept first.
   keepFirst = 1u << 8,
+  // A secret store: a copy renamed beside it (its name, a separator and
+  // anything after) is the store too.
+  renamedToo = 1u << 9,
 };
 
 // One place below the home folder, as a desktop writes it, with its uses and,
-// for a user folder, its key in user-dirs.dirs.
+// for a user folder, its key in user-dirs.dirs. A "*" component stands for
+// any one name (a snap's revision, a Flatpak's id).
 struct ProtectedPlace {
   std::string_view relative;
   unsigned uses;
@@ -51,10 +55,16 @@ std::vector<std::string> protectedPlacesFor(PlaceUse use);
 const std::vector<std::string>& systemFolders();
 
 // Whether one path component, folded (canonical composition, lower case),
-// names secrets wherever it stands: compared whole, never as part of a name.
+// names secrets wherever it stands: compared whole, never as part of a name,
+// except a secret store renamed (".ssh.bak", ".gnupg-old").
 bool isSecretComponent(std::string_view folded);
+// Whether `c`, right after a secret store's name, makes the name a renamed
+// copy of the store: an ASCII byte that is neither a letter, a digit nor "/".
+bool isRenameSeparator(char c);
 // Markers of a photo or image library inside a folded path.
 const std::vector<std::string>& libraryMarkers();
+// Whether a folded path or name holds one of them.
+bool holdsLibraryMarker(std::string_view folded);
 
 // Whether a folded path looks like the user's own content: a marker of
 // browser storage, cookies, credentials or tokens anywhere in it (looked for

@@ -72,6 +72,28 @@ std::string_view asciiLowered(std::string_view text, char (&buffer)[1024], std::
   return std::string_view(out, text.size());
 }
 
+// Whether the components of `path` from `from` on (at a "/") begin with
+// those of `pattern`, a "*" standing for any one name; with `exact`, there
+// are no more.
+bool matchesComponents(std::string_view path, std::string_view pattern, size_t from, bool exact) {
+  size_t p = from;
+  size_t q = from;
+  while (q < pattern.size()) {
+    // Both stand at a "/".
+    if (p >= path.size() || path[p] != '/') return false;
+    size_t patternEnd = pattern.find('/', q + 1);
+    if (patternEnd == std::string_view::npos) patternEnd = pattern.size();
+    size_t pathEnd = path.find('/', p + 1);
+    if (pathEnd == std::string_view::npos) pathEnd = path.size();
+    const std::string_view want = pattern.substr(q + 1, patternEnd - q - 1);
+    const std::string_view name = path.substr(p + 1, pathEnd - p - 1);
+    if (name.empty() || (want != "*" && want != name)) return false;
+    p = pathEnd;
+    q = patternEnd;
+  }
+  return exact ? p == path.size() : p == path.size() || path[p] == '/';
+}
+
 bool hasSecretComponentIn(std::string_view folded) {
   size_t at = 0;
   while (at < folded.size()) {
@@ -89,17 +111,40 @@ std::string Protection::folded(std::string_view path) {
   return foldedForComparison(path);
 }
 
+bool Protection::Place::at(std::string_view foldedPath) const {
+  if (wildFrom != std::string::npos)
+    return foldedPath.size() >= wildFrom && std::memcmp(foldedPath.data(), folded.data(), wildFrom) == 0 &&
+           matchesComponents(foldedPath, folded, wildFrom, false);
+  if (within(foldedPath, folded)) return true;
+  // A secret store renamed beside itself, and what lies in it.
+  return (uses & bit(PlaceUse::renamedToo)) && foldedPath.size() > folded.size() &&
+         std::memcmp(foldedPath.data(), folded.data(), folded.size()) == 0 &&
+         isRenameSeparator(foldedPath[folded.size()]);
+}
+
 Protection::Protection(const HomePaths& paths, const std::vector<std::string>& userFolders, std::string downloadFolder)
     : home_(paths.home), foldedHome_(folded(paths.home)), downloadFolder_(std::move(downloadFolder)) {
   if (downloadFolder_.empty()) downloadFolder_ = (home_ == "/" ? "" : home_) + "/Downloads";
   const std::string trash = normalisedHomeTrash(paths);
   if (!trash.empty()) foldedTrash_ = folded(trash);
   const std::string homeSlash = home_ == "/" ? "/" : home_ + "/";
+  // Without its last "/", so a pattern's components begin at one.
+  const std::string foldedHomeSlash = folded(homeSlash);
+  const size_t homeEnd = homeSlash.size() - 1;
+  const size_t foldedHomeEnd = foldedHomeSlash.size() - 1;
   wholeFolders_.push_back(home_);
   for (const ProtectedPlace& place : protectedPlaces()) {
     const std::string absolute = homeSlash + std::string(place.relative);
-    if (place.has(PlaceUse::whole)) wholeFolders_.push_back(absolute);
-    if (place.uses != bit(PlaceUse::whole)) places_.push_back({folded(absolute), place.uses});
+    const bool wild = ("/" + std::string(place.relative) + "/").find("/*/") != std::string::npos;
+    if (place.has(PlaceUse::whole)) {
+      if (wild)
+        wholePatterns_.push_back({absolute, homeEnd});
+      else
+        wholeFolders_.push_back(absolute);
+    }
+    if (place.uses != bit(PlaceUse::whole))
+      places_.push_back(
+          {foldedHomeSlash + folded(place.relative), place.uses, wild ? foldedHomeEnd : std::string::npos});
   }
   const unsigned ownFolder =
       bit(PlaceUse::core) | bit(PlaceUse::vault) | bit(PlaceUse::assistantHidden) | bit(PlaceUse::userFolder);
@@ -131,20 +176,101 @@ std::optional<ProtectionReason> Protection::judgeFolded(std::string_view path, s
   if (wholeCounts(use) && !foldedTrash_.empty() && within(foldedPath, foldedTrash_)) return ProtectionReason::trash;
   const unsigned asked = usesAsked(use);
   for (const Place& place : places_) {
-    if ((place.uses & asked) == 0 || !within(foldedPath, place.folded)) continue;
+    if ((place.uses & asked) == 0 || !place.at(foldedPath)) continue;
     // Leftovers may lie in the folders where apps keep their data, never be one.
     if (leftovers && (place.uses & bit(PlaceUse::appData))) {
-      if (foldedPath.size() == place.folded.size()) return ProtectionReason::staysWhole;
+      if (place.wildFrom == std::string::npos ? foldedPath.size() == place.folded.size()
+                                              : matchesComponents(foldedPath, place.folded, place.wildFrom, true))
+        return ProtectionReason::staysWhole;
       continue;
     }
     if (use == ProtectionUse::vault && (place.uses & bit(PlaceUse::cloud))) return ProtectionReason::cloudStorage;
     return ProtectionReason::personalPlace;
   }
-  if (wholeCounts(use))
-    for (const std::string& marker : libraryMarkers())
-      if (foldedPath.find(marker) != std::string_view::npos) return ProtectionReason::photoLibrary;
+  if (wholeCounts(use) && holdsLibraryMarker(foldedPath)) return ProtectionReason::photoLibrary;
   if (namesCount(use) && hasSecretComponentIn(foldedPath)) return ProtectionReason::secretName;
   return std::nullopt;
+}
+
+bool Protection::EntryNames::refuses(std::string_view name, std::string_view folded) const {
+  for (const std::string& refused : folded_)
+    if (folded == refused) return true;
+  for (const std::string& refused : exact_)
+    if (name == refused) return true;
+  for (const std::string& store : renamed_)
+    if (folded.size() > store.size() && folded.starts_with(store) && isRenameSeparator(folded[store.size()]))
+      return true;
+  if (markers_ && holdsLibraryMarker(folded)) return true;
+  return secrets_ && isSecretComponent(folded);
+}
+
+void Protection::EntryNames::refuseFolded(std::string_view folded) {
+  folded_.emplace_back(folded);
+}
+
+std::optional<Protection::EntryNames> Protection::entryNames(std::string_view folder, ProtectionUse use,
+                                                             bool allowed) const {
+  if (folder.empty() || folder.back() == '/' || containsNonASCII(folder)) return std::nullopt;
+  if (use == ProtectionUse::move && folder == downloadFolder_) return std::nullopt;
+  // Below a folder the judge allows, no place holds the folder (only a
+  // leftover's folder where apps keep data may, and it never refuses what
+  // lies below it), its path holds no library marker and no secret name:
+  // an entry is refused only for being a place itself, a renamed store,
+  // what stays whole, or for its own name.
+  if (!allowed && judge(folder, use)) return std::nullopt;
+  char buffer[1024];
+  std::string heap;
+  const std::string_view foldedFolder = asciiLowered(folder, buffer, heap);
+  // The last component of `path` when `path` is an entry of `parent`.
+  auto childName = [](std::string_view path, std::string_view parent) -> std::optional<std::string_view> {
+    if (path.size() <= parent.size() + 1 || !path.starts_with(parent) || path[parent.size()] != '/')
+      return std::nullopt;
+    const std::string_view name = path.substr(parent.size() + 1);
+    if (name.find('/') != std::string_view::npos) return std::nullopt;
+    return name;
+  };
+  EntryNames names;
+  const unsigned asked = usesAsked(use);
+  for (const Place& place : places_) {
+    if ((place.uses & asked) == 0) continue;
+    if (place.wildFrom != std::string::npos) {
+      const size_t slash = place.folded.rfind('/');
+      const std::string_view parent = std::string_view(place.folded).substr(0, slash);
+      const std::string_view last = std::string_view(place.folded).substr(slash + 1);
+      if (foldedFolder.size() < place.wildFrom ||
+          std::memcmp(foldedFolder.data(), place.folded.data(), place.wildFrom) != 0 ||
+          !matchesComponents(foldedFolder, parent, place.wildFrom, true))
+        continue;
+      if (last == "*") return std::nullopt;  // every entry is one
+      names.folded_.emplace_back(last);
+      continue;
+    }
+    if (const std::optional<std::string_view> name = childName(place.folded, foldedFolder)) {
+      names.folded_.emplace_back(*name);
+      if (place.uses & bit(PlaceUse::renamedToo)) names.renamed_.emplace_back(*name);
+    }
+  }
+  if (wholeCounts(use)) {
+    if (!foldedTrash_.empty())
+      if (const std::optional<std::string_view> name = childName(foldedTrash_, foldedFolder))
+        names.folded_.emplace_back(*name);
+    for (const std::vector<std::string>* exact : {&wholeFolders_, &trashFolders_})
+      for (const std::string& path : *exact)
+        if (const std::optional<std::string_view> name = childName(path, folder)) names.exact_.emplace_back(*name);
+    for (const WholePattern& pattern : wholePatterns_) {
+      const size_t slash = pattern.path.rfind('/');
+      const std::string_view parent = std::string_view(pattern.path).substr(0, slash);
+      const std::string_view last = std::string_view(pattern.path).substr(slash + 1);
+      if (folder.size() < pattern.wildFrom || std::memcmp(folder.data(), pattern.path.data(), pattern.wildFrom) != 0 ||
+          !matchesComponents(folder, parent, pattern.wildFrom, true))
+        continue;
+      if (last == "*") return std::nullopt;
+      names.exact_.emplace_back(last);
+    }
+    names.markers_ = true;
+  }
+  names.secrets_ = namesCount(use);
+  return names;
 }
 
 bool Protection::holdsProtectedBelow(std::string_view folder) const {
@@ -168,7 +294,12 @@ bool Protection::isTrashFolderOrAncestor(std::string_view path) const {
 }
 
 bool Protection::staysWhole(std::string_view path) const {
-  return std::find(wholeFolders_.begin(), wholeFolders_.end(), path) != wholeFolders_.end();
+  if (std::find(wholeFolders_.begin(), wholeFolders_.end(), path) != wholeFolders_.end()) return true;
+  for (const WholePattern& pattern : wholePatterns_)
+    if (path.size() >= pattern.wildFrom && std::memcmp(path.data(), pattern.path.data(), pattern.wildFrom) == 0 &&
+        matchesComponents(path, pattern.path, pattern.wildFrom, true))
+      return true;
+  return false;
 }
 
 }  // namespace bm

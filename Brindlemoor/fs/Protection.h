@@ -50,6 +50,33 @@ class Protection {
   // For walks that ask about every entry: whether a place the core refuses
   // lies strictly below `folder` (if none does, only names are left to test).
   bool holdsProtectedBelow(std::string_view folder) const;
+
+  // What the judge refuses among the entries of one folder it allows, for
+  // walks that ask about every entry: worked out once per folder, so that
+  // an entry is then judged by its name alone, as its whole path would be.
+  class EntryNames {
+   public:
+    // Whether the entry `name` (plain ASCII) is refused; `folded` is the
+    // name lower-cased.
+    bool refuses(std::string_view name, std::string_view folded) const;
+    // An entry of this name, compared folded, is refused too.
+    void refuseFolded(std::string_view folded);
+
+   private:
+    friend class Protection;
+    std::vector<std::string> folded_;   // places, the Trash
+    std::vector<std::string> exact_;    // what stays whole: exact text
+    std::vector<std::string> renamed_;  // secret stores, renamed copies refused
+    bool markers_ = false;              // a photo library's marker in the name
+    bool secrets_ = false;              // a name that names secrets
+  };
+  // The names for the entries of `folder` (folder + "/" + name), or nothing
+  // where names cannot tell: the judge refuses the folder, its path is not
+  // plain ASCII or ends in "/", or its entries are judged by a rule of
+  // their own (the installers right in the download folder).
+  // `allowed`: the caller knows the judge allows the folder (the names of
+  // its parent's entries said so).
+  std::optional<EntryNames> entryNames(std::string_view folder, ProtectionUse use, bool allowed = false) const;
   // Whether the Trash, its files/ or info/ or one of its parents below the
   // home is named (exact text of a normalised path).
   bool isTrashFolderOrAncestor(std::string_view path) const;
@@ -63,6 +90,14 @@ class Protection {
   struct Place {
     std::string folded;  // absolute
     unsigned uses;
+    // Where "*" components may begin (the home's own path is taken as it
+    // is), or npos for a place without any.
+    size_t wildFrom = std::string::npos;
+    bool at(std::string_view foldedPath) const;  // at or below it
+  };
+  struct WholePattern {
+    std::string path;  // exact
+    size_t wildFrom;
   };
 
   std::string home_;
@@ -72,6 +107,7 @@ class Protection {
   std::vector<Place> places_;
   std::vector<std::string> trashFolders_;  // exact
   std::vector<std::string> wholeFolders_;  // exact, the home first
+  std::vector<WholePattern> wholePatterns_;
 };
 
 }  // namespace bm

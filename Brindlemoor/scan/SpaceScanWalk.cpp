@@ -219,9 +219,8 @@ class SpaceScanWalk {
   // scratchPath and its folded form, when worked out, in foldedScratch.
   void measureEntry(Frame& top, const char* name) {
     joinPathInto(state_.scratchPath, top.path, name);
-    if (isVersionControlFolderName(name) ||
-        state_.vault->deniesEntry(top.rules, state_.scratchPath, name, state_.foldedScratch))
-      top.walk.refused = true;
+    state_.entryDenied = state_.vault->deniesEntry(top.rules, state_.scratchPath, name, state_.foldedScratch);
+    if (state_.entryDenied || isVersionControlFolderName(name)) top.walk.refused = true;
   }
 
   // True when the walk must stop (cancelled or at the deadline).
@@ -293,7 +292,9 @@ class SpaceScanWalk {
     child.path = std::move(path);
     child.depth = top.depth + 1;
     child.latest = status->modified.seconds;
-    if (state_.vault) child.rules = state_.vault->entryRules(child.path);
+    // measureEntry judged this entry and left its folded path.
+    if (state_.vault)
+      child.rules = state_.vault->childRules(top.rules, child.path, state_.entryDenied, state_.foldedScratch);
     state_.currentPath = child.path;
     stack.push_back(std::move(child));
   }

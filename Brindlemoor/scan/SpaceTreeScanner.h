@@ -106,6 +106,7 @@ struct SpaceTreeScanner {
     // The vault's rules that each entry is measured by; nullptr measures nothing.
     const VaultPolicy* vault = nullptr;
     std::string foldedScratch;
+    bool entryDenied = false;  // what the vault's rules said of the last entry measured
     // Idle workers take subfolders from here; nullptr walks alone.
     SpaceWorkSharing* sharing = nullptr;
     // Item results finished by this worker.

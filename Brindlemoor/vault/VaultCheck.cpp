@@ -311,7 +311,8 @@ std::variant<Refusal, VaultPolicy::FolderSizes> VaultPolicy::walkFolder(int fd, 
       }
       const int depth = top.depth + 1;
       const int childFd = opened.get();
-      stack.push_back(Pending{childFd, std::move(opened), child, std::move(listing), {}, depth, 0, entryRules(child)});
+      EntryRules rules = childRules(top.rules, child, false, foldedChild);
+      stack.push_back(Pending{childFd, std::move(opened), child, std::move(listing), {}, depth, 0, std::move(rules)});
     } else if (status->isRegular()) {
       if (DatalessPredicate::isDataless(*status, child)) return RefusalKind::datalessFile;
       if (!inRepository && (foldedChild.empty() ? isPersonalContentPath(child)

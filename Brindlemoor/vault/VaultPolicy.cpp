@@ -58,13 +58,58 @@ std::optional<Refusal> VaultPolicy::denyReasonForPath(const std::string& path) c
   return placeDenyReason(path, foldedPath(path));
 }
 
+bool VaultPolicy::meetsHomeBelowSystemRoot(std::string_view folded) const {
+  return homeBelowSystemRoot_ && (pathIsWithin(folded, foldedHome_) || pathIsWithin(foldedHome_, folded));
+}
+
+bool VaultPolicy::namesRefusedIn(EntryRules& rules, const std::string& folder, bool allowed) const {
+  // The home is judged by its own rules, not by the system folder it lies
+  // in: what the folder above it holds is judged whole.
+  if (homeBelowSystemRoot_ && foldedHome_.size() > rules.folded.size() + 1 && foldedHome_.starts_with(rules.folded) &&
+      foldedHome_[rules.folded.size()] == '/' && foldedHome_.find('/', rules.folded.size() + 1) == std::string::npos)
+    return false;
+  std::optional<Protection::EntryNames> names = paths_->protection().entryNames(folder, ProtectionUse::vault, allowed);
+  if (!names) return false;
+  rules.names = std::move(*names);
+  // A system folder's parent holds it as an entry; below the home's, none
+  // lies (nor above the home when it lies in one).
+  if (!homeBelowSystemRoot_ || !pathIsWithin(rules.folded, foldedHome_))
+    for (const std::string& root : foldedSystemRoots_) {
+      const size_t slash = root.rfind('/');
+      if (slash != std::string::npos && std::string_view(root).substr(0, slash) == rules.folded)
+        rules.names.refuseFolded(std::string_view(root).substr(slash + 1));
+    }
+  return true;
+}
+
 VaultPolicy::EntryRules VaultPolicy::entryRules(const std::string& folder) const {
   EntryRules rules;
-  // Library markers and secret names hold no "/": below a folder that no
-  // rule refuses, only an entry's own name can bring them in. The place
-  // rules still see the whole path.
-  if (containsNonASCII(folder) || denyReasonForPath(folder)) return rules;
+  if (folder.empty() || folder.back() == '/' || containsNonASCII(folder)) return rules;
   rules.folded = foldedPath(folder);
+  if (const std::optional<Refusal> refusal = placeDenyReason(folder, rules.folded)) {
+    // Only what stays whole is refused for its exact path; every other rule
+    // refuses what lies below the folder too, but for the home inside a
+    // system folder, judged by its own rules.
+    if (refusal->place == ProtectionReason::staysWhole || pathIsWithin(foldedHome_, rules.folded)) return rules;
+    rules.refusesAll = true;
+  } else if (!namesRefusedIn(rules, folder, true)) {
+    return rules;
+  }
+  rules.fast = true;
+  rules.personalMarkers = personalContentMarkerStart(rules.folded);
+  return rules;
+}
+
+VaultPolicy::EntryRules VaultPolicy::childRules(const EntryRules& parent, const std::string& child, bool denied,
+                                                const std::string& folded) const {
+  if (!parent.fast || folded.empty() || (denied && !parent.refusesAll) || meetsHomeBelowSystemRoot(folded))
+    return entryRules(child);
+  EntryRules rules;
+  rules.folded = folded;
+  if (parent.refusesAll)
+    rules.refusesAll = true;
+  else if (!namesRefusedIn(rules, child, true))
+    return entryRules(child);
   rules.fast = true;
   rules.personalMarkers = personalContentMarkerStart(rules.folded);
   return rules;
@@ -72,7 +117,7 @@ VaultPolicy::EntryRules VaultPolicy::entryRules(const std::string& folder) const
 
 bool VaultPolicy::deniesEntry(const EntryRules& rules, const std::string& child, std::string_view name,
                               std::string& folded) const {
-  if (!rules.fast || containsNonASCII(name) || child.size() != rules.folded.size() + 1 + name.size()) {
+  if (!rules.fast || child.size() != rules.folded.size() + 1 + name.size()) {
     folded.clear();
     return denyReasonForPath(child).has_value();
   }
@@ -81,9 +126,15 @@ bool VaultPolicy::deniesEntry(const EntryRules& rules, const std::string& child,
   folded += '/';
   const size_t start = folded.size();
   folded += name;
-  for (size_t i = start; i < folded.size(); ++i)
-    if (folded[i] >= 'A' && folded[i] <= 'Z') folded[i] = static_cast<char>(folded[i] - 'A' + 'a');
-  return placeDenyReason(child, folded).has_value();
+  for (size_t i = start; i < folded.size(); ++i) {
+    const char c = folded[i];
+    if (static_cast<unsigned char>(c) >= 0x80) {
+      folded.clear();
+      return denyReasonForPath(child).has_value();
+    }
+    if (c >= 'A' && c <= 'Z') folded[i] = static_cast<char>(c - 'A' + 'a');
+  }
+  return rules.refusesAll || rules.names.refuses(name, std::string_view(folded).substr(start));
 }
 
 std::string VaultPolicy::expandTilde(const std::string& path) const {

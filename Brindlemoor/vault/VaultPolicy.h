@@ -35,9 +35,11 @@ class VaultPolicy {
   // What a folder's own path decides for the entries a walk finds in it,
   // worked out once per folder.
   struct EntryRules {
-    std::string folded;          // the folder's folded path when it is ASCII and refused by no rule
-    bool fast = false;           // whether `folded` holds it
-    size_t personalMarkers = 0;  // where isPersonalContentFolded looks for markers
+    std::string folded;            // the folder's folded path when it is ASCII
+    bool fast = false;             // whether `folded` holds it and one of the two below decides
+    bool refusesAll = false;       // the folder is refused for a reason all it holds shares
+    Protection::EntryNames names;  // else: what of its entries is refused, by name
+    size_t personalMarkers = 0;    // where isPersonalContentFolded looks for markers
   };
   // One open folder on the walk's stack.
   struct Pending {
@@ -82,6 +84,11 @@ class VaultPolicy {
   std::optional<Refusal> denyReasonForPath(const std::string& path) const;
 
   EntryRules entryRules(const std::string& folder) const;
+  // The same for `child`, an entry of the folder of `parent` that
+  // deniesEntry judged `denied`, leaving `folded`: worked out from the
+  // parent's rules where they tell, without judging the whole path again.
+  EntryRules childRules(const EntryRules& parent, const std::string& child, bool denied,
+                        const std::string& folded) const;
   // Whether denyReasonForPath refuses `child`, which is the folder's path,
   // "/" and `name`. `folded` is scratch space, left holding the child's
   // folded path, or empty when the check took the whole path.
@@ -126,6 +133,12 @@ class VaultPolicy {
   // The rules about where a path lies (system roots, the home folder, the
   // protected folders, the Trash), given its folded form.
   std::optional<Refusal> placeDenyReason(const std::string& path, std::string_view folded) const;
+  // Fills `rules` (its folded path set) with the names refused among the
+  // entries of a folder; false where names cannot tell.
+  bool namesRefusedIn(EntryRules& rules, const std::string& folder, bool allowed) const;
+  // Whether the folded path is the home, lies in it or above it, where the
+  // home's own rules meet those of a system folder it lies in.
+  bool meetsHomeBelowSystemRoot(std::string_view folded) const;
 
   std::shared_ptr<const PathPolicy> paths_;
   std::string home_;

@@ -193,7 +193,9 @@ TEST_F(PathPolicyTest, ProtectedLocations) {
       {home + "/.envrc-notes", false, false},
       {home + "/.environment", false, false},
       {home + "/Projects/backup-tool", false, false},
-      {home + "/.netrc-old/x", false, false},
+      {home + "/.netrcs/x", false, false},
+      // A secret store renamed beside itself is still the store.
+      {home + "/.netrc-old/x", true, true},
       // Secret names anywhere on the disk.
       {"/opt/Backups/x", true, false},
       {"/opt/backup-tool/x", false, false},
@@ -201,7 +203,8 @@ TEST_F(PathPolicyTest, ProtectedLocations) {
       {"/opt/.envrc", true, false},
       {"/opt/site/.env.local", true, false},
       {"/opt/.keychain/host-sh", true, false},
-      {"/opt/.aws-cli/x", false, false},
+      {"/opt/.aws-cli/x", true, false},
+      {"/opt/.awsome/x", false, false},
       {"/opt/.aws", true, false},
       {"/opt/.AWS/config", true, false},
       {"/opt/x.aws", false, false},

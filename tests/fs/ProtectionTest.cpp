@@ -88,6 +88,276 @@ TEST(ProtectionTest, OneAnswerPerPathAndUse) {
   }
 }
 
+// A snap's and a Flatpak's own settings and data folders have the
+// protection of ~/.config and ~/.local/share, for every use: the vault never
+// moves them or what they hold, a leftover may lie in them but is never one,
+// and the core still cleans the caches the catalogue knows inside.
+TEST(ProtectionTest, AppDataInsideSnapsAndFlatpaksIsProtectedAsTheFoldersItStandsFor) {
+  const Protection judge = judgeOfAnn();
+  const std::optional<Reason> allowed;
+  struct Case {
+    std::string relative;
+    std::optional<Reason> vault;
+    std::optional<Reason> leftovers;
+    std::optional<Reason> core;
+  };
+  const Case cases[] = {
+      // What they stand for.
+      {".config", Reason::staysWhole, Reason::staysWhole, allowed},
+      {".config/Signal/sql/db.sqlite", Reason::personalPlace, allowed, allowed},
+      {".local/share/Signal", Reason::personalPlace, allowed, allowed},
+      // A snap's, every revision and "common".
+      {"snap/signal-desktop/725/.config", Reason::staysWhole, Reason::staysWhole, allowed},
+      {"snap/signal-desktop/725/.config/Signal/sql/db.sqlite", Reason::personalPlace, allowed, allowed},
+      {"snap/signal-desktop/725/.config/Signal/Cache/Cache_Data/data_1", Reason::personalPlace, allowed, allowed},
+      {"snap/signal-desktop/current/.config/Signal", Reason::personalPlace, allowed, allowed},
+      {"snap/signal-desktop/common/.config/Signal", Reason::personalPlace, allowed, allowed},
+      {"snap/signal-desktop/725/.local/share", Reason::staysWhole, Reason::staysWhole, allowed},
+      {"snap/signal-desktop/common/.local/share/Signal/x", Reason::personalPlace, allowed, allowed},
+      {"snap/SIGNAL-desktop/725/.Config/Signal", Reason::personalPlace, allowed, allowed},
+      // A Flatpak's.
+      {".var/app/org.signal.Signal/config", Reason::staysWhole, Reason::staysWhole, allowed},
+      {".var/app/org.signal.Signal/config/Signal/sql/db.sqlite", Reason::personalPlace, allowed, allowed},
+      {".var/app/org.signal.Signal/data", Reason::staysWhole, Reason::staysWhole, allowed},
+      {".var/app/org.signal.Signal/data/Signal/x", Reason::personalPlace, allowed, allowed},
+      // Their neighbours and containers are not app data.
+      {"snap/signal-desktop", allowed, allowed, allowed},
+      {"snap/signal-desktop/725", allowed, allowed, allowed},
+      {"snap/signal-desktop/725/notes.txt", allowed, allowed, allowed},
+      {"snap/signal-desktop/common/.cache/x", allowed, allowed, allowed},
+      {"snap/signal-desktop/725/.local/state/x", allowed, allowed, allowed},
+      {"snap/signal-desktop/.config/x", allowed, allowed, allowed},
+      {"snap/signal-desktop/725/x/.config/y", allowed, allowed, allowed},
+      {"snap/signal-desktop/725/.config-old/y", allowed, allowed, allowed},
+      {".var/app/org.signal.Signal", allowed, allowed, allowed},
+      {".var/app/org.signal.Signal/cache/x", allowed, allowed, allowed},
+      {".var/app/org.signal.Signal/.local/state/x", allowed, allowed, allowed},
+      {".var/app/org.signal.Signal/x/config/y", allowed, allowed, allowed},
+      {".var/config/y", allowed, allowed, allowed},
+      // The places inside them that were protected before still are.
+      {".var/app/org.mozilla.Thunderbird/.thunderbird/p/Mail", Reason::personalPlace, Reason::personalPlace,
+       Reason::personalPlace},
+      {".var/app/com.google.Chrome/config/google-chrome/Default/History", Reason::personalPlace, Reason::personalPlace,
+       allowed},
+  };
+  for (const Case& c : cases) {
+    const std::string path = kHome + "/" + c.relative;
+    EXPECT_EQ(judge.judge(path, Use::vault), c.vault) << c.relative;
+    EXPECT_EQ(judge.judge(path, Use::leftovers), c.leftovers) << c.relative;
+    EXPECT_EQ(judge.judge(path, Use::core), c.core) << c.relative;
+    // A move keeps the folders every app relies on whole, as the vault does.
+    EXPECT_EQ(judge.judge(path, Use::move), c.vault == Reason::staysWhole ? c.vault : c.core) << c.relative;
+  }
+  // Exact text, as for ~/.config.
+  EXPECT_TRUE(judge.staysWhole(kHome + "/snap/signal-desktop/725/.config"));
+  EXPECT_TRUE(judge.staysWhole(kHome + "/.var/app/org.signal.Signal/data"));
+  EXPECT_FALSE(judge.staysWhole(kHome + "/snap/signal-desktop/725/.config/Signal"));
+  EXPECT_FALSE(judge.staysWhole(kHome + "/snap/signal-desktop/725/.CONFIG"));
+  EXPECT_FALSE(judge.staysWhole(kHome + "/snap/signal-desktop/.config"));
+  // Within the home only: the same shape elsewhere is nobody's app data.
+  EXPECT_FALSE(judge.judge("/home/bob/snap/x/1/.config/y", Use::vault));
+  EXPECT_FALSE(judge.judge("/srv/.var/app/x/config/y", Use::vault));
+}
+
+// Secrets by their names: a key file named only by its extension, and a
+// secret store renamed (its name, a separator and anything after) keep the
+// store's protection, at the store's place and wherever the name is met.
+TEST(ProtectionTest, SecretsAreKnownByTheirNamesAlsoRenamed) {
+  const Protection judge = judgeOfAnn();
+  const std::optional<Reason> allowed;
+  struct Case {
+    std::string relative;
+    std::optional<Reason> answer;  // for the core, the vault, the assistant, leftovers and a move
+    std::optional<Reason> duplicates;
+  };
+  const Case cases[] = {
+      {"certs/.pem", Reason::secretName, allowed},
+      {"certs/.key", Reason::secretName, allowed},
+      {"certs/.P12", Reason::secretName, allowed},
+      {"certs/.pfx", Reason::secretName, allowed},
+      {"vault/.kdbx", Reason::secretName, allowed},
+      {"certs/server.pem", Reason::secretName, allowed},
+      // A store renamed beside itself is the store.
+      {".gnupg-old", Reason::personalPlace, Reason::personalPlace},
+      {".gnupg-old/pubring.kbx", Reason::personalPlace, Reason::personalPlace},
+      {".ssh.bak/id_ed25519", Reason::personalPlace, Reason::personalPlace},
+      {".SSH.BAK/config", Reason::personalPlace, Reason::personalPlace},
+      {".ssh_2019", Reason::personalPlace, Reason::personalPlace},
+      {".ssh (copy)/known_hosts", Reason::personalPlace, Reason::personalPlace},
+      {".password-store~", Reason::personalPlace, Reason::personalPlace},
+      {".password-store~/mail.gpg", Reason::personalPlace, Reason::personalPlace},
+      {".netrc.orig", Reason::personalPlace, Reason::personalPlace},
+      {".git-credentials.old", Reason::personalPlace, Reason::personalPlace},
+      {".local/share/keyrings-old/login.keyring", Reason::personalPlace, Reason::personalPlace},
+      {".local/share/kwalletd.bak", Reason::personalPlace, Reason::personalPlace},
+      {".docker/config.json.bak", Reason::personalPlace, Reason::personalPlace},
+      {".config/gh/hosts.yml~", Reason::personalPlace, Reason::personalPlace},
+      {".config/rclone.old/rclone.conf", Reason::personalPlace, Reason::personalPlace},
+      // And wherever its name is met.
+      {"old-laptop/.gnupg-2019/secring.gpg", Reason::secretName, allowed},
+      {"old-laptop/.ssh.bak/id_rsa.pub", Reason::secretName, allowed},
+      {"old-laptop/.kube.old/config", Reason::secretName, allowed},
+      {"old-laptop/.aws~", Reason::secretName, allowed},
+      // Neighbours: another name that only begins like one.
+      {".sshfs", allowed, allowed},
+      {".ssh2", allowed, allowed},
+      {".awsome", allowed, allowed},
+      {".minikube/cache/x", allowed, allowed},
+      {".kubernetes-notes", allowed, allowed},
+      {".envrc-notes", allowed, allowed},
+      {".docker/config.jsonc", allowed, allowed},
+      {".pkix", allowed, allowed},
+      {"my.ssh.bak", allowed, allowed},
+      {"certs/pem", allowed, allowed},
+      {"certs/key", allowed, allowed},
+  };
+  for (const Case& c : cases) {
+    const std::string path = kHome + "/" + c.relative;
+    for (Use use : {Use::core, Use::vault, Use::assistant, Use::leftovers, Use::move})
+      EXPECT_EQ(judge.judge(path, use), c.answer) << c.relative << " for use " << static_cast<int>(use);
+    EXPECT_EQ(judge.judge(path, Use::duplicates), c.duplicates) << c.relative;
+  }
+}
+
+// A walk asks once per folder which of its entries' names the judge
+// refuses: for every use, each entry gets the answer its whole path gets,
+// wherever the folder lies among the protected places, the secret stores
+// (renamed too), the snaps' and Flatpaks' app data, the Trash and the
+// folders that stay whole.
+TEST(ProtectionTest, AFoldersEntryNamesJudgeAsTheWholePath) {
+  const Protection judge(HomePaths{kHome, kHome + "/.local/share/Trash"}, {kHome + "/Dokumente", "/srv/musik"},
+                         kHome + "/Downloads");
+  const std::string folders[] = {
+      kHome,
+      "/home",
+      "/srv",
+      "/",
+      "/usr",
+      kHome + "/Projects",
+      kHome + "/Projects/app/src",
+      kHome + "/PROJECTS",
+      kHome + "/Downloads",
+      kHome + "/Dokumente",
+      kHome + "/.config",
+      kHome + "/.config/gh",
+      kHome + "/.config/obsidian",
+      kHome + "/.docker",
+      kHome + "/.local",
+      kHome + "/.local/share",
+      kHome + "/.local/share/Trash",
+      kHome + "/.cache",
+      kHome + "/.ssh",
+      kHome + "/.ssh.bak",
+      kHome + "/old/.gnupg-old",
+      kHome + "/Old.photoslibrary",
+      kHome + "/snap",
+      kHome + "/snap/signal-desktop",
+      kHome + "/snap/signal-desktop/725",
+      kHome + "/snap/signal-desktop/common",
+      kHome + "/snap/signal-desktop/725/.local",
+      kHome + "/snap/signal-desktop/725/.config",
+      kHome + "/snap/signal-desktop/725/.config/Signal",
+      kHome + "/snap/signal-desktop/725/other",
+      kHome + "/snap/firefox/common",
+      kHome + "/.var",
+      kHome + "/.var/app",
+      kHome + "/.var/app/org.signal.Signal",
+      kHome + "/.var/app/org.signal.Signal/cache",
+      kHome + "/.var/app/com.google.Chrome/config",
+      kHome + "/.var/app/org.mozilla.Thunderbird",
+  };
+  const char* names[] = {
+      "ann",
+      ".config",
+      ".CONFIG",
+      ".configs",
+      ".local",
+      "share",
+      "state",
+      "config",
+      "data",
+      "cache",
+      "Signal",
+      "725",
+      "common",
+      "*",
+      ".ssh",
+      ".ssh.bak",
+      ".SSH~",
+      ".sshfs",
+      ".ssh2",
+      ".gnupg-old",
+      ".password-store~",
+      "keyrings",
+      "keyrings-old",
+      "keyringsx",
+      "kwalletd.bak",
+      "config.json",
+      "config.json~",
+      "config.jsonc",
+      "hosts.yml.bak",
+      "rclone.old",
+      ".pem",
+      ".key",
+      "server.P12",
+      "Trash",
+      "files",
+      "info",
+      "x.photoslibrary",
+      "A.SPARSEBUNDLE",
+      "Documents",
+      "Dokumente",
+      "musik",
+      "Nextcloud",
+      "setup.deb",
+      "id_rsa",
+      ".env.local",
+      ".envrc-notes",
+      "token.txt",
+      "notes.txt",
+      "backup-2021.tar",
+      "usr",
+      "tmp",
+      "home",
+      "google-chrome",
+      "dconf",
+      "autostart",
+      ".thunderbird",
+      "Templates",
+      "snap",
+      ".var",
+      "app",
+      "Downloads",
+      "Projects",
+      "app.kdbx",
+      "wallet.dat",
+      "x.lrcat",
+      "report.pdf",
+  };
+  const Use uses[] = {Use::core,      Use::vault,       Use::duplicates, Use::assistant,
+                      Use::leftovers, Use::userFolders, Use::move};
+  int asked = 0;
+  for (const Use use : uses)
+    for (const std::string& folder : folders) {
+      const std::optional<Protection::EntryNames> entries = judge.entryNames(folder, use);
+      if (!entries) continue;
+      ++asked;
+      for (const std::string name : names) {
+        const std::string folded = Protection::folded(name);
+        EXPECT_EQ(entries->refuses(name, folded), judge.judge(folder + "/" + name, use).has_value())
+            << folder << "/" << name << " for use " << static_cast<int>(use);
+      }
+    }
+  // Names decide for most folders; the folder's own path where they cannot.
+  EXPECT_GT(asked, 150);
+  for (const std::string& folder : {kHome + "/Projects", kHome + "/snap/signal-desktop/725",
+                                    kHome + "/.var/app/org.signal.Signal", kHome + "/snap/signal-desktop"})
+    EXPECT_TRUE(judge.entryNames(folder, Use::vault)) << folder;
+  for (const std::string& folder : {kHome + "/.ssh", kHome + "/snap/signal-desktop/725/.config", std::string("/")})
+    EXPECT_FALSE(judge.entryNames(folder, Use::vault)) << folder;
+  EXPECT_FALSE(judge.entryNames(kHome + "/Downloads", Use::move));
+}
+
 TEST(ProtectionTest, LeftoversNeverReachOutsideTheHome) {
   const Protection judge = judgeOfAnn();
   for (const std::string& path : {kHome, std::string("/var/tmp/ann-cache/obsidian"), std::string("/home/ann2/x"),

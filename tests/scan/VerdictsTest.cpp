@@ -31,8 +31,12 @@ TEST(Verdicts, HowTheCatalogueSaysItComesBackDecidesForItemsThatAreNotTheUsers) 
             BMVerdict::redownload);
   // Logs are gone for good: never promised back.
   EXPECT_EQ(displayVerdict("/home/ann/.cache/Foo", true, ComesBack::goneForGood, false, kAnn), BMVerdict::yours);
+  EXPECT_EQ(
+      displayVerdict("/home/ann/.var/app/org.example.Foo/cache/models", true, ComesBack::rebuildsHere, true, kAnn),
+      BMVerdict::yours);
+  // A Flatpak's own data folder is app data, as ~/.local/share is.
   EXPECT_EQ(displayVerdict("/home/ann/.var/app/org.example.Foo/data", true, ComesBack::rebuildsHere, true, kAnn),
-            BMVerdict::yours);
+            BMVerdict::protectedItem);
   EXPECT_EQ(displayVerdict("/home/ann/Projects/big.bin", false, std::nullopt, false, kAnn), BMVerdict::yours);
 }
 

@@ -9,7 +9,9 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "base/CleanerError.h"
 #include "fs/CoreFileSystem.h"
@@ -160,9 +162,13 @@ TEST(VaultPolicyRulesTest, AFoldersRulesJudgeItsEntriesAsTheWholePath) {
       }
     }
   }
-  // The rules are worked out once only for a plain folder that no rule refuses.
+  // The rules are worked out once for a plain folder: by names where no
+  // rule refuses it, whole where a rule refuses all it holds.
   EXPECT_TRUE(policy.entryRules("/home/a/Projects/atlas").fast);
-  EXPECT_FALSE(policy.entryRules("/home/a/.ssh").fast);
+  EXPECT_FALSE(policy.entryRules("/home/a/Projects/atlas").refusesAll);
+  EXPECT_TRUE(policy.entryRules("/home/a/.ssh").refusesAll);
+  EXPECT_TRUE(policy.entryRules("/usr").refusesAll);
+  EXPECT_FALSE(policy.entryRules("/home/a/.cache").fast);  // stays whole, what it holds need not
   EXPECT_FALSE(policy.entryRules("/home/a/Caf\xc3\xa9").fast);
 }
 
@@ -245,6 +251,100 @@ TEST_F(VaultPolicyTest, LinuxPersonalFoldersAndTheTrashAreRefused) {
   EXPECT_EQ(denied("home/.local/share/Trash"), "personal");
   EXPECT_EQ(denied("home/.pki/nssdb"), "personal");
   EXPECT_EQ(denied("home/.local/bin"), "none");
+}
+
+// Every folder of a home with many protected shapes, judged once for its
+// entries as the walks judge them: each entry gets the answer of its whole
+// path, and its folded path is the one the personal checks read. Asked of
+// the home's own policy (the home below /tmp, a system folder), of one that
+// leaves /tmp out, and of another home's, where all of it is a system
+// folder's.
+TEST_F(VaultPolicyTest, EveryEntryOfAFixtureHomeIsJudgedByItsFolderAsByItsWholePath) {
+  const char* files[] = {
+      "Projects/app/src/main.c",
+      "Projects/app/.env.local",
+      "Projects/app/certs/.pem",
+      "Projects/app/certs/.key",
+      "Projects/app/certs/server.p12",
+      "Projects/Old.photoslibrary/db/x",
+      "Projects/keys/id_ed25519",
+      "Projects/Tax 2023.numbers",
+      "Projects/databases/x.bin",
+      "Projects/tokenizer/vocab.txt",
+      "Dokumente/brief.odt",
+      "Documents/report.pdf",
+      "Downloads/setup.deb",
+      "Nextcloud/x.jpg",
+      ".ssh/id_rsa",
+      ".ssh.bak/id_rsa",
+      ".SSH~/config",
+      ".sshfs/mount",
+      ".gnupg-old/pubring.kbx",
+      ".password-store~/mail.gpg",
+      ".netrc.orig",
+      ".docker/config.json.bak",
+      ".docker/config.jsonc",
+      ".config/gh/hosts.yml~",
+      ".config/rclone.old/rclone.conf",
+      ".config/obsidian/data.json",
+      ".config/google-chrome/Default/GPUCache/data_0",
+      ".local/share/keyrings-old/login.keyring",
+      ".local/share/keyringsx/x",
+      ".local/share/Trash/files/old.iso",
+      ".local/state/app/log",
+      ".cache/pip/http/blob",
+      "old/.gnupg-2019/secring.gpg",
+      "old/.kube.old/config",
+      "old/.awsome/x",
+      "snap/signal-desktop/725/.config/Signal/sql/db.sqlite",
+      "snap/signal-desktop/725/.config/Signal/Cache/data_1",
+      "snap/signal-desktop/725/.local/share/Signal/x",
+      "snap/signal-desktop/725/.local/state/x",
+      "snap/signal-desktop/725/notes.txt",
+      "snap/signal-desktop/common/.config/Signal/x",
+      "snap/signal-desktop/common/.cache/x",
+      "snap/firefox/common/.mozilla/firefox/p/places.sqlite",
+      ".var/app/org.signal.Signal/config/Signal/sql/db.sqlite",
+      ".var/app/org.signal.Signal/data/Signal/x",
+      ".var/app/org.signal.Signal/cache/x",
+      ".var/app/org.signal.Signal/configs/x",
+      ".var/app/org.mozilla.Thunderbird/.thunderbird/p/Mail",
+      "Caf\xc3\xa9/x.txt",
+      "Projects/R\xc3\xa9sum\xc3\xa9.txt",
+  };
+  for (const char* file : files) tree.file(std::string("home/") + file, "x");
+  const VaultPolicy policies[] = {
+      VaultPolicy(homePolicy(), systemFolders(), VCSIgnoreCheck{}),
+      VaultPolicy(homePolicy(), fixtureSystemRoots(), VCSIgnoreCheck{}),
+      VaultPolicy(test::pathsOf("/home/nobody"), systemFolders(), VCSIgnoreCheck{}),
+  };
+  for (const VaultPolicy& judged : policies) {
+    int folders = 0;
+    int fast = 0;
+    // As the walks go: each folder's rules from its parent's.
+    std::function<void(const std::string&, const VaultPolicy::EntryRules&)> walk =
+        [&](const std::string& folder, const VaultPolicy::EntryRules& rules) {
+          ++folders;
+          fast += rules.fast;
+          std::string folded;
+          for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+            const std::string child = entry.path().string();
+            const std::string name = entry.path().filename().string();
+            const bool denied = judged.deniesEntry(rules, child, name, folded);
+            EXPECT_EQ(denied, judged.denyReasonForPath(child).has_value())
+                << child << " in the home of " << judged.home();
+            if (!folded.empty()) {
+              EXPECT_EQ(folded, foldedPath(child)) << child;
+              EXPECT_EQ(isPersonalContentFolded(folded, rules.personalMarkers), isPersonalContentPath(child)) << child;
+            }
+            if (!entry.is_symlink() && entry.is_directory())
+              walk(child, judged.childRules(rules, child, denied, folded));
+          }
+        };
+    walk(tree.root(), judged.entryRules(tree.root()));
+    // The folders' own paths decide for nearly all of them.
+    EXPECT_GT(fast, folders * 3 / 4) << judged.home();
+  }
 }
 
 TEST_F(VaultPolicyTest, NothingInATrashOutsideLocalShareMayGo) {
