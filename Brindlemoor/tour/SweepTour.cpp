@@ -434,6 +434,18 @@ QStringList writeSweepTour(const QString& directory, const AppContext& context) 
                                                        }}});
   }
   written += writeMeasuring(sweepDirectory, worth, paths, services);
+  {
+    // Stopped part-way: what was measured stays, the rest is left unread.
+    HeldSweep held(paths, workers);
+    if (held.reachMidway()) {
+      held.model().stop();
+      if (waitFor([&] { return held.model().stage() != SweepStage::sweeping; }, 10'000))
+        written += writeGalleryEntries(sweepDirectory, {{"stopped", 1000, [&] {
+                                                           return page(worth, held.model(), {},
+                                                                       [] { return Date::fromSeconds(kTourNow); });
+                                                         }}});
+    }
+  }
   sweep.start();
   if (!waitFor([&] { return sweep.stage() == SweepStage::results && sweep.stillMeasuringKinds().empty(); }))
     return written;
