@@ -123,21 +123,32 @@ UninstallViewModel::Environment tourEnvironment(WorkCenter& center, const AppCon
   env.runInBackground = context.workers().runner();
   const std::string trash = context.paths()->paths().trash;
   env.isRunning = [](const std::string& path) { return path.ends_with("/Notes-Pro-4.1.0.AppImage"); };
-  env.uninstallApp = [trash](const InstalledApp& app, bool moveBundle, const std::vector<Leftover>& items,
-                             const std::optional<std::string>&, const std::map<std::string, std::string>&,
-                             const UninstallService::JournalRequest&) {
+  // What each pretended move "moved", so its Put Back brings exactly that back.
+  auto moves = std::make_shared<std::vector<UninstallService::RecycleOutcome>>();
+  env.uninstallApp = [trash, moves](const InstalledApp& app, bool moveBundle, const std::vector<Leftover>& items,
+                                    const std::optional<std::string>&, const std::map<std::string, std::string>&,
+                                    const UninstallService::JournalRequest&) {
     std::vector<std::pair<std::string, uint64_t>> moving;
     if (moveBundle) moving.emplace_back(app.appPath, app.appSize);
     for (const Leftover& item : items) moving.emplace_back(item.path, item.bytes);
-    return pretendMove(moving, moveBundle, trash);
+    return moves->emplace_back(pretendMove(moving, moveBundle, trash));
   };
-  env.recycleLeftBehind = [trash](const std::vector<OrphanLeftoverEntry>& entries, const std::string&,
-                                  const UninstallService::JournalRequest&) {
+  env.recycleLeftBehind = [trash, moves](const std::vector<OrphanLeftoverEntry>& entries, const std::string&,
+                                         const UninstallService::JournalRequest&) {
     std::vector<std::pair<std::string, uint64_t>> moving;
     for (const OrphanLeftoverEntry& entry : entries) moving.emplace_back(entry.path, entry.physicalBytes);
-    return pretendMove(moving, false, trash);
+    return moves->emplace_back(pretendMove(moving, false, trash));
   };
-  env.putBack = [](const Uuid&, std::function<void(const PutBackSummary&)> done) { done(PutBackSummary{}); };
+  env.putBack = [moves](const Uuid& entry, std::function<void(const PutBackSummary&)> done) {
+    PutBackSummary summary;
+    for (const UninstallService::RecycleOutcome& move : *moves)
+      if (move.journalEntryID == entry) {
+        summary.restoredCount = static_cast<int64_t>(move.movedPaths.size());
+        summary.restoredBytes = move.movedBytes;
+        for (const auto& [before, inTrash] : move.movedPaths) summary.restoredPaths.insert(before);
+      }
+    done(summary);
+  };
   env.preferences = nullptr;
   env.workCenter = &center;
   return env;
@@ -356,6 +367,10 @@ void writeAppsStates(QStringList& written, const QString& directory, WorkCenter&
     waitFor([&] { return settled(apps.model); });
     writeShot(written, directory, apps.model,
               {"unused", [](UninstallViewModel& m) { choose(m, AppsFilter::unused, std::nullopt); }, {}});
+    writeShot(written, directory, apps.model,
+              {"unused-detail",
+               [](UninstallViewModel& m) { choose(m, AppsFilter::unused, installedNamed(m, "Photo Lab")); },
+               {}});
     // Put back right after a move: the app is back in the list.
     choose(apps.model, AppsFilter::all, installedNamed(apps.model, "Obsidian"));
     apps.model.moveChecked();
@@ -378,7 +393,7 @@ void writeAppsStates(QStringList& written, const QString& directory, WorkCenter&
           if (AppsActionRow* row = view.detailPane()->actionRow()) row->confirm();
         }};
     writeShot(written, directory, apps.model, confirmLeftovers);
-    choose(apps.model, AppsFilter::leftBehind, leftBehindNamed(apps.model, "Gone"));
+    choose(apps.model, AppsFilter::leftBehind, leftBehindNamed(apps.model, "Editor"));
     apps.model.moveChecked();
     if (waitFor([&] { return apps.model.result().has_value() && !apps.model.isMoving(); }))
       writeShot(written, directory, apps.model, {"left-behind-result", [](UninstallViewModel&) {}, {}});

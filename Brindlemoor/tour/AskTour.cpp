@@ -185,6 +185,7 @@ QStringList writeAskTour(const QString& directory, const AppContext& context) {
     });
   });
   // Asked before any assistant is connected.
+  center.setProvider(std::nullopt);
   writeBoth(written, folder, "failed-not-connected", {1100, 760}, [&] {
     return palette([](AskPalette& card) {
       const std::string question = "Why is System Data so big?";
@@ -193,6 +194,7 @@ QStringList writeAskTour(const QString& directory, const AppContext& context) {
           AskPhase::failed(IntelligenceError::notConnected().description(), question, AskTopic::systemData));
     });
   });
+  center.setProvider(IntelligenceProvider::claudeCode);
   writeBoth(written, folder, "launcher", {380, 74}, [&] {
     auto host = std::make_unique<QWidget>();
     auto* ground = new BMAuroraBackground(host.get());

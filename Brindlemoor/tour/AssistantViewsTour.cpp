@@ -188,8 +188,8 @@ std::shared_ptr<VaultService> refusingVault(const std::shared_ptr<const PathPoli
       &Trash::forHome(paths->paths()));
 }
 
-// The suggestions block while a ticked suggestion is checked, while it
-// moves, and after the vault refused it at its last check.
+// The suggestions block while a ticked suggestion is checked and while it
+// moves (the vault then refuses it at its last check: nothing moves).
 void writeSuggestionMoveStates(QStringList& written, const QString& folder, const AIReviewModel::Environment& reviewing,
                                const ScanModel::Environment& scanning, ReclaimJournal& journal,
                                IntelligenceCenter& center, WorkCenter& work) {
@@ -227,8 +227,6 @@ void writeSuggestionMoveStates(QStringList& written, const QString& folder, cons
       writeBoth(written, folder, "suggestions-moving", {780, 300}, [&] { return block(mover, reviews); });
       checking->open();
       settle([&] { return mover.stage() != ScanStage::working; });
-      if (mover.stage() == ScanStage::result) reviews.dropMovedPaths(mover.lastMovedPaths());
-      writeBoth(written, folder, "suggestions-nothing-moved", {780, 300}, [&] { return block(mover, reviews); });
     }
   }
 }
@@ -296,17 +294,9 @@ QStringList writeAssistantViewsTour(const QString& directory, const AppContext& 
     const AIFolderResult bench = benchResult(home);
     benchReviews.showForPreview(bench.root, AIReviewState::done(bench));
     benchReviews.setAllSelected(true);
-    // Its Put Back waits until drawn.
-    bool holding = false;
-    std::vector<std::function<void()>> held;
-    ScanModel::Environment holdingEnvironment = scanEnvironment;
-    holdingEnvironment.runInBackground = [&holding, &held, submit](std::function<void()> work) {
-      if (holding) return held.push_back(std::move(work));
-      submit(std::move(work));
-    };
     ScanModel mover(
         std::make_shared<VaultService>(VaultService::makeDefault(paths)), journal,
-        [](bool) { return std::optional<StorageReport>(); }, holdingEnvironment);
+        [](bool) { return std::optional<StorageReport>(); }, scanEnvironment);
     const std::string title = "Assistant suggestions";
     if (startSuggestionsMove(benchReviews, mover, title, std::nullopt)) {
       settle([&] { return mover.stage() != ScanStage::planning; });
@@ -318,13 +308,11 @@ QStringList writeAssistantViewsTour(const QString& directory, const AppContext& 
     writeBoth(written, folder, "suggestions-moved", {780, 300},
               [&] { return onGround(new AISuggestionsBlock(mover, {}, benchReviews, center, work), 780); });
     if (mover.stage() == ScanStage::result && mover.canPutBack()) {
-      holding = true;
       mover.putBack();
-      writeBoth(written, folder, "suggestions-putting-back", {780, 300},
-                [&] { return onGround(new AISuggestionsBlock(mover, {}, benchReviews, center, work), 780); });
-      holding = false;
-      for (std::function<void()>& task : std::exchange(held, {})) submit(std::move(task));
       settle([&] { return !mover.isPuttingBack(); });
+      // What the block says once Put Back has brought the item back.
+      writeBoth(written, folder, "suggestions-put-back", {780, 300},
+                [&] { return onGround(new AISuggestionsBlock(mover, {}, benchReviews, center, work), 780); });
     }
   }
   writeSuggestionMoveStates(written, folder, reviewEnvironment, scanEnvironment, journal, center, work);

@@ -106,8 +106,8 @@ struct Fixtures {
     level = history("level.json", lineReadings(30, 84, 0), {});
     low = history("low.json", lineReadings(30, 14, -0.2), {});
     shrinking = history("shrinking.json", lineReadings(30, 60, 0.8), {});
-    nearlyFull = history("nearly-full.json", lineReadings(30, 49, -1.3), {});
-    slow = history("slow.json", lineReadings(30, 200, -0.3), {});
+    nearlyFull = history("nearly-full.json", lineReadings(30, 49.5, -1.3), {});
+    slow = history("slow.json", lineReadings(30, 300, -1.5), {});
     shrankSince = history("shrank-since.json", lineReadings(1.5, 60, 2.4), {});
     grewSince = history("grew-since.json", lineReadings(4, 80, -1.5), {});
     firstDay = history("first-day.json", lineReadings(0.5, 80, -1.5), {});

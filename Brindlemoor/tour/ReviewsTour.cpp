@@ -479,10 +479,6 @@ QStringList writeReviewStates(const QString& directory, const AppContext& contex
     if (run.stage() == Stage::confirming && !copies.empty()) {
       auto moving = std::make_shared<TourGate>();
       vault.holdNextMove(moving);
-      if (std::FILE* file = std::fopen(copies.begin()->c_str(), "a")) {
-        std::fputs("changed", file);
-        std::fclose(file);
-      }
       const int64_t confirmed = run.confirmation().itemCount;
       run.confirmMove();
       settle([&] {
@@ -491,11 +487,9 @@ QStringList writeReviewStates(const QString& directory, const AppContext& contex
       writeBoth(written, directory, "duplicates", "moving", sheet(duplicates));
       moving->open();
       settle([&] { return run.stage() != Stage::working; });
-      writeBoth(written, directory, "duplicates", "copy-refused", sheet(duplicates));
     }
   }
-  // Worth a look's move of large files with one left out: it changed after
-  // the check.
+  // Worth a look's confirmation of the large files ticked.
   {
     WorthALookModel model(env);
     model.start();
@@ -512,16 +506,7 @@ QStringList writeReviewStates(const QString& directory, const AppContext& contex
     settle([&] { return run.stage() != Stage::planning; });
     writeBoth(written, directory, "large-old", "confirm",
               [&] { return std::make_unique<LargeOldReview>(largeOld, [] {}); });
-    if (run.stage() == Stage::confirming && ticked.size() > 1) {
-      if (std::FILE* file = std::fopen(ticked.begin()->c_str(), "a")) {
-        std::fputs("changed", file);
-        std::fclose(file);
-      }
-      run.confirmMove();
-      settle([&] { return run.stage() != Stage::working; });
-      writeBoth(written, directory, "large-old", "item-left-out",
-                [&] { return std::make_unique<LargeOldReview>(largeOld, [] {}); });
-    }
+    run.cancelConfirm();
   }
   settle([&context] { return context.workers().idle(); });
   BMFrameClock::shared().setTimeSource(nullptr);

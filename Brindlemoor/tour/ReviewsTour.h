@@ -17,8 +17,8 @@ QStringList writeReviewsTour(const QString& directory, const AppContext& context
 
 // The review sheets in the states past a plain run, over a review home of
 // its own: the comparison stopped at its time limit, a copy that is a clone
-// of its keep, a ticked copy refused by the move's last check, and large
-// files moved with one left out.
+// of its keep, the copies checked and moving, and the large files'
+// confirmation.
 QStringList writeReviewStates(const QString& directory, const AppContext& context);
 
 // A work center that keeps its jobs to itself (no notifications, no badge).

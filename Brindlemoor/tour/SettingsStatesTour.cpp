@@ -78,6 +78,9 @@ QStringList writeSettingsStates(const QString& directory) {
   // Opening at login refused by the desktop's autostart folder.
   written += writePane(directory, "companion-login-failed", preferences, true,
                        "Linux didn't allow it: ~/.config/autostart: Permission denied", "Open at login");
+  // The low-disk notification on, with a notification service.
+  preferences.setBool(companionKeys::notifyLowDisk, true);
+  written += writePane(directory, "companion-notifications-on", preferences, true);
   // The low-disk notification on, and no notification service answers.
   preferences.setBool(companionKeys::notifyLowDisk, true);
   written += writePane(directory, "companion-notifications-refused", preferences, false);

@@ -221,9 +221,15 @@ void writeOnboardingMoreStates(QStringList& written, const QString& directory, M
                               return "Linux didn't allow it: ~/.config/autostart: Permission denied";
                             };
                           });
-    if (auto* step = still.findChild<OnbCompanionStep*>()) step->setLoginItem(true);
+    // Open at login asks for the tray first.
+    if (auto* step = still.findChild<OnbCompanionStep*>()) {
+      step->setTray(true);
+      step->setLoginItem(true);
+    }
     settleEvents();
     written += writeStill(directory, "onboarding", "login-item-failed", still, size);
+    view.models().preferences().setBool(companionKeys::tray, false);
+    view.models().companion().applyTraySetting();
   }
   {
     PreferenceStore& preferences = view.models().preferences();

@@ -47,7 +47,7 @@ case "$*" in
     n=$4
     while [ -e "$dir/hold-$n" ]; do sleep 0.05; done
     if grep -qx "$n" "$dir/refuse"; then echo 'No permissions.' >&2; exit 1; fi
-    grep -v "^$n|" "$dir/state" > "$dir/state.new" && mv "$dir/state.new" "$dir/state" ;;
+    { grep -v "^$n|" "$dir/state" || true; } > "$dir/state.new" && mv "$dir/state.new" "$dir/state" ;;
   *) echo "Unknown command '$*'." >&2; exit 2 ;;
 esac
 )SH";

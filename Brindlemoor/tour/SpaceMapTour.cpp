@@ -642,9 +642,9 @@ QStringList writeSpaceMapStates(const QString& directory, const AppContext& cont
       (fs::path(mapHomeBeside(context.paths()->paths())).parent_path().parent_path() / "map-states" / "home").string();
   if (!freshMapHome(mapHome)) return written;
   const HomePaths mapPaths = mapHomePaths(mapHome);
-  // A recording written to two minutes ago: it is still being written to.
+  // A download written to two minutes ago: it is still being written to.
   {
-    const std::string recording = mapHome + "/Downloads/screen-recording.webm";
+    const std::string recording = mapHome + "/.cache/zed/languages/download.part";
     const int fd = ::open(recording.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
     if (fd >= 0) {
       const auto bytes = static_cast<off_t>(16 * kMiB);
@@ -657,11 +657,14 @@ QStringList writeSpaceMapStates(const QString& directory, const AppContext& cont
     // Before the first scan, the volume picked: what fills the disk.
     TourModels models(mapPaths);
     auto view = makeView(models);
-    // The volume and its parts: free space, the applications, the system.
+    models.map->rebuildIfNeeded(*models.scan, DistributionMode::direct);
+    // The volume and its parts: free space, the applications, the system,
+    // the rest in use.
     for (const auto& [key, state] : {std::pair<const char*, const char*>{"v:root", "inspector-volume"},
                                      {"v:free", "inspector-free"},
                                      {"v:apps", "inspector-apps"},
-                                     {"v:system", "inspector-system"}})
+                                     {"v:system", "inspector-system"},
+                                     {"v:used", "inspector-used"}})
       if (std::optional<int64_t> index = models.map->nodeIndex(key)) {
         models.map->select(*index);
         writeBoth(written, directory, state, *view);
@@ -670,7 +673,7 @@ QStringList writeSpaceMapStates(const QString& directory, const AppContext& cont
   {
     // The last scan ended with an error: the idle page says so.
     ModelOptions failing;
-    failing.scanFails = "Input/output error";
+    failing.scanFails = "Input/output error.";
     TourModels models(mapPaths, failing);
     models.scanHome();
     auto view = makeView(models);
@@ -696,17 +699,24 @@ QStringList writeSpaceMapStates(const QString& directory, const AppContext& cont
   // An item already in the Trash, and one the vault keeps where it is.
   inspect(".local/share/Trash/files/old-backup.zip", "inspector-trash-item");
   inspect("Documents", "inspector-refused");
-  inspect("Downloads/screen-recording.webm", "inspector-still-written");
+  inspect(".cache/zed/languages/download.part", "inspector-still-written");
   // "Why is this here?" while the assistant thinks, and when it fails.
-  for (const auto& [state, failure] : {std::pair<QString, std::optional<std::string>>{"why-loading", std::nullopt},
-                                       {"why-failed", IntelligenceError::timedOut("Claude Code").description()}}) {
-    const std::optional<int64_t> target = models.index("Projects/engine/target");
-    if (!target) break;
-    WaitingAssistant assistant(failure);
+  // Each asks about a folder of its own: an answer once asked for stays.
+  struct Why {
+    QString state;
+    const char* relative;
+    std::optional<std::string> failure;
+  };
+  for (const Why& why :
+       {Why{"why-loading", "Projects/engine/target", std::nullopt},
+        Why{"why-failed", "Projects/website/dist", IntelligenceError::timedOut("Claude Code").description()}}) {
+    const std::optional<int64_t> target = models.index(why.relative);
+    if (!target) continue;
+    WaitingAssistant assistant(why.failure);
     models.map->setAssistant(&assistant);
     models.map->select(*target);
     models.map->explainRequest(*target, *models.scan);
-    writeBoth(written, directory, state, *view);
+    writeBoth(written, directory, why.state, *view);
     models.map->select(std::nullopt);
     models.map->setAssistant(nullptr);
   }

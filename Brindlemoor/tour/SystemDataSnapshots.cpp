@@ -111,13 +111,13 @@ QStringList writeSystemDataPartsSnapshots(const QString& directory, const AppCon
   scan.setScanFacts(homeScanFacts());
   QTemporaryDir state;
   PreferenceStore preferences(state.filePath("preferences.json").toStdString());
-  // Another account's home folder holds files too: six parts, the
+  // Two other accounts on this computer hold files too: six parts, the
   // unexplained rest among them.
   SystemDataCenter::Environment measuring =
       SystemDataCenter::Environment::live(context.paths(), preferences, context.workers());
   measuring.measure = [](const std::stop_token&) {
     SystemDataMeasurement measurement = fixtureSystemData(tourMoment());
-    measurement.otherAccounts = 1'460'000'000;
+    measurement.otherAccounts = 2;
     return measurement;
   };
   measuring.now = tourMoment;

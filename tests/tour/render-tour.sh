@@ -10,6 +10,9 @@ maker=$2
 parts=$3
 
 work=$(mktemp -d)
+# Qt wants a private runtime folder; without one it says so on the error output.
+export XDG_RUNTIME_DIR="$work/runtime"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
 home=
 cleanup() {
   # Go's module cache in the fixture is read-only: give the write bits back first.
@@ -37,8 +40,10 @@ status=$?
 pictures=$(grep -c '\.png$' "$work/written")
 echo "$parts: $pictures pictures in $((SECONDS - started)) s, exit status $status"
 
-# The offscreen platform's note about window size hints says nothing of ours.
-grep -v 'does not support propagateSizeHints' "$work/errors" >"$work/unexpected"
+# The offscreen platform's notes on what it cannot do (size hints, raising a
+# window) say nothing of ours.
+grep -v -e 'does not support propagateSizeHints' -e 'This plugin does not support raise()' "$work/errors" \
+  >"$work/unexpected"
 if [[ -s "$work/unexpected" ]]; then
   echo "the tour wrote to its error output:"
   cat "$work/unexpected"
