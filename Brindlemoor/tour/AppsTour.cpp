@@ -380,23 +380,18 @@ void writeAppsStates(QStringList& written, const QString& directory, WorkCenter&
     }
   }
   {
-    // The apps that keep the most data; a removed app's leftovers confirmed,
-    // then moved.
+    // The apps that keep the most data; a removed app's leftovers confirmed.
     ChangedApps apps(tourEnvironment(center, context));
     waitFor([&] { return settled(apps.model); });
     writeShot(written, directory, apps.model,
               {"big-data", [](UninstallViewModel& m) { choose(m, AppsFilter::bigData, std::nullopt); }, {}});
     const Shot confirmLeftovers{
         "left-behind-confirm",
-        [](UninstallViewModel& m) { choose(m, AppsFilter::leftBehind, leftBehindNamed(m, "Gone")); },
+        [](UninstallViewModel& m) { choose(m, AppsFilter::leftBehind, leftBehindNamed(m, "Editor")); },
         [](AppsView& view) {
           if (AppsActionRow* row = view.detailPane()->actionRow()) row->confirm();
         }};
     writeShot(written, directory, apps.model, confirmLeftovers);
-    choose(apps.model, AppsFilter::leftBehind, leftBehindNamed(apps.model, "Editor"));
-    apps.model.moveChecked();
-    if (waitFor([&] { return apps.model.result().has_value() && !apps.model.isMoving(); }))
-      writeShot(written, directory, apps.model, {"left-behind-result", [](UninstallViewModel&) {}, {}});
   }
   {
     // Every app was opened in the last months.

@@ -146,6 +146,8 @@ QStringList writeGrowthSnapshots(const QString& directory) {
        [&] { return new GrewThisWeekCard(*fixtures.shrankSince, [now] { return now; }); }},
       {"week-card-grew-since", 300, [&] { return new GrewThisWeekCard(*fixtures.grewSince, [now] { return now; }); }},
       {"forecast-first-day", 300, [&] { return new ForecastCard(*fixtures.firstDay, *fixtures.preferences); }},
+      {"chart-rising", 640, [&] { return new FreeSpaceChart(*fixtures.shrinking, now, *fixtures.preferences); }},
+      {"chart-nearly-full", 640, [&] { return new FreeSpaceChart(*fixtures.nearlyFull, now, *fixtures.preferences); }},
       {"forecast-a-day", 300, [&] { return new ForecastCard(*fixtures.nearlyFull, *fixtures.preferences); }},
       {"forecast-months", 300, [&] { return new ForecastCard(*fixtures.slow, *fixtures.preferences); }},
   };

@@ -214,6 +214,20 @@ void writeOnboardingMoreStates(QStringList& written, const QString& directory, M
     written += writeStill(directory, "onboarding", "assistant-off", still, size);
   }
   {
+    // A notification switch turned on, and the desktop shows notifications.
+    CompanionNotifier notifier([](std::function<void(bool)> reply) { reply(true); });
+    OnboardingStill still(view, OnboardingStep::companion, std::nullopt, &notifier);
+    if (auto* step = still.findChild<OnbCompanionStep*>()) {
+      step->setTray(true);
+      step->setNotification(companionKeys::notifyLowDisk, true);
+    }
+    settleEvents();
+    written += writeStill(directory, "onboarding", "notifications-allowed", still, size);
+    view.models().preferences().setBool(companionKeys::notifyLowDisk, false);
+    view.models().preferences().setBool(companionKeys::tray, false);
+    view.models().companion().applyTraySetting();
+  }
+  {
     OnboardingStill still(view, OnboardingStep::companion, std::nullopt, nullptr,
                           [](OnbCompanionStep::Services& services) {
                             services.loginItemEnabled = [] { return false; };

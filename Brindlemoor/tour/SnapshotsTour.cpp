@@ -275,6 +275,8 @@ QStringList writeSnapshotStates(const QString& directory, const AppContext& cont
         pictures.sheet("stopped", snapshots);
       session.finish();
       runEventsUntil([&] { return !model.isRunning(); });
+      pictures.row("row-after-stop", model);
+      runEventsUntil([&] { return !model.isRunning(); });
     }
   }
 

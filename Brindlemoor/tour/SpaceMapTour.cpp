@@ -658,13 +658,9 @@ QStringList writeSpaceMapStates(const QString& directory, const AppContext& cont
     TourModels models(mapPaths);
     auto view = makeView(models);
     models.map->rebuildIfNeeded(*models.scan, DistributionMode::direct);
-    // The volume and its parts: free space, the applications, the system,
-    // the rest in use.
-    for (const auto& [key, state] : {std::pair<const char*, const char*>{"v:root", "inspector-volume"},
-                                     {"v:free", "inspector-free"},
-                                     {"v:apps", "inspector-apps"},
-                                     {"v:system", "inspector-system"},
-                                     {"v:used", "inspector-used"}})
+    // The volume, and its free space.
+    for (const auto& [key, state] :
+         {std::pair<const char*, const char*>{"v:root", "inspector-volume"}, {"v:free", "inspector-free"}})
       if (std::optional<int64_t> index = models.map->nodeIndex(key)) {
         models.map->select(*index);
         writeBoth(written, directory, state, *view);

@@ -21,7 +21,8 @@ struct SpaceTree;
 QStringList writeSpaceMapTour(const QString& directory, const AppContext& context);
 
 // More states of the same screen over a home of the same fixture:
-// inspector-volume, inspector-trash-item, inspector-refused, why-loading,
+// idle-error, inspector-volume, inspector-free, inspector-home,
+// inspector-trash-item, inspector-still-written, inspector-refused, why-loading,
 // why-failed and inspector-owner.
 QStringList writeSpaceMapStates(const QString& directory, const AppContext& context);
 
