@@ -654,19 +654,6 @@ QStringList writeSpaceMapStates(const QString& directory, const AppContext& cont
     }
   }
   {
-    // Before the first scan, the volume picked: what fills the disk.
-    TourModels models(mapPaths);
-    auto view = makeView(models);
-    models.map->rebuildIfNeeded(*models.scan, DistributionMode::direct);
-    // The volume, and its free space.
-    for (const auto& [key, state] :
-         {std::pair<const char*, const char*>{"v:root", "inspector-volume"}, {"v:free", "inspector-free"}})
-      if (std::optional<int64_t> index = models.map->nodeIndex(key)) {
-        models.map->select(*index);
-        writeBoth(written, directory, state, *view);
-      }
-  }
-  {
     // The last scan ended with an error: the idle page says so.
     ModelOptions failing;
     failing.scanFails = "Input/output error.";
@@ -689,6 +676,13 @@ QStringList writeSpaceMapStates(const QString& directory, const AppContext& cont
     });
     writeBoth(written, directory, state, *view);
   };
+  // The volume above the home folder, and its free space.
+  for (const auto& [key, state] :
+       {std::pair<const char*, const char*>{"v:root", "inspector-volume"}, {"v:free", "inspector-free"}})
+    if (std::optional<int64_t> index = models.map->nodeIndex(key)) {
+      models.map->select(*index);
+      writeBoth(written, directory, state, *view);
+    }
   // The home folder itself, at the centre.
   models.map->select(models.map->rootIndex());
   writeBoth(written, directory, "inspector-home", *view);
