@@ -380,18 +380,11 @@ void writeAppsStates(QStringList& written, const QString& directory, WorkCenter&
     }
   }
   {
-    // The apps that keep the most data; a removed app's leftovers confirmed.
+    // The apps that keep the most data.
     ChangedApps apps(tourEnvironment(center, context));
     waitFor([&] { return settled(apps.model); });
     writeShot(written, directory, apps.model,
               {"big-data", [](UninstallViewModel& m) { choose(m, AppsFilter::bigData, std::nullopt); }, {}});
-    const Shot confirmLeftovers{
-        "left-behind-confirm",
-        [](UninstallViewModel& m) { choose(m, AppsFilter::leftBehind, leftBehindNamed(m, "Editor")); },
-        [](AppsView& view) {
-          if (AppsActionRow* row = view.detailPane()->actionRow()) row->confirm();
-        }};
-    writeShot(written, directory, apps.model, confirmLeftovers);
   }
   {
     // Every app was opened in the last months.

@@ -150,6 +150,7 @@ QStringList writeGrowthSnapshots(const QString& directory) {
       {"chart-nearly-full", 640, [&] { return new FreeSpaceChart(*fixtures.nearlyFull, now, *fixtures.preferences); }},
       {"chart-four-days", 640, [&] { return new FreeSpaceChart(*fixtures.grewSince, now, *fixtures.preferences); }},
       {"chart-months", 640, [&] { return new FreeSpaceChart(*fixtures.slow, now, *fixtures.preferences); }},
+      {"forecast-four-days", 300, [&] { return new ForecastCard(*fixtures.grewSince, *fixtures.preferences); }},
       {"forecast-a-day", 300, [&] { return new ForecastCard(*fixtures.nearlyFull, *fixtures.preferences); }},
       {"forecast-months", 300, [&] { return new ForecastCard(*fixtures.slow, *fixtures.preferences); }},
   };
