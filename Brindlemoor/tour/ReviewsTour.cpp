@@ -286,6 +286,17 @@ struct ReviewRun {
   }
 };
 
+// Ticks every copy the sheet lets go; the keeps and what the vault refuses
+// stay as the model has them. Returns the ticked copies.
+std::set<std::string> tickEveryCopy(DuplicatesReviewModel& duplicates) {
+  std::set<std::string> copies;
+  if (duplicates.report())
+    for (const DuplicateGroup& group : duplicates.report()->groups)
+      for (const std::string& path : duplicates.selectablePaths(group)) copies.insert(path);
+  duplicates.session().setSelection(copies);
+  return copies;
+}
+
 void settle(const std::function<bool()>& done) {
   runEventsUntil(done);
   QApplication::processEvents();
@@ -339,14 +350,8 @@ QStringList writeReviewsTour(const QString& directory, const AppContext& context
   model.start();
   settle([&] { return !model.isRunning() && model.protectionChecked(); });
 
-  // Every copy the sheet lets go is ticked; the keeps and what the vault
-  // refuses stay as the model has them.
   DuplicatesReviewModel& duplicates = model.duplicatesModel();
-  std::set<std::string> copies;
-  if (duplicates.report())
-    for (const DuplicateGroup& group : duplicates.report()->groups)
-      for (const std::string& path : duplicates.selectablePaths(group)) copies.insert(path);
-  duplicates.session().setSelection(copies);
+  tickEveryCopy(duplicates);
   const auto duplicatesSheet = [&] { return std::make_unique<DuplicatesReview>(duplicates, [] {}); };
   writeBoth(written, directory, "duplicates", "sheet", duplicatesSheet);
 
@@ -454,21 +459,16 @@ QStringList writeReviewStates(const QString& directory, const AppContext& contex
     settle([&] { return !model.isRunning() && model.protectionChecked(); });
     writeBoth(written, directory, "duplicates", "clone", sheet(model.duplicatesModel()));
   }
-  // A ticked copy changes after it was checked: the vault keeps it where it
-  // is, the others move.
+  // Every copy ticked: checked by the vault, then moving.
   {
     WorthALookModel model(env);
     model.start();
     settle([&] { return !model.isRunning() && model.protectionChecked(); });
     DuplicatesReviewModel& duplicates = model.duplicatesModel();
-    std::set<std::string> copies;
-    if (duplicates.report())
-      for (const DuplicateGroup& group : duplicates.report()->groups)
-        for (const std::string& path : duplicates.selectablePaths(group)) copies.insert(path);
-    duplicates.session().setSelection(copies);
+    const std::set<std::string> copies = tickEveryCopy(duplicates);
     using Stage = VaultReviewSession::Stage;
     VaultReviewSession& run = duplicates.session();
-    // Checked by the vault, then moving; each held until drawn.
+    // Each step is held until drawn.
     auto checking = std::make_shared<TourGate>();
     vault.holdNextPlan(checking);
     model.prepareDuplicatesReview();
