@@ -17,8 +17,10 @@
 #include <functional>
 #include <future>
 #include <memory>
+#include <stdexcept>
 
 #include "app/AppContext.h"
+#include "apps/qt/AppsLists.h"
 #include "apps/qt/LiveAppsEnvironment.h"
 #include "apps/qt/UninstallViewModel.h"
 #include "fs/PathPolicy.h"
@@ -122,21 +124,32 @@ UninstallViewModel::Environment tourEnvironment(WorkCenter& center, const AppCon
   env.runInBackground = context.workers().runner();
   const std::string trash = context.paths()->paths().trash;
   env.isRunning = [](const std::string& path) { return path.ends_with("/Notes-Pro-4.1.0.AppImage"); };
-  env.uninstallApp = [trash](const InstalledApp& app, bool moveBundle, const std::vector<Leftover>& items,
-                             const std::optional<std::string>&, const std::map<std::string, std::string>&,
-                             const UninstallService::JournalRequest&) {
+  // What each pretended move "moved", so its Put Back brings exactly that back.
+  auto moves = std::make_shared<std::vector<UninstallService::RecycleOutcome>>();
+  env.uninstallApp = [trash, moves](const InstalledApp& app, bool moveBundle, const std::vector<Leftover>& items,
+                                    const std::optional<std::string>&, const std::map<std::string, std::string>&,
+                                    const UninstallService::JournalRequest&) {
     std::vector<std::pair<std::string, uint64_t>> moving;
     if (moveBundle) moving.emplace_back(app.appPath, app.appSize);
     for (const Leftover& item : items) moving.emplace_back(item.path, item.bytes);
-    return pretendMove(moving, moveBundle, trash);
+    return moves->emplace_back(pretendMove(moving, moveBundle, trash));
   };
-  env.recycleLeftBehind = [trash](const std::vector<OrphanLeftoverEntry>& entries, const std::string&,
-                                  const UninstallService::JournalRequest&) {
+  env.recycleLeftBehind = [trash, moves](const std::vector<OrphanLeftoverEntry>& entries, const std::string&,
+                                         const UninstallService::JournalRequest&) {
     std::vector<std::pair<std::string, uint64_t>> moving;
     for (const OrphanLeftoverEntry& entry : entries) moving.emplace_back(entry.path, entry.physicalBytes);
-    return pretendMove(moving, false, trash);
+    return moves->emplace_back(pretendMove(moving, false, trash));
   };
-  env.putBack = [](const Uuid&, std::function<void(const PutBackSummary&)> done) { done(PutBackSummary{}); };
+  env.putBack = [moves](const Uuid& entry, std::function<void(const PutBackSummary&)> done) {
+    PutBackSummary summary;
+    for (const UninstallService::RecycleOutcome& move : *moves)
+      if (move.journalEntryID == entry) {
+        summary.restoredCount = static_cast<int64_t>(move.movedPaths.size());
+        summary.restoredBytes = move.movedBytes;
+        for (const auto& [before, inTrash] : move.movedPaths) summary.restoredPaths.insert(before);
+      }
+    done(summary);
+  };
   env.preferences = nullptr;
   env.workCenter = &center;
   return env;
@@ -333,6 +346,128 @@ void writeHeldShots(QStringList& written, const QString& directory, WorkCenter& 
              [](const UninstallViewModel& m) { return !m.isMoving() && m.errorMessage().has_value(); }});
 }
 
+// A model over the fixture's apps in the given surroundings, scanning.
+struct ChangedApps {
+  UninstallViewModel model;
+  explicit ChangedApps(UninstallViewModel::Environment env) : model(std::move(env)) {
+    model.setPersistsKept(false);
+    model.scanApps();
+  }
+};
+
+// The states a user reaches past the first look: the apps' data measured,
+// the Unused list and its sentence when nothing is unused, the Left behind
+// list while it is planned, when nothing was left and when looking failed,
+// and a move put back.
+void writeAppsStates(QStringList& written, const QString& directory, WorkCenter& center, const AppContext& context) {
+  {
+    Hold hold;
+    UninstallViewModel::Environment env = tourEnvironment(center, context);
+    env.measureAppData = [released = hold.released, measure = env.measureAppData](
+                             const std::string& id, const std::string& name, std::stop_token stop) {
+      released.wait();
+      return measure(id, name, stop);
+    };
+    ChangedApps apps(env);
+    writeShot(written, directory, apps.model,
+              {"measuring",
+               [](UninstallViewModel&) {},
+               {},
+               [](const UninstallViewModel& m) { return m.hasScanned() && m.measuring().has_value(); }});
+    hold.open();
+    waitFor([&] { return settled(apps.model); });
+  }
+  {
+    ChangedApps apps(tourEnvironment(center, context));
+    waitFor([&] { return settled(apps.model); });
+    writeShot(written, directory, apps.model,
+              {"unused", [](UninstallViewModel& m) { choose(m, AppsFilter::unused, std::nullopt); }, {}});
+    writeShot(written, directory, apps.model,
+              {"unused-detail",
+               [](UninstallViewModel& m) { choose(m, AppsFilter::unused, installedNamed(m, "Photo Lab")); },
+               {}});
+    // Put back right after a move: the app is back in the list.
+    choose(apps.model, AppsFilter::all, installedNamed(apps.model, "Obsidian"));
+    apps.model.moveChecked();
+    if (waitFor([&] { return apps.model.result().has_value() && !apps.model.isMoving(); })) {
+      apps.model.putBack();
+      writeShot(written, directory, apps.model, {"put-back", [](UninstallViewModel&) {}, {}});
+    }
+  }
+  {
+    // The apps that keep the most data.
+    ChangedApps apps(tourEnvironment(center, context));
+    waitFor([&] { return settled(apps.model); });
+    writeShot(written, directory, apps.model,
+              {"big-data", [](UninstallViewModel& m) { choose(m, AppsFilter::bigData, std::nullopt); }, {}});
+  }
+  {
+    // Every app was opened in the last months.
+    UninstallViewModel::Environment env = tourEnvironment(center, context);
+    env.scanInstalledApps = [scan = env.scanInstalledApps](std::stop_token stop) {
+      std::vector<InstalledApp> apps = scan(stop);
+      std::erase_if(apps, [now = Date::now()](const InstalledApp& app) { return appsLists::isUnused(app, now); });
+      return apps;
+    };
+    ChangedApps apps(env);
+    waitFor([&] { return settled(apps.model); });
+    writeShot(written, directory, apps.model,
+              {"unused-empty", [](UninstallViewModel& m) { choose(m, AppsFilter::unused, std::nullopt); }, {}});
+  }
+  {
+    Hold hold;
+    UninstallViewModel::Environment env = tourEnvironment(center, context);
+    env.planLeftBehind = [released = hold.released, plan = env.planLeftBehind](std::stop_token stop) {
+      released.wait();
+      return plan(stop);
+    };
+    ChangedApps apps(env);
+    waitFor([&] { return apps.model.hasScanned() && !apps.model.isScanning(); });
+    apps.model.setFilter(AppsFilter::leftBehind);
+    writeShot(written, directory, apps.model,
+              {"left-behind-planning",
+               [](UninstallViewModel&) {},
+               {},
+               [](const UninstallViewModel& m) { return m.isPlanningLeftBehind(); }});
+    hold.open();
+    waitFor([&] { return settled(apps.model); });
+  }
+  {
+    UninstallViewModel::Environment env = tourEnvironment(center, context);
+    env.planLeftBehind = [](std::stop_token) { return LeftBehindPlan{{}, "tour", true, {}}; };
+    ChangedApps apps(env);
+    waitFor([&] { return settled(apps.model); });
+    writeShot(
+        written, directory, apps.model,
+        {"left-behind-empty", [](UninstallViewModel& m) { choose(m, AppsFilter::leftBehind, std::nullopt); }, {}});
+  }
+  {
+    // What the picked app keeps could not be read: the error, with Dismiss.
+    UninstallViewModel::Environment env = tourEnvironment(center, context);
+    env.scanLeftovers = [](const InstalledApp&, std::stop_token) -> LeftoverScanResult {
+      throw std::runtime_error("~/.config: Permission denied");
+    };
+    ChangedApps apps(env);
+    waitFor([&] { return settled(apps.model); });
+    writeShot(written, directory, apps.model,
+              {"detail-error",
+               [](UninstallViewModel& m) { choose(m, AppsFilter::all, installedNamed(m, "Obsidian")); },
+               {},
+               [](const UninstallViewModel& m) { return settled(m) && m.errorMessage().has_value(); }});
+  }
+  {
+    UninstallViewModel::Environment env = tourEnvironment(center, context);
+    env.planLeftBehind = [](std::stop_token) -> LeftBehindPlan {
+      throw std::runtime_error("~/.local/share/applications: Permission denied");
+    };
+    ChangedApps apps(env);
+    waitFor([&] { return settled(apps.model); });
+    writeShot(
+        written, directory, apps.model,
+        {"left-behind-failed", [](UninstallViewModel& m) { choose(m, AppsFilter::leftBehind, std::nullopt); }, {}});
+  }
+}
+
 }  // namespace
 
 QStringList writeAppsTour(const QString& directory, const AppContext& context) {
@@ -397,6 +532,7 @@ QStringList writeAppsTour(const QString& directory, const AppContext& context) {
   writeShot(written, directory, empty, nothing);
 
   writeHeldShots(written, directory, center, context);
+  writeAppsStates(written, directory, center, context);
   BMFrameClock::shared().setTimeSource(nullptr);
   return written;
 }

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "app/AppContext.h"
+#include "assistant/IntelligenceError.h"
 #include "assistant/qt/AskModel.h"
 #include "assistant/qt/IntelligenceCenter.h"
 #include "assistant/qt/SystemDataSource.h"
@@ -163,6 +164,39 @@ QStringList writeAskTour(const QString& directory, const AppContext& context) {
           AskPhase::failed("Claude Code answered in a way Brindlemoor couldn’t read.", question, AskTopic::systemData));
     });
   });
+  // An answer longer than the card: it scrolls. Its figures are the
+  // fixture's own.
+  writeBoth(written, folder, "answer-long", {1100, 760}, [&] {
+    return palette([](AskPalette& card) {
+      const std::string question = "Where did my space go, and what can I do about it?";
+      card.model().setQuery(question);
+      card.model().showForPreview(AskPhase::answered(
+          {"Your home folder holds 214 GB of the 451 GB in use on this 512 GB disk; 61 GB are free.\n\n"
+           "The biggest folder is Downloads at 48 GB. It is your own files, so Brindlemoor never suggests "
+           "it as a whole: open it on the Space Map and look for installers and archives you no longer need.\n\n"
+           "Caches in ~/.cache hold 31 GB. Programs make them again when they need them, so they are safe to "
+           "move to the Trash, though the first start of each program afterwards is slower. Node modules in "
+           "~/Projects/atlas take 12 GB and come back with the next install, and the pip cache takes 6 GB.\n\n"
+           "The Sweep found 17.6 GB of developer junk, 5.9 GB of app caches, 2.0 GB of installers you already "
+           "used, 4.5 GB of downloads apps fetch again and 1.1 GB already in your Trash.\n\n"
+           "System Data is the rest of the disk: developer tools take 14 GB, system caches 9 GB and "
+           "updates 3 GB. Brindlemoor does not move anything there; your package manager can clean "
+           "the updates it downloaded.",
+           AskTopic::reclaim, IntelligenceProvider::claudeCode},
+          question));
+    });
+  });
+  // Asked before any assistant is connected.
+  center.setProvider(std::nullopt);
+  writeBoth(written, folder, "failed-not-connected", {1100, 760}, [&] {
+    return palette([](AskPalette& card) {
+      const std::string question = "Why is System Data so big?";
+      card.model().setQuery(question);
+      card.model().showForPreview(
+          AskPhase::failed(IntelligenceError::notConnected().description(), question, AskTopic::systemData));
+    });
+  });
+  center.setProvider(IntelligenceProvider::claudeCode);
   writeBoth(written, folder, "launcher", {380, 74}, [&] {
     auto host = std::make_unique<QWidget>();
     auto* ground = new BMAuroraBackground(host.get());

@@ -7,8 +7,11 @@
 #include <QVBoxLayout>
 #include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "app/AppContext.h"
+#include "assistant/IntelligenceError.h"
 #include "assistant/qt/AIReviewModel.h"
 #include "assistant/qt/IntelligenceCenter.h"
 #include "fs/PathPolicy.h"
@@ -25,7 +28,10 @@
 #include "screens/assistant/IntelligenceViews.h"
 #include "tour/FixtureDisk.h"
 #include "tour/Still.h"
+#include "tour/TourHolds.h"
 #include "vault/ReclaimJournal.h"
+#include "vault/Refusal.h"
+#include "vault/VaultPolicy.h"
 #include "vault/VaultService.h"
 #include "vault/qt/WorkCenter.h"
 
@@ -160,6 +166,71 @@ void writeBoth(QStringList& written, const QString& directory, const QString& st
                          [&](bool dark) { return drawStill(*make(), dark, {.size = minimum, .fitHeight = true}); });
 }
 
+// The home's own vault policy plans and checks; planning waits at
+// `planning` (when given) and the last check before each move waits at
+// `checking` (when given) and then refuses the item, as for one that
+// changed since it was checked: nothing ever moves.
+std::shared_ptr<VaultService> refusingVault(const std::shared_ptr<const PathPolicy>& paths,
+                                            std::shared_ptr<TourGate> planning, std::shared_ptr<TourGate> checking) {
+  auto policy = std::make_shared<const VaultPolicy>(VaultPolicy::defaultPolicy(paths));
+  return std::make_shared<VaultService>(
+      [policy, planning](const std::vector<std::string>& requested, const std::vector<std::string>& roots,
+                         const VaultMeterRef& meter) {
+        if (planning) planning->wait({});
+        return policy->makePlan(requested, roots, meter);
+      },
+      [policy, checking](const VaultPlanItem& item, const std::string& nonce, const VaultMeterRef& meter) {
+        policy->revalidate(item, nonce, meter);
+        if (checking) checking->wait({});
+        const Refusal changed(RefusalKind::identityChanged);
+        throw RefusedError("vault denied: " + toString(changed), changed);
+      },
+      &Trash::forHome(paths->paths()));
+}
+
+// The suggestions block while a ticked suggestion is checked and while it
+// moves (the vault then refuses it at its last check: nothing moves).
+void writeSuggestionMoveStates(QStringList& written, const QString& folder, const AIReviewModel::Environment& reviewing,
+                               const ScanModel::Environment& scanning, ReclaimJournal& journal,
+                               IntelligenceCenter& center, WorkCenter& work) {
+  const std::shared_ptr<const PathPolicy>& paths = scanning.paths;
+  const std::string title = "Assistant suggestions";
+  const auto block = [&](ScanModel& mover, AIReviewModel& reviews) {
+    return onGround(new AISuggestionsBlock(mover, {}, reviews, center, work), 780);
+  };
+  auto planning = std::make_shared<TourGate>();
+  auto checking = std::make_shared<TourGate>();
+  {
+    AIReviewModel reviews(reviewing);
+    const AIFolderResult bench = benchResult(paths->home());
+    reviews.showForPreview(bench.root, AIReviewState::done(bench));
+    reviews.setAllSelected(true);
+    ScanModel mover(
+        refusingVault(paths, planning, checking), journal, [](bool) { return std::optional<StorageReport>(); },
+        scanning);
+    // Never leaves a worker waiting at a gate while the model goes.
+    struct OpenAtEnd {
+      TourGate& planning;
+      TourGate& checking;
+      ~OpenAtEnd() {
+        planning.open();
+        checking.open();
+      }
+    } openAtEnd{*planning, *checking};
+    if (startSuggestionsMove(reviews, mover, title, std::nullopt)) {
+      settle([&] { return planning->waiting() == 1; });
+      writeBoth(written, folder, "suggestions-checking", {780, 300}, [&] { return block(mover, reviews); });
+      planning->open();
+      settle([&] { return mover.stage() != ScanStage::planning; });
+      if (mover.stage() == ScanStage::confirming) mover.confirmReclaim(title);
+      settle([&] { return checking->waiting() == 1; });
+      writeBoth(written, folder, "suggestions-moving", {780, 300}, [&] { return block(mover, reviews); });
+      checking->open();
+      settle([&] { return mover.stage() != ScanStage::working; });
+    }
+  }
+}
+
 }  // namespace
 
 QStringList writeAssistantViewsTour(const QString& directory, const AppContext& context) {
@@ -239,8 +310,12 @@ QStringList writeAssistantViewsTour(const QString& directory, const AppContext& 
     if (mover.stage() == ScanStage::result && mover.canPutBack()) {
       mover.putBack();
       settle([&] { return !mover.isPuttingBack(); });
+      // What the block says once Put Back has brought the item back.
+      writeBoth(written, folder, "suggestions-put-back", {780, 300},
+                [&] { return onGround(new AISuggestionsBlock(mover, {}, benchReviews, center, work), 780); });
     }
   }
+  writeSuggestionMoveStates(written, folder, reviewEnvironment, scanEnvironment, journal, center, work);
   writeBoth(written, folder, "inspector-box", {340, 200}, [&] {
     auto* column = new QWidget;
     auto* stack = new QVBoxLayout(column);
@@ -264,7 +339,7 @@ QStringList writeAssistantViewsTour(const QString& directory, const AppContext& 
         {IntelligenceProviderStatus::Phase::notInstalled, std::nullopt, std::nullopt, IntelligenceLogin::unknown()}}});
   writeBoth(written, folder, "onboarding", {588, 400},
             [&] { return onGround(new IntelligenceOnboardingSheet(lookedAt, {}), 588); });
-  writeBoth(written, folder, "settings", {580, 600}, [&] {
+  const auto settingsPane = [&] {
     lookedAt.setProvider(IntelligenceProvider::claudeCode);
     auto page = std::make_unique<QWidget>();
     auto* ground = new BMAuroraBackground(page.get());
@@ -275,7 +350,19 @@ QStringList writeAssistantViewsTour(const QString& directory, const AppContext& 
     column->addWidget(pane);
     page->setFixedWidth(580);
     return page;
-  });
+  };
+  writeBoth(written, folder, "settings", {580, 600}, settingsPane);
+  // The connection test with the chosen assistant: running, passed, failed.
+  const std::pair<const char*, IntelligenceTestState> tests[] = {
+      {"settings-test-running", IntelligenceTestState::testing()},
+      {"settings-test-passed", IntelligenceTestState::passed(3.4)},
+      {"settings-test-failed",
+       IntelligenceTestState::failed(IntelligenceError::timedOut("Claude Code").description())}};
+  for (const auto& [name, state] : tests) {
+    lookedAt.showTestStateForPreview(state);
+    writeBoth(written, folder, name, {580, 600}, settingsPane);
+  }
+  lookedAt.showTestStateForPreview(IntelligenceTestState::idle());
 
   BMFrameClock::shared().setTimeSource(nullptr);
   return written;

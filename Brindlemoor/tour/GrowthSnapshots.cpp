@@ -72,6 +72,13 @@ struct Fixtures {
   std::unique_ptr<GrowthHistory> jumped, steady, empty;
   // A day and a half of readings; thirty level days; falling under 10 GB.
   std::unique_ptr<GrowthHistory> collecting, level, low;
+  // Free space rising for a month; falling fast to just above 10 GB; falling
+  // slowly from far above it.
+  std::unique_ptr<GrowthHistory> shrinking, nearlyFull, slow;
+  // A day and a half of readings, free space rising.
+  std::unique_ptr<GrowthHistory> shrankSince;
+  // Four days of readings, free space falling; half a day of readings.
+  std::unique_ptr<GrowthHistory> grewSince, firstDay;
 
   std::unique_ptr<GrowthHistory> history(const QString& name, const std::vector<GrowthSample>& samples,
                                          const std::vector<FolderSnapshot>& snapshots) {
@@ -98,6 +105,12 @@ struct Fixtures {
     collecting = history("collecting.json", lineReadings(1.5, 84, -1.2), {});
     level = history("level.json", lineReadings(30, 84, 0), {});
     low = history("low.json", lineReadings(30, 14, -0.2), {});
+    shrinking = history("shrinking.json", lineReadings(30, 60, 0.8), {});
+    nearlyFull = history("nearly-full.json", lineReadings(30, 49.5, -1.3), {});
+    slow = history("slow.json", lineReadings(30, 300, -1.5), {});
+    shrankSince = history("shrank-since.json", lineReadings(1.5, 60, 2.4), {});
+    grewSince = history("grew-since.json", lineReadings(4, 80, -1.5), {});
+    firstDay = history("first-day.json", lineReadings(0.5, 80, -1.5), {});
   }
   ~Fixtures() { preferences->flush(); }
 };
@@ -127,6 +140,19 @@ QStringList writeGrowthSnapshots(const QString& directory) {
       {"chart-collecting", 640, [&] { return new FreeSpaceChart(*fixtures.collecting, now, *fixtures.preferences); }},
       {"chart-low", 640, [&] { return new FreeSpaceChart(*fixtures.low, now, *fixtures.preferences); }},
       {"leftovers-card", 300, [&] { return new LeftoversCard(leftovers, [] {}); }},
+      {"week-card-no-week", 300, [&] { return new GrewThisWeekCard(*fixtures.empty, [now] { return now; }); }},
+      {"week-card-shrank", 300, [&] { return new GrewThisWeekCard(*fixtures.shrinking, [now] { return now; }); }},
+      {"week-card-shrank-since", 300,
+       [&] { return new GrewThisWeekCard(*fixtures.shrankSince, [now] { return now; }); }},
+      {"week-card-grew-since", 300, [&] { return new GrewThisWeekCard(*fixtures.grewSince, [now] { return now; }); }},
+      {"forecast-first-day", 300, [&] { return new ForecastCard(*fixtures.firstDay, *fixtures.preferences); }},
+      {"chart-rising", 640, [&] { return new FreeSpaceChart(*fixtures.shrinking, now, *fixtures.preferences); }},
+      {"chart-nearly-full", 640, [&] { return new FreeSpaceChart(*fixtures.nearlyFull, now, *fixtures.preferences); }},
+      {"chart-four-days", 640, [&] { return new FreeSpaceChart(*fixtures.grewSince, now, *fixtures.preferences); }},
+      {"chart-months", 640, [&] { return new FreeSpaceChart(*fixtures.slow, now, *fixtures.preferences); }},
+      {"forecast-four-days", 300, [&] { return new ForecastCard(*fixtures.grewSince, *fixtures.preferences); }},
+      {"forecast-a-day", 300, [&] { return new ForecastCard(*fixtures.nearlyFull, *fixtures.preferences); }},
+      {"forecast-months", 300, [&] { return new ForecastCard(*fixtures.slow, *fixtures.preferences); }},
   };
   return writeGalleryEntries(directory, entries);
 }

@@ -454,6 +454,30 @@ struct FindingsFixture {
   }
 };
 
+// A scan before its first report, and one still reading past the time it
+// was given.
+void writeScanningStates(Writer& writer, const HomePaths& tourHome) {
+  {
+    FindingsFixture fixture(tourHome, true, [](const std::string&) { return std::vector<ProgressEvent>{}; });
+    fixture.model->startScan(DistributionMode::direct, true, 300);
+    settle([&] { return fixture.model->isScanning(); });
+    writer.write("scanning", "starting", [&] { return fixture.view(); });
+    fixture.model->stopScan();
+  }
+  {
+    FindingsFixture fixture(tourHome, true, [](const std::string& home) {
+      return std::vector<ProgressEvent>{
+          makeBigItemProgress(home + "/Downloads/ubuntu-24.04-desktop-amd64.iso", 5900 * kMiB),
+          makeCountProgress(home + "/.cache/pip/http", 0, 48211)};
+    });
+    fixture.model->startScan(DistributionMode::direct, true, 30);
+    *fixture.clock += 75;
+    settle([&] { return fixture.model->scannedCount() > 0 && fixture.model->elapsed() >= 75; });
+    writer.write("scanning", "past-budget", [&] { return fixture.view(); });
+    fixture.model->stopScan();
+  }
+}
+
 void writeFindings(Writer& writer, const HomePaths& tourHome) {
   {
     FindingsFixture fixture(tourHome);
@@ -514,6 +538,7 @@ void writeFindings(Writer& writer, const HomePaths& tourHome) {
     writer.write("scanning", "running", [&] { return fixture.view(); });
     fixture.model->stopScan();
   }
+  writeScanningStates(writer, tourHome);
 }
 
 }  // namespace

@@ -158,6 +158,13 @@ bool layReviewHome(const std::string& home) {
   return true;
 }
 
+// Lays the review home, or says it could not.
+bool laidReviewHome(const std::string& home) {
+  if (layReviewHome(home)) return true;
+  std::fprintf(stderr, "The reviews' home could not be laid at %s\n", home.c_str());
+  return false;
+}
+
 // The reviews' own home beside the fixture home: the other tours move things
 // into and out of the fixture home; this one holds only the files above.
 std::string reviewHome(const HomePaths& tourHome) {
@@ -259,6 +266,37 @@ class ReviewVault {
   std::shared_ptr<VaultService> service_;
 };
 
+// The app's reviews and vault over a review home: the moves go to the
+// review home's own Trash and a journal in memory.
+struct ReviewRun {
+  WorkCenter workCenter{quietWorkCenter()};
+  ReclaimJournal journal{std::nullopt};
+  std::shared_ptr<const PathPolicy> paths;
+  ReviewVault vault;
+  WorthALookModel::Environment env;
+
+  ReviewRun(const std::string& home, const AppContext& context)
+      : paths(std::make_shared<const PathPolicy>(HomePaths{home, home + "/.local/share/Trash", {}})), vault(paths) {
+    env.paths = paths;
+    env.finders = reviewFinders(paths);
+    env.vault = vault.service();
+    env.workCenter = &workCenter;
+    env.journal = &journal;
+    env.workers = &context.workers();
+  }
+};
+
+// Ticks every copy the sheet lets go; the keeps and what the vault refuses
+// stay as the model has them. Returns the ticked copies.
+std::set<std::string> tickEveryCopy(DuplicatesReviewModel& duplicates) {
+  std::set<std::string> copies;
+  if (duplicates.report())
+    for (const DuplicateGroup& group : duplicates.report()->groups)
+      for (const std::string& path : duplicates.selectablePaths(group)) copies.insert(path);
+  duplicates.session().setSelection(copies);
+  return copies;
+}
+
 void settle(const std::function<bool()>& done) {
   runEventsUntil(done);
   QApplication::processEvents();
@@ -281,24 +319,12 @@ WorkCenter::Environment quietWorkCenter() {
 
 QStringList writeReviewsTour(const QString& directory, const AppContext& context) {
   const std::string home = reviewHome(context.paths()->paths());
-  if (!layReviewHome(home)) {
-    std::fprintf(stderr, "The reviews' home could not be laid at %s\n", home.c_str());
-    return {};
-  }
+  if (!laidReviewHome(home)) return {};
   BMFrameClock::shared().setTimeSource([] { return 1000.4; });
   QStringList written;
-  // The moves go to the review home's own Trash and a journal in memory.
-  WorkCenter workCenter(quietWorkCenter());
-  ReclaimJournal journal{std::nullopt};
-
-  WorthALookModel::Environment env;
-  env.paths = std::make_shared<const PathPolicy>(HomePaths{home, home + "/.local/share/Trash", {}});
-  env.finders = reviewFinders(env.paths);
-  ReviewVault vault(env.paths);
-  env.vault = vault.service();
-  env.workCenter = &workCenter;
-  env.journal = &journal;
-  env.workers = &context.workers();
+  ReviewRun run(home, context);
+  const WorthALookModel::Environment& env = run.env;
+  ReviewVault& vault = run.vault;
 
   // A first run caught reading the folders, then comparing contents.
   {
@@ -324,14 +350,8 @@ QStringList writeReviewsTour(const QString& directory, const AppContext& context
   model.start();
   settle([&] { return !model.isRunning() && model.protectionChecked(); });
 
-  // Every copy the sheet lets go is ticked; the keeps and what the vault
-  // refuses stay as the model has them.
   DuplicatesReviewModel& duplicates = model.duplicatesModel();
-  std::set<std::string> copies;
-  if (duplicates.report())
-    for (const DuplicateGroup& group : duplicates.report()->groups)
-      for (const std::string& path : duplicates.selectablePaths(group)) copies.insert(path);
-  duplicates.session().setSelection(copies);
+  tickEveryCopy(duplicates);
   const auto duplicatesSheet = [&] { return std::make_unique<DuplicatesReview>(duplicates, [] {}); };
   writeBoth(written, directory, "duplicates", "sheet", duplicatesSheet);
 
@@ -387,6 +407,107 @@ QStringList writeReviewsTour(const QString& directory, const AppContext& context
   writeBoth(written, directory, "duplicates", "empty",
             [&] { return std::make_unique<DuplicatesReview>(duplicates, [] {}); });
 
+  settle([&context] { return context.workers().idle(); });
+  BMFrameClock::shared().setTimeSource(nullptr);
+  return written;
+}
+
+QStringList writeReviewStates(const QString& directory, const AppContext& context) {
+  const std::string home =
+      (fs::path(reviewHome(context.paths()->paths())).parent_path().parent_path() / "review-states" / "home").string();
+  if (!laidReviewHome(home)) return {};
+  BMFrameClock::shared().setTimeSource([] { return 1000.4; });
+  QStringList written;
+  ReviewRun run(home, context);
+  const WorthALookModel::Environment& env = run.env;
+  ReviewVault& vault = run.vault;
+  const auto sheet = [](DuplicatesReviewModel& model) {
+    return [&model] { return std::make_unique<DuplicatesReview>(model, [] {}); };
+  };
+
+  // The comparison stopped at its time limit: what it found, and a note.
+  {
+    WorthALookModel::Environment limited = env;
+    limited.finders.findHomeDuplicates = [find = env.finders.findHomeDuplicates](
+                                             const ReviewHomeWalk& walk, const std::stop_token& stop,
+                                             const ReviewProgressHandler& progress) {
+      DuplicateReport report = find(walk, stop, progress);
+      report.truncated = true;
+      return report;
+    };
+    WorthALookModel model(limited);
+    model.start();
+    settle([&] { return !model.isRunning() && model.protectionChecked(); });
+    writeBoth(written, directory, "duplicates", "time-limit", sheet(model.duplicatesModel()));
+  }
+  // On a file system that shares extents, one copy is a clone of its keep:
+  // moving it frees nothing.
+  {
+    WorthALookModel::Environment cloned = env;
+    cloned.finders.findHomeDuplicates = [find = env.finders.findHomeDuplicates](const ReviewHomeWalk& walk,
+                                                                                const std::stop_token& stop,
+                                                                                const ReviewProgressHandler& progress) {
+      DuplicateReport report = find(walk, stop, progress);
+      for (DuplicateGroup& group : report.groups) {
+        for (DuplicateFile& file : group.files) file.privateBytes = file.physicalBytes;
+        if (group.files.size() > 1) group.files.back().privateBytes = 0;
+      }
+      return report;
+    };
+    WorthALookModel model(cloned);
+    model.start();
+    settle([&] { return !model.isRunning() && model.protectionChecked(); });
+    writeBoth(written, directory, "duplicates", "clone", sheet(model.duplicatesModel()));
+  }
+  // Every copy ticked: checked by the vault, then moving.
+  {
+    WorthALookModel model(env);
+    model.start();
+    settle([&] { return !model.isRunning() && model.protectionChecked(); });
+    DuplicatesReviewModel& duplicates = model.duplicatesModel();
+    const std::set<std::string> copies = tickEveryCopy(duplicates);
+    using Stage = VaultReviewSession::Stage;
+    VaultReviewSession& run = duplicates.session();
+    // Each step is held until drawn.
+    auto checking = std::make_shared<TourGate>();
+    vault.holdNextPlan(checking);
+    model.prepareDuplicatesReview();
+    settle([&] { return run.stage() == Stage::planning && checking->waiting() == 1; });
+    writeBoth(written, directory, "duplicates", "checking", sheet(duplicates));
+    checking->open();
+    settle([&] { return run.stage() != Stage::planning; });
+    if (run.stage() == Stage::confirming && !copies.empty()) {
+      auto moving = std::make_shared<TourGate>();
+      vault.holdNextMove(moving);
+      const int64_t confirmed = run.confirmation().itemCount;
+      run.confirmMove();
+      settle([&] {
+        return run.stage() == Stage::working && moving->waiting() == 1 && run.moveProgress().totalCount == confirmed;
+      });
+      writeBoth(written, directory, "duplicates", "moving", sheet(duplicates));
+      moving->open();
+      settle([&] { return run.stage() != Stage::working; });
+    }
+  }
+  // Worth a look's confirmation of the large files ticked.
+  {
+    WorthALookModel model(env);
+    model.start();
+    settle([&] { return !model.isRunning() && model.protectionChecked(); });
+    LargeOldReviewModel& largeOld = model.largeOldModel();
+    std::set<std::string> ticked;
+    if (largeOld.report())
+      for (const std::string& path : largeOld.selectablePaths(largeOld.report()->items))
+        if (ticked.size() < 3) ticked.insert(path);
+    largeOld.session().setSelection(ticked);
+    using Stage = VaultReviewSession::Stage;
+    VaultReviewSession& run = largeOld.session();
+    model.prepareLargeOldReview();
+    settle([&] { return run.stage() != Stage::planning; });
+    writeBoth(written, directory, "large-old", "confirm",
+              [&] { return std::make_unique<LargeOldReview>(largeOld, [] {}); });
+    run.cancelConfirm();
+  }
   settle([&context] { return context.workers().idle(); });
   BMFrameClock::shared().setTimeSource(nullptr);
   return written;

@@ -15,6 +15,12 @@ class AppContext;
 // beside the home of `context`, on its pool. Returns the files written.
 QStringList writeReviewsTour(const QString& directory, const AppContext& context);
 
+// The review sheets in the states past a plain run, over a review home of
+// its own: the comparison stopped at its time limit, a copy that is a clone
+// of its keep, the copies checked and moving, and the large files'
+// confirmation.
+QStringList writeReviewStates(const QString& directory, const AppContext& context);
+
 // A work center that keeps its jobs to itself (no notifications, no badge).
 WorkCenter::Environment quietWorkCenter();
 

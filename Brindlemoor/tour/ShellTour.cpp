@@ -112,7 +112,8 @@ class OnboardingStill : public BMAuroraBackground {
   // the same answer as the probe's.
   OnboardingStill(MainView& view, std::optional<OnboardingStep> step,
                   std::optional<DiskAccessProbe> probe = std::nullopt, CompanionNotifier* notifier = nullptr,
-                  bool homeListable = true) {
+                  bool homeListable = true,
+                  const std::function<void(OnbCompanionStep::Services&)>& companion = {}) {
     WindowModels& models = view.models();
     const HomePaths& paths = models.scan().homeContext().paths->paths();
     OnboardingFlow::Dependencies dependencies{
@@ -122,6 +123,7 @@ class OnboardingStill : public BMAuroraBackground {
         OnbCompanionStep::Services::live(models.companion(), models.notifier(), paths),
         tourAccessProbes(paths, models.workers(), homeListable)};
     if (notifier) dependencies.companion.notifier = notifier;
+    if (companion) companion(dependencies.companion);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     flow_ = new OnboardingFlow(models.scan(), {}, std::move(dependencies), step);
@@ -194,6 +196,82 @@ void writeOnboardingStates(QStringList& written, const QString& directory, MainV
   }
 }
 
+// The assistant step while the programs are looked for and with the
+// assistant turned off, the companion step when Linux refuses the login
+// item, and the ready step with every chip on.
+void writeOnboardingMoreStates(QStringList& written, const QString& directory, MainView& view) {
+  constexpr QSize size(960, 660);
+  IntelligenceCenter& intelligence = view.models().intelligence();
+  using Phase = IntelligenceProviderStatus::Phase;
+  const IntelligenceProviderStatus checking{Phase::checking, std::nullopt, std::nullopt, IntelligenceLogin::unknown()};
+  intelligence.showStatusesForPreview(
+      {{IntelligenceProvider::claudeCode, checking}, {IntelligenceProvider::codex, checking}});
+  {
+    OnboardingStill still(view, OnboardingStep::ai);
+    settleEvents();
+    written += writeStill(directory, "onboarding", "assistant-looking", still, size);
+  }
+  // Neither program is on this computer: the assistant stays off.
+  const IntelligenceProviderStatus missing{Phase::notInstalled, std::nullopt, std::nullopt,
+                                           IntelligenceLogin::unknown()};
+  intelligence.showStatusesForPreview(
+      {{IntelligenceProvider::claudeCode, missing}, {IntelligenceProvider::codex, missing}});
+  {
+    OnboardingStill still(view, OnboardingStep::ai);
+    settleEvents();
+    written += writeStill(directory, "onboarding", "assistant-off", still, size);
+  }
+  {
+    // A notification switch turned on, and the desktop shows notifications.
+    CompanionNotifier notifier([](std::function<void(bool)> reply) { reply(true); });
+    OnboardingStill still(view, OnboardingStep::companion, std::nullopt, &notifier);
+    if (auto* step = still.findChild<OnbCompanionStep*>()) {
+      step->setTray(true);
+      step->setNotification(companionKeys::notifyLowDisk, true);
+    }
+    settleEvents();
+    written += writeStill(directory, "onboarding", "notifications-allowed", still, size);
+    view.models().preferences().setBool(companionKeys::notifyLowDisk, false);
+    view.models().preferences().setBool(companionKeys::tray, false);
+    view.models().companion().applyTraySetting();
+  }
+  {
+    OnboardingStill still(view, OnboardingStep::companion, std::nullopt, nullptr, true,
+                          [](OnbCompanionStep::Services& services) {
+                            services.loginItemEnabled = [] { return false; };
+                            services.setOpenAtLogin = [](bool) -> std::optional<std::string> {
+                              return "Linux didn't allow it: ~/.config/autostart: Permission denied";
+                            };
+                          });
+    // Open at login asks for the tray first.
+    if (auto* step = still.findChild<OnbCompanionStep*>()) {
+      step->setTray(true);
+      step->setLoginItem(true);
+    }
+    settleEvents();
+    written += writeStill(directory, "onboarding", "login-item-failed", still, size);
+    view.models().preferences().setBool(companionKeys::tray, false);
+    view.models().companion().applyTraySetting();
+  }
+  {
+    PreferenceStore& preferences = view.models().preferences();
+    preferences.setBool(companionKeys::tray, true);
+    const std::optional<IntelligenceProvider> provider = intelligence.provider();
+    intelligence.setProvider(IntelligenceProvider::claudeCode);
+    OnboardingStill still(view, OnboardingStep::ready, DiskAccessProbe(view.models().workers(), [] { return true; }));
+    settleEvents();
+    written += writeStill(directory, "onboarding", "ready-chips-on", still, size);
+    intelligence.setProvider(provider);
+    preferences.setBool(companionKeys::tray, false);
+    view.models().companion().applyTraySetting();
+  }
+  // The statuses the pictures after these were drawn with: Claude Code found.
+  intelligence.showStatusesForPreview(
+      {{IntelligenceProvider::claudeCode,
+        {Phase::installed, std::string("/usr/local/bin/claude"), std::string("2.1.4"), IntelligenceLogin::unknown()}},
+       {IntelligenceProvider::codex, missing}});
+}
+
 QStringList writeOnboardingTour(const QString& directory, MainView& view) {
   QStringList written;
   for (int i = 0; i < kOnboardingStepCount; ++i) {
@@ -202,6 +280,7 @@ QStringList writeOnboardingTour(const QString& directory, MainView& view) {
     written += writeStill(directory, "onboarding", QString("step-%1").arg(i + 1), still, QSize(960, 660));
   }
   writeOnboardingStates(written, directory, view);
+  writeOnboardingMoreStates(written, directory, view);
   return written;
 }
 

@@ -7,6 +7,8 @@
 #include <QVBoxLayout>
 #include <functional>
 #include <memory>
+#include <set>
+#include <string>
 
 #include "app/AppContext.h"
 #include "disk/SnapperRunner.h"
@@ -45,7 +47,7 @@ case "$*" in
     n=$4
     while [ -e "$dir/hold-$n" ]; do sleep 0.05; done
     if grep -qx "$n" "$dir/refuse"; then echo 'No permissions.' >&2; exit 1; fi
-    grep -v "^$n|" "$dir/state" > "$dir/state.new" && mv "$dir/state.new" "$dir/state" ;;
+    { grep -v "^$n|" "$dir/state" || true; } > "$dir/state.new" && mv "$dir/state.new" "$dir/state" ;;
   *) echo "Unknown command '$*'." >&2; exit 2 ;;
 esac
 )SH";
@@ -136,6 +138,26 @@ bool listedAfterStart(WorthALookModel& model) {
   return runEventsUntil([&] { return !model.isRunning() && model.protectionChecked(); });
 }
 
+// Runs a deletion of the ticked snapshots; `during` acts while the snapshot
+// `held` waits in snapper.
+bool deleteHeld(const QDir& folder, LocalSnapshotsModel& snapshots, const std::set<std::string>& ticked,
+                const std::string& held, size_t finishedBefore, const std::function<void()>& during) {
+  SnapshotReviewSession& session = snapshots.session();
+  session.setSelection(ticked);
+  session.askToConfirm(snapshots.snapshots());
+  session.setAcknowledged(true);
+  const QString hold = folder.filePath(QString::fromStdString("hold-" + held));
+  writeSnapperFile(hold, "");
+  snapshots.startDeletion();
+  const bool reached = runEventsUntil([&] {
+    return session.progress() && session.progress()->finished.size() == finishedBefore &&
+           session.progress()->current == held;
+  });
+  if (reached) during();
+  QFile::remove(hold);
+  return runEventsUntil([&] { return session.stage() == SnapshotReviewSession::Stage::done; }) && reached;
+}
+
 }  // namespace
 
 QStringList writeSnapshotsTour(const QString& directory, const AppContext& context) {
@@ -200,6 +222,85 @@ QStringList writeSnapshotsTour(const QString& directory, const AppContext& conte
   refused.refresh();
   if (runEventsUntil([&] { return landed; })) pictures.sheet("refused", refused);
 
+  runEventsUntil([&workers = context.workers()] { return workers.idle(); });
+  settleEvents();
+  return pictures.written();
+}
+
+// The states a user reaches past the list: snapper with nothing to list, the
+// confirmation before its box is ticked, a deletion stopped part-way, one
+// that deleted everything ticked, and on the Worth a look row the listing
+// refused and a deletion under way.
+QStringList writeSnapshotStates(const QString& directory, const AppContext& context) {
+  SnapshotPictures pictures(directory);
+  WorkCenter workCenter(quietWorkCenter());
+  ReclaimJournal journal{std::nullopt};
+  QTemporaryDir fake;
+  const QDir folder(fake.path());
+  if (!fake.isValid() || !writeSnapperFile(folder.filePath("snapper"), kFakeSnapper, true) ||
+      !writeSnapperFile(folder.filePath("state"), "") || !writeSnapperFile(folder.filePath("refuse"), ""))
+    return {};
+  auto snapper = std::make_shared<SnapperRunner>(fake.path().toStdString());
+  {
+    WorthALookModel nothing(quickEnvironment(context, workCenter, journal, snapper, false));
+    if (listedAfterStart(nothing)) pictures.sheet("empty", nothing.snapshotsModel());
+  }
+
+  writeSnapperFile(folder.filePath("state"), kSnapshots);
+  {
+    WorthALookModel model(quickEnvironment(context, workCenter, journal, snapper, false));
+    if (listedAfterStart(model)) {
+      LocalSnapshotsModel& snapshots = model.snapshotsModel();
+      SnapshotReviewSession& session = snapshots.session();
+      session.setSelection({"48", "47", "45"});
+      pictures.sheet("confirm-unticked", snapshots, [&] {
+        session.askToConfirm(snapshots.snapshots());
+        session.setAcknowledged(false);
+      });
+      session.cancelConfirm();
+      // Four of five ticked; the row says how far the deletion is.
+      deleteHeld(folder, snapshots, {"48", "47", "46", "44"}, "47", 1, [&] { pictures.row("row-deleting", model); });
+      session.finish();
+    }
+  }
+
+  writeSnapperFile(folder.filePath("state"), kSnapshots);
+  {
+    WorthALookModel model(quickEnvironment(context, workCenter, journal, snapper, false));
+    if (listedAfterStart(model)) {
+      LocalSnapshotsModel& snapshots = model.snapshotsModel();
+      SnapshotReviewSession& session = snapshots.session();
+      // Stopped while the second of three is deleted: the third is never asked for.
+      if (deleteHeld(folder, snapshots, {"48", "47", "46"}, "47", 1, [&] { session.stop(); }))
+        pictures.sheet("stopped", snapshots);
+      session.finish();
+      runEventsUntil([&] { return !model.isRunning(); });
+      pictures.row("row-after-stop", model);
+      runEventsUntil([&] { return !model.isRunning(); });
+    }
+  }
+
+  writeSnapperFile(folder.filePath("state"), kSnapshots);
+  {
+    WorthALookModel model(quickEnvironment(context, workCenter, journal, snapper, false));
+    if (listedAfterStart(model)) {
+      LocalSnapshotsModel& snapshots = model.snapshotsModel();
+      std::set<std::string> every;
+      for (const LocalSnapshot& snapshot : snapshots.snapshots()) every.insert(snapshot.number);
+      if (deleteHeld(folder, snapshots, every, "48", 0, [] {})) {
+        pictures.sheet("all-deleted", snapshots);
+        snapshots.session().finish();
+        runEventsUntil([&] { return !model.isRunning(); });
+        pictures.row("row-all-deleted", model);
+      }
+    }
+  }
+
+  writeSnapperFile(folder.filePath("refuse-listing"), "");
+  {
+    WorthALookModel refused(quickEnvironment(context, workCenter, journal, snapper, false));
+    if (listedAfterStart(refused)) pictures.row("row-listing-refused", refused);
+  }
   runEventsUntil([&workers = context.workers()] { return workers.idle(); });
   settleEvents();
   return pictures.written();

@@ -16,4 +16,9 @@ class AppContext;
 // files written.
 QStringList writeSnapshotsTour(const QString& directory, const AppContext& context);
 
+// The snapshot sheet and card in the states past the list: nothing to list,
+// the confirmation unticked, a deletion stopped and one that deleted all,
+// the row while a deletion runs and when snapper refuses the listing.
+QStringList writeSnapshotStates(const QString& directory, const AppContext& context);
+
 }  // namespace bm

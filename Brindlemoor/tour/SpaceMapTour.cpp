@@ -22,6 +22,8 @@
 #include <utility>
 
 #include "app/AppContext.h"
+#include "assistant/IntelligenceError.h"
+#include "base/CleanerError.h"
 #include "disk/GrowthHistoryFile.h"
 #include "disk/qt/GrowthHistory.h"
 #include "fs/PathPolicy.h"
@@ -183,6 +185,8 @@ struct ModelOptions {
   // The scan stops at its time limit, as it does on a home too big to walk
   // in time.
   bool stopsAtTheLimit = false;
+  // The scan ends with this error, as when the disk fails a read.
+  std::optional<std::string> scanFails;
 };
 
 // The scan model of the tour: the fixture home, a fixed volume, an in-memory
@@ -238,6 +242,10 @@ struct TourModels {
         return result;
       };
     }
+    if (options.scanFails)
+      env.scanFolder = [failure = *options.scanFails](
+                           const std::string&, DistributionMode, double, SpaceScanService::ProgressHandler,
+                           const std::stop_token&) -> SpaceScanResult { throw CleanerError::ioError(failure); };
     if (options.scanned) env.homeFolder = *options.scanned;
     runLive = env.runInBackground;
     env.runInBackground = [this](std::function<void()> work) {
@@ -326,6 +334,30 @@ class TourAssistant : public SpaceMapAssistant {
                     "go once you are not working on it.",
                     IntelligenceProvider::claudeCode});
   }
+};
+
+// Lays the map's home afresh; false (and says why) when it could not.
+bool freshMapHome(const std::string& mapHome) {
+  std::error_code error;
+  fs::remove_all(fs::path(mapHome).parent_path(), error);
+  if (!fs::create_directories(mapHome, error) || !layFixture(mapHome)) {
+    std::fprintf(stderr, "The space map tour could not lay its fixture in %s.\n", mapHome.c_str());
+    return false;
+  }
+  return true;
+}
+
+// An assistant that is chosen and answers `failure`, or never while none.
+class WaitingAssistant : public SpaceMapAssistant {
+ public:
+  explicit WaitingAssistant(std::optional<std::string> failure) : failure_(std::move(failure)) {}
+  std::optional<std::string> assistantName() const override { return "Claude Code"; }
+  void explain(const ExplainRequest&, std::stop_token, std::function<void(ExplainOutcome)> done) override {
+    if (failure_) done(*failure_);
+  }
+
+ private:
+  std::optional<std::string> failure_;
 };
 
 std::unique_ptr<SpaceMapView> makeView(TourModels& models) {
@@ -439,12 +471,7 @@ QStringList writeSpaceMapTour(const QString& directory, const AppContext& contex
   }
   const std::string mapHome = mapHomeBeside(context.paths()->paths());
   const HomePaths mapPaths = mapHomePaths(mapHome);
-  std::error_code error;
-  fs::remove_all(fs::path(mapHome).parent_path(), error);
-  if (!fs::create_directories(mapHome, error) || !layFixture(mapHome)) {
-    std::fprintf(stderr, "The space map tour could not lay its fixture in %s.\n", mapHome.c_str());
-    return written;
-  }
+  if (!freshMapHome(mapHome)) return written;
 
   {
     // Before the first scan: the volume ring.
@@ -604,6 +631,97 @@ QStringList writeSpaceMapTour(const QString& directory, const AppContext& contex
     auto view = makeView(models);
     writeBoth(written, directory, "refused", *view);
   }
+  return written;
+}
+
+QStringList writeSpaceMapStates(const QString& directory, const AppContext& context) {
+  QStringList written;
+  if (!std::getenv("BM_HOME")) return written;
+  // Beside the map tour's own home, so each part can run alone.
+  const std::string mapHome =
+      (fs::path(mapHomeBeside(context.paths()->paths())).parent_path().parent_path() / "map-states" / "home").string();
+  if (!freshMapHome(mapHome)) return written;
+  const HomePaths mapPaths = mapHomePaths(mapHome);
+  // A download written to two minutes ago: it is still being written to.
+  {
+    const std::string recording = mapHome + "/.cache/zed/languages/download.part";
+    const int fd = ::open(recording.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (fd >= 0) {
+      const auto bytes = static_cast<off_t>(16 * kMiB);
+      const timespec times[2] = {{static_cast<time_t>(kTourNow - 120), 0}, {static_cast<time_t>(kTourNow - 120), 0}};
+      if (::posix_fallocate(fd, 0, bytes) == 0 || ::ftruncate(fd, bytes) == 0) ::futimens(fd, times);
+      ::close(fd);
+    }
+  }
+  {
+    // The last scan ended with an error: the idle page says so.
+    ModelOptions failing;
+    failing.scanFails = "Input/output error.";
+    TourModels models(mapPaths, failing);
+    models.scanHome();
+    auto view = makeView(models);
+    writeBoth(written, directory, "idle-error", *view);
+  }
+  TourModels models(mapPaths);
+  models.scanHome();
+  auto view = makeView(models);
+  const auto inspect = [&](const std::string& relative, const QString& state) {
+    const std::optional<int64_t> index = models.index(relative);
+    if (!index) return;
+    models.map->select(*index);
+    const std::string path = models.home + "/" + relative;
+    waitFor([&] {
+      return !models.map->frees().contains(path) ||
+             models.map->frees().at(path).kind != SpaceFreesState::Kind::measuring;
+    });
+    writeBoth(written, directory, state, *view);
+  };
+  // The volume above the home folder, and its free space.
+  for (const auto& [key, state] :
+       {std::pair<const char*, const char*>{"v:root", "inspector-volume"}, {"v:free", "inspector-free"}})
+    if (std::optional<int64_t> index = models.map->nodeIndex(key)) {
+      models.map->select(*index);
+      writeBoth(written, directory, state, *view);
+    }
+  // The home folder itself, at the centre.
+  models.map->select(models.map->rootIndex());
+  writeBoth(written, directory, "inspector-home", *view);
+  // An item already in the Trash, and one the vault keeps where it is.
+  inspect(".local/share/Trash/files/old-backup.zip", "inspector-trash-item");
+  inspect("Documents", "inspector-refused");
+  inspect(".cache/zed/languages/download.part", "inspector-still-written");
+  // "Why is this here?" while the assistant thinks, and when it fails.
+  // Each asks about a folder of its own: an answer once asked for stays.
+  struct Why {
+    QString state;
+    const char* relative;
+    std::optional<std::string> failure;
+  };
+  for (const Why& why :
+       {Why{"why-loading", "Projects/engine/target", std::nullopt},
+        Why{"why-failed", "Projects/website/dist", IntelligenceError::timedOut("Claude Code").description()}}) {
+    const std::optional<int64_t> target = models.index(why.relative);
+    if (!target) continue;
+    WaitingAssistant assistant(why.failure);
+    models.map->setAssistant(&assistant);
+    models.map->select(*target);
+    models.map->explainRequest(*target, *models.scan);
+    writeBoth(written, directory, why.state, *view);
+    models.map->select(std::nullopt);
+    models.map->setAssistant(nullptr);
+  }
+  // An app's share of the home folder, grouped by owner.
+  models.map->applyGrouping(SpaceMapGrouping::owners, *models.scan, DistributionMode::direct);
+  waitFor([&] { return !models.map->isAttributing(); });
+  if (const SpaceMapModel::GraphRef& graph = models.map->graph())
+    for (size_t i = 0; i < graph->nodes.size(); ++i)
+      if (graph->nodes[i].kind == SpaceMapGraph::Kind::owner) {
+        models.map->select(static_cast<int64_t>(i));
+        writeBoth(written, directory, "inspector-owner", *view);
+        break;
+      }
+  models.map->select(std::nullopt);
+  models.map->applyGrouping(SpaceMapGrouping::folders, *models.scan, DistributionMode::direct);
   return written;
 }
 

@@ -20,6 +20,12 @@ struct SpaceTree;
 // of `context`. Returns the files written.
 QStringList writeSpaceMapTour(const QString& directory, const AppContext& context);
 
+// More states of the same screen over a home of the same fixture:
+// idle-error, inspector-volume, inspector-free, inspector-home,
+// inspector-trash-item, inspector-still-written, inspector-refused, why-loading,
+// why-failed and inspector-owner.
+QStringList writeSpaceMapStates(const QString& directory, const AppContext& context);
+
 // A measured home as a figure of the tour's run: its size and a digest of
 // every folder's and file's size by its place in the home. The file system
 // gives a few of the fixture's files a block more in one run than in the

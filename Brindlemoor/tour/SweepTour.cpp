@@ -458,6 +458,18 @@ QStringList writeSweepTour(const QString& directory, const AppContext& context) 
                                                                      [] { return Date::fromSeconds(kTourNow); });
                                                        }}});
   }
+  {
+    // Stopped part-way: what was measured stays, the rest is left unread.
+    HeldSweep held(paths, workers, Found(sweep));
+    if (held.reachMidway()) {
+      held.model().stop();
+      if (waitFor([&] { return held.model().stage() != SweepStage::sweeping; }, 10'000))
+        written += writeGalleryEntries(sweepDirectory, {{"stopped", 1000, [&] {
+                                                           return page(worth, held.model(), {},
+                                                                       [] { return Date::fromSeconds(kTourNow); });
+                                                         }}});
+    }
+  }
   written += writeGalleryEntries(sweepDirectory, resultEntries(worth, sweep));
   written += writeGalleryEntries(sweepDirectory, decisionEntries());
   written += writeLastSweep(sweepDirectory, worth, sweep, paths, services);

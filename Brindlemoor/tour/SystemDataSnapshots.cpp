@@ -128,4 +128,27 @@ QStringList writeSystemDataSnapshots(const QString& directory, const AppContext&
   return writeGalleryEntries(directory, entries);
 }
 
+QStringList writeSystemDataPartsSnapshots(const QString& directory, const AppContext& context) {
+  QDir().mkpath(directory);
+  SystemDataScanSource scan;
+  scan.setScanFacts(homeScanFacts());
+  QTemporaryDir state;
+  PreferenceStore preferences(state.filePath("preferences.json").toStdString());
+  // Two other accounts on this computer hold files too: six parts, the
+  // unexplained rest among them.
+  SystemDataCenter::Environment measuring =
+      SystemDataCenter::Environment::live(context.paths(), preferences, context.workers());
+  measuring.measure = [](const std::stop_token&) {
+    SystemDataMeasurement measurement = fixtureSystemData(tourMoment());
+    measurement.otherAccounts = 2;
+    return measurement;
+  };
+  measuring.now = tourMoment;
+  SystemDataCenter center(std::move(measuring));
+  center.refreshIfStale(SystemDataCenter::maxAgeSeconds);
+  waitForMeasurement(center);
+  return writeGalleryEntries(directory,
+                             {{"six-parts", 700, [&scan, &center] { return cardAndSheet(&scan, &center); }}});
+}
+
 }  // namespace bm

@@ -13,4 +13,8 @@ class AppContext;
 // the files written.
 QStringList writeSystemDataSnapshots(const QString& directory, const AppContext& context);
 
+// The card and sheet when System Data has more than five parts (another
+// account's files among them), as <directory>/six-parts-<light|dark>.png.
+QStringList writeSystemDataPartsSnapshots(const QString& directory, const AppContext& context);
+
 }  // namespace bm

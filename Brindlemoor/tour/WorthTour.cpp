@@ -195,6 +195,12 @@ QStringList writeWorthTour(const QString& directory, const AppContext& context) 
             [&] { return std::make_unique<LargeOldReview>(model.largeOldModel(), [] {}); });
   session.cancelConfirm();
 
+  // Before its first look: every card waits.
+  {
+    WorthALookModel waiting(env);
+    writeBoth(written, directory, "card-waiting", [&] { return std::make_unique<RowHost>(waiting, 1000); });
+  }
+
   settle([&workers] { return workers.idle(); });
   QApplication::processEvents();
   BMFrameClock::shared().setTimeSource(nullptr);

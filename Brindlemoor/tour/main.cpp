@@ -29,6 +29,7 @@
 #include "tour/GrowthSnapshots.h"
 #include "tour/HomeTour.h"
 #include "tour/ReviewsTour.h"
+#include "tour/SettingsStatesTour.h"
 #include "tour/ShellTour.h"
 #include "tour/SnapshotsTour.h"
 #include "tour/SpaceMapTour.h"
@@ -79,6 +80,11 @@ int main(int argc, char** argv) {
         {"snapshots", [&] { return bm::writeSnapshotsTour(directory, *context); }},
         {"permissions", [&] { return bm::writeAccessTour(directory, *context); }},
         {"map", [&] { return bm::writeSpaceMapTour(directory, *context); }},
+        {"review-states", [&] { return bm::writeReviewStates(directory, *context); }},
+        {"map-states", [&] { return bm::writeSpaceMapStates(directory, *context); }},
+        {"snapshot-states", [&] { return bm::writeSnapshotStates(directory, *context); }},
+        {"settings-states", [&] { return bm::writeSettingsStates(directory); }},
+        {"system-data-parts", [&] { return bm::writeSystemDataPartsSnapshots(out.filePath("system-data"), *context); }},
     };
     const QStringList only = qEnvironmentVariable("BM_TOUR_ONLY").split(',', Qt::SkipEmptyParts);
     QStringList files;

@@ -261,15 +261,20 @@ void ReclaimJournal::setEntries(std::vector<JournalEntry> entries) {
   });
 }
 
+// Each loop holds its snapshot: a range-for over `*snapshot()` keeps only the
+// entries alive, not the pointer, so a save on another thread that replaces
+// the snapshot meanwhile would free them under the loop.
 std::vector<JournalEntry> ReclaimJournal::nonEmptyEntries() const {
   std::vector<JournalEntry> result;
-  for (const JournalEntry& entry : *snapshot())
+  const Snapshot entries = snapshot();
+  for (const JournalEntry& entry : *entries)
     if (!entry.items.empty()) result.push_back(entry);
   return result;
 }
 
 std::optional<JournalEntry> ReclaimJournal::entry(const Uuid& id) const {
-  for (const JournalEntry& entry : *snapshot())
+  const Snapshot entries = snapshot();
+  for (const JournalEntry& entry : *entries)
     if (entry.id == id) return entry;
   return std::nullopt;
 }

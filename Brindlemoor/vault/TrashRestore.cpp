@@ -77,7 +77,9 @@ bool TrashRestore::goneFromTrash(const std::string& trashPath, const std::string
 
 void noteEmptiedTrash(ReclaimJournal& journal, const GoneReader& isGone) {
   std::set<std::string> gone;
-  for (const JournalEntry& entry : *journal.snapshot())
+  // Held for the loop: a save on another thread may replace the journal's.
+  const ReclaimJournal::Snapshot entries = journal.snapshot();
+  for (const JournalEntry& entry : *entries)
     for (const TrashedItem& item : entry.items) {
       if (!item.inTrash()) continue;
       if (isGone ? isGone(item) : TrashRestore::goneFromTrash(item.trashPath, item.identityToken))

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace bm {
+
+// The Settings window's companion pane in the states a user reaches, drawn
+// over its own preferences and fixed answers of the desktop (never this
+// machine's tray, notification service or login items): the tray on, on a
+// desktop without a tray, a
+// notification turned on where no notification service answers, and
+// opening at login refused. Written as <directory>/settings/<state>-<light|dark>.png;
+// returns the files written.
+QStringList writeSettingsStates(const QString& directory);
+
+}  // namespace bm
