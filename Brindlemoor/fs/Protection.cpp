@@ -166,7 +166,11 @@ std::optional<ProtectionReason> Protection::judgeFolded(std::string_view path, s
                                                         ProtectionUse use) const {
   const bool leftovers = use == ProtectionUse::leftovers;
   if (insideHomeOnly(use) && !strictlyBelow(foldedPath, foldedHome_)) return ProtectionReason::outsideHome;
-  if (wholeCounts(use) && (staysWhole(path) || isTrashFolderOrAncestor(path))) return ProtectionReason::staysWhole;
+  // A snap's or a Flatpak's own folders are its app's: a leftover of that
+  // app takes them with the rest of its folder.
+  const bool whole =
+      leftovers ? std::find(wholeFolders_.begin(), wholeFolders_.end(), path) != wholeFolders_.end() : staysWhole(path);
+  if (wholeCounts(use) && (whole || isTrashFolderOrAncestor(path))) return ProtectionReason::staysWhole;
   // Installers are taken from right in the download folder.
   if (use == ProtectionUse::move && path.size() > downloadFolder_.size() + 1 && path.starts_with(downloadFolder_) &&
       path[downloadFolder_.size()] == '/' && path.find('/', downloadFolder_.size() + 1) == std::string_view::npos)
@@ -179,8 +183,7 @@ std::optional<ProtectionReason> Protection::judgeFolded(std::string_view path, s
     if ((place.uses & asked) == 0 || !place.at(foldedPath)) continue;
     // Leftovers may lie in the folders where apps keep their data, never be one.
     if (leftovers && (place.uses & bit(PlaceUse::appData))) {
-      if (place.wildFrom == std::string::npos ? foldedPath.size() == place.folded.size()
-                                              : matchesComponents(foldedPath, place.folded, place.wildFrom, true))
+      if (place.wildFrom == std::string::npos && foldedPath.size() == place.folded.size())
         return ProtectionReason::staysWhole;
       continue;
     }
@@ -233,6 +236,8 @@ std::optional<Protection::EntryNames> Protection::entryNames(std::string_view fo
   const unsigned asked = usesAsked(use);
   for (const Place& place : places_) {
     if ((place.uses & asked) == 0) continue;
+    if (use == ProtectionUse::leftovers && place.wildFrom != std::string::npos && (place.uses & bit(PlaceUse::appData)))
+      continue;
     if (place.wildFrom != std::string::npos) {
       const size_t slash = place.folded.rfind('/');
       const std::string_view parent = std::string_view(place.folded).substr(0, slash);
@@ -258,6 +263,7 @@ std::optional<Protection::EntryNames> Protection::entryNames(std::string_view fo
       for (const std::string& path : *exact)
         if (const std::optional<std::string_view> name = childName(path, folder)) names.exact_.emplace_back(*name);
     for (const WholePattern& pattern : wholePatterns_) {
+      if (use == ProtectionUse::leftovers) break;
       const size_t slash = pattern.path.rfind('/');
       const std::string_view parent = std::string_view(pattern.path).substr(0, slash);
       const std::string_view last = std::string_view(pattern.path).substr(slash + 1);

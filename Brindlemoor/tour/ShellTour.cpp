@@ -112,8 +112,7 @@ class OnboardingStill : public BMAuroraBackground {
   // the same answer as the probe's.
   OnboardingStill(MainView& view, std::optional<OnboardingStep> step,
                   std::optional<DiskAccessProbe> probe = std::nullopt, CompanionNotifier* notifier = nullptr,
-                  bool homeListable = true,
-                  const std::function<void(OnbCompanionStep::Services&)>& companion = {}) {
+                  bool homeListable = true, const std::function<void(OnbCompanionStep::Services&)>& companion = {}) {
     WindowModels& models = view.models();
     const HomePaths& paths = models.scan().homeContext().paths->paths();
     OnboardingFlow::Dependencies dependencies{

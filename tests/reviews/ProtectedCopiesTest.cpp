@@ -62,8 +62,7 @@ TEST(ProtectedCopiesTest, AppDataInsideSnapsAndFlatpaksIsNeverAnExtraCopy) {
   ASSERT_EQ(settled.groups.size(), 1u);
   std::set<std::string> extra;
   for (const DuplicateFile& copy : settled.groups[0].extraCopies()) extra.insert(copy.path);
-  for (const Case& c : cases)
-    EXPECT_EQ(extra.contains(home + "/" + c.relative), c.offered) << c.relative;
+  for (const Case& c : cases) EXPECT_EQ(extra.contains(home + "/" + c.relative), c.offered) << c.relative;
 }
 
 }  // namespace
