@@ -55,6 +55,8 @@ constexpr std::string_view kCacheFolderNames[] = {
     "cachedprofilesdata",
     ".winetrickscache",
     ".ccache",
+    // Chromium's crash dumps waiting to be sent.
+    "crash reports",
 };
 
 constexpr std::string_view kKnownCacheLocations[] = {
@@ -74,6 +76,18 @@ constexpr std::string_view kKnownCacheLocations[] = {
     ".xsession-errors.old",
     ".local/share/xorg",
     ".config/Code/logs",
+    ".config/Code - Insiders/logs",
+    ".config/Code - OSS/logs",
+    ".config/VSCodium/logs",
+    ".config/Cursor/logs",
+    ".config/Windsurf/logs",
+    ".config/Windsurf - Next/logs",
+    ".config/Kiro/logs",
+    ".config/Trae/logs",
+    ".config/Trae CN/logs",
+    ".config/Void/logs",
+    ".config/Positron/logs",
+    ".config/Antigravity/logs",
     ".zoom/logs",
     ".lmstudio/models",
     "go/pkg/mod",
@@ -88,6 +102,15 @@ constexpr std::string_view kKnownCacheLocations[] = {
     ".kodi/userdata/Thumbnails",
     "retroarch/thumbnails",
     "tdata/emoji",
+    ".node-gyp",
+    ".electron-gyp",
+    ".android/build-cache",
+    ".sdkman/archives",
+    ".cabal/packages",
+    ".opam/download-cache",
+    ".arduino15/staging",
+    ".claude/shell-snapshots",
+    ".claude/statsig",
     // What the Chromium-based browsers download for their on-device features.
     "OptGuideOnDeviceModel",
     "optimization_guide_model_store",
