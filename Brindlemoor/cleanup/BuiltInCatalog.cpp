@@ -304,11 +304,14 @@ std::vector<PathSpec> browserModelPaths() {
   p.browserModels("chrome", "chrome_ai", native().config, "google-chrome");
   p.browserModels("chrome_beta", "chrome_ai", native().config, "google-chrome-beta");
   p.browserModels("chrome_dev", "chrome_ai", native().config, "google-chrome-unstable");
+  p.browserModels("chrome_canary", "chrome_ai", native().config, "google-chrome-canary");
   p.browserModels("chrome_f", "chrome_ai", flatpak("com.google.Chrome").config, "google-chrome");
   p.browserModels("chromium", "chromium_ai", native().config, "chromium");
   p.browserModels("chromium_f", "chromium_ai", flatpak("org.chromium.Chromium").config, "chromium");
   p.browserModels("chromium_s", "chromium_ai", {"~/snap/chromium/common", ""}, "chromium");
   p.browserModels("edge", "edge_ai", native().config, "microsoft-edge");
+  p.browserModels("edge_beta", "edge_ai", native().config, "microsoft-edge-beta");
+  p.browserModels("edge_dev", "edge_ai", native().config, "microsoft-edge-dev");
   p.browserModels("edge_f", "edge_ai", flatpak("com.microsoft.Edge").config, "microsoft-edge");
   return p.take();
 }
@@ -403,8 +406,10 @@ std::vector<PathSpec> gamingPaths() {
     p.add(id + "_prefix_windows_temp", "bottles", at.data, "bottles/bottles", "*/drive_c/windows/temp");
   }
   // Lutris makes each game's prefix in ~/Games/<game>; Heroic in
-  // ~/Games/Heroic/Prefixes/default/<game>, with Proton's pfx/ below it.
+  // ~/Games/Heroic/Prefixes/default/<game> (before 2.9 without default/),
+  // with Proton's pfx/ below it.
   p.winePrefixTemps("lutris_prefix", "lutris", "~/Games", "*");
+  p.winePrefixTemps("heroic_old_prefix", "heroic", "~/Games/Heroic/Prefixes", "*");
   p.winePrefixTemps("heroic_prefix", "heroic", "~/Games/Heroic/Prefixes", "*/*");
   p.winePrefixTemps("heroic_proton", "heroic", "~/Games/Heroic/Prefixes", "*/*/pfx");
   // Prism Launcher's download cache; its instances hold the worlds.

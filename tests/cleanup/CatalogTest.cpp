@@ -76,9 +76,9 @@ TEST(CatalogTest, DirectHoldsTheTwentyFourTargetsInOrderWithTheirCounts) {
     }
     for (const AppGroup& g : t.apps) EXPECT_TRUE(groupIds.insert(g.id).second) << "duplicate group " << g.id;
   }
-  EXPECT_EQ(paths, 1195u);
+  EXPECT_EQ(paths, 1218u);
   EXPECT_EQ(groups, 77u);
-  EXPECT_EQ(patterns, 390u);
+  EXPECT_EQ(patterns, 392u);
   std::set<std::string> targetIds(kDirectOrder.begin(), kDirectOrder.end());
   EXPECT_EQ(targetIds.size(), 24u);
 }

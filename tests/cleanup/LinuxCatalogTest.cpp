@@ -308,6 +308,9 @@ const Row kHome[] = {
     {"Games/Heroic/Prefixes/default/Other/pfx/drive_c/windows/temp/y.tmp", "heroic_proton_windows_temp"},
     {"Games/Heroic/Prefixes/default/Other/pfx/drive_c/users/steamuser/Documents/My Games/save.sav", nullptr},
     {"Games/Heroic/Game/game.exe", nullptr},
+    {"Games/Heroic/Prefixes/Celeste/drive_c/users/ann/AppData/Local/Temp/x.tmp", "heroic_old_prefix_temp"},
+    {"Games/Heroic/Prefixes/Celeste/drive_c/windows/temp/y.tmp", "heroic_old_prefix_windows_temp"},
+    {"Games/Heroic/Prefixes/Celeste/drive_c/users/ann/AppData/Roaming/Celeste/Saves/0.celeste", nullptr},
     {".local/share/bottles/temp/dxvk-2.3.tar.gz", "bottles_temp"},
     {".local/share/bottles/bottles/Games/drive_c/users/ann/AppData/Local/Temp/z.tmp", "bottles_prefix_temp"},
     {".local/share/bottles/bottles/Games/drive_c/users/ann/Saved Games/x.sav", nullptr},
@@ -611,12 +614,15 @@ const Install kBrowserModels[] = {
     {"chrome", ".config/google-chrome", nullptr},
     {"chrome_beta", ".config/google-chrome-beta", nullptr},
     {"chrome_dev", ".config/google-chrome-unstable", nullptr},
+    {"chrome_canary", ".config/google-chrome-canary", nullptr},
     {"chrome_f", ".var/app/com.google.Chrome/config/google-chrome", nullptr},
     {"chromium", ".config/chromium", nullptr},
     {"chromium_f", ".var/app/org.chromium.Chromium/config/chromium", nullptr},
     {"chromium_s", "snap/chromium/common/chromium", nullptr},
     {"edge", ".config/microsoft-edge", nullptr},
     {"edge_f", ".var/app/com.microsoft.Edge/config/microsoft-edge", nullptr},
+    {"edge_beta", ".config/microsoft-edge-beta", nullptr},
+    {"edge_dev", ".config/microsoft-edge-dev", nullptr},
 };
 
 // A browser or mail client of the Gecko family: its local profile folder.
