@@ -173,6 +173,8 @@ class Paths {
     add(id + "_dawn", app, base, folder + "/DawnCache");
     add(id + "_dawn_graphite", app, base, folder + "/DawnGraphiteCache");
     add(id + "_dawn_webgpu", app, base, folder + "/DawnWebGPUCache");
+    // Crash dumps are the app's, never a session partition's.
+    if (folder.find("/Partitions/") == std::string::npos) add(id + "_crashpad", app, base, folder + "/Crashpad");
     if (serviceWorkers) add(id + "_sw", app, base, folder + "/Service Worker/CacheStorage");
   }
   void electron(const std::string& app, const Install& at, const std::string& folder, bool serviceWorkers = false) {
@@ -194,6 +196,7 @@ class Paths {
     add(id + "_dawn_graphite", app, at.config, folder + "/DawnGraphiteCache");
     add(id + "_dawn_webgpu", app, at.config, folder + "/DawnWebGPUCache");
     add(id + "_sw", app, at.config, folder + "/Service Worker/CacheStorage");
+    add(id + "_crashpad", app, at.config, folder + "/Crashpad");
   }
 
   // Steam's four caches below the Steam folder `root`; never steamapps/common,

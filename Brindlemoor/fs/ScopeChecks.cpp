@@ -55,8 +55,9 @@ constexpr std::string_view kCacheFolderNames[] = {
     "cachedprofilesdata",
     ".winetrickscache",
     ".ccache",
-    // Chromium's crash dumps waiting to be sent.
+    // Chromium's and Electron's crash dumps waiting to be sent.
     "crash reports",
+    "crashpad",
 };
 
 constexpr std::string_view kKnownCacheLocations[] = {

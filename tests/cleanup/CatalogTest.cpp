@@ -76,9 +76,9 @@ TEST(CatalogTest, DirectHoldsTheTwentyFourTargetsInOrderWithTheirCounts) {
     }
     for (const AppGroup& g : t.apps) EXPECT_TRUE(groupIds.insert(g.id).second) << "duplicate group " << g.id;
   }
-  EXPECT_EQ(paths, 1218u);
+  EXPECT_EQ(paths, 1262u);
   EXPECT_EQ(groups, 77u);
-  EXPECT_EQ(patterns, 392u);
+  EXPECT_EQ(patterns, 398u);
   std::set<std::string> targetIds(kDirectOrder.begin(), kDirectOrder.end());
   EXPECT_EQ(targetIds.size(), 24u);
 }
@@ -259,7 +259,7 @@ TEST(CatalogTest, SampleRowsAreExact) {
   const Target& messaging = byId(targets, "messaging_caches");
   EXPECT_EQ(messaging.subtitle,
             "Slack, Discord, Teams, Telegram, Signal, Element, Thunderbird, Zoom; logs may be lost");
-  EXPECT_EQ(messaging.paths.size(), 170u);
+  EXPECT_EQ(messaging.paths.size(), 191u);
   EXPECT_EQ(pathById(messaging, "thunderbird_f_profile_cache").templatePath,
             "~/.var/app/org.mozilla.Thunderbird/cache/thunderbird");
   EXPECT_EQ(pathById(messaging, "slack_s_sw"), (PathSpec{"slack_s_sw",

@@ -772,6 +772,8 @@ std::vector<Case> cases() {
     add(at, "DawnCache/data_0", "dawn");
     add(at, "DawnGraphiteCache/data_0", "dawn_graphite");
     add(at, "DawnWebGPUCache/data_0", "dawn_webgpu");
+    if (std::string_view(at.folder).find("/Partitions/") == std::string_view::npos)
+      add(at, "Crashpad/completed/ab12cd34-5678.dmp", "crashpad");
     if (std::string_view(at.id).starts_with("slack"))
       add(at, "Service Worker/CacheStorage/ab12/index", "sw");
     else
@@ -792,6 +794,7 @@ std::vector<Case> cases() {
     add(at, "DawnGraphiteCache/data_0", "dawn_graphite");
     add(at, "DawnWebGPUCache/data_0", "dawn_webgpu");
     add(at, "Service Worker/CacheStorage/9f8e/index", "sw");
+    add(at, "Crashpad/pending/ab12cd34-5678.dmp", "crashpad");
     add(at, "User/settings.json", nullptr);
     add(at, "User/globalStorage/state.vscdb", nullptr);
     add(at, "Backups/1700000000000/file/-7f1e2d3c", nullptr);
