@@ -100,8 +100,10 @@ class Paths {
   // A Chromium-based browser: each profile's Cache and Code Cache in
   // `cache` (~/.cache/K), its GPU, shader and download caches in `config`
   // (~/.config/C).
-  void chromium(const std::string& app, const Install& at, const std::string& cache, const std::string& config) {
-    const std::string id = app + at.infix;
+  // `channel` names a channel's paths ("chrome_dev"); the app's own by default.
+  void chromium(const std::string& app, const Install& at, const std::string& cache, const std::string& config,
+                const std::string& channel = {}) {
+    const std::string id = (channel.empty() ? app : channel) + at.infix;
     add(id + "_cache", app, at.cache, cache);
     chromiumSettings(id, app, at.config, config);
   }
@@ -131,7 +133,8 @@ class Paths {
                                        {"_graphite_dawn", "GraphiteDawnCache"},
                                        {"_component_crx", "component_crx_cache"},
                                        {"_extension_crx", "extensions_crx_cache"},
-                                       {"_safe_browsing", "Safe Browsing"}})
+                                       {"_safe_browsing", "Safe Browsing"},
+                                       {"_crash_reports", "Crash Reports"}})
       add(id + suffix, app, base, folder + "/" + name);
   }
 
@@ -162,14 +165,16 @@ class Paths {
   // An Electron app whose user-data folder is `folder` in `base`;
   // messaging apps also keep their service workers' caches.
   void electron(const std::string& app, const std::string& infix, const Base& base, const std::string& folder,
-                bool serviceWorkers = false) {
-    const std::string id = app + infix;
+                bool serviceWorkers = false, const std::string& channel = {}) {
+    const std::string id = (channel.empty() ? app : channel) + infix;
     add(id + "_cache", app, base, folder + "/Cache");
     add(id + "_code", app, base, folder + "/Code Cache");
     add(id + "_gpu", app, base, folder + "/GPUCache");
     add(id + "_dawn", app, base, folder + "/DawnCache");
     add(id + "_dawn_graphite", app, base, folder + "/DawnGraphiteCache");
     add(id + "_dawn_webgpu", app, base, folder + "/DawnWebGPUCache");
+    // Crash dumps are the app's, never a session partition's.
+    if (folder.find("/Partitions/") == std::string::npos) add(id + "_crashpad", app, base, folder + "/Crashpad");
     if (serviceWorkers) add(id + "_sw", app, base, folder + "/Service Worker/CacheStorage");
   }
   void electron(const std::string& app, const Install& at, const std::string& folder, bool serviceWorkers = false) {
@@ -178,8 +183,8 @@ class Paths {
 
   // An editor of the VS Code family with user-data folder `folder` in the
   // config base; its User folder is never touched.
-  void vscode(const std::string& app, const Install& at, const std::string& folder) {
-    const std::string id = app + at.infix;
+  void vscode(const std::string& app, const Install& at, const std::string& folder, const std::string& channel = {}) {
+    const std::string id = (channel.empty() ? app : channel) + at.infix;
     add(id + "_cache", app, at.config, folder + "/Cache");
     add(id + "_cached_data", app, at.config, folder + "/CachedData");
     add(id + "_cached_vsixs", app, at.config, folder + "/CachedExtensionVSIXs");
@@ -191,6 +196,7 @@ class Paths {
     add(id + "_dawn_graphite", app, at.config, folder + "/DawnGraphiteCache");
     add(id + "_dawn_webgpu", app, at.config, folder + "/DawnWebGPUCache");
     add(id + "_sw", app, at.config, folder + "/Service Worker/CacheStorage");
+    add(id + "_crashpad", app, at.config, folder + "/Crashpad");
   }
 
   // Steam's four caches below the Steam folder `root`; never steamapps/common,
@@ -201,6 +207,17 @@ class Paths {
     add(prefix + "_depotcache", "steam", base, "depotcache");
     add(prefix + "_shadercache", "steam", base, "steamapps/shadercache");
     add(prefix + "_htmlcache", "steam", base, "config/htmlcache");
+    winePrefixTemps(prefix + "_proton", "steam", root + "/steamapps/compatdata", "*/pfx");
+  }
+
+  // The temporary folders of Wine prefixes below `root`: the users' and
+  // Windows' own. `prefixes` selects the prefixes below it ("" where `root`
+  // is the prefix). Never a prefix's programs, documents or registry.
+  void winePrefixTemps(const std::string& id, const std::string& app, const std::string& root,
+                       const std::string& prefixes) {
+    const std::string each = prefixes.empty() ? "" : prefixes + "/";
+    add(id + "_temp", app, {root, ""}, "", each + "drive_c/users/*/AppData/Local/Temp");
+    add(id + "_windows_temp", app, {root, ""}, "", each + "drive_c/windows/temp");
   }
 
   std::vector<PathSpec> take() { return std::move(list_); }
@@ -216,7 +233,12 @@ std::vector<PathSpec> browserPaths() {
   p.chromiumSettings("chrome_beta", "chrome", native().config, "google-chrome-beta");
   p.add(path("chrome_dev_cache", "Chrome Dev", "chrome", "~/.cache/google-chrome-unstable"));
   p.chromiumSettings("chrome_dev", "chrome", native().config, "google-chrome-unstable");
+  // chrome_canary_cache named the other system's Canary folder and is never reused.
+  p.add(path("chrome_canary_disk_cache", "Chrome Canary", "chrome", "~/.cache/google-chrome-canary"));
+  p.chromiumSettings("chrome_canary", "chrome", native().config, "google-chrome-canary");
   p.chromium("chrome", flatpak("com.google.Chrome"), "google-chrome", "google-chrome");
+  p.chromium("chrome", flatpak("com.google.ChromeDev"), "google-chrome-unstable", "google-chrome-unstable",
+             "chrome_dev");
   p.chromium("chromium", native(), "chromium", "chromium");
   p.chromium("chromium", flatpak("org.chromium.Chromium"), "chromium", "chromium");
   // The Chromium snap keeps its profiles in common/, beside its cache.
@@ -248,6 +270,7 @@ std::vector<PathSpec> browserPaths() {
   p.add("edge_dev_cache", "edge", native().cache, "microsoft-edge-dev");
   p.chromiumSettings("edge_dev", "edge", native().config, "microsoft-edge-dev");
   p.chromium("edge", flatpak("com.microsoft.Edge"), "microsoft-edge", "microsoft-edge");
+  p.chromium("edge", flatpak("com.microsoft.EdgeDev"), "microsoft-edge-dev", "microsoft-edge-dev", "edge_dev");
   // Opera's settings folder is its one profile: no Default/ below it.
   for (const char* name : {"opera", "opera-beta", "opera-developer"}) {
     std::string id = name;
@@ -255,13 +278,21 @@ std::vector<PathSpec> browserPaths() {
     p.add(id + "_cache", "opera", native().cache, name);
     p.chromiumSettings(id, "opera", native().config, name, false);
   }
-  p.add("opera_s_cache", "opera", snap("opera").cache, "opera");
-  p.chromiumSettings("opera_s", "opera", snap("opera").config, "opera", false);
+  // Each channel's snap keeps the folders that channel's package does.
+  for (const char* name : {"opera", "opera-beta", "opera-developer"}) {
+    std::string id = std::string(name) + "_s";
+    std::replace(id.begin(), id.end(), '-', '_');
+    p.add(id + "_cache", "opera", snap(name).cache, name);
+    p.chromiumSettings(id, "opera", snap(name).config, name, false);
+  }
   p.chromium("vivaldi", native(), "vivaldi", "vivaldi");
   p.add("vivaldi_snapshot_cache", "vivaldi", native().cache, "vivaldi-snapshot");
   p.chromiumSettings("vivaldi_snapshot", "vivaldi", native().config, "vivaldi-snapshot");
   p.chromium("vivaldi", flatpak("com.vivaldi.Vivaldi"), "vivaldi", "vivaldi");
   p.chromium("vivaldi", snap("vivaldi"), "vivaldi", "vivaldi");
+  // The vivaldi snap's edge channel is the snapshot, in folders of its own.
+  p.chromium("vivaldi", snap("vivaldi"), "vivaldi-snapshot", "vivaldi-snapshot", "vivaldi_snapshot");
+  p.chromium("thorium", native(), "thorium", "thorium");
   p.chromium("yandex", native(), "yandex-browser", "yandex-browser");
   // GNOME Web keeps only its web caches in ~/.cache; its profile is in
   // ~/.local/share/epiphany.
@@ -276,11 +307,14 @@ std::vector<PathSpec> browserModelPaths() {
   p.browserModels("chrome", "chrome_ai", native().config, "google-chrome");
   p.browserModels("chrome_beta", "chrome_ai", native().config, "google-chrome-beta");
   p.browserModels("chrome_dev", "chrome_ai", native().config, "google-chrome-unstable");
+  p.browserModels("chrome_canary", "chrome_ai", native().config, "google-chrome-canary");
   p.browserModels("chrome_f", "chrome_ai", flatpak("com.google.Chrome").config, "google-chrome");
   p.browserModels("chromium", "chromium_ai", native().config, "chromium");
   p.browserModels("chromium_f", "chromium_ai", flatpak("org.chromium.Chromium").config, "chromium");
   p.browserModels("chromium_s", "chromium_ai", {"~/snap/chromium/common", ""}, "chromium");
   p.browserModels("edge", "edge_ai", native().config, "microsoft-edge");
+  p.browserModels("edge_beta", "edge_ai", native().config, "microsoft-edge-beta");
+  p.browserModels("edge_dev", "edge_ai", native().config, "microsoft-edge-dev");
   p.browserModels("edge_f", "edge_ai", flatpak("com.microsoft.Edge").config, "microsoft-edge");
   return p.take();
 }
@@ -313,6 +347,8 @@ std::vector<PathSpec> messagingPaths() {
   p.electron("signal_beta", "", native().config, "Signal Beta");
   p.electron("element", native(), "Element");
   p.electron("element", flatpak("im.riot.Riot"), "Element");
+  p.electron("element", snap("element-desktop"), "Element");
+  p.electron("element_nightly", "", native().config, "Element-Nightly");
   p.electron("mattermost", native(), "Mattermost");
   p.electron("mattermost", flatpak("com.mattermost.Desktop"), "Mattermost");
   // Zoom keeps its folder in the home; the Flatpak keeps it in its own.
@@ -362,11 +398,23 @@ std::vector<PathSpec> gamingPaths() {
   p.add(path("wineprefixes_temp", nullptr, "wine", "~/.local/share/wineprefixes", "*/drive_c/users/*/Temp"));
   p.add(path("wineprefixes_local_temp", nullptr, "wine", "~/.local/share/wineprefixes",
              "*/drive_c/users/*/AppData/Local/Temp"));
+  p.add(path("wine_windows_temp", nullptr, "wine", "~/.wine", "drive_c/windows/temp"));
+  p.add(path("wineprefixes_windows_temp", nullptr, "wine", "~/.local/share/wineprefixes", "*/drive_c/windows/temp"));
+  p.winePrefixTemps("playonlinux", "wine", "~/.PlayOnLinux/wineprefix", "*");
+  p.winePrefixTemps("crossover", "wine", "~/.cxoffice", "*");
   for (const Install& at : {native(), flatpak("com.usebottles.bottles")}) {
     const std::string id = "bottles" + at.infix;
     p.add(id + "_temp", "bottles", at.data, "bottles/temp");
     p.add(id + "_prefix_temp", "bottles", at.data, "bottles/bottles", "*/drive_c/users/*/AppData/Local/Temp");
+    p.add(id + "_prefix_windows_temp", "bottles", at.data, "bottles/bottles", "*/drive_c/windows/temp");
   }
+  // Lutris makes each game's prefix in ~/Games/<game>; Heroic in
+  // ~/Games/Heroic/Prefixes/default/<game> (before 2.9 without default/),
+  // with Proton's pfx/ below it.
+  p.winePrefixTemps("lutris_prefix", "lutris", "~/Games", "*");
+  p.winePrefixTemps("heroic_old_prefix", "heroic", "~/Games/Heroic/Prefixes", "*");
+  p.winePrefixTemps("heroic_prefix", "heroic", "~/Games/Heroic/Prefixes", "*/*");
+  p.winePrefixTemps("heroic_proton", "heroic", "~/Games/Heroic/Prefixes", "*/*/pfx");
   // Prism Launcher's download cache; its instances hold the worlds.
   p.add("prism_cache", "prism", native().data, "PrismLauncher/cache");
   p.add("prism_f_cache", "prism", flatpak("org.prismlauncher.PrismLauncher").data, "PrismLauncher/cache");
@@ -375,6 +423,27 @@ std::vector<PathSpec> gamingPaths() {
   p.add("retroarch_f_thumbnails", "retroarch", flatpak("org.libretro.RetroArch").config, "retroarch/thumbnails");
   return p.take();
 }
+
+// The forks of VS Code with a native build only, under their product
+// folders; a channel of a fork keeps the fork's app group.
+struct VSCodeFork {
+  const char* app;
+  const char* folder;
+  const char* channel;  // path id prefix where it is not `app`
+  const char* logs;     // the name of its logs
+};
+
+constexpr VSCodeFork kVSCodeForks[] = {
+    {"cursor", "Cursor", "", "Cursor logs"},
+    {"windsurf", "Windsurf", "", "Windsurf logs"},
+    {"windsurf", "Windsurf - Next", "windsurf_next", "Windsurf Next logs"},
+    {"kiro", "Kiro", "", "Kiro logs"},
+    {"trae", "Trae", "", "Trae logs"},
+    {"trae", "Trae CN", "trae_cn", "Trae CN logs"},
+    {"void", "Void", "", "Void logs"},
+    {"positron", "Positron", "", "Positron logs"},
+    {"antigravity", "Antigravity", "", "Antigravity logs"},
+};
 
 std::vector<PathSpec> editorPaths() {
   Paths p;
@@ -386,12 +455,8 @@ std::vector<PathSpec> editorPaths() {
   for (const Install& at : {native(), flatpak("com.vscodium.codium"), snap("codium")})
     p.vscode("vscodium", at, "VSCodium");
   p.vscode("vscodium_insiders", native(), "VSCodium - Insiders");
-  p.vscode("code_oss", native(), "Code - OSS");
-  p.vscode("cursor", native(), "Cursor");
-  p.vscode("windsurf", native(), "Windsurf");
-  p.vscode("kiro", native(), "Kiro");
-  p.vscode("trae", native(), "Trae");
-  p.vscode("void", native(), "Void");
+  for (const Install& at : {native(), flatpak("com.visualstudio.code-oss")}) p.vscode("code_oss", at, "Code - OSS");
+  for (const VSCodeFork& fork : kVSCodeForks) p.vscode(fork.app, native(), fork.folder, fork.channel);
   p.add("zed_cache", "zed", native().cache, "zed");
   p.add("zed_f_cache", "zed", flatpak("dev.zed.Zed").cache, "zed");
   p.add("sublime4", "sublime", native().cache, "sublime-text");
@@ -402,6 +467,7 @@ std::vector<PathSpec> editorPaths() {
   // Caches and indexes only: each product folder also keeps LocalHistory.
   p.add("jetbrains_caches", "jetbrains", native().cache, "JetBrains", "*/caches");
   p.add("jetbrains_index", "jetbrains", native().cache, "JetBrains", "*/index");
+  p.add("jetbrains_tmp", "jetbrains", native().cache, "JetBrains", "*/tmp");
   p.add("jetbrains_studio_caches", "jetbrains", native().cache, "Google", "AndroidStudio*/caches");
   p.add("jetbrains_studio_index", "jetbrains", native().cache, "Google", "AndroidStudio*/index");
   return p.take();
@@ -479,6 +545,13 @@ std::vector<Target> buildBuiltInCatalog(DistributionMode distribution) {
                                path("discover", "KDE Discover", nullptr, "~/.cache/discover"),
                                path("map_tiles", "Map tiles", nullptr, "~/.cache/shumate"),
                                path("flatpak_listings", "Flatpak listings", nullptr, "~/.cache/flatpak/system-cache"),
+                               path("gstreamer", "GStreamer plugin registry", nullptr, "~/.cache/gstreamer-1.0"),
+                               path("gstreamer_flatpak", "GStreamer plugin registry (Flatpak apps)", nullptr,
+                                    "~/.var/app", "*/cache/gstreamer-1.0"),
+                               path("sound_cache", "Event sound cache", nullptr, "~/.cache", "event-sound-cache.tdb.*"),
+                               // Only the bus registry: input methods keep what they learned elsewhere in it.
+                               path("ibus_registry", "IBus registry", nullptr, "~/.cache/ibus/bus"),
+                               path("babl", "babl colour conversions", nullptr, "~/.cache/babl"),
                            },
                            kRebuildingDesktop));
   targets.push_back(target(
@@ -503,18 +576,24 @@ std::vector<Target> buildBuiltInCatalog(DistributionMode distribution) {
       kRebuildingDesktop));
   // Never the running session's own logs (~/.xsession-errors, the current
   // Xorg.N.log): they are held open and would go on growing in the Trash.
-  targets.push_back(
-      target("app_logs", "Application logs", "Log files of past sessions (may remove useful diagnostics)",
-             RiskLevel::disruptive, std::nullopt, nullptr, nullptr, {},
-             {
-                 path("xsession_old", "X session log (previous session)", nullptr, "~/.xsession-errors.old"),
-                 path("xorg_old", "Xorg logs (previous sessions)", nullptr, "~/.local/share/xorg", "*.log.old"),
-                 path("jetbrains_logs", "JetBrains IDE logs", nullptr, "~/.cache/JetBrains", "*/log"),
-                 path("vscode_logs", "VS Code logs", nullptr, "~/.config/Code/logs"),
-                 path("claude_code_logs", "Claude Code logs", nullptr, "~/.cache/claude-cli-nodejs"),
-                 path("codex_logs", "Codex logs", nullptr, "~/.codex/log"),
-             },
-             {std::nullopt, ComesBack::goneForGood, CacheFamily::system}));
+  std::vector<PathSpec> logs = {
+      path("xsession_old", "X session log (previous session)", nullptr, "~/.xsession-errors.old"),
+      path("xorg_old", "Xorg logs (previous sessions)", nullptr, "~/.local/share/xorg", "*.log.old"),
+      path("jetbrains_logs", "JetBrains IDE logs", nullptr, "~/.cache/JetBrains", "*/log"),
+      path("vscode_logs", "VS Code logs", nullptr, "~/.config/Code/logs"),
+      path("vscode_insiders_logs", "VS Code Insiders logs", nullptr, "~/.config/Code - Insiders/logs"),
+      path("vscodium_logs", "VSCodium logs", nullptr, "~/.config/VSCodium/logs"),
+      path("code_oss_logs", "Code - OSS logs", nullptr, "~/.config/Code - OSS/logs"),
+      path("claude_code_logs", "Claude Code logs", nullptr, "~/.cache/claude-cli-nodejs"),
+      path("codex_logs", "Codex logs", nullptr, "~/.codex/log"),
+  };
+  for (const VSCodeFork& fork : kVSCodeForks) {
+    const std::string id = std::string(*fork.channel ? fork.channel : fork.app) + "_logs";
+    logs.push_back(path(id.c_str(), fork.logs, nullptr, ("~/.config/" + std::string(fork.folder) + "/logs").c_str()));
+  }
+  targets.push_back(target("app_logs", "Application logs", "Log files of past sessions (may remove useful diagnostics)",
+                           RiskLevel::disruptive, std::nullopt, nullptr, nullptr, {}, std::move(logs),
+                           {std::nullopt, ComesBack::goneForGood, CacheFamily::system}));
   // App caches, one app group per app, each in its native, Flatpak and Snap
   // form where the app ships one.
   targets.push_back(target("browser_caches", "Browser caches",
@@ -531,6 +610,7 @@ std::vector<Target> buildBuiltInCatalog(DistributionMode distribution) {
                             {"vivaldi", "Vivaldi", true},
                             {"ungoogled", "ungoogled-chromium", true},
                             {"yandex", "Yandex Browser", true},
+                            {"thorium", "Thorium", true},
                             {"librewolf", "LibreWolf", true},
                             {"zen", "Zen", true},
                             {"waterfox", "Waterfox", true},
@@ -554,6 +634,7 @@ std::vector<Target> buildBuiltInCatalog(DistributionMode distribution) {
               {"discord_development", "Discord Development", true},
               {"signal_beta", "Signal Beta", true},
               {"element", "Element", true},
+              {"element_nightly", "Element Nightly", true},
               {"mattermost", "Mattermost", true},
               {"thunderbird", "Thunderbird", true},
               {"geary", "Geary", true},
@@ -591,6 +672,8 @@ std::vector<Target> buildBuiltInCatalog(DistributionMode distribution) {
               {"kiro", "Kiro", true},
               {"trae", "Trae", true},
               {"void", "Void", true},
+              {"positron", "Positron", true},
+              {"antigravity", "Antigravity", true},
               {"zed", "Zed", true},
               {"sublime", "Sublime Text", true},
               {"jetbrains", "JetBrains IDEs", true}},
@@ -694,6 +777,14 @@ std::vector<Target> buildBuiltInCatalog(DistributionMode distribution) {
           path("node_gyp", "node-gyp headers", nullptr, "~/.cache/node-gyp"),
           path("electron_dl", "Electron downloads", nullptr, "~/.cache/electron"),
           path("typescript", "TypeScript type downloads", nullptr, "~/.cache/typescript"),
+          path("node_gyp_old", "node-gyp headers (old location)", nullptr, "~/.node-gyp"),
+          path("electron_gyp", "Electron headers", nullptr, "~/.electron-gyp"),
+          path("nvm_cache", "nvm downloads", nullptr, "~/.nvm/.cache"),
+          path("corepack", "Corepack package managers", nullptr, "~/.cache/node/corepack"),
+          path("selenium", "Selenium drivers and browsers", nullptr, "~/.cache/selenium"),
+          // The packages and providers OpenCode installs for itself; its
+          // sessions are in ~/.local/share/opencode.
+          path("opencode_cache", "OpenCode packages", nullptr, "~/.cache/opencode"),
       },
       kDownloadedTool));
   targets.push_back(
@@ -709,6 +800,10 @@ std::vector<Target> buildBuiltInCatalog(DistributionMode distribution) {
                  path("maven", "Maven repository", nullptr, "~/.m2/repository"),
                  path("coursier", "Coursier", nullptr, "~/.cache/coursier"),
                  path("ivy", "Ivy cache", nullptr, "~/.ivy2/cache"),
+                 path("maven_wrapper", "Maven wrapper downloads", nullptr, "~/.m2/wrapper/dists"),
+                 path("android_build_cache", "Android build cache (old)", nullptr, "~/.android/build-cache"),
+                 path("sdkman_archives", "SDKMAN! downloads", nullptr, "~/.sdkman/archives"),
+                 path("sdkman_tmp", "SDKMAN! temporary files", nullptr, "~/.sdkman/tmp"),
              },
              kDownloadedTool));
   // Go's module cache is read-only on purpose: the clean moves it whole.
@@ -727,30 +822,42 @@ std::vector<Target> buildBuiltInCatalog(DistributionMode distribution) {
                  path("rustup_tmp", "rustup temporary files", nullptr, "~/.rustup/tmp"),
                  path("go_build_cache", "Go Build (cache)", nullptr, "~/.cache/go-build"),
                  path("go_mod_cache", "Go module cache", nullptr, "~/go/pkg/mod"),
+                 path("gopls", "gopls cache", nullptr, "~/.cache/gopls"),
+                 path("golangci_lint", "golangci-lint cache", nullptr, "~/.cache/golangci-lint"),
              },
              kDownloadedTool));
-  targets.push_back(target("other_dev_tools", "Other dev tool caches",
-                           "Homebrew, Composer, Gem, Dart & Flutter, NuGet, Swift PM", RiskLevel::disruptive,
-                           RiskTier::largeRedownload,
-                           "Downloads kept by Homebrew, Composer, RubyGems, Dart/Flutter, NuGet and Swift PM \u2014 "
-                           "fetched again when a tool next needs them.",
-                           "brew cleanup; clear tool download caches", {},
-                           {
-                               path("homebrew", "Homebrew", nullptr, "~/.cache/Homebrew"),
-                               path("composer_home", "Composer (home)", nullptr, "~/.composer/cache"),
-                               path("composer_cache", "Composer", nullptr, "~/.cache/composer"),
-                               path("gem", "Ruby Gems", nullptr, "~/.gem/ruby", "*/cache"),
-                               path("pub_cache", "Dart & Flutter packages", nullptr, "~/.pub-cache/hosted"),
-                               path("nuget_packages", "NuGet packages", nullptr, "~/.nuget/packages"),
-                               path("nuget_http", "NuGet HTTP cache", nullptr, "~/.local/share/NuGet/http-cache"),
-                               path("nuget_v3", "NuGet HTTP cache (old)", nullptr, "~/.local/share/NuGet/v3-cache"),
-                               path("swift_pm", "Swift Package Manager", nullptr, "~/.cache/org.swift.swiftpm"),
-                               path("pre_commit", "pre-commit", nullptr, "~/.cache/pre-commit"),
-                               path("yay", "yay (AUR builds)", nullptr, "~/.cache/yay"),
-                               path("paru", "paru (AUR builds)", nullptr, "~/.cache/paru/clone"),
-                               path("minikube", "minikube downloads", nullptr, "~/.minikube/cache"),
-                           },
-                           kDownloadedTool));
+  targets.push_back(
+      target("other_dev_tools", "Other dev tool caches", "Homebrew, Composer, Gem, Dart & Flutter, NuGet, Swift PM",
+             RiskLevel::disruptive, RiskTier::largeRedownload,
+             "Downloads kept by Homebrew, Composer, RubyGems, Dart/Flutter, NuGet and Swift PM \u2014 "
+             "fetched again when a tool next needs them.",
+             "brew cleanup; clear tool download caches", {},
+             {
+                 path("homebrew", "Homebrew", nullptr, "~/.cache/Homebrew"),
+                 path("composer_home", "Composer (home)", nullptr, "~/.composer/cache"),
+                 path("composer_cache", "Composer", nullptr, "~/.cache/composer"),
+                 path("gem", "Ruby Gems", nullptr, "~/.gem/ruby", "*/cache"),
+                 path("pub_cache", "Dart & Flutter packages", nullptr, "~/.pub-cache/hosted"),
+                 path("nuget_packages", "NuGet packages", nullptr, "~/.nuget/packages"),
+                 path("nuget_http", "NuGet HTTP cache", nullptr, "~/.local/share/NuGet/http-cache"),
+                 path("nuget_v3", "NuGet HTTP cache (old)", nullptr, "~/.local/share/NuGet/v3-cache"),
+                 path("swift_pm", "Swift Package Manager", nullptr, "~/.cache/org.swift.swiftpm"),
+                 path("pre_commit", "pre-commit", nullptr, "~/.cache/pre-commit"),
+                 path("yay", "yay (AUR builds)", nullptr, "~/.cache/yay"),
+                 path("paru", "paru (AUR builds)", nullptr, "~/.cache/paru/clone"),
+                 path("minikube", "minikube downloads", nullptr, "~/.minikube/cache"),
+                 path("cabal_packages", "Cabal packages", nullptr, "~/.cache/cabal/packages"),
+                 path("cabal_packages_old", "Cabal packages (old location)", nullptr, "~/.cabal/packages"),
+                 path("opam_downloads", "opam downloads", nullptr, "~/.opam/download-cache"),
+                 path("helm", "Helm repository cache", nullptr, "~/.cache/helm"),
+                 path("bazelisk", "Bazel downloads", nullptr, "~/.cache/bazelisk"),
+                 path("platformio", "PlatformIO downloads", nullptr, "~/.platformio/.cache"),
+                 path("arduino_staging", "Arduino downloads", nullptr, "~/.arduino15/staging"),
+                 // Made again each session; never its projects, todos or settings.
+                 path("claude_code_snapshots", "Claude Code shell snapshots", nullptr, "~/.claude/shell-snapshots"),
+                 path("claude_code_flags", "Claude Code feature flags", nullptr, "~/.claude/statsig"),
+             },
+             kDownloadedTool));
   targets.push_back(target("build_caches", "Compiler caches", "ccache, sccache, clangd and C/C++ IntelliSense indexes",
                            RiskLevel::safe, std::nullopt, nullptr, nullptr, {},
                            {
@@ -759,6 +866,9 @@ std::vector<Target> buildBuiltInCatalog(DistributionMode distribution) {
                                path("sccache", "sccache", nullptr, "~/.cache/sccache"),
                                path("clangd", "clangd index", nullptr, "~/.cache/clangd"),
                                path("cpptools", "C/C++ IntelliSense cache", nullptr, "~/.cache/vscode-cpptools"),
+                               path("zig", "Zig build cache", nullptr, "~/.cache/zig"),
+                               path("bazel", "Bazel build outputs", nullptr, "~/.cache/bazel"),
+                               path("arduino_build", "Arduino build cache", nullptr, "~/.cache/arduino"),
                            },
                            {SweepShelf::developer, ComesBack::rebuildsHere, CacheFamily::developer}));
   targets.push_back(target(

@@ -76,9 +76,9 @@ TEST(CatalogTest, DirectHoldsTheTwentyFourTargetsInOrderWithTheirCounts) {
     }
     for (const AppGroup& g : t.apps) EXPECT_TRUE(groupIds.insert(g.id).second) << "duplicate group " << g.id;
   }
-  EXPECT_EQ(paths, 940u);
-  EXPECT_EQ(groups, 73u);
-  EXPECT_EQ(patterns, 293u);
+  EXPECT_EQ(paths, 1262u);
+  EXPECT_EQ(groups, 77u);
+  EXPECT_EQ(patterns, 398u);
   std::set<std::string> targetIds(kDirectOrder.begin(), kDirectOrder.end());
   EXPECT_EQ(targetIds.size(), 24u);
 }
@@ -219,7 +219,7 @@ TEST(CatalogTest, SampleRowsAreExact) {
   EXPECT_EQ(browsers.reclaimStrategy, "Clear browser caches");
   EXPECT_EQ(browsers.apps.front(), (AppGroup{"chrome", "Chrome", true}));
   EXPECT_EQ(browsers.apps.back(), (AppGroup{"epiphany", "GNOME Web", true}));
-  EXPECT_EQ(browsers.paths.size(), 384u);
+  EXPECT_EQ(browsers.paths.size(), 508u);
   EXPECT_EQ(pathById(browsers, "chrome_cache"),
             (PathSpec{"chrome_cache", std::nullopt, "chrome", "~/.cache/google-chrome", std::nullopt, {}, true}));
   EXPECT_EQ(pathById(browsers, "chrome_gpu"),
@@ -240,6 +240,12 @@ TEST(CatalogTest, SampleRowsAreExact) {
       (PathSpec{"opera_ext_gpu", std::nullopt, "opera", "~/.config/opera/Storage/ext", "*/def/GPUCache", {}, true}));
   EXPECT_EQ(pathById(browsers, "brave_s_gpu").pattern, "[0-9]*/.config/BraveSoftware/Brave-Browser/*/GPUCache");
   EXPECT_EQ(pathById(browsers, "firefox_safebrowsing").pattern, "*/safebrowsing");
+  EXPECT_EQ(pathById(browsers, "chrome_crash_reports").templatePath, "~/.config/google-chrome/Crash Reports");
+  EXPECT_EQ(pathById(browsers, "chrome_canary_disk_cache").templatePath, "~/.cache/google-chrome-canary");
+  // A channel packed in another channel's snap keeps its own folders there.
+  EXPECT_EQ(pathById(browsers, "vivaldi_snapshot_s_cache").templatePath,
+            "~/snap/vivaldi/common/.cache/vivaldi-snapshot");
+  EXPECT_EQ(pathById(browsers, "vivaldi_snapshot_s_gpu").pattern, "[0-9]*/.config/vivaldi-snapshot/*/GPUCache");
 
   const Target& logs = byId(targets, "app_logs");
   EXPECT_EQ(logs.subtitle, "Log files of past sessions (may remove useful diagnostics)");
@@ -253,7 +259,7 @@ TEST(CatalogTest, SampleRowsAreExact) {
   const Target& messaging = byId(targets, "messaging_caches");
   EXPECT_EQ(messaging.subtitle,
             "Slack, Discord, Teams, Telegram, Signal, Element, Thunderbird, Zoom; logs may be lost");
-  EXPECT_EQ(messaging.paths.size(), 158u);
+  EXPECT_EQ(messaging.paths.size(), 191u);
   EXPECT_EQ(pathById(messaging, "thunderbird_f_profile_cache").templatePath,
             "~/.var/app/org.mozilla.Thunderbird/cache/thunderbird");
   EXPECT_EQ(pathById(messaging, "slack_s_sw"), (PathSpec{"slack_s_sw",
@@ -269,9 +275,27 @@ TEST(CatalogTest, SampleRowsAreExact) {
   EXPECT_EQ(pathById(editors, "vscode_cached_vsixs").templatePath, "~/.config/Code/CachedExtensionVSIXs");
   EXPECT_EQ(pathById(editors, "jetbrains_caches").pattern, "*/caches");
   EXPECT_EQ(pathById(editors, "sublime_f_cache").templatePath, "~/.var/app/com.sublimetext.three/cache");
+  EXPECT_EQ(pathById(editors, "windsurf_next_cached_data"), (PathSpec{"windsurf_next_cached_data",
+                                                                      std::nullopt,
+                                                                      "windsurf",
+                                                                      "~/.config/Windsurf - Next/CachedData",
+                                                                      std::nullopt,
+                                                                      {},
+                                                                      true}));
+
+  // Only the temporary folders of Proton's prefixes, never the prefix.
+  const Target& games = byId(targets, "gaming_caches");
+  EXPECT_EQ(pathById(games, "steam_proton_temp"), (PathSpec{"steam_proton_temp",
+                                                            std::nullopt,
+                                                            "steam",
+                                                            "~/.local/share/Steam/steamapps/compatdata",
+                                                            "*/pfx/drive_c/users/*/AppData/Local/Temp",
+                                                            {},
+                                                            true}));
+  EXPECT_EQ(pathById(games, "heroic_proton_windows_temp").pattern, "*/*/pfx/drive_c/windows/temp");
 
   const Target& js = byId(targets, "javascript_tools");
-  EXPECT_EQ(js.paths.size(), 18u);
+  EXPECT_EQ(js.paths.size(), 24u);
   EXPECT_EQ(
       pathById(js, "deno_cache"),
       (PathSpec{"deno_cache", "Deno (cache)", std::nullopt, "~/.cache/deno", std::nullopt, {"location_data"}, true}));

@@ -79,6 +79,37 @@ const Row kHome[] = {
     {".codex/log/codex-tui.log", "codex_logs"},
     {".codex/sessions/2025/01/01/rollout-ab12.jsonl", nullptr},
     {".codex/auth.json", nullptr},
+    {".claude/shell-snapshots/snapshot-bash-1735725600000-ab12cd.sh", "claude_code_snapshots"},
+    {".claude/statsig/statsig.cached.evaluations.ab12cd34", "claude_code_flags"},
+    {".claude/todos/ab12cd34-agent-ab12cd34.json", nullptr},
+    {".claude/settings.json", nullptr},
+    {".claude/CLAUDE.md", nullptr},
+    {".cache/opencode/node_modules/@ai-sdk/anthropic/dist/index.js", "opencode_cache"},
+    {".cache/opencode/models.json", "opencode_cache"},
+    {".local/share/opencode/storage/session/info/ses_ab12.json", nullptr},
+    {".config/opencode/opencode.json", nullptr},
+    {".cache/ms-playwright/mcp-chrome-ab12cd/Default/History", nullptr},
+    // The desktop's registries and small caches.
+    {".cache/gstreamer-1.0/registry.x86_64.bin", "gstreamer"},
+    {".var/app/org.gnome.Totem/cache/gstreamer-1.0/registry.x86_64.bin", "gstreamer_flatpak"},
+    {".cache/event-sound-cache.tdb.4c2e9a.x86_64-pc-linux-gnu", "sound_cache"},
+    {".cache/ibus/bus/registry", "ibus_registry"},
+    {".cache/ibus/libpinyin/user_bigram.db", nullptr},
+    {".cache/babl/babl-fishes", "babl"},
+    // Logs of the VS Code family.
+    {".config/Code - Insiders/logs/20250101T101010/main.log", "vscode_insiders_logs"},
+    {".config/VSCodium/logs/20250101T101010/main.log", "vscodium_logs"},
+    {".config/Code - OSS/logs/20250101T101010/main.log", "code_oss_logs"},
+    {".config/Cursor/logs/20250101T101010/main.log", "cursor_logs"},
+    {".config/Windsurf/logs/20250101T101010/main.log", "windsurf_logs"},
+    {".config/Windsurf - Next/logs/20250101T101010/main.log", "windsurf_next_logs"},
+    {".config/Kiro/logs/20250101T101010/main.log", "kiro_logs"},
+    {".config/Trae/logs/20250101T101010/main.log", "trae_logs"},
+    {".config/Trae CN/logs/20250101T101010/main.log", "trae_cn_logs"},
+    {".config/Void/logs/20250101T101010/main.log", "void_logs"},
+    {".config/Positron/logs/20250101T101010/main.log", "positron_logs"},
+    {".config/Antigravity/logs/20250101T101010/main.log", "antigravity_logs"},
+    {".cache/JetBrains/IntelliJIdea2024.3/tmp/jps-build.tmp", "jetbrains_tmp"},
     // Browsers.
     {".cache/google-chrome/Default/Cache/Cache_Data/data_0", "chrome_cache"},
     {".cache/google-chrome/Profile 1/Code Cache/js/index", "chrome_cache"},
@@ -94,6 +125,8 @@ const Row kHome[] = {
     {".config/google-chrome/Local State", nullptr},
     {".cache/google-chrome-beta/Default/Cache/data_0", "chrome_beta_cache"},
     {".cache/google-chrome-unstable/Default/Cache/data_0", "chrome_dev_cache"},
+    {".cache/google-chrome-canary/Default/Cache/Cache_Data/data_0", "chrome_canary_disk_cache"},
+    {".cache/google-chrome-canary/Profile 1/Code Cache/js/index", "chrome_canary_disk_cache"},
     {".var/app/com.google.Chrome/cache/google-chrome/Default/Cache/data_0", "chrome_f_cache"},
     {".var/app/com.google.Chrome/config/google-chrome/Default/GPUCache/data_0", "chrome_f_gpu"},
     {".var/app/com.google.Chrome/config/google-chrome/Default/History", nullptr},
@@ -252,6 +285,32 @@ const Row kHome[] = {
     {".local/share/wineprefixes/office/drive_c/users/ann/Temp/x.tmp", "wineprefixes_temp"},
     {".local/share/wineprefixes/office/drive_c/users/ann/AppData/Local/Temp/y.tmp", "wineprefixes_local_temp"},
     {".local/share/wineprefixes/office/drive_c/users/ann/Documents/letter.doc", nullptr},
+    {".wine/drive_c/windows/temp/msi1a2b.tmp", "wine_windows_temp"},
+    {".wine/drive_c/windows/system32/kernel32.dll", nullptr},
+    {".local/share/wineprefixes/office/drive_c/windows/temp/z.tmp", "wineprefixes_windows_temp"},
+    {".PlayOnLinux/wineprefix/Office2010/drive_c/users/ann/AppData/Local/Temp/setup.log", "playonlinux_temp"},
+    {".PlayOnLinux/wineprefix/Office2010/drive_c/windows/temp/x.tmp", "playonlinux_windows_temp"},
+    {".PlayOnLinux/wineprefix/Office2010/drive_c/users/ann/Documents/letter.doc", nullptr},
+    {".PlayOnLinux/wineprefix/Office2010/drive_c/Program Files/Microsoft Office/Office14/WINWORD.EXE", nullptr},
+    {".cxoffice/Steam/drive_c/users/crossover/AppData/Local/Temp/x.tmp", "crossover_temp"},
+    {".cxoffice/Steam/drive_c/windows/temp/y.tmp", "crossover_windows_temp"},
+    {".cxoffice/Steam/drive_c/users/crossover/Documents/My Games/save.dat", nullptr},
+    {".cxoffice/Steam/cxbottle.conf", nullptr},
+    {"Games/battlenet/drive_c/users/ann/AppData/Local/Temp/Blizzard/x.tmp", "lutris_prefix_temp"},
+    {"Games/battlenet/drive_c/windows/temp/y.tmp", "lutris_prefix_windows_temp"},
+    {"Games/battlenet/drive_c/Program Files (x86)/Battle.net/Battle.net.exe", nullptr},
+    {"Games/battlenet/drive_c/users/ann/AppData/Roaming/Battle.net/Battle.net.config", nullptr},
+    {"Games/battlenet/user.reg", nullptr},
+    {"Games/Heroic/Prefixes/default/Game/drive_c/users/ann/AppData/Local/Temp/x.tmp", "heroic_prefix_temp"},
+    {"Games/Heroic/Prefixes/default/Game/drive_c/windows/temp/y.tmp", "heroic_prefix_windows_temp"},
+    {"Games/Heroic/Prefixes/default/Game/drive_c/users/ann/Saved Games/Game/save.sav", nullptr},
+    {"Games/Heroic/Prefixes/default/Other/pfx/drive_c/users/steamuser/AppData/Local/Temp/x.tmp", "heroic_proton_temp"},
+    {"Games/Heroic/Prefixes/default/Other/pfx/drive_c/windows/temp/y.tmp", "heroic_proton_windows_temp"},
+    {"Games/Heroic/Prefixes/default/Other/pfx/drive_c/users/steamuser/Documents/My Games/save.sav", nullptr},
+    {"Games/Heroic/Game/game.exe", nullptr},
+    {"Games/Heroic/Prefixes/Celeste/drive_c/users/ann/AppData/Local/Temp/x.tmp", "heroic_old_prefix_temp"},
+    {"Games/Heroic/Prefixes/Celeste/drive_c/windows/temp/y.tmp", "heroic_old_prefix_windows_temp"},
+    {"Games/Heroic/Prefixes/Celeste/drive_c/users/ann/AppData/Roaming/Celeste/Saves/0.celeste", nullptr},
     {".local/share/bottles/temp/dxvk-2.3.tar.gz", "bottles_temp"},
     {".local/share/bottles/bottles/Games/drive_c/users/ann/AppData/Local/Temp/z.tmp", "bottles_prefix_temp"},
     {".local/share/bottles/bottles/Games/drive_c/users/ann/Saved Games/x.sav", nullptr},
@@ -260,6 +319,9 @@ const Row kHome[] = {
     {".var/app/com.usebottles.bottles/data/bottles/bottles/Art/drive_c/users/ann/AppData/Local/Temp/a.tmp",
      "bottles_f_prefix_temp"},
     {".var/app/com.usebottles.bottles/data/bottles/bottles/Art/drive_c/users/ann/Documents/art.psd", nullptr},
+    {".local/share/bottles/bottles/Games/drive_c/windows/temp/w.tmp", "bottles_prefix_windows_temp"},
+    {".var/app/com.usebottles.bottles/data/bottles/bottles/Art/drive_c/windows/temp/w.tmp",
+     "bottles_f_prefix_windows_temp"},
     {".local/share/PrismLauncher/cache/ab12cd34", "prism_cache"},
     {".local/share/PrismLauncher/instances/1.21/.minecraft/saves/World/level.dat", nullptr},
     {".local/share/PrismLauncher/accounts.json", nullptr},
@@ -383,6 +445,13 @@ const Row kHome[] = {
     {".cache/puppeteer/chrome/linux-121/chrome", "puppeteer"},
     {".cache/node-gyp/20.11.0/include/node/node.h", "node_gyp"},
     {".cache/electron/electron-v28.zip", "electron_dl"},
+    {".node-gyp/18.19.0/include/node/node.h", "node_gyp_old"},
+    {".electron-gyp/28.2.0/include/node/node.h", "electron_gyp"},
+    {".nvm/.cache/bin/node-v20.11.0-linux-x64/node-v20.11.0-linux-x64.tar.xz", "nvm_cache"},
+    {".nvm/versions/node/v20.11.0/bin/node", nullptr},
+    {".nvm/alias/default", nullptr},
+    {".cache/node/corepack/v1/pnpm/9.1.0/dist/pnpm.cjs", "corepack"},
+    {".cache/selenium/chromedriver/linux64/120.0.6099.109/chromedriver", "selenium"},
     {".gradle/caches/modules-2/files-2.1/x.jar", "gradle"},
     {".gradle/wrapper/dists/gradle-8.5-bin/x/gradle.zip", "gradle_wrapper_dists"},
     {".gradle/gradle.properties", nullptr},
@@ -394,6 +463,13 @@ const Row kHome[] = {
     {".cache/coursier/v1/https/repo1.maven.org/maven2/x.jar", "coursier"},
     {".ivy2/cache/org.x/x/jars/x-1.0.jar", "ivy"},
     {".ivy2/local/org.mine/mine/1.0/jars/mine.jar", nullptr},
+    {".m2/wrapper/dists/apache-maven-3.9.6-bin/ab12/apache-maven-3.9.6/bin/mvn", "maven_wrapper"},
+    {".android/build-cache/ab12cd34/output/classes.jar", "android_build_cache"},
+    {".android/debug.keystore", nullptr},
+    {".sdkman/archives/java-21.0.2-tem.zip", "sdkman_archives"},
+    {".sdkman/tmp/gradle-8.5.bin", "sdkman_tmp"},
+    {".sdkman/candidates/java/21.0.2-tem/bin/java", nullptr},
+    {".sdkman/etc/config", nullptr},
     {".cargo/registry/cache/index.crates.io-6f17d22bba15001f/serde-1.0.crate", "cargo_registry_cache"},
     {".cargo/registry/src/index.crates.io-6f17d22bba15001f/serde-1.0/lib.rs", "cargo_registry_src"},
     {".cargo/git/checkouts/x-ab12/cd34/lib.rs", "cargo_git"},
@@ -408,6 +484,8 @@ const Row kHome[] = {
     {".cache/go-build/ab/abcdef-d", "go_build_cache"},
     {"go/pkg/mod/cache/download/example.com/x/@v/v1.0.0.zip", "go_mod_cache"},
     {"go/src/example.com/mine/main.go", nullptr},
+    {".cache/gopls/ab12cd34/analysis/ab/cdef", "gopls"},
+    {".cache/golangci-lint/ab/cdef-a", "golangci_lint"},
     {".cache/Homebrew/downloads/x.tar.gz", "homebrew"},
     {".composer/cache/files/x.zip", "composer_home"},
     {".cache/composer/files/vendor/x.zip", "composer_cache"},
@@ -429,6 +507,22 @@ const Row kHome[] = {
     {".minikube/cache/iso/amd64/minikube-v1.34.0-amd64.iso", "minikube"},
     {".minikube/machines/minikube/config.json", nullptr},
     {".minikube/profiles/minikube/config.json", nullptr},
+    {".cache/cabal/packages/hackage.haskell.org/aeson/2.2.1.0/aeson-2.2.1.0.tar.gz", "cabal_packages"},
+    {".cabal/packages/hackage.haskell.org/text/2.0/text-2.0.tar.gz", "cabal_packages_old"},
+    {".cabal/config", nullptr},
+    {".cabal/bin/hlint", nullptr},
+    {".opam/download-cache/sha256/ab/ab12cd34", "opam_downloads"},
+    {".opam/default/lib/dune/META", nullptr},
+    {".opam/config", nullptr},
+    {".cache/helm/repository/bitnami-index.yaml", "helm"},
+    {".config/helm/repositories.yaml", nullptr},
+    {".cache/bazelisk/downloads/bazelbuild/bazel-7.0.0-linux-x86_64/bin/bazel", "bazelisk"},
+    {".platformio/.cache/downloads/ab12cd34", "platformio"},
+    {".platformio/packages/toolchain-xtensa-esp32/bin/xtensa-esp32-elf-gcc", nullptr},
+    {".platformio/appstate.json", nullptr},
+    {".arduino15/staging/packages/esp32-2.0.14.zip", "arduino_staging"},
+    {".arduino15/packages/esp32/hardware/esp32/2.0.14/platform.txt", nullptr},
+    {".arduino15/arduino-cli.yaml", nullptr},
     {".cache/ccache/a/b/0a1b2c3d.result", "ccache"},
     {".ccache/c/d/4e5f.result", "ccache_old"},
     {".config/ccache/ccache.conf", nullptr},
@@ -436,6 +530,10 @@ const Row kHome[] = {
     {".cache/clangd/index/main.cpp.ABCD1234.idx", "clangd"},
     {".config/clangd/config.yaml", nullptr},
     {".cache/vscode-cpptools/ipch/ab12/cd34.ipch", "cpptools"},
+    {".cache/zig/o/ab12cd34/main.o", "zig"},
+    {".cache/bazel/_bazel_ann/ab12cd34/execroot/_main/bazel-out/k8-fastbuild/bin/app", "bazel"},
+    {".cache/arduino/sketches/AB12CD34/Blink.ino.elf", "arduino_build"},
+    {"Arduino/Blink/Blink.ino", nullptr},
     // Creative apps.
     {".cache/darktable/mipmaps-ab12cd.d/0/1.jpg", "darktable_mipmaps"},
     {".config/darktable/library.db", nullptr},
@@ -497,6 +595,17 @@ const Install kChromium[] = {
     {"vivaldi_snapshot", ".config/vivaldi-snapshot", ".cache/vivaldi-snapshot"},
     {"vivaldi_s", "snap/vivaldi/188/.config/vivaldi", "snap/vivaldi/common/.cache/vivaldi"},
     {"yandex", ".config/yandex-browser", ".cache/yandex-browser"},
+    // Its disk cache has a row of its own: the id differs.
+    {"chrome_canary", ".config/google-chrome-canary", nullptr},
+    {"chrome_dev_f", ".var/app/com.google.ChromeDev/config/google-chrome-unstable",
+     ".var/app/com.google.ChromeDev/cache/google-chrome-unstable"},
+    {"edge_dev_f", ".var/app/com.microsoft.EdgeDev/config/microsoft-edge-dev",
+     ".var/app/com.microsoft.EdgeDev/cache/microsoft-edge-dev"},
+    {"opera_beta_s", "snap/opera-beta/120/.config/opera-beta", "snap/opera-beta/common/.cache/opera-beta", false},
+    {"opera_developer_s", "snap/opera-developer/130/.config/opera-developer",
+     "snap/opera-developer/common/.cache/opera-developer", false},
+    {"vivaldi_snapshot_s", "snap/vivaldi/188/.config/vivaldi-snapshot", "snap/vivaldi/common/.cache/vivaldi-snapshot"},
+    {"thorium", ".config/thorium", ".cache/thorium"},
 };
 
 // Where a Chromium-based browser keeps the models it downloads for its
@@ -505,12 +614,15 @@ const Install kBrowserModels[] = {
     {"chrome", ".config/google-chrome", nullptr},
     {"chrome_beta", ".config/google-chrome-beta", nullptr},
     {"chrome_dev", ".config/google-chrome-unstable", nullptr},
+    {"chrome_canary", ".config/google-chrome-canary", nullptr},
     {"chrome_f", ".var/app/com.google.Chrome/config/google-chrome", nullptr},
     {"chromium", ".config/chromium", nullptr},
     {"chromium_f", ".var/app/org.chromium.Chromium/config/chromium", nullptr},
     {"chromium_s", "snap/chromium/common/chromium", nullptr},
     {"edge", ".config/microsoft-edge", nullptr},
     {"edge_f", ".var/app/com.microsoft.Edge/config/microsoft-edge", nullptr},
+    {"edge_beta", ".config/microsoft-edge-beta", nullptr},
+    {"edge_dev", ".config/microsoft-edge-dev", nullptr},
 };
 
 // A browser or mail client of the Gecko family: its local profile folder.
@@ -558,6 +670,8 @@ const Install kElectron[] = {
     {"discord_development", ".config/discorddevelopment", nullptr},
     {"signal_beta", ".config/Signal Beta", nullptr},
     {"element", ".config/Element", nullptr},
+    {"element_s", "snap/element-desktop/77/.config/Element", nullptr},
+    {"element_nightly", ".config/Element-Nightly", nullptr},
     {"element_f", ".var/app/im.riot.Riot/config/Element", nullptr},
     {"mattermost", ".config/Mattermost", nullptr},
     {"mattermost_f", ".var/app/com.mattermost.Desktop/config/Mattermost", nullptr},
@@ -578,6 +692,11 @@ const Install kVSCode[] = {
     {"kiro", ".config/Kiro", nullptr},
     {"trae", ".config/Trae", nullptr},
     {"void", ".config/Void", nullptr},
+    {"code_oss_f", ".var/app/com.visualstudio.code-oss/config/Code - OSS", nullptr},
+    {"windsurf_next", ".config/Windsurf - Next", nullptr},
+    {"trae_cn", ".config/Trae CN", nullptr},
+    {"positron", ".config/Positron", nullptr},
+    {"antigravity", ".config/Antigravity", nullptr},
 };
 
 // A Steam folder.
@@ -602,8 +721,10 @@ std::vector<Case> cases() {
   for (const Install& at : kChromium) {
     // Opera's one profile is its settings folder itself.
     const std::string profile = at.profiles ? "Default/" : "";
-    all.push_back({std::string(at.cache) + "/" + profile + "Cache/Cache_Data/data_0", std::string(at.id) + "_cache"});
-    all.push_back({std::string(at.cache) + "/" + profile + "Code Cache/js/index", std::string(at.id) + "_cache"});
+    if (at.cache) {
+      all.push_back({std::string(at.cache) + "/" + profile + "Cache/Cache_Data/data_0", std::string(at.id) + "_cache"});
+      all.push_back({std::string(at.cache) + "/" + profile + "Code Cache/js/index", std::string(at.id) + "_cache"});
+    }
     add(at, profile + "GPUCache/data_0", "gpu");
     add(at, profile + "DawnCache/data_0", "dawn");
     add(at, profile + "DawnGraphiteCache/data_0", "dawn_graphite");
@@ -616,6 +737,7 @@ std::vector<Case> cases() {
     add(at, "component_crx_cache/c8a1b2c3_1.crx", "component_crx");
     add(at, "extensions_crx_cache/ab12_1.crx", "extension_crx");
     add(at, "Safe Browsing/UrlMalware.store.4_1337", "safe_browsing");
+    add(at, "Crash Reports/completed/ab12cd34-5678.dmp", "crash_reports");
     add(at, profile + "History", nullptr);
     add(at, profile + "Login Data", nullptr);
     add(at, profile + "Bookmarks", nullptr);
@@ -650,6 +772,8 @@ std::vector<Case> cases() {
     add(at, "DawnCache/data_0", "dawn");
     add(at, "DawnGraphiteCache/data_0", "dawn_graphite");
     add(at, "DawnWebGPUCache/data_0", "dawn_webgpu");
+    if (std::string_view(at.folder).find("/Partitions/") == std::string_view::npos)
+      add(at, "Crashpad/completed/ab12cd34-5678.dmp", "crashpad");
     if (std::string_view(at.id).starts_with("slack"))
       add(at, "Service Worker/CacheStorage/ab12/index", "sw");
     else
@@ -670,6 +794,7 @@ std::vector<Case> cases() {
     add(at, "DawnGraphiteCache/data_0", "dawn_graphite");
     add(at, "DawnWebGPUCache/data_0", "dawn_webgpu");
     add(at, "Service Worker/CacheStorage/9f8e/index", "sw");
+    add(at, "Crashpad/pending/ab12cd34-5678.dmp", "crashpad");
     add(at, "User/settings.json", nullptr);
     add(at, "User/globalStorage/state.vscdb", nullptr);
     add(at, "Backups/1700000000000/file/-7f1e2d3c", nullptr);
@@ -684,6 +809,11 @@ std::vector<Case> cases() {
     add(at, "steamapps/common/Game/game.bin", nullptr);
     add(at, "steamapps/compatdata/730/pfx/user.reg", nullptr);
     add(at, "userdata/123456/config/localconfig.vdf", nullptr);
+    // Proton's prefixes: only their temp folders.
+    add(at, "steamapps/compatdata/1245620/pfx/drive_c/users/steamuser/AppData/Local/Temp/x.tmp", "proton_temp");
+    add(at, "steamapps/compatdata/1245620/pfx/drive_c/windows/temp/y.tmp", "proton_windows_temp");
+    add(at, "steamapps/compatdata/1245620/pfx/drive_c/users/steamuser/AppData/Roaming/EldenRing/ER0000.sl2", nullptr);
+    add(at, "steamapps/compatdata/1245620/pfx/drive_c/users/steamuser/Documents/My Games/save.dat", nullptr);
   }
   return all;
 }

@@ -174,6 +174,15 @@ TEST_F(ScopeChecksTest, ClassifyPathScope) {
       {".local/share/NuGet/http-cache", true},
       {"go/pkg/mod", true},
       {"go/src/example.com", false},
+      {".config/google-chrome/Crash Reports", true},
+      {".config/Positron/logs", true},
+      {".config/Positron/User", false},
+      {".claude/shell-snapshots", true},
+      {".claude/projects", false},
+      {".sdkman/archives", true},
+      {".sdkman/candidates", false},
+      {".cabal/packages", true},
+      {".cabal/bin", false},
   };
   for (const Case& c : cases) {
     std::string path = home + "/" + c.relative;
