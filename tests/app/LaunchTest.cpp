@@ -55,7 +55,9 @@ TEST(LaunchTest, ReadsTheCommandLine) {
     const CommandLine command = parseCommandLine(c.arguments);
     EXPECT_EQ(command.exitCode, c.exitCode);
     EXPECT_EQ(command.options.loginItem, c.loginItem);
-    if (!c.exitCode) EXPECT_TRUE(command.output.isEmpty());
+    if (!c.exitCode) {
+      EXPECT_TRUE(command.output.isEmpty());
+    }
     for (const QString& part : c.output) EXPECT_TRUE(command.output.contains(part)) << command.output.toStdString();
   }
 }

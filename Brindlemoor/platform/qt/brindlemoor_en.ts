@@ -789,6 +789,27 @@
             <numerusform>%n other accounts on this computer</numerusform>
         </translation>
     </message>
+    <message numerus="yes">
+        <source>%n copy of the system snapper keeps on this disk, holding what changed since. Its cleanup rules release old ones.</source>
+        <translation>
+            <numerusform>%n copy of the system snapper keeps on this disk, holding what changed since. Its cleanup rules release old ones.</numerusform>
+            <numerusform>%n copies of the system snapper keeps on this disk, each holding what changed since. Its cleanup rules release old ones.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n copies of the system snapper keeps on this disk, each holding what changed since. Its cleanup rules release old ones.</source>
+        <translation>
+            <numerusform>%n copy of the system snapper keeps on this disk, holding what changed since. Its cleanup rules release old ones.</numerusform>
+            <numerusform>%n copies of the system snapper keeps on this disk, each holding what changed since. Its cleanup rules release old ones.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n kept</source>
+        <translation>
+            <numerusform>%n kept</numerusform>
+            <numerusform>%n kept</numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>TodayWords</name>

@@ -433,8 +433,9 @@ TEST(SpaceMapModel, HomeFolderPaths) {
 }
 
 // The map refuses a folder whole exactly where the Trash move would: the
-// folders a Linux home relies on stay, what lies in them may go; a program's
-// hidden folder is told with what the catalogue knows inside it.
+// folders a Linux home relies on stay, what lies in them may go, except a
+// Flatpak's own data, kept as ~/.local/share is; a program's hidden folder is
+// told with what the catalogue knows inside it.
 TEST(SpaceMapModel, ALinuxHomesOwnFoldersStayWholeAsTheVaultKeepsThem) {
   MapHarness t;
   for (const char* file : {".config/notes/settings.bin", ".cache/foo/blob.bin", ".local/state/app/history.bin",
@@ -450,7 +451,7 @@ TEST(SpaceMapModel, ALinuxHomesOwnFoldersStayWholeAsTheVaultKeepsThem) {
   };
   const Case cases[] = {
       {".config", false}, {".cache", false},      {".cache/foo", true},   {".local/state", false},
-      {".local", false},  {".var", false},        {".var/app", false},    {".var/app/org.example.Notes", true},
+      {".local", false},  {".var", false},        {".var/app", false},    {".var/app/org.example.Notes", false},
       {"snap", false},    {"snap/firefox", true}, {"Applications", true}, {".ollama", true},
   };
   for (const Case& c : cases) {

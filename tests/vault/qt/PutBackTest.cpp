@@ -256,9 +256,9 @@ TEST(PutBackWordsTest, AnUnsavedRecordIsNeverAPlainSuccess) {
   summary.restoredCount = 2;
   summary.restoredBytes = 2048;
   using Outcome = WorkCenter::Job::Outcome;
-  EXPECT_EQ(putBackOutcome(summary, std::nullopt), Outcome::done("Put back 2 items · 2.0 KB where it was."));
+  EXPECT_EQ(putBackOutcome(summary, std::nullopt), Outcome::done("Put back 2 items · 2.0 KB where they were."));
   EXPECT_EQ(putBackOutcome(summary, std::string("Saving /s/journal.json: No space left on device")),
-            Outcome::stopped("Put back 2 items · 2.0 KB where it was. The record of it couldn’t be saved (Saving "
+            Outcome::stopped("Put back 2 items · 2.0 KB where they were. The record of it couldn’t be saved (Saving "
                              "/s/journal.json: No space left on device); Brindlemoor keeps trying."));
 }
 
