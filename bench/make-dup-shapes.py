@@ -27,11 +27,13 @@ def huge(folder):
     for name, changed in (("a.bin", False), ("b.bin", False), ("c.bin", True)):
         with open(os.path.join(folder, name), "wb") as out:
             for part in range(32):
-                data = chunk
+                # The first byte of each part is its number, so the flip goes mid-part
+                # where nothing overwrites it.
+                data = bytearray(chunk)
+                data[0] = part
                 if changed and part == 16:
-                    data = bytearray(chunk)
-                    data[0] ^= 0xFF
-                out.write(bytes([part]) + data[1:])
+                    data[32 * MiB] ^= 0xFF
+                out.write(data)
 
 
 if __name__ == "__main__":

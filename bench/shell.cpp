@@ -41,8 +41,8 @@
 //
 //   bench_shell --launch-cpu [ROOT] [ROUNDS]   (default 5 rounds)
 //             processor time of a fresh launch until the window is idle (the
-//             first paint done, the workers idle, no System Data measurement
-//             running): with the System Data measurement an earlier launch
+//             first paint done, the workers idle, a System Data measurement
+//             held and none running): with the System Data measurement an earlier launch
 //             kept (fresh)                                                       <= 1 s
 //             beside the same launch with none kept, which measures (the
 //             reference), alternating; medians and the machine's load
@@ -329,13 +329,19 @@ int launchIdleChild(int argc, char** argv, int fd, bool forget) {
   FirstPaint first(brindlemoor.mainWindow(), [&] { painted = true; });
   if (!brindlemoor.start()) return 1;
   const Clock::time_point started = Clock::now();
-  auto busy = [&] { return !painted || !context->workers().idle() || context->systemData().isMeasuring(); };
+  // Idle is a measurement held (kept, or landed from this launch's own run)
+  // and none running: a launch that measures is not done before it lands.
+  bm::SystemDataCenter& systemData = context->systemData();
+  auto busy = [&] {
+    return !painted || !context->workers().idle() || systemData.isMeasuring() || !systemData.measurement();
+  };
   while (busy() && secondsSince(started) < 300) {
     QElapsedTimer slice;
     slice.start();
     while (slice.elapsed() < 20) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
   }
-  const std::string text = std::to_string(processSeconds());
+  // A launch that never settled gives no figure rather than a short one.
+  const std::string text = busy() ? std::string() : std::to_string(processSeconds());
   [[maybe_unused]] ssize_t written = ::write(fd, text.data(), text.size());
   ::close(fd);
   brindlemoor.quit();

@@ -2,13 +2,19 @@
 //
 // 1. 1,000 small files: the floor (each .trashinfo written, each file
 //    renamed into a Trash folder: the least a freedesktop Trash move does),
-//    `gio trash` on them as a whole process (when it is there) and the
-//    vault's move through the one mover (validated again, noted
-//    ahead, moved, journalled into a journal that already holds 5,000
-//    items), in alternating rounds on fresh copies. The move runs on a
-//    worker as in the app; a "main thread" takes what the move hands it
-//    (each batch's progress, the journal's notifications) and times each
-//    task, in wall time and in the thread's processor time.
+//    `gio trash` on them and the vault's whole job on them, in alternating
+//    rounds on fresh copies. The job is the plan (each path checked), the
+//    move through the one mover (validated again, noted ahead, moved,
+//    journalled into a journal that already holds 5,000 items) and the
+//    journal's flush to its file. Against `gio trash` both are timed the
+//    same way: as whole processes, from the fork to the exit (`gio` with
+//    the paths as arguments; this program with --move, which loads the
+//    journal, plans, moves and flushes). The job is timed once more
+//    in-process, plan, move and flush apart (their sum is the job). The
+//    move runs on a worker as in the app; a "main thread" takes what the
+//    move hands it (each batch's progress, the journal's notifications) and
+//    times each task, in wall time and in the thread's processor time.
+//    Target: the whole job at most 0.7x `gio trash`.
 // 2. The same move once more under strace: the file calls the main thread
 //    makes while it runs (there should be none).
 // 3. 20 folders of 10,000 files: validated as the move validates them (three
@@ -16,6 +22,7 @@
 //    stat'ed relative to it, three folders at once).
 //
 // Usage: bench_vault_move [rounds]
+//        bench_vault_move --move HOME SUPPORT   (the whole job on HOME/files, as a process)
 #include <dirent.h>
 #include <fcntl.h>
 #include <stdlib.h>
@@ -181,7 +188,10 @@ std::vector<std::string> systemRoots() {
 }
 
 struct MoveRun {
-  double seconds = 0;
+  double seconds = 0;  // the whole job: plan, move and flush
+  double plan = 0;
+  double move = 0;
+  double flush = 0;
   size_t moved = 0;
   size_t errors = 0;
   std::string firstError;
@@ -190,10 +200,8 @@ struct MoveRun {
   size_t progressUpdates = 0;
 };
 
-// The vault's move of `paths` as the app runs it: planned first (not
-// timed), then moved on a worker while this thread is the main thread.
-MoveRun vaultMove(const std::string& home, const std::vector<std::string>& paths, const std::string& support,
-                  const std::function<void()>& atStart = {}, const std::function<void()>& atEnd = {}) {
+// A journal that already holds 5,000 items, in `support`.
+void prepareJournal(const std::string& home, const std::string& support) {
   bm::ReclaimJournal journal(support + "/journal.json");
   const bm::Uuid old = journal.beginEntry("Earlier sweep", bm::JournalEntry::Kind::sweep);
   std::vector<bm::TrashedItem> earlier;
@@ -202,9 +210,27 @@ MoveRun vaultMove(const std::string& home, const std::vector<std::string>& paths
                        home + "/.local/share/Trash/files/item" + std::to_string(i), 4096, "1:" + std::to_string(i),
                        "Caches", false, "npm"});
   journal.appendItems(earlier, old);
+  journal.flush();
+}
+
+// The paths makeFiles made in `folder`.
+std::vector<std::string> madePaths(const std::string& folder, int count) {
+  std::vector<std::string> paths;
+  for (int i = 0; i < count; ++i) paths.push_back(folder + "/f" + std::to_string(i) + ".tmp");
+  return paths;
+}
+
+// The vault's whole job on `paths` as the app runs it, over the journal
+// prepareJournal left in `support`: planned, then moved on a worker while
+// this thread is the main thread, then the journal flushed.
+MoveRun vaultMove(const std::string& home, const std::vector<std::string>& paths, const std::string& support,
+                  const std::function<void()>& atStart = {}, const std::function<void()>& atEnd = {}) {
+  bm::ReclaimJournal journal(support + "/journal.json");
   const bm::Uuid entry = journal.beginEntry("Findings", bm::JournalEntry::Kind::findings);
   journal.addObserver([] {});  // a window that hears of each change
 
+  MoveRun run;
+  const auto jobStart = Clock::now();
   const bm::VaultPolicy policy(
       std::make_shared<const bm::PathPolicy>(bm::HomePaths{home, home + "/.local/share/Trash"}), systemRoots(),
       bm::VCSIgnoreCheck{});
@@ -215,10 +241,10 @@ MoveRun vaultMove(const std::string& home, const std::vector<std::string>& paths
                                      const bm::VaultMeterRef& m) { policy.revalidate(item, nonce, m); },
                                  &trash);
   const bm::VaultPlan plan = service.plan(paths, {home}, nullptr);
+  run.plan = secondsSince(jobStart);
 
   MainLoop mainLoop;
   journal.writeInBackground([&](std::function<void()> task) { mainLoop.post(std::move(task)); });
-  MoveRun run;
   bm::VaultMoveResult result;
   std::atomic<bool> go{false};
   std::thread worker([&] {
@@ -247,9 +273,12 @@ MoveRun vaultMove(const std::string& home, const std::vector<std::string>& paths
     };
     const auto t = Clock::now();
     result = service.moveToTrash(request);
-    run.seconds = secondsSince(t);
     helpers.clear();
+    run.move = secondsSince(t);
+    const auto flushStart = Clock::now();
     journal.flush();
+    run.flush = secondsSince(flushStart);
+    run.seconds = secondsSince(jobStart);
     mainLoop.post([&] {
       if (atEnd) atEnd();
     });
@@ -276,6 +305,22 @@ MoveRun vaultMove(const std::string& home, const std::vector<std::string>& paths
     run.mainTasksCpu.assign(mainLoop.cpu.begin() + 1, mainLoop.cpu.end() - 2);
   }
   return run;
+}
+
+// This program's --move on HOME/files as a whole process, from the fork to
+// the exit. Nothing when it did not move them all.
+std::optional<double> wholeMove(const char* self, const std::string& home, const std::string& support) {
+  const auto start = Clock::now();
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::execl(self, self, "--move", home.c_str(), support.c_str(), static_cast<char*>(nullptr));
+    std::_Exit(127);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  const double took = secondsSince(start);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+  return took;
 }
 
 double median(std::vector<double> values) {
@@ -363,9 +408,14 @@ int main(int argc, char** argv) {
     const std::string root = argv[2];
     const std::string home = root + "/traced/home";
     const std::vector<std::string> paths = makeFiles(home + "/files", kFiles);
+    prepareJournal(home, root + "/traced/support");
     const MoveRun run = vaultMove(
         home, paths, root + "/traced/support", [] { (void)!::access("/bm-vault-move-begin", F_OK); },
         [] { (void)!::access("/bm-vault-move-end", F_OK); });
+    return run.moved == static_cast<size_t>(kFiles) ? 0 : 1;
+  }
+  if (argc == 4 && std::strcmp(argv[1], "--move") == 0) {
+    const MoveRun run = vaultMove(argv[2], madePaths(std::string(argv[2]) + "/files", kFiles), argv[3]);
     return run.moved == static_cast<size_t>(kFiles) ? 0 : 1;
   }
   const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
@@ -376,41 +426,73 @@ int main(int argc, char** argv) {
   std::printf("fixture: %s\n", root.c_str());
 
   // 1. Side by side, alternating, each on fresh files.
-  std::vector<double> floors, moves, ratios, mainTasks, mainTasksCpu, gios, gioRatios;
+  std::vector<double> floors, moves, plans, movesOnly, flushes, wholes, mainTasks, mainTasksCpu, gios, gioRatios;
   size_t updates = 0;
   for (int round = 0; round < rounds; ++round) {
     const std::string base = root + "/round" + std::to_string(round);
     const std::vector<std::string> floorFiles = makeFiles(base + "/floor/files", kFiles);
     const std::string home = base + "/home";
     const std::vector<std::string> ours = makeFiles(home + "/files", kFiles);
+    prepareJournal(home, base + "/support");
+    const std::string wholeHome = base + "/whole/home";
+    makeFiles(wholeHome + "/files", kFiles);
+    prepareJournal(wholeHome, base + "/whole/support");
     const std::vector<std::string> gioFiles = makeFiles(base + "/gio/files", kFiles);
+    ::sync();
+    // Alternating which of the two whole processes goes first.
+    std::optional<double> gio, whole;
+    if (round % 2 == 0) {
+      gio = gioTrash(gioFiles, base + "/gio/data");
+      whole = wholeMove(argv[0], wholeHome, base + "/whole/support");
+    } else {
+      whole = wholeMove(argv[0], wholeHome, base + "/whole/support");
+      gio = gioTrash(gioFiles, base + "/gio/data");
+    }
     const double floor = floorMove(floorFiles, base + "/floor/Trash");
-    const std::optional<double> gio = gioTrash(gioFiles, base + "/gio/data");
     const MoveRun run = vaultMove(home, ours, base + "/support");
     if (run.moved != static_cast<size_t>(kFiles))
       std::printf("  round %d: %zu moved, %zu errors (%s)\n", round, run.moved, run.errors, run.firstError.c_str());
+    if (!whole) std::printf("  round %d: the whole job as a process did not move every file\n", round);
     floors.push_back(floor);
     moves.push_back(run.seconds);
-    ratios.push_back(run.seconds / floor);
+    plans.push_back(run.plan);
+    movesOnly.push_back(run.move);
+    flushes.push_back(run.flush);
     mainTasks.insert(mainTasks.end(), run.mainTasks.begin(), run.mainTasks.end());
     mainTasksCpu.insert(mainTasksCpu.end(), run.mainTasksCpu.begin(), run.mainTasksCpu.end());
     updates += run.progressUpdates;
-    if (gio) {
-      gios.push_back(*gio);
-      gioRatios.push_back(run.seconds / *gio);
-    }
-    char gioText[64] = "gio trash not run";
-    if (gio) std::snprintf(gioText, sizeof gioText, "gio trash %.3f s (move %.2fx)", *gio, run.seconds / *gio);
-    std::printf("round %d: floor %.3f s, move %.3f s (%.2fx), %s, %zu main-thread tasks, %zu progress updates\n", round,
-                floor, run.seconds, run.seconds / floor, gioText, run.mainTasks.size(), run.progressUpdates);
+    if (whole) wholes.push_back(*whole);
+    if (gio) gios.push_back(*gio);
+    if (gio && whole) gioRatios.push_back(*whole / *gio);
+    char gioText[96] = "gio trash not run";
+    if (gio && whole)
+      std::snprintf(gioText, sizeof gioText, "whole process %.3f s, gio trash %.3f s (%.2fx)", *whole, *gio,
+                    *whole / *gio);
+    std::printf(
+        "round %d: floor %.3f s; in-process job %.3f s (plan %.3f, move %.3f, flush %.3f; %.2fx floor); %s; "
+        "%zu main-thread tasks, %zu progress updates\n",
+        round, floor, run.seconds, run.plan, run.move, run.flush, run.seconds / floor, gioText, run.mainTasks.size(),
+        run.progressUpdates);
     std::filesystem::remove_all(base);
   }
-  std::printf("1,000 files: floor median %.3f s, move median %.3f s, ratio median %.2fx (best %.2fx, worst %.2fx)\n",
-              median(floors), median(moves), median(ratios), *std::min_element(ratios.begin(), ratios.end()),
-              *std::max_element(ratios.begin(), ratios.end()));
-  if (!gios.empty())
-    std::printf("1,000 files: gio trash (whole process) median %.3f s, move / gio ratio median %.2fx\n", median(gios),
-                median(gioRatios));
+  std::printf(
+      "1,000 files in-process: floor median %.3f s, whole job median %.3f s (%.2fx; plan %.3f, move %.3f, flush "
+      "%.3f)\n",
+      median(floors), median(moves), median(moves) / median(floors), median(plans), median(movesOnly), median(flushes));
+  if (!gioRatios.empty()) {
+    const double ratio = median(gioRatios);
+    std::printf(
+        "1,000 files as whole processes: job median %.3f s, gio trash median %.3f s, ratio median %.2fx "
+        "(best %.2fx, worst %.2fx)   (<= 0.7x)   %s\n",
+        median(wholes), median(gios), ratio, *std::min_element(gioRatios.begin(), gioRatios.end()),
+        *std::max_element(gioRatios.begin(), gioRatios.end()), ratio <= 0.7 ? "met" : "MISSED");
+  }
+  {
+    std::ifstream loadFile("/proc/loadavg");
+    std::string load;
+    std::getline(loadFile, load);
+    std::printf("load: %s\n", load.c_str());
+  }
   std::printf(
       "main thread: %zu tasks (%zu progress updates), median %.3f ms, longest %.3f ms; its processor time "
       "median %.3f ms, longest %.3f ms\n",

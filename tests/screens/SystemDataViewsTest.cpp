@@ -17,6 +17,7 @@
 #include "screens/systemdata/SystemDataStackedBar.h"
 #include "screens/systemdata/SystemDataSwatch.h"
 #include "support/ShownTexts.h"
+#include "support/SignalCounter.h"
 #include "support/WidgetSnapshot.h"
 
 namespace bm {
@@ -128,6 +129,45 @@ TEST_F(ViewsTest, CardFollowsTheCenterAndTheScanAndOpensTheSheet) {
   card.show();  // back within ten minutes: no new walk
   settle();
   EXPECT_EQ(measures, 1);
+}
+
+// A view coming on screen has the center measuring before the event loop
+// turns, and the request stands when the view goes before it does: nothing
+// watching the center sees it idle while a view waits for a measurement.
+TEST(SystemDataFollowing, AViewOnScreenHasTheCenterMeasuringAtOnceAndEvenAfterItGoes) {
+  std::vector<std::function<void()>> held;
+  int measures = 0;
+  SystemDataCenter::Environment env;
+  env.measure = [&measures](const std::stop_token&) {
+    ++measures;
+    SystemDataMeasurement measurement;
+    measurement.measuredAt = Date{2'000'000};
+    measurement.locations = {{Kind::systemCaches, GB}};
+    return measurement;
+  };
+  env.runInBackground = [&held](std::function<void()> work) { held.push_back(std::move(work)); };
+  env.now = [] { return Date{2'000'000}; };
+  SystemDataCenter center(env);
+  SystemDataScanSource scan;
+  test::SignalCounter measuring(&center, &SystemDataCenter::isMeasuringChanged);
+  test::SignalCounter changed(&center, &SystemDataCenter::measurementChanged);
+  {
+    auto card = std::make_unique<SystemDataCard>(&scan, std::function<void()>{}, &center);
+    card->resize(320, 140);
+    card->show();
+    EXPECT_TRUE(center.isMeasuring());
+    EXPECT_EQ(measuring.count(), 1);
+    auto sheet = std::make_unique<SystemDataSheet>(&scan, std::function<void()>{}, &center);
+    sheet->show();  // a second view while it measures starts nothing more
+  }
+  settle();
+  ASSERT_EQ(held.size(), 1u);
+  held.front()();
+  settle();
+  EXPECT_EQ(measures, 1);
+  EXPECT_EQ(changed.count(), 1);
+  EXPECT_FALSE(center.isMeasuring());
+  EXPECT_EQ(measuring.count(), 2);
 }
 
 // In a quarter of the Today page, down to the smallest window's, the

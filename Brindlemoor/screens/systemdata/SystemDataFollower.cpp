@@ -19,10 +19,10 @@ std::optional<SystemDataBreakdown> SystemDataFollower::breakdown() const {
   return center_->breakdown(scan_ ? scan_->scanFacts() : SystemDataScanFacts{});
 }
 
+// Asked at once: a request left for a later turn died with a view gone
+// before it, and until then the center said it was idle with a view waiting.
 void SystemDataFollower::askForFreshMeasurement() {
-  QTimer::singleShot(0, this, [this] {
-    if (center_) center_->refreshIfStale(SystemDataCenter::maxAgeSeconds);
-  });
+  if (center_) center_->refreshIfStale(SystemDataCenter::maxAgeSeconds);
 }
 
 void SystemDataFollower::schedule() {

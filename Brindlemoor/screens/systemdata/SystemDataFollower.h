@@ -25,8 +25,9 @@ class SystemDataFollower : public QObject {
   // storage report).
   std::optional<SystemDataBreakdown> breakdown() const;
   SystemDataCenter* center() const { return center_; }
-  // On the next turn of the event loop, asks the center for a measurement no
-  // older than ten minutes (each time the view comes on screen).
+  // Asks the center for a measurement no older than ten minutes (each time
+  // the view comes on screen); the center is measuring when this returns
+  // unless the one it holds is fresh.
   void askForFreshMeasurement();
 
  private:
