@@ -106,19 +106,20 @@ TEST(ProtectionTest, AppDataInsideSnapsAndFlatpaksIsProtectedAsTheFoldersItStand
       {".config", Reason::staysWhole, Reason::staysWhole, allowed},
       {".config/Signal/sql/db.sqlite", Reason::personalPlace, allowed, allowed},
       {".local/share/Signal", Reason::personalPlace, allowed, allowed},
-      // A snap's, every revision and "common".
-      {"snap/signal-desktop/725/.config", Reason::staysWhole, Reason::staysWhole, allowed},
+      // A snap's, every revision and "common". A leftover of the app takes
+      // them with its folder.
+      {"snap/signal-desktop/725/.config", Reason::staysWhole, allowed, allowed},
       {"snap/signal-desktop/725/.config/Signal/sql/db.sqlite", Reason::personalPlace, allowed, allowed},
       {"snap/signal-desktop/725/.config/Signal/Cache/Cache_Data/data_1", Reason::personalPlace, allowed, allowed},
       {"snap/signal-desktop/current/.config/Signal", Reason::personalPlace, allowed, allowed},
       {"snap/signal-desktop/common/.config/Signal", Reason::personalPlace, allowed, allowed},
-      {"snap/signal-desktop/725/.local/share", Reason::staysWhole, Reason::staysWhole, allowed},
+      {"snap/signal-desktop/725/.local/share", Reason::staysWhole, allowed, allowed},
       {"snap/signal-desktop/common/.local/share/Signal/x", Reason::personalPlace, allowed, allowed},
       {"snap/SIGNAL-desktop/725/.Config/Signal", Reason::personalPlace, allowed, allowed},
       // A Flatpak's.
-      {".var/app/org.signal.Signal/config", Reason::staysWhole, Reason::staysWhole, allowed},
+      {".var/app/org.signal.Signal/config", Reason::staysWhole, allowed, allowed},
       {".var/app/org.signal.Signal/config/Signal/sql/db.sqlite", Reason::personalPlace, allowed, allowed},
-      {".var/app/org.signal.Signal/data", Reason::staysWhole, Reason::staysWhole, allowed},
+      {".var/app/org.signal.Signal/data", Reason::staysWhole, allowed, allowed},
       {".var/app/org.signal.Signal/data/Signal/x", Reason::personalPlace, allowed, allowed},
       // Their neighbours and containers are not app data.
       {"snap/signal-desktop", allowed, allowed, allowed},

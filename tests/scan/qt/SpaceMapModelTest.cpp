@@ -433,9 +433,10 @@ TEST(SpaceMapModel, HomeFolderPaths) {
 }
 
 // The map refuses a folder whole exactly where the Trash move would: the
-// folders a Linux home relies on stay, what lies in them may go, except a
-// Flatpak's own data, kept as ~/.local/share is; a program's hidden folder is
-// told with what the catalogue knows inside it.
+// folders a Linux home relies on stay, what lies in them may go; a program's
+// hidden folder is told with what the catalogue knows inside it. A Flatpak's
+// own folder may be picked, but the data it holds is kept as ~/.local/share's
+// is, so the move refuses it for what lies inside.
 TEST(SpaceMapModel, ALinuxHomesOwnFoldersStayWholeAsTheVaultKeepsThem) {
   MapHarness t;
   for (const char* file : {".config/notes/settings.bin", ".cache/foo/blob.bin", ".local/state/app/history.bin",
@@ -448,10 +449,11 @@ TEST(SpaceMapModel, ALinuxHomesOwnFoldersStayWholeAsTheVaultKeepsThem) {
   struct Case {
     const char* relative;
     bool offered;
+    std::optional<bool> moves = std::nullopt;  // when the move judges apart from the map
   };
   const Case cases[] = {
       {".config", false}, {".cache", false},      {".cache/foo", true},   {".local/state", false},
-      {".local", false},  {".var", false},        {".var/app", false},    {".var/app/org.example.Notes", false},
+      {".local", false},  {".var", false},        {".var/app", false},    {".var/app/org.example.Notes", true, false},
       {"snap", false},    {"snap/firefox", true}, {"Applications", true}, {".ollama", true},
   };
   for (const Case& c : cases) {
@@ -459,7 +461,7 @@ TEST(SpaceMapModel, ALinuxHomesOwnFoldersStayWholeAsTheVaultKeepsThem) {
     ASSERT_GE(index, 0) << c.relative;
     EXPECT_EQ(m.isReclaimable(index, *t.h.model), c.offered) << c.relative;
     const VaultPlan plan = vault.makePlan({t.path(c.relative)}, {t.h.home}, VaultMeterRef{});
-    EXPECT_EQ(!plan.items.at(0).denied.has_value(), c.offered) << c.relative;
+    EXPECT_EQ(!plan.items.at(0).denied.has_value(), c.moves.value_or(c.offered)) << c.relative;
   }
   const std::optional<Finding> ollama = m.catalogEntry(t.indexOf(".ollama"));
   ASSERT_TRUE(ollama);
