@@ -86,7 +86,9 @@ QWidget* tileRow(const SweepTile& tile) {
   words->setTextFont(BMType::system(14));
   words->setColor(BMPalette::ink());
   words->setMaxLines(1);
-  std::vector<BMTextRun> runs = {{qs(askTileName(tile)), BMType::system(14, QFont::Bold), std::nullopt}};
+  std::vector<BMTextRun> runs;
+  runs.reserve(2);
+  runs.push_back({qs(askTileName(tile)), BMType::system(14, QFont::Bold), std::nullopt});
   if (auto sentence = askTileSentence(tile))
     runs.push_back({AssistantWords::tr(" \u2014 %1").arg(qs(*sentence)), std::nullopt, std::nullopt});
   words->setRuns(std::move(runs));
