@@ -41,9 +41,10 @@ pictures=$(grep -c '\.png$' "$work/written")
 echo "$parts: $pictures pictures in $((SECONDS - started)) s, exit status $status"
 
 # The offscreen platform's notes on what it cannot do (size hints, raising a
-# window) say nothing of ours.
-grep -v -e 'does not support propagateSizeHints' -e 'This plugin does not support raise()' "$work/errors" \
-  >"$work/unexpected"
+# window) say nothing of ours; nor does a picture left out because this
+# machine's disk has no room for the 20 GB model it needs.
+grep -v -e 'does not support propagateSizeHints' -e 'This plugin does not support raise()' \
+  -e '^The shell tour left out today/confirm: the disk has less than' "$work/errors" >"$work/unexpected"
 if [[ -s "$work/unexpected" ]]; then
   echo "the tour wrote to its error output:"
   cat "$work/unexpected"
