@@ -153,6 +153,297 @@ std::string deviceInode(const ExpectedIdentity& identity) {
   return deviceInodeText(identity.device, identity.inode);
 }
 
+// The record stage: what became of each item, the problems in the order
+// they arose, and the progress reported from them.
+class MoveTally {
+ public:
+  explicit MoveTally(const TrashMover::Request& request) : items_(request.items), progress_(request.progress) {
+    record_.items.resize(items_.size());
+    for (size_t i = 0; i < items_.size(); ++i) {
+      record_.items[i].path = items_[i].path;
+      record_.items[i].bytes = items_[i].physicalBytes;
+      totalBytes_ = saturatingAdd(totalBytes_, items_[i].physicalBytes);
+    }
+  }
+
+  void report() const {
+    if (progress_) progress_({record_.movedCount(), finished_, total(), record_.movedBytes, totalBytes_});
+  }
+
+  void problem(const std::string& path, const MoveFailure& failure) {
+    record_.problems.push_back(MoveProblem{path, failure});
+  }
+
+  // The whole move kept in place before anything was checked.
+  void refuseAll(MoveFailure::Step step) {
+    for (MovedItemRecord& item : record_.items) item.kind = MoveItemKind::refused;
+    problem("", MoveFailure{step, {}, {}});
+    finished_ = total();
+    report();
+  }
+
+  // Items that end without a move of their own: stopped before their turn.
+  void skip(size_t count) { finished_ += static_cast<int64_t>(count); }
+
+  // An item its check kept where it is.
+  void checked(size_t index, const MoveRefusal& refusal) {
+    MovedItemRecord& line = record_.items[index];
+    line.kind = refusal.kind;
+    line.refusal = refusal.refusal;
+    line.failure = line.refusal ? MoveFailure{MoveFailure::Step::checkRefused, {}, {}}
+                                : MoveFailure{MoveFailure::Step::checkThrew, {}, refusal.error};
+    ++finished_;
+    problem(line.path, *line.failure);
+  }
+
+  // A batch the caller kept in place.
+  void keepBatch(const std::vector<size_t>& batch, const std::string& why) {
+    for (size_t index : batch) record_.items[index].kind = MoveItemKind::refused;
+    skip(batch.size());
+    problem("", MoveFailure{MoveFailure::Step::batchKept, {}, why});
+    report();
+  }
+
+  // Maps the Trash's outcomes for a batch (`threw`: its error when it threw)
+  // to the items' lines; the items that landed, as the journal records them.
+  std::vector<TrashedItem> landed(const std::vector<size_t>& batch, const std::vector<TrashMoveOutcome>& outcomes,
+                                  const std::optional<std::string>& threw, const std::string& runGroup) {
+    std::vector<TrashedItem> moved;
+    for (size_t i = 0; i < batch.size(); ++i) {
+      const MoveItem& item = items_[batch[i]];
+      MovedItemRecord& line = record_.items[batch[i]];
+      const TrashMoveOutcome outcome = i < outcomes.size() ? outcomes[i] : TrashMoveOutcome{item.path, {}, {}, {}, {}};
+      ++finished_;
+      if (outcome.trashedPath) {
+        line.kind = MoveItemKind::moved;
+        line.trashPath = *outcome.trashedPath;
+        std::string landed = outcome.landedIdentity;
+        if (landed.empty()) landed = TrashRestore::identityToken(*outcome.trashedPath).value_or("");
+        line.verified = !item.identity || landed == deviceInode(*item.identity);
+        record_.movedBytes = saturatingAdd(record_.movedBytes, item.physicalBytes);
+        record_.freeableBytes = saturatingAdd(record_.freeableBytes, item.freeableBytes);
+        moved.push_back(TrashedItem{item.path, *outcome.trashedPath, item.physicalBytes, landed,
+                                    item.group.value_or(runGroup), false, item.targetID});
+        continue;
+      }
+      line.kind = outcome.refusal == TrashRefusal::changed ? MoveItemKind::changed : MoveItemKind::failed;
+      if (outcome.refusal)
+        line.refusal =
+            *outcome.refusal == TrashRefusal::changed ? RefusalKind::identityChanged : RefusalKind::symlinkInPath;
+      if (threw)
+        line.failure = MoveFailure{MoveFailure::Step::trashThrew, {}, *threw};
+      else if (outcome.failure)
+        line.failure = MoveFailure{MoveFailure::Step::trash, *outcome.failure, {}};
+      else
+        line.failure = MoveFailure{MoveFailure::Step::trashSilent, {}, {}};
+      line.error = line.failure->trash.error;
+      problem(item.path, *line.failure);
+    }
+    return moved;
+  }
+
+  // The journal could not save: said once for saves that fail alike in a row.
+  void unsaved(const std::string& why) {
+    const MoveFailure failure{MoveFailure::Step::journalSave, {}, why};
+    if (record_.problems.empty() || record_.problems.back().failure != failure) problem("", failure);
+  }
+
+  // The move ended; a stopped one counts every item as finished.
+  void end(bool stopped) {
+    record_.stopped = stopped;
+    if (!stopped) return;
+    finished_ = total();
+    report();
+  }
+
+  MoveRecord& record() { return record_; }
+
+ private:
+  int64_t total() const { return static_cast<int64_t>(items_.size()); }
+
+  const std::vector<MoveItem>& items_;
+  const TrashMover::ProgressHandler& progress_;
+  MoveRecord record_;
+  uint64_t totalBytes_ = 0;
+  int64_t finished_ = 0;
+};
+
+// The batching stage: the checks' results gathered into batches. A batch
+// is due once it holds kBatchLimit items, its first waited kBatchTime, or
+// no result is left to come.
+class MoveBatches {
+ public:
+  using MoveBatch = std::function<void(const std::vector<size_t>& batch)>;
+
+  MoveBatches(const TrashMover::Request& request, std::function<bool()> isStopped)
+      : request_(request), isStopped_(std::move(isStopped)) {}
+
+  // Runs every check and hands each batch due to `move`; a refusal or what a
+  // stop kept from moving goes to `tally`. Whether the move was stopped.
+  bool run(MoveTally& tally, const MoveBatch& move) {
+    const std::vector<MoveItem>& items = request_.items;
+    Checks checks(items, isStopped_);
+    if (request_.parallelChecks > 1 && items.size() > 1)
+      checks.startWorkers(std::min(request_.parallelChecks, items.size()), request_.startElsewhere);
+    std::vector<size_t> batch;
+    Clock::time_point batchStarted;
+    while (!checks.done()) {
+      const Clock::time_point flushAt = batch.empty() ? Clock::now() + kBatchTime : batchStarted + kBatchTime;
+      std::optional<Checks::Result> result = checks.next(flushAt);
+      if (isStopped_()) checks.halt();
+      if (result) {
+        if (isStopped_()) {
+          tally.skip(1);  // its check ran, its move never will
+        } else if (result->refusal) {
+          tally.checked(result->index, *result->refusal);
+        } else {
+          if (batch.empty()) batchStarted = Clock::now();
+          batch.push_back(result->index);
+        }
+      }
+      const bool due =
+          !batch.empty() && (batch.size() >= kBatchLimit || Clock::now() >= batchStarted + kBatchTime || checks.done());
+      if (!due) continue;
+      if (!isStopped_())
+        move(batch);
+      else
+        tally.skip(batch.size());
+      batch.clear();
+    }
+    tally.skip(batch.size());
+    return isStopped_() || checks.taken() < items.size();
+  }
+
+ private:
+  const TrashMover::Request& request_;
+  std::function<bool()> isStopped_;
+};
+
+// The write-ahead stage: a batch's places in the Trash, noted in the
+// journal's write-ahead file before the Trash writes anything of them.
+class WriteAheadNote {
+ public:
+  WriteAheadNote(const std::vector<MoveItem>& items, const std::vector<size_t>& batch, ReclaimJournal& journal,
+                 const Uuid& entryID, const std::string& runGroup)
+      : items_(items), batch_(batch), journal_(journal), entryID_(entryID), runGroup_(runGroup) {}
+  WriteAheadNote(const WriteAheadNote&) = delete;
+  WriteAheadNote& operator=(const WriteAheadNote&) = delete;
+
+  // What the Trash calls with the places it chose, round by round.
+  TrashNoteAhead handler() {
+    return [this](const std::vector<TrashPlacement>& placements) { return note(placements); };
+  }
+  // The notes' batch, for the journal's settling.
+  uint64_t noted() const { return noted_; }
+  // Every round's places that were noted.
+  const std::vector<TrashPlacement>& placed() const { return placed_; }
+
+ private:
+  std::optional<std::string> note(const std::vector<TrashPlacement>& placements) {
+    // Placements come in the order of the batch, each for its item.
+    std::vector<MoveAhead> aheads;
+    aheads.reserve(placements.size());
+    size_t at = 0;
+    for (const TrashPlacement& placement : placements) {
+      while (at < batch_.size() && items_[batch_[at]].path != placement.originalPath) ++at;
+      if (at == batch_.size()) return "the Trash named an item that was not asked for";
+      const MoveItem& item = items_[batch_[at++]];
+      aheads.push_back(MoveAhead{item.path, deviceInodeText(placement.device, placement.inode), item.physicalBytes,
+                                 item.targetID, item.group.value_or(runGroup_), placement.trashFolder, placement.name,
+                                 placement.infoTemporary, placement.information});
+    }
+    std::optional<std::string> refused = journal_.noteMovesAhead(entryID_, aheads, noted_);
+    if (!refused) placed_.insert(placed_.end(), placements.begin(), placements.end());
+    return refused;
+  }
+
+  const std::vector<MoveItem>& items_;
+  const std::vector<size_t>& batch_;
+  ReclaimJournal& journal_;
+  const Uuid& entryID_;
+  const std::string& runGroup_;
+  uint64_t noted_ = 0;
+  std::vector<TrashPlacement> placed_;
+};
+
+// The journal stage: the entry the moves land in (the caller's, or one
+// opened before the first batch), each batch's settling and save, and what
+// the record says of the entry at the end.
+class MoveJournalling {
+ public:
+  explicit MoveJournalling(const TrashMover::Request& request)
+      : request_(request), runGroup_(request.context ? request.context->group : request.group) {}
+
+  // Whether the moves are journalled at all.
+  bool journalled() const { return request_.context || request_.opening; }
+  const std::string& runGroup() const { return runGroup_; }
+
+  // The entry the next batch lands in; none when the move is not journalled.
+  std::optional<Uuid> entryForBatch() {
+    if (request_.context) return request_.context->entryID;
+    if (!request_.opening) return std::nullopt;
+    if (!opened_) opened_ = request_.journal->beginEntry(request_.opening->title, request_.opening->kind);
+    return opened_;
+  }
+
+  // Records a batch's moved items, sorted largest first, and saves.
+  void settle(const Uuid& entryID, std::vector<TrashedItem> moved, const WriteAheadNote& note, Trash& trash,
+              MoveTally& tally) {
+    ReclaimJournal& journal = *request_.journal;
+    std::stable_sort(moved.begin(), moved.end(),
+                     [](const TrashedItem& a, const TrashedItem& b) { return a.bytes > b.bytes; });
+    journal.settleMoves(entryID, moved, note.noted());
+    // The marks of this app's moves stay until journal.json holds them:
+    // a kill before that leaves each moved item provably ours.
+    if (!note.placed().empty()) {
+      journal.flush();
+      if (!journal.hasNotesOf(note.noted())) trash.dropMoveMarks(note.placed());
+    }
+    if (std::optional<std::string> failed = journal.lastSaveError()) tally.unsaved(*failed);
+  }
+
+  // The entry the record names; an opened entry nothing landed in goes.
+  void close(MoveRecord& record) {
+    if (request_.context) {
+      record.journalEntryID = request_.context->entryID;
+    } else if (opened_ && record.movedCount() > 0) {
+      record.journalEntryID = opened_;
+    } else if (opened_) {
+      request_.journal->discardEmptyEntry(*opened_);  // a move that moved nothing leaves no entry
+    }
+  }
+
+ private:
+  const TrashMover::Request& request_;
+  const std::string& runGroup_;
+  std::optional<Uuid> opened_;
+};
+
+// One batch: noted ahead, moved, journalled together, reported.
+void moveBatch(const TrashMover::Request& request, const std::vector<size_t>& batch, MoveTally& tally,
+               MoveJournalling& journalling) {
+  if (request.beforeEachBatch) {
+    if (std::optional<std::string> why = request.beforeEachBatch()) return tally.keepBatch(batch, *why);
+  }
+  const std::optional<Uuid> entryID = journalling.entryForBatch();
+  std::vector<TrashRequest> requests;
+  requests.reserve(batch.size());
+  for (size_t index : batch) requests.push_back(TrashRequest{request.items[index].path, request.items[index].identity});
+  std::optional<WriteAheadNote> note;
+  if (entryID) note.emplace(request.items, batch, *request.journal, *entryID, journalling.runGroup());
+  std::vector<TrashMoveOutcome> outcomes;
+  std::optional<std::string> threw;
+  try {
+    outcomes = request.trash->trashItems(requests, note ? note->handler() : TrashNoteAhead{});
+  } catch (const std::exception& error) {
+    outcomes.clear();
+    threw = error.what();
+  }
+  std::vector<TrashedItem> moved = tally.landed(batch, outcomes, threw, journalling.runGroup());
+  if (entryID) journalling.settle(*entryID, std::move(moved), *note, *request.trash, tally);
+  tally.report();
+}
+
 }  // namespace
 
 int64_t MoveRecord::movedCount() const {
@@ -177,192 +468,22 @@ const MovedItemRecord* MoveRecord::find(const std::string& path) const {
 }
 
 MoveRecord TrashMover::move(const Request& request) {
-  MoveRecord record;
-  const std::vector<MoveItem>& items = request.items;
-  record.items.resize(items.size());
-  uint64_t totalBytes = 0;
-  for (size_t i = 0; i < items.size(); ++i) {
-    record.items[i].path = items[i].path;
-    record.items[i].bytes = items[i].physicalBytes;
-    totalBytes = saturatingAdd(totalBytes, items[i].physicalBytes);
-  }
-  const auto total = static_cast<int64_t>(items.size());
-  int64_t finished = 0;
-  auto isStopped = [&request] { return request.stop.stop_requested() || (request.stopped && request.stopped()); };
-  auto report = [&] {
-    if (request.progress) request.progress({record.movedCount(), finished, total, record.movedBytes, totalBytes});
-  };
-  auto problem = [&record](const std::string& path, const MoveFailure& failure) {
-    record.problems.push_back(MoveProblem{path, failure});
-  };
-  report();
-
-  const bool journalled = request.context || request.opening;
+  MoveTally tally(request);
+  tally.report();
+  MoveJournalling journalling(request);
   // The caller names the Trash and the journal; a move without them would
   // land where nobody can put it back from.
-  if (!request.trash || (journalled && !request.journal)) {
-    for (MovedItemRecord& item : record.items) item.kind = MoveItemKind::refused;
-    problem("", MoveFailure{request.trash ? MoveFailure::Step::noJournal : MoveFailure::Step::noTrash, {}, {}});
-    finished = total;
-    report();
-    return record;
+  if (!request.trash || (journalling.journalled() && !request.journal)) {
+    tally.refuseAll(request.trash ? MoveFailure::Step::noJournal : MoveFailure::Step::noTrash);
+    return std::move(tally.record());
   }
-  Trash& trash = *request.trash;
-  ReclaimJournal* const journal = request.journal;  // set whenever the move is journalled
-  std::optional<Uuid> openedEntry;
-  const std::string& runGroup = request.context ? request.context->group : request.group;
-
-  // One batch: noted ahead, moved, journalled together, reported.
-  auto moveBatch = [&](const std::vector<size_t>& batch) {
-    if (request.beforeEachBatch) {
-      if (std::optional<std::string> why = request.beforeEachBatch()) {
-        for (size_t index : batch) record.items[index].kind = MoveItemKind::refused;
-        finished += static_cast<int64_t>(batch.size());
-        problem("", MoveFailure{MoveFailure::Step::batchKept, {}, *why});
-        return report();
-      }
-    }
-    std::optional<Uuid> entryID;
-    if (request.context) {
-      entryID = request.context->entryID;
-    } else if (request.opening) {
-      if (!openedEntry) openedEntry = journal->beginEntry(request.opening->title, request.opening->kind);
-      entryID = openedEntry;
-    }
-    std::vector<TrashRequest> requests;
-    requests.reserve(batch.size());
-    for (size_t index : batch) requests.push_back(TrashRequest{items[index].path, items[index].identity});
-    uint64_t noted = 0;
-    std::vector<TrashPlacement> placed;  // every round's, noted
-    TrashNoteAhead noteAhead;
-    if (journalled) {
-      noteAhead = [&](const std::vector<TrashPlacement>& placements) -> std::optional<std::string> {
-        // Placements come in the order of the batch, each for its item.
-        std::vector<MoveAhead> aheads;
-        aheads.reserve(placements.size());
-        size_t at = 0;
-        for (const TrashPlacement& placement : placements) {
-          while (at < batch.size() && items[batch[at]].path != placement.originalPath) ++at;
-          if (at == batch.size()) return "the Trash named an item that was not asked for";
-          const MoveItem& item = items[batch[at++]];
-          aheads.push_back(MoveAhead{item.path, deviceInodeText(placement.device, placement.inode), item.physicalBytes,
-                                     item.targetID, item.group.value_or(runGroup), placement.trashFolder,
-                                     placement.name, placement.infoTemporary, placement.information});
-        }
-        std::optional<std::string> refused = journal->noteMovesAhead(*entryID, aheads, noted);
-        if (!refused) placed.insert(placed.end(), placements.begin(), placements.end());
-        return refused;
-      };
-    }
-    std::vector<TrashMoveOutcome> outcomes;
-    std::optional<std::string> threw;
-    try {
-      outcomes = trash.trashItems(requests, noteAhead);
-    } catch (const std::exception& error) {
-      outcomes.clear();
-      threw = error.what();
-    }
-    std::vector<TrashedItem> moved;
-    for (size_t i = 0; i < batch.size(); ++i) {
-      const MoveItem& item = items[batch[i]];
-      MovedItemRecord& line = record.items[batch[i]];
-      const TrashMoveOutcome outcome = i < outcomes.size() ? outcomes[i] : TrashMoveOutcome{item.path, {}, {}, {}, {}};
-      ++finished;
-      if (outcome.trashedPath) {
-        line.kind = MoveItemKind::moved;
-        line.trashPath = *outcome.trashedPath;
-        std::string landed = outcome.landedIdentity;
-        if (landed.empty()) landed = TrashRestore::identityToken(*outcome.trashedPath).value_or("");
-        line.verified = !item.identity || landed == deviceInode(*item.identity);
-        record.movedBytes = saturatingAdd(record.movedBytes, item.physicalBytes);
-        record.freeableBytes = saturatingAdd(record.freeableBytes, item.freeableBytes);
-        moved.push_back(TrashedItem{item.path, *outcome.trashedPath, item.physicalBytes, landed,
-                                    item.group.value_or(runGroup), false, item.targetID});
-        continue;
-      }
-      line.kind = outcome.refusal == TrashRefusal::changed ? MoveItemKind::changed : MoveItemKind::failed;
-      if (outcome.refusal)
-        line.refusal =
-            *outcome.refusal == TrashRefusal::changed ? RefusalKind::identityChanged : RefusalKind::symlinkInPath;
-      if (threw)
-        line.failure = MoveFailure{MoveFailure::Step::trashThrew, {}, *threw};
-      else if (outcome.failure)
-        line.failure = MoveFailure{MoveFailure::Step::trash, *outcome.failure, {}};
-      else
-        line.failure = MoveFailure{MoveFailure::Step::trashSilent, {}, {}};
-      line.error = line.failure->trash.error;
-      problem(item.path, *line.failure);
-    }
-    if (entryID) {
-      std::stable_sort(moved.begin(), moved.end(),
-                       [](const TrashedItem& a, const TrashedItem& b) { return a.bytes > b.bytes; });
-      journal->settleMoves(*entryID, moved, noted);
-      // The marks of this app's moves stay until journal.json holds them:
-      // a kill before that leaves each moved item provably ours.
-      if (!placed.empty()) {
-        journal->flush();
-        if (!journal->hasNotesOf(noted)) trash.dropMoveMarks(placed);
-      }
-      if (std::optional<std::string> failed = journal->lastSaveError()) {
-        const MoveFailure unsaved{MoveFailure::Step::journalSave, {}, *failed};
-        if (record.problems.empty() || record.problems.back().failure != unsaved) problem("", unsaved);
-      }
-    }
-    report();
-  };
-
-  {
-    Checks checks(items, isStopped);
-    if (request.parallelChecks > 1 && items.size() > 1)
-      checks.startWorkers(std::min(request.parallelChecks, items.size()), request.startElsewhere);
-    std::vector<size_t> batch;
-    Clock::time_point batchStarted;
-    while (!checks.done()) {
-      const Clock::time_point flushAt = batch.empty() ? Clock::now() + kBatchTime : batchStarted + kBatchTime;
-      std::optional<Checks::Result> result = checks.next(flushAt);
-      if (isStopped()) checks.halt();
-      if (result) {
-        MovedItemRecord& line = record.items[result->index];
-        if (isStopped()) {
-          ++finished;  // its check ran, its move never will
-        } else if (result->refusal) {
-          line.kind = result->refusal->kind;
-          line.refusal = result->refusal->refusal;
-          line.failure = line.refusal ? MoveFailure{MoveFailure::Step::checkRefused, {}, {}}
-                                      : MoveFailure{MoveFailure::Step::checkThrew, {}, result->refusal->error};
-          ++finished;
-          problem(line.path, *line.failure);
-        } else {
-          if (batch.empty()) batchStarted = Clock::now();
-          batch.push_back(result->index);
-        }
-      }
-      const bool due =
-          !batch.empty() && (batch.size() >= kBatchLimit || Clock::now() >= batchStarted + kBatchTime || checks.done());
-      if (!due) continue;
-      if (isStopped()) {
-        finished += static_cast<int64_t>(batch.size());
-        batch.clear();
-        continue;
-      }
-      moveBatch(batch);
-      batch.clear();
-    }
-    if (!batch.empty()) finished += static_cast<int64_t>(batch.size());
-    record.stopped = isStopped() || checks.taken() < items.size();
-  }
-  if (record.stopped) {
-    finished = total;
-    report();
-  }
-  if (request.context) {
-    record.journalEntryID = request.context->entryID;
-  } else if (openedEntry && record.movedCount() > 0) {
-    record.journalEntryID = openedEntry;
-  } else if (openedEntry) {
-    journal->discardEmptyEntry(*openedEntry);  // a move that moved nothing leaves no entry
-  }
-  return record;
+  auto isStopped = [&request] { return request.stop.stop_requested() || (request.stopped && request.stopped()); };
+  const bool stopped = MoveBatches(request, isStopped).run(tally, [&](const std::vector<size_t>& batch) {
+    moveBatch(request, batch, tally, journalling);
+  });
+  tally.end(stopped);
+  journalling.close(tally.record());
+  return std::move(tally.record());
 }
 
 }  // namespace bm
