@@ -180,7 +180,10 @@ int main(int argc, char** argv) {
     const auto moved = service.reclaim(plan.items, plan.planNonce, std::nullopt);
     reclaims.push_back(secondsSince(start));
     // Put the installers back for the next run.
-    for (const bm::TrashListing& listing : trash.list()) trash.putBack(listing.trashedPath, listing.originalPath);
+    for (const bm::TrashListing& listing : trash.list()) {
+      if (std::rename(listing.trashedPath.c_str(), listing.originalPath.c_str()) == 0)
+        trash.removeInfoFor(listing.trashedPath);
+    }
     if (moved.count != kInstallers) {
       std::printf("moved %lld of %d\n", static_cast<long long>(moved.count), kInstallers);
       asGenerated = false;

@@ -45,8 +45,6 @@ std::string join(const std::string& folder, const std::string& name) {
   return folder == "/" ? "/" + name : folder + "/" + name;
 }
 
-constexpr const char* kLinkOnPath = "a folder on its path is a symbolic link";
-
 struct ItemPath {
   std::string folder;  // absolute, without repeated or trailing slashes
   std::string name;
@@ -794,37 +792,6 @@ bool FreedesktopTrash::removeInfoFor(const std::string& trashedPath) {
   if (info && ::unlinkat(info.get(), (split->name + kInfoSuffix).c_str(), 0) == 0) return true;
   if (errno == ENOENT) return false;
   throw std::runtime_error("Removing " + infoPath + ": " + errnoText());
-}
-
-void FreedesktopTrash::putBack(const std::string& trashedPath, const std::string& originalPath) {
-  auto fail = [&](const std::string& why) { throw std::runtime_error("Putting back " + originalPath + ": " + why); };
-  std::string why;
-  const std::optional<ItemPath> to = splitItemPath(originalPath, why);
-  if (!to) fail("not a path an item can go back to");
-  const std::optional<ItemPath> from = splitTrashedPath(trashedPath);
-  if (!from) fail("it is not in a Trash");
-  UniqueFd files = openNoSymlinks(AT_FDCWD, join(from->folder, "files"), O_PATH | O_DIRECTORY);
-  if (!files || !statAt(files.get(), from->name)) fail(errno == ENOENT ? "it is no longer in the Trash" : errnoText());
-  MadeFolders made;
-  UniqueFd parent = openDirectoryFromRoot(to->folder, &made);
-  if (!parent) {
-    const int error = errno;
-    made.removeAll();
-    fail(error == ELOOP ? kLinkOnPath : errnoText(error));
-  }
-  if (::renameat2(files.get(), from->name.c_str(), parent.get(), to->name.c_str(), RENAME_NOREPLACE) != 0) {
-    const int error = errno;
-    made.removeAll();
-    if (error == EEXIST) fail("an item with that name is already there");
-    if (error == EXDEV) fail("it is on another volume than its Trash");
-    fail(errnoText(error));
-  }
-  try {
-    removeInfoFor(trashedPath);
-  } catch (const std::exception& error) {
-    // The item is back; only its stale information stayed.
-    logLine("Trash", error.what());
-  }
 }
 
 std::vector<std::string> FreedesktopTrash::trashDirectories() {

@@ -36,7 +36,6 @@ class FreedesktopTrash final : public Trash {
   std::vector<InterruptedMove> settleInterruptedMoves(const std::vector<TrashPlacement>& placements) override;
   void dropMoveMarks(const std::vector<TrashPlacement>& placements) override;
   bool removeInfoFor(const std::string& trashedPath) override;
-  void putBack(const std::string& trashedPath, const std::string& originalPath) override;
   std::vector<std::string> trashDirectories() override;
   std::vector<TrashListing> list() override;
   std::vector<TrashListing> strayInformation() override;

@@ -182,13 +182,6 @@ class Trash {
   // (after Put Back has renamed the item out). False when there was none.
   virtual bool removeInfoFor(const std::string& trashedPath) = 0;
 
-  // Puts one item back at its original path with RENAME_NOREPLACE (never over
-  // an existing entry, never through a link), recreating missing parent
-  // folders 0700 (and removing them again when the item cannot go back),
-  // then removes its .trashinfo. Throws std::runtime_error naming the path
-  // and reason.
-  virtual void putBack(const std::string& trashedPath, const std::string& originalPath) = 0;
-
   // The trash folders of this user (home trash first, then the per-device ones
   // that exist on mounted file systems).
   virtual std::vector<std::string> trashDirectories() = 0;

@@ -100,7 +100,6 @@ class TourTrash final : public Trash {
     return outcomes;
   }
   bool removeInfoFor(const std::string&) override { return false; }
-  void putBack(const std::string&, const std::string&) override {}
   std::vector<std::string> trashDirectories() override { return {folder_}; }
   std::vector<TrashListing> list() override { return {}; }
   std::optional<uint64_t> measure() override { return 0; }

@@ -35,7 +35,6 @@ class PretendTrash final : public Trash {
     return outcomes;
   }
   bool removeInfoFor(const std::string&) override { return false; }
-  void putBack(const std::string&, const std::string&) override {}
   std::vector<std::string> trashDirectories() override { return {}; }
   std::vector<TrashListing> list() override { return {}; }
   std::optional<uint64_t> measure() override { return 0; }

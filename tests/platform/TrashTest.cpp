@@ -84,13 +84,8 @@ TEST_F(TrashFixture, RoundTripsAwkwardNames) {
                               [&](const TrashListing& l) { return l.trashedPath == *outcome.trashedPath; });
     ASSERT_NE(found, listed.end()) << name;
     EXPECT_EQ(found->originalPath, original);
-
-    trash.putBack(*outcome.trashedPath, original);
-    EXPECT_EQ(test::readFile(original), "contents of " + name);
-    EXPECT_FALSE(test::pathExists(*outcome.trashedPath));
   }
-  EXPECT_TRUE(entries(trashPath + "/info").empty());
-  EXPECT_TRUE(trash.list().empty());
+  EXPECT_EQ(trash.list().size(), std::size(names));
 }
 
 TEST_F(TrashFixture, EncodesPathsAsTrashInformationWantsThem) {
@@ -134,41 +129,6 @@ TEST_F(TrashFixture, TrashesALinkAsItselfAndAFolderWhole) {
   EXPECT_TRUE(status->isSymlink());
   EXPECT_EQ(test::readFile(target), "target");
   EXPECT_EQ(test::readFile(*outcomes[1].trashedPath + "/src/main.c"), "int main;");
-}
-
-TEST_F(TrashFixture, PutBackNeverOverwrites) {
-  std::string original = tree.file("home/report.txt", "old");
-  auto outcome = trashOne(original);
-  ASSERT_TRUE(outcome.trashedPath);
-  tree.file("home/report.txt", "new");
-  try {
-    trash.putBack(*outcome.trashedPath, original);
-    FAIL() << "put back over an existing item";
-  } catch (const std::runtime_error& error) {
-    EXPECT_EQ(std::string(error.what()), "Putting back " + original + ": an item with that name is already there");
-  }
-  EXPECT_EQ(test::readFile(original), "new");
-  EXPECT_EQ(test::readFile(*outcome.trashedPath), "old");
-  EXPECT_EQ(trash.list().size(), 1u);  // its information stays
-
-  std::string gone = trashPath + "/files/never-there";
-  EXPECT_THROW(trash.putBack(gone, home + "/never-there"), std::runtime_error);
-}
-
-TEST_F(TrashFixture, PutBackRecreatesMissingFoldersPrivately) {
-  std::string original = tree.file("home/deep/er/file", "x");
-  auto outcome = trashOne(original);
-  ASSERT_TRUE(outcome.trashedPath);
-  ASSERT_EQ(rmdir(tree.path("home/deep/er").c_str()), 0);
-  ASSERT_EQ(rmdir(tree.path("home/deep").c_str()), 0);
-  trash.putBack(*outcome.trashedPath, original);
-  EXPECT_EQ(test::readFile(original), "x");
-  for (const char* folder : {"home/deep", "home/deep/er"}) {
-    struct stat st;
-    ASSERT_EQ(stat(tree.path(folder).c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0700u) << folder;
-  }
-  EXPECT_TRUE(entries(trashPath + "/info").empty());
 }
 
 TEST_F(TrashFixture, ReportsEachItemThatCouldNotMove) {
@@ -456,8 +416,7 @@ TEST_F(TrashFixture, AgreesWithGio) {
   auto listed = trash.list();
   ASSERT_EQ(listed.size(), 1u);
   EXPECT_EQ(listed[0].originalPath, byGio);
-  trash.putBack(listed[0].trashedPath, byGio);
-  EXPECT_EQ(test::readFile(byGio), "g");
+  EXPECT_EQ(test::readFile(listed[0].trashedPath), "g");
 
   std::string ours = tree.file("home/by us.txt", "u");
   ASSERT_TRUE(trashOne(ours).trashedPath);
@@ -514,20 +473,10 @@ TEST_F(TrashFixture, MovesOnlyTheObjectTheCallerChecked) {
   EXPECT_TRUE(outcome.trashedPath) << static_cast<int>(outcome.failure.value_or(TrashFailure{}).step);
 }
 
-// Put Back, emptying and the removal of information open their folders
-// without following links: a trash or destination folder swapped for a link
-// leads nowhere.
-TEST_F(TrashFixture, PutBackAndEmptyingNeverFollowALinkedFolder) {
-  const std::string original = tree.file("home/docs/report.txt", "mine");
-  const TrashMoveOutcome outcome = trashOne(original);
-  ASSERT_TRUE(outcome.trashedPath);
-  tree.dir("outside/docs");
-  ASSERT_EQ(rmdir((home + "/docs").c_str()), 0);
-  tree.symlink(tree.path("outside/docs"), "home/docs");
-  EXPECT_THROW(trash.putBack(*outcome.trashedPath, original), std::runtime_error);
-  EXPECT_FALSE(test::pathExists(tree.path("outside/docs/report.txt")));
-  EXPECT_EQ(test::readFile(*outcome.trashedPath), "mine");
-
+// Emptying and the removal of information open their folders without
+// following links: a trash folder swapped for a link leads nowhere.
+TEST_F(TrashFixture, EmptyingNeverFollowsALinkedFolder) {
+  ASSERT_TRUE(trashOne(tree.file("home/docs/report.txt", "mine")).trashedPath);
   // The data folder swapped for a link to a copy outside the home.
   tree.file("outside/share/Trash/files/theirs", "outside");
   tree.file("outside/share/Trash/info/theirs.trashinfo", "[Trash Info]\nPath=/x\n");
@@ -602,8 +551,7 @@ TEST(TrashVolumesTest, UsesTheTrashOfTheItemsOwnVolume) {
       for (const TrashListing& l : trash.list())
         listed |= l.trashedPath == own + "/files/file" && l.originalPath == item;
       ok &= check(listed, "listed with its absolute original path");
-      trash.putBack(own + "/files/file", item);
-      ok &= check(test::readFile(item) == "v", "put back");
+      ok &= check(test::readFile(own + "/files/file") == "v", "the item itself, not a copy");
       // 2. A sticky shared .Trash gets a folder per user; a .Trash that is a
       // link is not used.
       // Without its sticky bit anyone could take another user's folder in it:

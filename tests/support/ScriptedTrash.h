@@ -44,7 +44,6 @@ class ScriptedTrash : public Trash {
     return outcomes;
   }
   bool removeInfoFor(const std::string&) override { return false; }
-  void putBack(const std::string&, const std::string&) override {}
   std::vector<std::string> trashDirectories() override { return {}; }
   std::vector<TrashListing> list() override { return {}; }
   std::optional<uint64_t> measure() override { return 0; }
@@ -84,7 +83,6 @@ class HookedTrash : public Trash {
     return real_.removeStaleInformation(trashed, original);
   }
   bool removeInfoFor(const std::string& trashedPath) override { return real_.removeInfoFor(trashedPath); }
-  void putBack(const std::string& trashed, const std::string& original) override { real_.putBack(trashed, original); }
   std::vector<std::string> trashDirectories() override { return real_.trashDirectories(); }
   std::vector<TrashListing> list() override { return real_.list(); }
   std::vector<TrashListing> strayInformation() override { return real_.strayInformation(); }

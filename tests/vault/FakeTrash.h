@@ -51,7 +51,6 @@ class FakeTrash : public Trash {
     removedInfo.push_back(trashedPath);
     return true;
   }
-  void putBack(const std::string&, const std::string&) override {}
   std::vector<std::string> trashDirectories() override { return {root_}; }
   std::vector<TrashListing> list() override { return {}; }
   std::optional<uint64_t> measure() override { return 0; }

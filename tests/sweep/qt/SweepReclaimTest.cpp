@@ -390,9 +390,6 @@ class ForwardingTrash : public Trash {
     return real_.trashItems(items);
   }
   bool removeInfoFor(const std::string& trashedPath) override { return real_.removeInfoFor(trashedPath); }
-  void putBack(const std::string& trashedPath, const std::string& originalPath) override {
-    real_.putBack(trashedPath, originalPath);
-  }
   std::vector<std::string> trashDirectories() override { return real_.trashDirectories(); }
   std::vector<TrashListing> list() override { return real_.list(); }
   std::optional<uint64_t> measure() override { return real_.measure(); }
