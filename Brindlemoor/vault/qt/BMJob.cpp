@@ -79,6 +79,14 @@ void BMJob::endRow(bool stopped, const QString& error, bool failed) {
     center_->finish(id, WorkCenter::Job::Outcome::done(row_->doneLine));
 }
 
+void BMJob::finishRow(const WorkCenter::Job::Outcome& outcome, const std::optional<QString>& title) {
+  if (!rowID_) return;
+  const Uuid id = *std::exchange(rowID_, std::nullopt);
+  if (!center_) return;
+  if (title) center_->update(id, *title);
+  center_->finish(id, outcome);
+}
+
 void BMJob::dropRow() {
   if (!rowID_) return;
   const Uuid id = *std::exchange(rowID_, std::nullopt);

@@ -18,10 +18,10 @@
 #include "base/BMSection.h"
 #include "platform/qt/MainThread.h"
 #include "vault/Uuid.h"
+#include "vault/qt/WorkCenter.h"
 
 namespace bm {
 
-class WorkCenter;
 class WorkerPool;
 
 // The work center row a job keeps while it runs, and the lines it ends with.
@@ -35,6 +35,9 @@ struct BMJobRow {
   QString stoppedLine;
   // Empty: the text of what the work threw.
   QString failedLine;
+  // The landing ends the row with finishRow() (its lines read the result);
+  // otherwise the row ends with the lines above as the result lands.
+  bool endsOnLanding = false;
 };
 
 // One kind of background job: the work runs on the app's worker pool (or
@@ -141,7 +144,8 @@ class BMJob {
           context.owner_, [this, state = context.state_, result = std::move(result), land = std::move(land)]() mutable {
             if (state->generation.load() != result.generation) return;
             running_ = false;
-            endRow(result.stopped, result.value ? QString() : QString::fromStdString(result.error), !result.value);
+            if (!row_ || !row_->endsOnLanding)
+              endRow(result.stopped, result.value ? QString() : QString::fromStdString(result.error), !result.value);
             land(std::move(result));
           });
     });
@@ -170,6 +174,9 @@ class BMJob {
   bool isRunning() const { return running_; }
   // The run's row in the work center, while it has one.
   const std::optional<Uuid>& rowID() const { return rowID_; }
+  // Ends the row of a run whose landing ends it, with `outcome` (and
+  // `title`, when given).
+  void finishRow(const WorkCenter::Job::Outcome& outcome, const std::optional<QString>& title = std::nullopt);
 
  private:
   uint64_t begin();

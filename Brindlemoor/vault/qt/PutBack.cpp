@@ -10,6 +10,7 @@
 #include "platform/Trash.h"
 #include "platform/qt/WorkerPool.h"
 #include "vault/ReclaimJournal.h"
+#include "vault/qt/BMJob.h"
 
 namespace bm {
 namespace {
@@ -97,6 +98,88 @@ WorkCenter::Job::Outcome putBackOutcome(const PutBackSummary& summary, const std
   return outcome;
 }
 
+namespace {
+
+// What a run claims when its work could not finish (out of memory or the
+// like): nothing back, so the job still ends and no item is marked that might
+// not be in place.
+TrashRestoreResult claimNothing(const std::vector<TrashedItem>& pending, const std::string& error) {
+  TrashRestoreResult result;
+  for (const TrashedItem& item : pending) {
+    result.skipped.push_back(item.originalPath);
+    result.reasons.push_back("Put Back stopped: " + error);
+  }
+  return result;
+}
+
+// One Put Back run as a job of the work center, which cannot be stopped: the
+// work brings the items home on the pool; the landing marks what is back in
+// the journal and, once that save landed, ends the row with what the run
+// did. A child of the work center: when the center goes (the app quits),
+// the run goes with it and its landing is dropped; what came back stays back
+// and the next run counts it as already back.
+class PutBackJob : public QObject {
+ public:
+  PutBackJob(WorkCenter& center, WorkerPool& workers) : QObject(&center), center_(center), job_(this, workers) {}
+
+  void start(ReclaimJournal& journal, const Uuid& entryID, std::vector<TrashedItem> pending, Trash& trash,
+             std::shared_ptr<const PathPolicy> policy, std::function<void(const PutBackSummary&)> done,
+             std::function<void()> finished) {
+    const auto locations = static_cast<size_t>(locationCount(pending));
+    BMJobRow row;
+    row.title = QCoreApplication::translate("PutBack", "Putting back %n item(s)", nullptr, int(locations));
+    row.detail = QCoreApplication::translate("PutBack", "Each goes back exactly where it was.");
+    row.origin = BMSection::activity;
+    row.canStop = false;
+    row.endsOnLanding = true;
+    job_.showIn(&center_, std::move(row));
+    job_.start<TrashRestoreResult>(
+        [pending, &trash, policy](const BMJob::Context&) {
+          try {
+            return TrashRestore::restoreItems(pending, trash, PutBackPlaces(*policy));
+          } catch (const std::exception& error) {
+            logLine("journal", std::string("Put Back stopped: ") + error.what());
+            return claimNothing(pending, error.what());
+          }
+        },
+        [this, &journal, entryID, pending, done = std::move(done),
+         finished = std::move(finished)](BMJob::Result<TrashRestoreResult> landed) {
+          const TrashRestoreResult result = landed.value ? *landed.value : claimNothing(pending, landed.error);
+          land(journal, entryID, pending, result, done, finished);
+        });
+  }
+
+ private:
+  void land(ReclaimJournal& journal, const Uuid& entryID, const std::vector<TrashedItem>& pending,
+            const TrashRestoreResult& result, const std::function<void(const PutBackSummary&)>& done,
+            const std::function<void()>& finished) {
+    const PutBackSummary summary = putBackSummary(pending, result);
+    // What is back, by this run or before it, is no longer in the Trash.
+    std::set<std::string> back = result.restoredIDs;
+    back.insert(result.alreadyBackIDs.begin(), result.alreadyBackIDs.end());
+    journal.markRestored(entryID, back);
+    // The job ends once the record of it is written, or says that it could
+    // not be.
+    const auto asked = static_cast<size_t>(locationCount(pending));
+    journal.save(
+        [self = QPointer<PutBackJob>(this), summary, asked, done, finished](const std::optional<std::string>& unsaved) {
+          if (self) {
+            self->job_.finishRow(putBackOutcome(summary, unsaved),
+                                 putBackFinishedTitle(static_cast<size_t>(summary.restoredCount),
+                                                      static_cast<size_t>(summary.alreadyBackCount), asked));
+            self->deleteLater();
+          }
+          if (done) done(summary);
+          finished();
+        });
+  }
+
+  WorkCenter& center_;
+  BMJob job_;
+};
+
+}  // namespace
+
 void putBack(ReclaimJournal& journal, const Uuid& entryID, const std::optional<std::string>& group,
              std::function<void(const PutBackSummary&)> done, WorkCenter& center, Trash& trash,
              std::shared_ptr<const PathPolicy> policy, WorkerPool& workers) {
@@ -108,63 +191,19 @@ void putBack(ReclaimJournal& journal, const Uuid& entryID, const std::optional<s
   journal.runPutBack(entryID, [&journal, entryID, group, done = std::move(done), &center, &trash, waits, policy,
                                &workers](std::function<void()> finished) {
     const std::optional<JournalEntry> entry = journal.entry(entryID);
-    if (!entry) {
-      if (done) done(PutBackSummary{});
-      finished();
-      return;
-    }
     std::vector<TrashedItem> pending;
-    for (const TrashedItem& item : entry->items)
-      if (!item.restored && (!group || item.group == *group)) pending.push_back(item);
-    if (waits && pending.empty()) {
-      // The runs before it brought everything back: nothing failed here.
+    if (entry) {
+      for (const TrashedItem& item : entry->items)
+        if (!item.restored && (!group || item.group == *group)) pending.push_back(item);
+    }
+    // An unknown entry, or the runs before it brought everything back:
+    // nothing failed here.
+    if (!entry || (waits && pending.empty())) {
       if (done) done(PutBackSummary{});
       finished();
       return;
     }
-
-    const auto locations = static_cast<size_t>(locationCount(pending));
-    const Uuid job = center.start(
-        QCoreApplication::translate("PutBack", "Putting back %n item(s)", nullptr, int(locations)), std::nullopt,
-        QCoreApplication::translate("PutBack", "Each goes back exactly where it was."), BMSection::activity);
-
-    QPointer<WorkCenter> centerGuard(&center);
-    workers.submit([pending, &trash, policy, centerGuard, &journal, entryID, job, done, finished]() {
-      TrashRestoreResult result;
-      try {
-        result = TrashRestore::restoreItems(pending, trash, PutBackPlaces(*policy));
-      } catch (const std::exception& error) {
-        // Out of memory or the like: claim nothing back, so the job still ends
-        // and no item is marked that might not be in place.
-        logLine("journal", std::string("Put Back stopped: ") + error.what());
-        result = TrashRestoreResult{};
-        for (const TrashedItem& item : pending) {
-          result.skipped.push_back(item.originalPath);
-          result.reasons.push_back(std::string("Put Back stopped: ") + error.what());
-        }
-      }
-      // Dropped when the work center is gone: the app is going away.
-      postToMainThread(centerGuard, [pending, result = std::move(result), centerGuard, &journal, entryID, job, done,
-                                     finished] {
-        const PutBackSummary summary = putBackSummary(pending, result);
-        // What is back, by this run or before it, is no longer in the Trash.
-        std::set<std::string> back = result.restoredIDs;
-        back.insert(result.alreadyBackIDs.begin(), result.alreadyBackIDs.end());
-        journal.markRestored(entryID, back);
-        // The job ends once the record of it is written, or
-        // says that it could not be.
-        journal.save([pending, summary, centerGuard, job, done, finished](const std::optional<std::string>& unsaved) {
-          if (centerGuard) {
-            centerGuard->update(job, putBackFinishedTitle(static_cast<size_t>(summary.restoredCount),
-                                                          static_cast<size_t>(summary.alreadyBackCount),
-                                                          static_cast<size_t>(locationCount(pending))));
-            centerGuard->finish(job, putBackOutcome(summary, unsaved));
-          }
-          if (done) done(summary);
-          finished();
-        });
-      });
-    });
+    (new PutBackJob(center, workers))->start(journal, entryID, std::move(pending), trash, policy, done, finished);
   });
 }
 

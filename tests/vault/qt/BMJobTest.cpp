@@ -124,6 +124,27 @@ TEST_F(BMJobTest, TheRowFollowsTheRunAndEndsWithItsOutcome) {
   }
 }
 
+// A row whose lines read the result stays running past the landing, which
+// ends it with its own title and outcome.
+TEST_F(BMJobTest, ALandingThatEndsTheRowGivesItsTitleAndOutcome) {
+  BMJobRow shown = measuringRow();
+  shown.doneLine = "never shown";
+  shown.endsOnLanding = true;
+  job->showIn(center.get(), shown);
+  std::optional<bool> runningAtLanding;
+  job->start<int>([](const BMJob::Context&) { return 3; },
+                  [&](BMJob::Result<int> result) {
+                    runningAtLanding = row(*job->rowID()).isRunning();
+                    job->finishRow(Outcome::stopped(QString("%1 of 4").arg(*result.value)), QString("Measured"));
+                  });
+  const Uuid id = *job->rowID();
+  runQueued();
+  EXPECT_EQ(runningAtLanding, true);
+  EXPECT_EQ(row(id).outcome, Outcome::stopped("3 of 4"));
+  EXPECT_EQ(row(id).title, "Measured");
+  EXPECT_FALSE(job->rowID());
+}
+
 TEST_F(BMJobTest, ProgressReachesTheRowOneHopAtATime) {
   job->showIn(center.get(), measuringRow());
   std::promise<void> reported;

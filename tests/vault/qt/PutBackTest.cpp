@@ -2,6 +2,7 @@
 #include <sys/mount.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <cerrno>
 #include <cstdio>
@@ -214,6 +215,26 @@ TEST_F(PutBackTest, OverlappingRunsOfOneEntryPutEachItemBackOnce) {
   EXPECT_EQ(center.jobs()[0].title, "Put back 2 items");
   EXPECT_EQ(center.jobs()[1].title, "Put back 1 item");
   EXPECT_GT(changes, 0);
+}
+
+// The app quits while a run works: its work center (and the run's job with
+// it) goes first. What came back stays back and nothing lands: the journal
+// still holds the items as in the Trash, and the next start's run finds them
+// already back.
+TEST_F(PutBackTest, AQuitMidRunLosesNothing) {
+  const Uuid entry = reclaim({{"a.txt", "g"}, {"b.txt", "g"}});
+  bool landed = false;
+  {
+    WorkCenter leaving;
+    putBack(
+        journal, entry, std::nullopt, [&](const PutBackSummary&) { landed = true; }, leaving, trash, home, workers);
+    ASSERT_EQ(leaving.jobs().size(), 1u);
+  }
+  workers.finishAll();
+  QCoreApplication::sendPostedEvents();
+  EXPECT_FALSE(landed);
+  for (const char* name : {"a.txt", "b.txt"}) EXPECT_EQ(test::readFile(tree.path("home/") + name), name);
+  EXPECT_EQ(journal.entry(entry)->remainingCount(), 2);
 }
 
 // Put Back with the disk refusing the journal's write (its folder made
