@@ -3,6 +3,8 @@
 
   make-dup-shapes.py many DIR   500 files of 4 MiB, each differing from the others by 2 bytes mid-file
   make-dup-shapes.py huge DIR   3 files of 2 GiB: two identical, the third differing by one byte mid-file
+  make-dup-shapes.py group DIR  200 files of 8 MiB: 100 identical, the others each of its own content
+  make-dup-shapes.py gig DIR    3 files of 1 GiB: two identical, the third differing by one byte mid-file
 
 Writes only into DIR, which must not exist yet.
 """
@@ -22,22 +24,30 @@ def many(folder):
             out.write(data)
 
 
-def huge(folder):
+def group(folder):
+    base = os.urandom(8 * MiB)
+    for i in range(200):
+        with open(os.path.join(folder, "g%03d.bin" % i), "wb") as out:
+            out.write(base if i < 100 else os.urandom(8 * MiB))
+
+
+def huge(folder, parts=32):
     chunk = os.urandom(64 * MiB)
     for name, changed in (("a.bin", False), ("b.bin", False), ("c.bin", True)):
         with open(os.path.join(folder, name), "wb") as out:
-            for part in range(32):
+            for part in range(parts):
                 # The first byte of each part is its number, so the flip goes mid-part
                 # where nothing overwrites it.
                 data = bytearray(chunk)
                 data[0] = part
-                if changed and part == 16:
+                if changed and part == parts // 2:
                     data[32 * MiB] ^= 0xFF
                 out.write(data)
 
 
 if __name__ == "__main__":
-    if len(sys.argv) != 3 or sys.argv[1] not in ("many", "huge"):
+    shapes = {"many": many, "huge": huge, "group": group, "gig": lambda folder: huge(folder, 16)}
+    if len(sys.argv) != 3 or sys.argv[1] not in shapes:
         sys.exit(__doc__)
     os.makedirs(sys.argv[2])
-    (many if sys.argv[1] == "many" else huge)(sys.argv[2])
+    shapes[sys.argv[1]](sys.argv[2])

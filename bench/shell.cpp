@@ -94,10 +94,10 @@
 #include "platform/HomePaths.h"
 #include "platform/PreferenceStore.h"
 #include "platform/qt/WorkerPool.h"
+#include "reviews/qt/ReviewMoveWords.h"
 #include "vault/ReclaimJournal.h"
 #include "vault/qt/WorkCenter.h"
 #include "worth/WorthALookRules.h"
-#include "worth/qt/WorthJobWords.h"
 
 extern char** environ;
 
@@ -558,8 +558,8 @@ int main(int argc, char** argv) {
   bm::BMSidebar& sidebar = *view.sidebar();
   const double sidebarIdle = renderMedian(sidebar);
   bm::WorkCenter& center = view.models().workCenter();
-  const bm::Uuid job = center.start(bm::worthWords::moveJobTitle(480), QString("Large and old files"),
-                                    bm::worthWords::moveJobDetail(120, 480, 3'100'000'000, 12'400'000'000),
+  const bm::Uuid job = center.start(bm::reviewMoveWords::moveJobTitle(480), QString("Large and old files"),
+                                    bm::reviewMoveWords::moveJobDetail(120, 480, 3'100'000'000, 12'400'000'000),
                                     bm::BMSection::cleanup, [] {});
   center.update(job, std::nullopt, std::nullopt, bm::WorkCenter::FractionUpdate(0.25));
   QCoreApplication::processEvents();

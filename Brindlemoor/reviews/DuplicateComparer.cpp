@@ -96,10 +96,12 @@ std::vector<Region> sampleRegions(int64_t size, int64_t sampleBytes) {
 }
 
 // Which sample regions of one file came from the disk rather than the page
-// cache (one bit per region): their pages stay until the full read has been
-// through them, and are dropped then, or as soon as the file leaves the
+// cache (one bit per region), and whether the middle a group of very many
+// reads first did (kMiddleMark): their pages stay until the full read has
+// been through them, and are dropped then, or as soon as the file leaves the
 // comparison.
 using SampleMark = uint8_t;
+constexpr SampleMark kMiddleMark = 1u << 2;
 
 void dropSampled(int fd, int64_t size, int64_t sampleBytes, SampleMark mark) {
   const std::vector<Region> regions = sampleRegions(size, sampleBytes);
@@ -193,6 +195,12 @@ DuplicateComparer::FullHash DuplicateComparer::fullHash(const ReviewCandidate& c
 DuplicateComparer::FullHash DuplicateComparer::rangesHash(const ReviewCandidate& candidate,
                                                           std::span<const ByteRange> ranges, uint64_t deadline,
                                                           std::span<uint8_t> buffer) const {
+  return rangesHash(candidate, ranges, deadline, buffer, nullptr);
+}
+
+DuplicateComparer::FullHash DuplicateComparer::rangesHash(const ReviewCandidate& candidate,
+                                                          std::span<const ByteRange> ranges, uint64_t deadline,
+                                                          std::span<uint8_t> buffer, bool* keptFromDisk) const {
   UniqueFd fd = openCandidate(candidate);
   if (!fd) return {};
   ContentHash hash;
@@ -208,7 +216,12 @@ DuplicateComparer::FullHash DuplicateComparer::rangesHash(const ReviewCandidate&
       if (stop.stop_requested()) return {};  // every chunk: a Stop ends the read within milliseconds
       const auto length = static_cast<size_t>(std::min<int64_t>(end - offset, static_cast<int64_t>(chunkSize)));
       const bool read = readRegion(fd.get(), offset, length, buffer.data());
-      if (!cached.cached(offset / chunkBytes)) dropRange(fd.get(), offset, static_cast<int64_t>(length));
+      if (!cached.cached(offset / chunkBytes)) {
+        if (keptFromDisk)
+          *keptFromDisk = true;
+        else
+          dropRange(fd.get(), offset, static_cast<int64_t>(length));
+      }
       if (!read) return {};
       hash.update(std::span<const uint8_t>(buffer.data(), length));
       offset += static_cast<int64_t>(length);
@@ -349,6 +362,11 @@ constexpr int kMostWorkers = 8;
 constexpr size_t kMostSideBySide = 64;
 // Copies hashed by one task of a group of very many.
 constexpr size_t kFilesPerTask = 4;
+// The copies of a group of very many whose middles pair up are compared side
+// by side, all at once, when there are at most this many (each holds a
+// descriptor meanwhile), so no byte is read twice; a group of at most this
+// many keeps the middles it read in the page cache for that comparison.
+constexpr size_t kMostPairedSideBySide = 256;
 // Copies sampled by one task of a size group.
 constexpr size_t kSampleSlice = 16;
 // Copies of at least this size are read in large chunks, and their regions
@@ -356,7 +374,37 @@ constexpr size_t kSampleSlice = 16;
 // or the page cache holds them.
 constexpr int64_t kLargeFile = 64 * 1'048'576;
 constexpr size_t kLargeChunk = 4 * kChunk;
+// What a comparison reads of each copy at once where the page cache holds
+// them all: the piece of the first and one other stay in a core's own cache.
+constexpr size_t kCachedPiece = 256 * 1024;
 constexpr int64_t kSmallestRegion = 64 * 1'048'576;
+
+using ByteRange = DuplicateComparer::ByteRange;
+using ReadOutcome = DuplicateComparer::ReadOutcome;
+
+// A group of very many copies reads the 1 MiB chunk that holds each copy's
+// middle byte first: their heads and tails agree already, and copies that
+// differ inside are mostly told apart there, before the rest is read. A copy
+// of at most two chunks is read whole at once.
+std::vector<ByteRange> middleOf(int64_t size) {
+  constexpr auto chunk = static_cast<int64_t>(kChunk);
+  if (size <= 2 * chunk) return {ByteRange{0, size}};
+  const int64_t start = size / 2 / chunk * chunk;
+  return {ByteRange{start, std::min(chunk, size - start)}};
+}
+
+std::vector<ByteRange> restOf(int64_t size) {
+  const std::vector<ByteRange> middle = middleOf(size);
+  if (middle.front().length == size) return {};
+  const int64_t end = middle.front().offset + middle.front().length;
+  return {ByteRange{0, middle.front().offset}, ByteRange{end, size - end}};
+}
+
+int64_t lengthOf(const std::vector<ByteRange>& ranges) {
+  int64_t total = 0;
+  for (const ByteRange& range : ranges) total += range.length;
+  return total;
+}
 
 // A full-list entry: copies whose samples agree.
 struct FullEntry {
@@ -442,6 +490,8 @@ std::vector<OpenCopy> openCopies(const DuplicateComparer& comparer, const RunSha
     const SampleMark mark = shared.marks[unit->members.front()];
     for (size_t i = 0; i < sampled.size(); ++i)
       if (mark & (1u << i)) copy.chunks.markNotCached(sampled[i].offset, sampled[i].length);
+    if (mark & kMiddleMark)
+      for (const ByteRange& middle : middleOf(size)) copy.chunks.markNotCached(middle.offset, middle.length);
     copies.push_back(std::move(copy));
   }
   return copies;
@@ -475,8 +525,10 @@ class RangeComparer {
     classes_.clear();
     classes_.push_back(order);
     // A large file is read in large chunks, so its copies are read in long
-    // sequential runs.
-    const size_t wanted = begin > 0 || end - begin >= kLargeFile ? kLargeChunk : kChunk;
+    // sequential runs; where the page cache holds every copy, in pieces that
+    // stay in the processor's cache until they are compared.
+    const bool cached = std::all_of(order.begin(), order.end(), [&](size_t i) { return copies[i].chunks.allCached(); });
+    const size_t wanted = cached ? kCachedPiece : begin > 0 || end - begin >= kLargeFile ? kLargeChunk : kChunk;
     const auto chunk = static_cast<int64_t>(std::min(buffers_.chunk(), wanted));
     for (int64_t offset = begin; offset < end; offset += chunk) {
       settleSingles();
@@ -636,6 +688,9 @@ struct EntryJob {
   std::vector<size_t> readOrder;         // of `copies`, the first compared against
   std::vector<Region> regions;           // one task each
   std::vector<std::vector<int>> labels;  // by region
+  // Regions of a group of very many: the copies whose middles pair up, by
+  // pile (indices into `copies`); a pile is compared apart from the others.
+  std::vector<std::vector<size_t>> piles;
   // File by file: round 0 hashes every copy's middle, round 1 the rest of
   // the copies whose middles pair up; `active` holds the copies of the round.
   int round = 0;
@@ -652,230 +707,293 @@ struct EntryJob {
   }
 };
 
-using ByteRange = DuplicateComparer::ByteRange;
-
-// A group of very many copies reads the 1 MiB chunk that holds each copy's
-// middle byte first: their heads and tails agree already, and copies that
-// differ inside are mostly told apart there, before the rest is read. A copy
-// of at most two chunks is read whole at once.
-std::vector<ByteRange> middleOf(int64_t size) {
-  constexpr auto chunk = static_cast<int64_t>(kChunk);
-  if (size <= 2 * chunk) return {ByteRange{0, size}};
-  const int64_t start = size / 2 / chunk * chunk;
-  return {ByteRange{start, std::min(chunk, size - start)}};
-}
-
-std::vector<ByteRange> restOf(int64_t size) {
-  const std::vector<ByteRange> middle = middleOf(size);
-  if (middle.front().length == size) return {};
-  const int64_t end = middle.front().offset + middle.front().length;
-  return {ByteRange{0, middle.front().offset}, ByteRange{end, size - end}};
-}
-
-int64_t lengthOf(const std::vector<ByteRange>& ranges) {
-  int64_t total = 0;
-  for (const ByteRange& range : ranges) total += range.length;
-  return total;
-}
-
 struct EntryResult {
   bool confirmed = false;  // false: skipped, or not finished in time
   std::vector<DuplicateGroup> groups;
 };
 
-}  // namespace
+// What the stages of one run share: the comparer, the two deadlines, the
+// marks of what the samples brought into the page cache and the workers'
+// buffers, which serve both reading stages.
+class RunContext {
+ public:
+  explicit RunContext(const DuplicateComparer& comparer)
+      : comparer(comparer),
+        options(comparer.options),
+        compareDeadline(ReviewTier::deadlineAfter(options.compareBudget, comparer.clock)),
+        sampleDeadline(ReviewTier::deadlineAfter(options.compareBudget * 0.5, comparer.clock)) {
+    shared.marks.assign(comparer.candidates.walk.candidates.size(), 0);
+  }
 
-DuplicateReport DuplicateComparer::run() const {
-  const std::vector<ReviewCandidate>& all = candidates.walk.candidates;
-  auto checkCancel = [&] {
-    if (stop.stop_requested()) throw CleanerError::operationCancelled();
-  };
+  const ReviewCandidate& member(uint32_t index) const { return comparer.member(index); }
+  uint64_t now() const { return comparer.clock(); }
 
-  // Grouping: indices of the candidates that take part, by size, walk order kept.
-  std::vector<uint32_t> order;
-  for (size_t i = 0; i < all.size(); ++i)
-    if (!all[i].isPackage && all[i].logicalSize >= options.minimumBytes) order.push_back(static_cast<uint32_t>(i));
-  std::stable_sort(order.begin(), order.end(),
-                   [&](uint32_t a, uint32_t b) { return all[a].logicalSize < all[b].logicalSize; });
+  void checkCancel() const {
+    if (comparer.stop.stop_requested()) throw CleanerError::operationCancelled();
+  }
+
+  void reportProgress(const std::string& path) {
+    if (!comparer.progress) return;
+    std::lock_guard guard(shared.progressLock);
+    const double budget = options.compareBudget;
+    const double left = secondsLeft(compareDeadline, now());
+    const double fraction = std::clamp((budget - left) / std::max(0.001, budget), 0.0, 1.0);
+    comparer.progress(ReviewProgress{ReviewProgress::Stage::comparing,
+                                     static_cast<uint64_t>(std::max<int64_t>(shared.compared.load(), 0)), path,
+                                     fraction});
+  }
+
+  int workersFor(size_t tasks) const {
+    return walkWorkerCount(std::min(kMostWorkers, comparer.processors), comparer.processors, tasks);
+  }
+
+  // Drops the pages a sample (or a middle) brought in, for a file that leaves
+  // the comparison without its full read.
+  void dropSampleOf(const Unit& unit) {
+    const uint32_t index = unit.members.front();
+    if (!shared.marks[index]) return;
+    if (UniqueFd fd = DuplicateComparer::openCandidate(member(index))) {
+      const int64_t n = clampedSize(member(index).logicalSize);
+      dropSampled(fd.get(), n, options.sampleBytes, shared.marks[index]);
+      if (shared.marks[index] & kMiddleMark)
+        for (const ByteRange& middle : middleOf(n)) dropRange(fd.get(), middle.offset, middle.length);
+    }
+  }
+
+  const DuplicateComparer& comparer;
+  const DuplicateOptions& options;
+  const uint64_t compareDeadline;
+  const uint64_t sampleDeadline;
+  RunShared shared;
+  BuffersByWorker buffersByWorker;
+};
+
+// Grouping: the candidates that take part by size, each size group of two or
+// more merged into physical units; the groups of two or more units, those
+// that may free the most first.
+class SizeGrouping {
+ public:
+  explicit SizeGrouping(const DuplicateComparer& comparer) : comparer_(comparer) {}
+
+  std::vector<SizedUnits> run() {
+    const std::vector<ReviewCandidate>& all = comparer_.candidates.walk.candidates;
+    std::vector<uint32_t> order;
+    for (size_t i = 0; i < all.size(); ++i)
+      if (!all[i].isPackage && all[i].logicalSize >= comparer_.options.minimumBytes)
+        order.push_back(static_cast<uint32_t>(i));
+    std::stable_sort(order.begin(), order.end(),
+                     [&](uint32_t a, uint32_t b) { return all[a].logicalSize < all[b].logicalSize; });
+
+    std::vector<SizedUnits> sampleList;
+    for (size_t begin = 0; begin < order.size();) {
+      size_t end = begin + 1;
+      while (end < order.size() && all[order[end]].logicalSize == all[order[begin]].logicalSize) ++end;
+      if (end - begin >= 2) {
+        DuplicateComparer::Units units =
+            comparer_.makeUnits(std::span<const uint32_t>(order.data() + begin, end - begin));
+        cloneCopies += units.cloneCopies;
+        extraHardLinks += units.extraHardLinks;
+        if (units.units.size() >= 2) sampleList.push_back({all[order[begin]].logicalSize, std::move(units.units)});
+      }
+      begin = end;
+    }
+    std::stable_sort(sampleList.begin(), sampleList.end(), [](const SizedUnits& a, const SizedUnits& b) {
+      const double x = static_cast<double>(a.units.size() - 1) * static_cast<double>(a.size);
+      const double y = static_cast<double>(b.units.size() - 1) * static_cast<double>(b.size);
+      if (x != y) return x > y;
+      return a.size > b.size;
+    });
+    return sampleList;
+  }
 
   int64_t cloneCopies = 0;
   int64_t extraHardLinks = 0;
-  std::vector<SizedUnits> sampleList;
-  for (size_t begin = 0; begin < order.size();) {
-    size_t end = begin + 1;
-    while (end < order.size() && all[order[end]].logicalSize == all[order[begin]].logicalSize) ++end;
-    if (end - begin >= 2) {
-      Units units = makeUnits(std::span<const uint32_t>(order.data() + begin, end - begin));
-      cloneCopies += units.cloneCopies;
-      extraHardLinks += units.extraHardLinks;
-      if (units.units.size() >= 2) sampleList.push_back({all[order[begin]].logicalSize, std::move(units.units)});
-    }
-    begin = end;
+
+ private:
+  const DuplicateComparer& comparer_;
+};
+
+// Sampling: the workers take size groups in turn, a group of many copies in
+// slices of copies so that every worker helps with it. The first slice of a
+// group to start decides whether it is sampled at all: once one finds the
+// sample deadline passed, the stage ends there and the groups not started yet
+// are dropped; those started are sampled to their end. Copies whose samples
+// agree become the full list's entries.
+class SampleStage {
+ public:
+  SampleStage(RunContext& context, std::vector<SizedUnits> sampleList)
+      : context_(context), sampleList_(std::move(sampleList)), groups_(sampleList_.size()) {}
+
+  std::vector<FullEntry> run() {
+    makeTasks();
+    runConcurrently(context_.workersFor(tasks_.size()), [&](int worker) { work(worker); });
+    std::vector<FullEntry> fullList;
+    for (size_t g = 0; g < sampleList_.size(); ++g)
+      if (groups_[g].state.load() == 1) bucket(g, fullList);
+    return fullList;
   }
-  std::vector<uint32_t>().swap(order);
-  std::stable_sort(sampleList.begin(), sampleList.end(), [](const SizedUnits& a, const SizedUnits& b) {
-    const double x = static_cast<double>(a.units.size() - 1) * static_cast<double>(a.size);
-    const double y = static_cast<double>(b.units.size() - 1) * static_cast<double>(b.size);
-    if (x != y) return x > y;
-    return a.size > b.size;
-  });
 
-  const uint64_t compareDeadline = ReviewTier::deadlineAfter(options.compareBudget, clock);
-  const uint64_t sampleDeadline = ReviewTier::deadlineAfter(options.compareBudget * 0.5, clock);
-  RunShared shared;
-  shared.marks.assign(all.size(), 0);
-  auto reportProgress = [&](const std::string& path) {
-    if (!progress) return;
-    std::lock_guard guard(shared.progressLock);
-    const double budget = options.compareBudget;
-    const double left = secondsLeft(compareDeadline, clock());
-    const double fraction = std::clamp((budget - left) / std::max(0.001, budget), 0.0, 1.0);
-    progress(ReviewProgress{ReviewProgress::Stage::comparing,
-                            static_cast<uint64_t>(std::max<int64_t>(shared.compared.load(), 0)), path, fraction});
-  };
-  auto workersFor = [&](size_t entries) {
-    return walkWorkerCount(std::min(kMostWorkers, processors), processors, entries);
-  };
-  // Drops the pages a sample brought in, for a file that leaves the comparison
-  // without its full read.
-  auto dropSampleOf = [&](const Unit& unit) {
-    const uint32_t index = unit.members.front();
-    if (!shared.marks[index]) return;
-    if (UniqueFd fd = openCandidate(member(index)))
-      dropSampled(fd.get(), clampedSize(member(index).logicalSize), options.sampleBytes, shared.marks[index]);
-  };
+  // The deadline came before every group had started.
+  bool cut() const { return cut_.load(); }
 
-  // Sample stage: the workers take size groups in turn, a group of many
-  // copies in slices of copies so that every worker helps with it. The first
-  // slice of a group to start decides whether it is sampled at all: once one
-  // finds the sample deadline passed, the stage ends there and the groups
-  // not started yet are dropped; those started are sampled to their end.
-  using Buckets = std::vector<std::pair<Sha256Digest, std::vector<Unit>>>;
-  struct SampleGroup {
+ private:
+  struct Group {
     std::atomic<int> state{0};  // 0: not started, 1: sampled, 2: left out
     std::vector<std::optional<Sha256Digest>> digests;
   };
-  struct SampleTask {
+  struct Task {
     size_t group = 0;
     size_t begin = 0;
     size_t end = 0;
     bool inPlaceOrder = false;  // a disk whose reads go one at a time: the whole group in the order it passes the files
   };
-  std::deque<SampleGroup> sampleGroups(sampleList.size());
-  std::vector<SampleTask> sampleTasks;
-  for (size_t g = 0; g < sampleList.size(); ++g) {
-    const std::vector<Unit>& units = sampleList[g].units;
-    sampleGroups[g].digests.resize(units.size());
-    const bool inPlaceOrder =
-        units.size() <= kMostSideBySide && std::any_of(units.begin(), units.end(), [&](const Unit& unit) {
-          return shared.pacing.oneAtATime(member(unit.members.front()).device);
-        });
-    const size_t slice = inPlaceOrder ? units.size() : kSampleSlice;
-    for (size_t begin = 0; begin < units.size(); begin += slice)
-      sampleTasks.push_back(SampleTask{g, begin, std::min(units.size(), begin + slice), inPlaceOrder});
+
+  void makeTasks() {
+    for (size_t g = 0; g < sampleList_.size(); ++g) {
+      const std::vector<Unit>& units = sampleList_[g].units;
+      groups_[g].digests.resize(units.size());
+      const bool inPlaceOrder =
+          units.size() <= kMostSideBySide && std::any_of(units.begin(), units.end(), [&](const Unit& unit) {
+            return context_.shared.pacing.oneAtATime(context_.member(unit.members.front()).device);
+          });
+      const size_t slice = inPlaceOrder ? units.size() : kSampleSlice;
+      for (size_t begin = 0; begin < units.size(); begin += slice)
+        tasks_.push_back(Task{g, begin, std::min(units.size(), begin + slice), inPlaceOrder});
+    }
   }
-  std::atomic<size_t> nextSample{0};
-  std::atomic<bool> sampleCut{false};
-  BuffersByWorker buffersByWorker;
-  runConcurrently(workersFor(sampleTasks.size()), [&](int worker) {
-    WorkerBuffers& buffers = buffersByWorker.of(worker);
+
+  void work(int worker) {
+    WorkerBuffers& buffers = context_.buffersByWorker.of(worker);
     while (true) {
-      const size_t index = nextSample.fetch_add(1);
-      if (index >= sampleTasks.size()) break;
-      checkCancel();
-      const SampleTask& task = sampleTasks[index];
-      SampleGroup& group = sampleGroups[task.group];
-      const std::vector<Unit>& units = sampleList[task.group].units;
+      const size_t index = next_.fetch_add(1);
+      if (index >= tasks_.size()) break;
+      context_.checkCancel();
+      const Task& task = tasks_[index];
+      Group& group = groups_[task.group];
+      const std::vector<Unit>& units = sampleList_[task.group].units;
       int state = group.state.load();
       if (state == 0) {
-        const int decided = sampleCut.load() || clock() >= sampleDeadline ? 2 : 1;
+        const int decided = cut_.load() || context_.now() >= context_.sampleDeadline ? 2 : 1;
         if (group.state.compare_exchange_strong(state, decided)) {
           state = decided;
           if (decided == 2)
-            sampleCut = true;
+            cut_ = true;
           else
-            reportProgress(member(units.front().members.front()).path);
+            context_.reportProgress(context_.member(units.front().members.front()).path);
         }
       }
-      if (state != 1) continue;
-      const size_t count = task.end - task.begin;
-      std::vector<UniqueFd> opened(count);
-      std::vector<size_t> readOrder(count);
-      std::iota(readOrder.begin(), readOrder.end(), task.begin);
-      if (task.inPlaceOrder) {
-        // A disk whose reads go one at a time is read in the order it passes the files.
-        std::vector<std::pair<uint64_t, uint64_t>> place(count);
-        for (size_t i = 0; i < count; ++i) {
-          const ReviewCandidate& first = member(units[task.begin + i].members.front());
-          opened[i] = openCandidate(first);
-          if (opened[i]) place[i] = {first.device, physicalOffsetOf(opened[i].get(), 0).value_or(0)};
-        }
-        std::stable_sort(readOrder.begin(), readOrder.end(),
-                         [&](size_t a, size_t b) { return place[a - task.begin] < place[b - task.begin]; });
-      }
-      for (size_t i : readOrder) {
-        checkCancel();
-        const uint32_t first = units[i].members.front();
-        UniqueFd fd = opened[i - task.begin] ? std::move(opened[i - task.begin]) : openCandidate(member(first));
-        if (!fd) continue;
-        group.digests[i] = sampleOfOpen(fd.get(), member(first), options.sampleBytes, buffers.first,
-                                        shared.marks[first], &shared.pacing, clock);
-        if (group.digests[i]) ++shared.compared;
-      }
+      if (state == 1) sample(task, group, units, buffers);
     }
-  });
-  std::vector<std::optional<Buckets>> sampled(sampleList.size());
-  for (size_t g = 0; g < sampleList.size(); ++g) {
-    if (sampleGroups[g].state.load() != 1) continue;
-    SizedUnits& entry = sampleList[g];
-    const std::vector<std::optional<Sha256Digest>>& digests = sampleGroups[g].digests;
-    Buckets buckets;
+  }
+
+  void sample(const Task& task, Group& group, const std::vector<Unit>& units, WorkerBuffers& buffers) {
+    const size_t count = task.end - task.begin;
+    std::vector<UniqueFd> opened(count);
+    std::vector<size_t> readOrder(count);
+    std::iota(readOrder.begin(), readOrder.end(), task.begin);
+    if (task.inPlaceOrder) {
+      // A disk whose reads go one at a time is read in the order it passes the files.
+      std::vector<std::pair<uint64_t, uint64_t>> place(count);
+      for (size_t i = 0; i < count; ++i) {
+        const ReviewCandidate& first = context_.member(units[task.begin + i].members.front());
+        opened[i] = DuplicateComparer::openCandidate(first);
+        if (opened[i]) place[i] = {first.device, physicalOffsetOf(opened[i].get(), 0).value_or(0)};
+      }
+      std::stable_sort(readOrder.begin(), readOrder.end(),
+                       [&](size_t a, size_t b) { return place[a - task.begin] < place[b - task.begin]; });
+    }
+    RunShared& shared = context_.shared;
+    for (size_t i : readOrder) {
+      context_.checkCancel();
+      const uint32_t first = units[i].members.front();
+      UniqueFd fd = opened[i - task.begin] ? std::move(opened[i - task.begin])
+                                           : DuplicateComparer::openCandidate(context_.member(first));
+      if (!fd) continue;
+      group.digests[i] = sampleOfOpen(fd.get(), context_.member(first), context_.options.sampleBytes, buffers.first,
+                                      shared.marks[first], &shared.pacing, context_.comparer.clock);
+      if (group.digests[i]) ++shared.compared;
+    }
+  }
+
+  // The group's units by sample digest, in the order the digests first
+  // appear; a unit alone with its digest leaves the comparison.
+  void bucket(size_t g, std::vector<FullEntry>& fullList) {
+    SizedUnits& entry = sampleList_[g];
+    const std::vector<std::optional<Sha256Digest>>& digests = groups_[g].digests;
+    std::vector<std::pair<Sha256Digest, std::vector<Unit>>> buckets;
     for (size_t i = 0; i < entry.units.size(); ++i) {
       if (!digests[i]) continue;
       auto it = std::find_if(buckets.begin(), buckets.end(), [&](const auto& b) { return b.first == *digests[i]; });
       if (it == buckets.end()) it = buckets.insert(buckets.end(), {*digests[i], {}});
       it->second.push_back(std::move(entry.units[i]));
     }
-    for (auto& [digest, units] : buckets)
-      if (units.size() < 2) dropSampleOf(units.front());
-    std::erase_if(buckets, [](const auto& bucket) { return bucket.second.size() < 2; });
-    sampled[g] = std::move(buckets);
+    for (auto& [digest, units] : buckets) {
+      if (units.size() < 2)
+        context_.dropSampleOf(units.front());
+      else
+        fullList.push_back({entry.size, digest, std::move(units)});
+    }
   }
-  std::deque<SampleGroup>().swap(sampleGroups);
-  bool truncated = candidates.walk.truncated || sampleCut.load();
-  std::vector<FullEntry> fullList;
-  for (size_t i = 0; i < sampleList.size(); ++i)
-    if (sampled[i])
-      for (auto& [digest, units] : *sampled[i]) fullList.push_back({sampleList[i].size, digest, std::move(units)});
-  std::vector<SizedUnits>().swap(sampleList);
-  std::vector<std::optional<Buckets>>().swap(sampled);
 
+  RunContext& context_;
+  std::vector<SizedUnits> sampleList_;
+  std::deque<Group> groups_;
+  std::vector<Task> tasks_;
+  std::atomic<size_t> next_{0};
+  std::atomic<bool> cut_{false};
+};
+
+// Confirming: workers start the full list's entries in score order when the
+// shared read-rate forecast says they can finish in the time left; a big
+// entry's tasks go to a queue that idle workers serve before they start
+// another. Entries are settled in score order whatever order they finish in,
+// so the group cap counts exactly the groups of the entries before: an entry
+// read while the cap was being reached leaves its groups unconfirmed.
+class ConfirmStage {
+ public:
+  ConfirmStage(RunContext& context, std::vector<FullEntry> fullList)
+      : context_(context),
+        comparer_(context.comparer),
+        shared_(context.shared),
+        fullList_(std::move(fullList)),
+        preferred_(ExactDuplicates::preferredKeepFolders(comparer_.candidates.scope)),
+        capReached_(context.options.maximumGroups <= 0) {
+    scoreEntries();
+    fullWorkers_ = workersNeeded();
+    results_.resize(scored_.size());
+  }
+
+  void run() {
+    runConcurrently(fullWorkers_, [&](int worker) { work(worker); });
+  }
+
+  std::vector<DuplicateGroup> groups;
+  uint64_t unconfirmed = 0;
+  bool truncated = false;  // an entry was left unconfirmed
+
+ private:
   struct Scored {
     double score = 0;
     size_t index = 0;
   };
-  std::vector<Scored> scored;
-  for (size_t i = 0; i < fullList.size(); ++i) {
-    const double s = static_cast<double>(savingsEstimate(fullList[i].units));
-    const double cost =
-        std::max(1.0, static_cast<double>(fullList[i].size) * static_cast<double>(fullList[i].units.size()));
-    scored.push_back({s * std::sqrt(s) / cost, i});
-  }
-  std::stable_sort(scored.begin(), scored.end(), [&](const Scored& a, const Scored& b) {
-    if (a.score != b.score) return a.score > b.score;
-    return fullList[a.index].size > fullList[b.index].size;
-  });
 
-  // Full stage. Workers start entries in score order when the shared
-  // read-rate forecast says they can finish in the time left; a big entry's
-  // tasks go to a queue that idle workers serve before they start another.
-  // Entries are settled in score order whatever order they finish in, so the
-  // group cap counts exactly the groups of the entries before: an entry read
-  // while the cap was being reached leaves its groups unconfirmed.
-  const std::vector<std::string> preferred = ExactDuplicates::preferredKeepFolders(candidates.scope);
-  const int fullWorkers = [&] {
+  // Largest score first: what an entry may free, weighed against the bytes it reads.
+  void scoreEntries() {
+    for (size_t i = 0; i < fullList_.size(); ++i) {
+      const double s = static_cast<double>(comparer_.savingsEstimate(fullList_[i].units));
+      const double cost =
+          std::max(1.0, static_cast<double>(fullList_[i].size) * static_cast<double>(fullList_[i].units.size()));
+      scored_.push_back({s * std::sqrt(s) / cost, i});
+    }
+    std::stable_sort(scored_.begin(), scored_.end(), [&](const Scored& a, const Scored& b) {
+      if (a.score != b.score) return a.score > b.score;
+      return fullList_[a.index].size > fullList_[b.index].size;
+    });
+  }
+
+  int workersNeeded() const {
     size_t tasks = 0;
-    for (const FullEntry& entry : fullList) {
+    for (const FullEntry& entry : fullList_) {
       if (entry.units.size() > kMostSideBySide)
         tasks += (entry.units.size() + kFilesPerTask - 1) / kFilesPerTask;
       else if (clampedSize(entry.size) >= kLargeFile)
@@ -883,68 +1001,380 @@ DuplicateReport DuplicateComparer::run() const {
       else
         ++tasks;
     }
-    return workersFor(tasks);
-  }();
-  std::mutex resultLock;
-  std::vector<std::optional<EntryResult>> results(scored.size());
-  size_t settled = 0;
-  int64_t settledGroups = 0;
-  std::vector<DuplicateGroup> groups;
-  uint64_t unconfirmed = 0;
-  std::atomic<bool> capReached{options.maximumGroups <= 0};
-  std::atomic<double> rate{kInitialRate};
-  std::atomic<size_t> nextFull{0};
-  std::mutex queueLock;
-  std::deque<std::pair<std::shared_ptr<EntryJob>, size_t>> queue;
+    return context_.workersFor(tasks);
+  }
 
-  auto settle = [&](size_t at, EntryResult result) {
-    std::lock_guard guard(resultLock);
-    results[at] = std::move(result);
-    while (settled < results.size() && results[settled]) {
-      EntryResult& next = *results[settled];
-      const FullEntry& entry = fullList[scored[settled].index];
-      if (!next.confirmed || settledGroups >= options.maximumGroups) {
-        unconfirmed = saturatingAdd(unconfirmed, savingsEstimate(entry.units));
+  void work(int worker) {
+    while (true) {
+      context_.checkCancel();
+      std::optional<std::pair<std::shared_ptr<EntryJob>, size_t>> task;
+      {
+        std::lock_guard guard(queueLock_);
+        if (!queue_.empty()) {
+          task = std::move(queue_.front());
+          queue_.pop_front();
+        }
+      }
+      if (task) {
+        EntryJob& job = *task->first;
+        runTask(job, task->second, worker);
+        if (--job.tasksLeft == 0) afterRound(task->first, context_.buffersByWorker.of(worker));
+        continue;
+      }
+      const size_t next = nextEntry_.fetch_add(1);
+      if (next >= scored_.size()) break;
+      start(next);
+    }
+  }
+
+  void settle(size_t at, EntryResult result) {
+    std::lock_guard guard(resultLock_);
+    results_[at] = std::move(result);
+    const int64_t cap = context_.options.maximumGroups;
+    while (settled_ < results_.size() && results_[settled_]) {
+      EntryResult& next = *results_[settled_];
+      const FullEntry& entry = fullList_[scored_[settled_].index];
+      if (!next.confirmed || settledGroups_ >= cap) {
+        unconfirmed = saturatingAdd(unconfirmed, comparer_.savingsEstimate(entry.units));
         truncated = true;
       } else {
-        settledGroups += static_cast<int64_t>(next.groups.size());
+        settledGroups_ += static_cast<int64_t>(next.groups.size());
         for (DuplicateGroup& group : next.groups) groups.push_back(std::move(group));
-        if (settledGroups >= options.maximumGroups) capReached = true;
+        if (settledGroups_ >= cap) capReached_ = true;
       }
-      results[settled]->groups.clear();
-      ++settled;
+      results_[settled_]->groups.clear();
+      ++settled_;
     }
-  };
-  auto leaveUnconfirmed = [&](size_t at) {
-    for (const Unit& unit : fullList[scored[at].index].units) dropSampleOf(unit);
+  }
+
+  void leaveUnconfirmed(size_t at) {
+    for (const Unit& unit : fullList_[scored_[at].index].units) context_.dropSampleOf(unit);
     settle(at, EntryResult{});
-  };
-  auto measureRate = [&](const EntryJob& job) {
-    const double elapsed = static_cast<double>(clock() - job.startedAt) / 1e9;
+  }
+
+  void measureRate(const EntryJob& job) {
+    const double elapsed = static_cast<double>(context_.now() - job.startedAt) / 1e9;
     if (elapsed > kShortestMeasurement)
-      rate = std::max(static_cast<double>(job.bytesRead.load()) / elapsed, kRateFloor);
-  };
+      rate_ = std::max(static_cast<double>(job.bytesRead.load()) / elapsed, kRateFloor);
+  }
+
+  void enqueue(const std::shared_ptr<EntryJob>& job) {
+    job->tasksLeft = job->taskCount();
+    std::lock_guard guard(queueLock_);
+    for (size_t task = 0; task < job->taskCount(); ++task) queue_.emplace_back(job, task);
+  }
+
+  // Starts the entry at `at` in score order, or leaves it unconfirmed.
+  void start(size_t at) {
+    const FullEntry& entry = fullList_[scored_[at].index];
+    const double left = secondsLeft(context_.compareDeadline, context_.now());
+    const double bytes = static_cast<double>(entry.size) * static_cast<double>(entry.units.size());
+    if (capReached_.load() || left <= 0 || left < bytes / rate_.load()) {
+      leaveUnconfirmed(at);
+      return;
+    }
+    context_.reportProgress(context_.member(entry.units.front().members.front()).path);
+    auto job = std::make_shared<EntryJob>();
+    job->order = at;
+    job->entry = &entry;
+    job->startedAt = context_.now();
+    if (entry.units.size() <= kMostSideBySide) {
+      openSideBySide(*job);
+    } else if (!openAllCached(*job)) {
+      job->way = EntryJob::Way::byFile;
+      job->hashes.resize(entry.units.size());
+      job->active.resize(entry.units.size());
+      std::iota(job->active.begin(), job->active.end(), size_t{0});
+    }
+    enqueue(job);
+  }
+
+  // A group of very many, yet few enough to hold open, whose copies the page
+  // cache holds whole is compared side by side at once: a middle read first
+  // would only be read again. False (and nothing open) otherwise.
+  bool openAllCached(EntryJob& job) {
+    const FullEntry& entry = *job.entry;
+    if (entry.units.size() > kMostPairedSideBySide) return false;
+    std::vector<const Unit*> units;
+    for (const Unit& unit : entry.units) units.push_back(&unit);
+    std::vector<OpenCopy> copies = openCopies(comparer_, shared_, clampedSize(entry.size), units);
+    const bool cached =
+        std::all_of(copies.begin(), copies.end(), [](const OpenCopy& c) { return c.chunks.allCached(); });
+    if (!cached || copies.size() < 2) return false;  // closed without dropping: nothing was read yet
+    std::vector<size_t> all(copies.size());
+    std::iota(all.begin(), all.end(), size_t{0});
+    job.copies = std::move(copies);
+    job.piles = {std::move(all)};
+    splitIntoRegions(job, true);
+    return true;
+  }
+
+  // Opens every copy of an entry of few copies, to be compared side by side
+  // as a whole or, for a large file, by regions.
+  void openSideBySide(EntryJob& job) {
+    const FullEntry& entry = *job.entry;
+    const int64_t n = clampedSize(entry.size);
+    std::vector<const Unit*> units;
+    for (const Unit& unit : entry.units) units.push_back(&unit);
+    job.copies = openCopies(comparer_, shared_, n, units);
+    job.readOrder.resize(job.copies.size());
+    std::iota(job.readOrder.begin(), job.readOrder.end(), size_t{0});
+    bool together = true;
+    bool cached = true;
+    for (const OpenCopy& copy : job.copies) {
+      together = together && !shared_.pacing.oneAtATime(copy.candidate->device);
+      cached = cached && copy.chunks.allCached();
+    }
+    if (!together && job.readOrder.size() >= 3) {
+      // A disk whose reads go one at a time is read in the order it passes the
+      // copies; the first stays first, the others are compared against it.
+      std::vector<std::pair<uint64_t, uint64_t>> place(job.copies.size());
+      for (size_t i = 0; i < job.copies.size(); ++i)
+        place[i] = {job.copies[i].candidate->device, physicalOffsetOf(job.copies[i].fd.get(), 0).value_or(0)};
+      std::stable_sort(job.readOrder.begin() + 1, job.readOrder.end(),
+                       [&](size_t a, size_t b) { return place[a] < place[b]; });
+    }
+    int64_t regions = 1;
+    if (n >= kLargeFile && fullWorkers_ > 1 && (together || cached))
+      regions = std::clamp<int64_t>(n / kSmallestRegion, 1, 4 * static_cast<int64_t>(fullWorkers_));
+    job.way = regions > 1 ? EntryJob::Way::regions : EntryJob::Way::sideBySide;
+    const int64_t step = (n / regions + static_cast<int64_t>(kLargeChunk) - 1) / static_cast<int64_t>(kLargeChunk) *
+                         static_cast<int64_t>(kLargeChunk);
+    for (int64_t offset = 0; offset < n || job.regions.empty(); offset += step)
+      job.regions.push_back(Region{offset, std::min(step, n - offset)});
+    job.labels.resize(job.regions.size());
+  }
+
+  void runTask(EntryJob& job, size_t task, int worker) {
+    if (job.way == EntryJob::Way::byFile)
+      hashFiles(job, task, context_.buffersByWorker.of(worker));
+    else
+      compareRegion(job, task, worker);
+  }
+
+  // One task of a group of very many: the round's ranges of a few copies,
+  // hashed. A group of at most kMostPairedSideBySide copies keeps the middles
+  // it read from the disk for the comparison side by side.
+  void hashFiles(EntryJob& job, size_t task, WorkerBuffers& buffers) {
+    const FullEntry& entry = *job.entry;
+    const int64_t n = clampedSize(entry.size);
+    const std::vector<ByteRange> ranges = job.round == 0 ? middleOf(n) : restOf(n);
+    std::vector<DuplicateComparer::FullHash>& hashes = job.round == 0 ? job.hashes : job.rest;
+    const bool keep = job.round == 0 && entry.units.size() <= kMostPairedSideBySide;
+    for (size_t k = task * kFilesPerTask; k < std::min(job.active.size(), (task + 1) * kFilesPerTask); ++k) {
+      if (job.incomplete) break;
+      context_.checkCancel();
+      const size_t i = job.active[k];
+      const uint32_t first = entry.units[i].members.front();
+      bool kept = false;
+      hashes[i] = comparer_.rangesHash(context_.member(first), ranges, context_.compareDeadline, buffers.first,
+                                       keep ? &kept : nullptr);
+      if (kept) shared_.marks[first] = static_cast<SampleMark>(shared_.marks[first] | kMiddleMark);
+      if (hashes[i].outcome == ReadOutcome::outOfTime) job.incomplete = true;
+      if (hashes[i].outcome == ReadOutcome::digest) job.bytesRead += static_cast<uint64_t>(lengthOf(ranges));
+    }
+  }
+
+  // One region of the copies opened side by side, each pile apart.
+  void compareRegion(EntryJob& job, size_t task, int worker) {
+    const Region region = job.regions[task];
+    WorkerBuffers& buffers =
+        context_.buffersByWorker.of(worker, clampedSize(job.entry->size) >= kLargeFile ? kLargeChunk : kChunk);
+    RangeComparer comparer(comparer_, shared_, buffers);
+    const uint64_t deadline = context_.compareDeadline;
+    RangeComparer::Outcome outcome;
+    if (job.piles.empty()) {
+      outcome = comparer.compare(job.copies, job.readOrder, region.offset, region.offset + region.length, deadline,
+                                 &job.abandoned);
+    } else {
+      // Each pile's labels follow those of the piles before.
+      outcome.labels.assign(job.copies.size(), -1);
+      int base = 0;
+      for (const std::vector<size_t>& pile : job.piles) {
+        RangeComparer::Outcome part =
+            comparer.compare(job.copies, pile, region.offset, region.offset + region.length, deadline, &job.abandoned);
+        outcome.bytesRead += part.bytesRead;
+        outcome.complete = outcome.complete && part.complete;
+        for (size_t i : pile)
+          if (part.labels[i] >= 0) outcome.labels[i] = base + part.labels[i];
+        base += static_cast<int>(pile.size());
+        if (!outcome.complete) break;
+      }
+    }
+    job.bytesRead += outcome.bytesRead;
+    if (!outcome.complete) job.incomplete = true;
+    std::vector<int> counts(outcome.labels.size(), 0);
+    bool anyPair = false;
+    for (int label : outcome.labels)
+      if (label >= 0 && ++counts[static_cast<size_t>(label)] >= 2) anyPair = true;
+    if (!anyPair) job.abandoned = true;  // no two copies agree here: the other regions need not be read
+    job.labels[task] = std::move(outcome.labels);
+  }
+
+  // After the last task of a round. A group of very many: the copies whose
+  // middles pair up are compared side by side when they are few enough,
+  // else their rests are hashed too; the others are done.
+  void afterRound(const std::shared_ptr<EntryJob>& job, WorkerBuffers& buffers) {
+    const int64_t n = clampedSize(job->entry->size);
+    if (job->way == EntryJob::Way::byFile && job->round == 0 && !job->incomplete) {
+      std::vector<std::pair<ContentHash::Value, size_t>> middles;
+      for (size_t i : job->active)
+        if (job->hashes[i].outcome == ReadOutcome::digest) middles.emplace_back(job->hashes[i].hash, i);
+      std::stable_sort(middles.begin(), middles.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+      std::vector<size_t> paired;
+      std::vector<size_t> pileOf(job->entry->units.size(), SIZE_MAX);
+      size_t pileCount = 0;
+      for (size_t at = 0; at < middles.size();) {
+        size_t to = at + 1;
+        while (to < middles.size() && middles[to].first == middles[at].first) ++to;
+        if (to - at >= 2) {
+          for (size_t i = at; i < to; ++i) {
+            paired.push_back(middles[i].second);
+            pileOf[middles[i].second] = pileCount;
+          }
+          ++pileCount;
+        }
+        at = to;
+      }
+      if (paired.size() <= kMostPairedSideBySide) {
+        openPaired(*job, pileOf, pileCount);
+        if (!job->regions.empty()) {
+          enqueue(job);
+          return;
+        }
+      } else if (!restOf(n).empty()) {
+        job->round = 1;
+        job->rest.resize(job->entry->units.size());
+        job->active = std::move(paired);
+        std::sort(job->active.begin(), job->active.end());
+        enqueue(job);
+        return;
+      }
+    }
+    finish(*job, buffers);
+  }
+
+  // Makes the job of a group of very many compare the copies whose middles
+  // pair up side by side, pile by pile, over regions any worker takes; the
+  // other copies leave the comparison. No regions: nothing to compare.
+  void openPaired(EntryJob& job, const std::vector<size_t>& pileOf, size_t pileCount) {
+    const FullEntry& entry = *job.entry;
+    const int64_t n = clampedSize(entry.size);
+    std::vector<const Unit*> units;
+    for (size_t i = 0; i < entry.units.size(); ++i) {
+      if (pileOf[i] == SIZE_MAX)
+        context_.dropSampleOf(entry.units[i]);
+      else
+        units.push_back(&entry.units[i]);
+    }
+    job.way = EntryJob::Way::regions;
+    job.copies = openCopies(comparer_, shared_, n, units);
+    std::vector<std::vector<size_t>> piles(pileCount);
+    bool together = true;
+    bool cached = true;
+    for (size_t c = 0; c < job.copies.size(); ++c) {
+      piles[pileOf[static_cast<size_t>(job.copies[c].unit - entry.units.data())]].push_back(c);
+      together = together && !shared_.pacing.oneAtATime(job.copies[c].candidate->device);
+      cached = cached && job.copies[c].chunks.allCached();
+    }
+    std::erase_if(piles, [](const std::vector<size_t>& pile) { return pile.size() < 2; });
+    job.piles = std::move(piles);
+    if (job.piles.empty()) {
+      closeCopies(job.copies);
+      job.copies.clear();
+      return;
+    }
+    splitIntoRegions(job, together || cached);
+  }
+
+  // Regions of whole chunks for the piles of a group of very many, as many as
+  // keep every worker busy where reads may go together.
+  void splitIntoRegions(EntryJob& job, bool together) {
+    const int64_t n = clampedSize(job.entry->size);
+    job.way = EntryJob::Way::regions;
+    constexpr auto chunk = static_cast<int64_t>(kChunk);
+    int64_t regions = 1;
+    if (fullWorkers_ > 1 && together)
+      regions = std::clamp<int64_t>(n / chunk, 1, 4 * static_cast<int64_t>(fullWorkers_));
+    const int64_t step = (n / regions + chunk - 1) / chunk * chunk;
+    for (int64_t offset = 0; offset < n || job.regions.empty(); offset += step)
+      job.regions.push_back(Region{offset, std::min(step, n - offset)});
+    job.labels.resize(job.regions.size());
+  }
+
+  void finish(EntryJob& job, WorkerBuffers& buffers) {
+    const FullEntry& entry = *job.entry;
+    std::optional<std::vector<std::vector<Unit>>> classes;
+    if (job.way == EntryJob::Way::byFile) {
+      for (const Unit& unit : entry.units) context_.dropSampleOf(unit);
+      classes = confirmHashed(job, buffers);
+    } else {
+      if (!job.incomplete) classes = classesOf(job.copies, job.labels);
+      closeCopies(job.copies);
+    }
+    measureRate(job);
+    EntryResult result;
+    if (classes) {
+      result.confirmed = true;
+      for (const std::vector<Unit>& units : *classes)
+        if (std::optional<DuplicateGroup> group =
+                comparer_.makeGroup(comparer_.groupId(entry.sample, units), entry.size, units, preferred_))
+          result.groups.push_back(std::move(*group));
+    }
+    settle(job.order, std::move(result));
+  }
+
+  // A group of very many read file by file: the copies whose hashes pair up,
+  // confirmed; nothing when the deadline came first.
+  std::optional<std::vector<std::vector<Unit>>> confirmHashed(EntryJob& job, WorkerBuffers& buffers) {
+    const FullEntry& entry = *job.entry;
+    bool complete = !job.incomplete;
+    using Key = std::pair<ContentHash::Value, ContentHash::Value>;
+    std::vector<std::pair<Key, const Unit*>> hashed;
+    for (size_t i : job.active) {
+      const DuplicateComparer::FullHash& middle = job.hashes[i];
+      const DuplicateComparer::FullHash rest =
+          job.round == 0 ? DuplicateComparer::FullHash{ReadOutcome::digest, {}} : job.rest[i];
+      if (middle.outcome == ReadOutcome::outOfTime || rest.outcome == ReadOutcome::outOfTime) complete = false;
+      if (middle.outcome == ReadOutcome::digest && rest.outcome == ReadOutcome::digest)
+        hashed.emplace_back(Key{middle.hash, rest.hash}, &entry.units[i]);
+    }
+    if (!complete) return std::nullopt;
+    std::stable_sort(hashed.begin(), hashed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<std::vector<const Unit*>> piles;
+    for (size_t at = 0; at < hashed.size();) {
+      size_t to = at + 1;
+      while (to < hashed.size() && hashed[to].first == hashed[at].first) ++to;
+      if (to - at >= 2) {
+        piles.emplace_back();
+        for (size_t i = at; i < to; ++i) piles.back().push_back(hashed[i].second);
+      }
+      at = to;
+    }
+    return confirmPiles(entry, piles, buffers, job);
+  }
 
   // The classes of equal copies among those a hash paired: each compared
   // with the first of its pile, up to kMostSideBySide at a time.
-  auto confirmPiles = [&](const FullEntry& entry, std::vector<std::vector<const Unit*>> piles, WorkerBuffers& buffers,
-                          EntryJob& job) -> std::optional<std::vector<std::vector<Unit>>> {
+  std::optional<std::vector<std::vector<Unit>>> confirmPiles(const FullEntry& entry,
+                                                             const std::vector<std::vector<const Unit*>>& piles,
+                                                             WorkerBuffers& buffers, EntryJob& job) {
     std::vector<std::vector<Unit>> classes;
-    RangeComparer comparer(*this, shared, buffers);
+    RangeComparer comparer(comparer_, shared_, buffers);
     const int64_t n = clampedSize(entry.size);
     for (const std::vector<const Unit*>& pile : piles) {
       std::vector<Unit> equal;
       for (size_t at = 1; at < pile.size(); at += kMostSideBySide - 1) {
         std::vector<const Unit*> batch{pile.front()};
         for (size_t i = at; i < std::min(pile.size(), at + kMostSideBySide - 1); ++i) batch.push_back(pile[i]);
-        std::vector<OpenCopy> copies = openCopies(*this, shared, n, batch);
+        std::vector<OpenCopy> copies = openCopies(comparer_, shared_, n, batch);
         if (copies.empty() || copies.front().unit != pile.front()) {
           closeCopies(copies);
           break;  // the first is gone: this pile has nothing to compare with
         }
         std::vector<size_t> readOrder(copies.size());
         std::iota(readOrder.begin(), readOrder.end(), size_t{0});
-        RangeComparer::Outcome outcome = comparer.compare(copies, readOrder, 0, n, compareDeadline);
+        RangeComparer::Outcome outcome = comparer.compare(copies, readOrder, 0, n, context_.compareDeadline);
         job.bytesRead += outcome.bytesRead;
         if (!outcome.complete) {
           closeCopies(copies);
@@ -961,213 +1391,70 @@ DuplicateReport DuplicateComparer::run() const {
       if (equal.size() >= 2) classes.push_back(std::move(equal));
     }
     return classes;
-  };
+  }
 
-  auto finish = [&](EntryJob& job, WorkerBuffers& buffers) {
-    const FullEntry& entry = *job.entry;
-    std::optional<std::vector<std::vector<Unit>>> classes;
-    if (job.way == EntryJob::Way::byFile) {
-      for (const Unit& unit : entry.units) dropSampleOf(unit);
-      bool complete = !job.incomplete;
-      using Key = std::pair<ContentHash::Value, ContentHash::Value>;
-      std::vector<std::pair<Key, const Unit*>> hashed;
-      for (size_t i : job.active) {
-        const DuplicateComparer::FullHash& middle = job.hashes[i];
-        const DuplicateComparer::FullHash rest =
-            job.round == 0 ? DuplicateComparer::FullHash{ReadOutcome::digest, {}} : job.rest[i];
-        if (middle.outcome == ReadOutcome::outOfTime || rest.outcome == ReadOutcome::outOfTime) complete = false;
-        if (middle.outcome == ReadOutcome::digest && rest.outcome == ReadOutcome::digest)
-          hashed.emplace_back(Key{middle.hash, rest.hash}, &entry.units[i]);
-      }
-      if (complete) {
-        std::stable_sort(hashed.begin(), hashed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-        std::vector<std::vector<const Unit*>> piles;
-        for (size_t at = 0; at < hashed.size();) {
-          size_t to = at + 1;
-          while (to < hashed.size() && hashed[to].first == hashed[at].first) ++to;
-          if (to - at >= 2) {
-            piles.emplace_back();
-            for (size_t i = at; i < to; ++i) piles.back().push_back(hashed[i].second);
-          }
-          at = to;
-        }
-        classes = confirmPiles(entry, std::move(piles), buffers, job);
-      }
-    } else {
-      if (!job.incomplete) classes = classesOf(job.copies, job.labels);
-      closeCopies(job.copies);
-    }
-    measureRate(job);
-    EntryResult result;
-    if (classes) {
-      result.confirmed = true;
-      for (const std::vector<Unit>& units : *classes)
-        if (std::optional<DuplicateGroup> group = makeGroup(groupId(entry.sample, units), entry.size, units, preferred))
-          result.groups.push_back(std::move(*group));
-    }
-    settle(job.order, std::move(result));
-  };
+  RunContext& context_;
+  const DuplicateComparer& comparer_;
+  RunShared& shared_;
+  const std::vector<FullEntry> fullList_;
+  const std::vector<std::string> preferred_;
+  std::vector<Scored> scored_;
+  int fullWorkers_ = 1;
+  std::mutex resultLock_;
+  std::vector<std::optional<EntryResult>> results_;
+  size_t settled_ = 0;
+  int64_t settledGroups_ = 0;
+  std::atomic<bool> capReached_;
+  std::atomic<double> rate_{kInitialRate};
+  std::atomic<size_t> nextEntry_{0};
+  std::mutex queueLock_;
+  std::deque<std::pair<std::shared_ptr<EntryJob>, size_t>> queue_;
+};
 
-  auto runTask = [&](EntryJob& job, size_t task, int worker) {
-    const FullEntry& entry = *job.entry;
-    if (job.way == EntryJob::Way::byFile) {
-      WorkerBuffers& buffers = buffersByWorker.of(worker);
-      const int64_t n = clampedSize(entry.size);
-      const std::vector<ByteRange> ranges = job.round == 0 ? middleOf(n) : restOf(n);
-      std::vector<DuplicateComparer::FullHash>& hashes = job.round == 0 ? job.hashes : job.rest;
-      for (size_t k = task * kFilesPerTask; k < std::min(job.active.size(), (task + 1) * kFilesPerTask); ++k) {
-        if (job.incomplete) break;
-        checkCancel();
-        const size_t i = job.active[k];
-        hashes[i] = rangesHash(member(entry.units[i].members.front()), ranges, compareDeadline, buffers.first);
-        if (hashes[i].outcome == ReadOutcome::outOfTime) job.incomplete = true;
-        if (hashes[i].outcome == ReadOutcome::digest) job.bytesRead += static_cast<uint64_t>(lengthOf(ranges));
-      }
-      return;
-    }
-    const Region region = job.regions[task];
-    WorkerBuffers& buffers = buffersByWorker.of(worker, clampedSize(entry.size) >= kLargeFile ? kLargeChunk : kChunk);
-    RangeComparer comparer(*this, shared, buffers);
-    RangeComparer::Outcome outcome = comparer.compare(job.copies, job.readOrder, region.offset,
-                                                      region.offset + region.length, compareDeadline, &job.abandoned);
-    job.bytesRead += outcome.bytesRead;
-    if (!outcome.complete) job.incomplete = true;
-    std::vector<int> counts(outcome.labels.size(), 0);
-    bool anyPair = false;
-    for (int label : outcome.labels)
-      if (label >= 0 && ++counts[static_cast<size_t>(label)] >= 2) anyPair = true;
-    if (!anyPair) job.abandoned = true;  // no two copies agree here: the other regions need not be read
-    job.labels[task] = std::move(outcome.labels);
-  };
+// Reporting: the confirmed groups in their order and the run's counts.
+class ReportBuilding {
+ public:
+  explicit ReportBuilding(const DuplicateComparer& comparer) : comparer_(comparer) {}
 
-  auto enqueue = [&](const std::shared_ptr<EntryJob>& job) {
-    job->tasksLeft = job->taskCount();
-    std::lock_guard guard(queueLock);
-    for (size_t task = 0; task < job->taskCount(); ++task) queue.emplace_back(job, task);
-  };
+  DuplicateReport build(std::vector<DuplicateGroup> groups, const SizeGrouping& grouping, const RunContext& context,
+                        bool truncated, uint64_t unconfirmed) const {
+    const DuplicateCandidates& candidates = comparer_.candidates;
+    ExactDuplicates::orderGroups(groups);
+    DuplicateReport report;
+    report.groups = std::move(groups);
+    report.scope = candidates.scope;
+    report.scannedCount = candidates.walk.nodeCount;
+    report.comparedFiles = context.shared.compared.load();
+    report.cloneCopiesIgnored = grouping.cloneCopies;
+    report.hardLinksIgnored = grouping.extraHardLinks;
+    report.truncated = truncated;
+    report.unconfirmedBytes = unconfirmed;
+    report.datalessSkipped = candidates.walk.datalessSkipped;
+    report.warnings = candidates.walk.warnings;
+    const double ms = Date::now().secondsSince(candidates.started) * 1000.0;
+    report.durationMs = ms > 0 ? static_cast<uint64_t>(ms) : 0;
+    return report;
+  }
 
-  // After the last task of a round: the copies of a group of very many whose
-  // middles pair up are read on; the others are done.
-  auto afterRound = [&](const std::shared_ptr<EntryJob>& job, WorkerBuffers& buffers) {
-    const int64_t n = clampedSize(job->entry->size);
-    if (job->way == EntryJob::Way::byFile && job->round == 0 && !job->incomplete && !restOf(n).empty()) {
-      std::vector<std::pair<ContentHash::Value, size_t>> middles;
-      for (size_t i : job->active)
-        if (job->hashes[i].outcome == ReadOutcome::digest) middles.emplace_back(job->hashes[i].hash, i);
-      std::stable_sort(middles.begin(), middles.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-      std::vector<size_t> paired;
-      for (size_t at = 0; at < middles.size();) {
-        size_t to = at + 1;
-        while (to < middles.size() && middles[to].first == middles[at].first) ++to;
-        if (to - at >= 2)
-          for (size_t i = at; i < to; ++i) paired.push_back(middles[i].second);
-        at = to;
-      }
-      job->round = 1;
-      job->rest.resize(job->entry->units.size());
-      job->active = std::move(paired);
-      if (!job->active.empty()) {
-        std::sort(job->active.begin(), job->active.end());
-        enqueue(job);
-        return;
-      }
-    }
-    finish(*job, buffers);
-  };
+ private:
+  const DuplicateComparer& comparer_;
+};
 
-  // Starts the entry at `at` in score order, or leaves it unconfirmed.
-  auto start = [&](size_t at) {
-    const FullEntry& entry = fullList[scored[at].index];
-    const double left = secondsLeft(compareDeadline, clock());
-    const double bytes = static_cast<double>(entry.size) * static_cast<double>(entry.units.size());
-    if (capReached.load() || left <= 0 || left < bytes / rate.load()) {
-      leaveUnconfirmed(at);
-      return;
-    }
-    reportProgress(member(entry.units.front().members.front()).path);
-    auto job = std::make_shared<EntryJob>();
-    job->order = at;
-    job->entry = &entry;
-    job->startedAt = clock();
-    const int64_t n = clampedSize(entry.size);
-    if (entry.units.size() > kMostSideBySide) {
-      job->way = EntryJob::Way::byFile;
-      job->hashes.resize(entry.units.size());
-      job->active.resize(entry.units.size());
-      std::iota(job->active.begin(), job->active.end(), size_t{0});
-    } else {
-      std::vector<const Unit*> units;
-      for (const Unit& unit : entry.units) units.push_back(&unit);
-      job->copies = openCopies(*this, shared, n, units);
-      job->readOrder.resize(job->copies.size());
-      std::iota(job->readOrder.begin(), job->readOrder.end(), size_t{0});
-      bool together = true;
-      bool cached = true;
-      for (const OpenCopy& copy : job->copies) {
-        together = together && !shared.pacing.oneAtATime(copy.candidate->device);
-        cached = cached && copy.chunks.allCached();
-      }
-      if (!together && job->readOrder.size() >= 3) {
-        // A disk whose reads go one at a time is read in the order it passes the
-        // copies; the first stays first, the others are compared against it.
-        std::vector<std::pair<uint64_t, uint64_t>> place(job->copies.size());
-        for (size_t i = 0; i < job->copies.size(); ++i)
-          place[i] = {job->copies[i].candidate->device, physicalOffsetOf(job->copies[i].fd.get(), 0).value_or(0)};
-        std::stable_sort(job->readOrder.begin() + 1, job->readOrder.end(),
-                         [&](size_t a, size_t b) { return place[a] < place[b]; });
-      }
-      int64_t regions = 1;
-      if (n >= kLargeFile && fullWorkers > 1 && (together || cached))
-        regions = std::clamp<int64_t>(n / kSmallestRegion, 1, 4 * static_cast<int64_t>(fullWorkers));
-      job->way = regions > 1 ? EntryJob::Way::regions : EntryJob::Way::sideBySide;
-      const int64_t step = (n / regions + static_cast<int64_t>(kLargeChunk) - 1) / static_cast<int64_t>(kLargeChunk) *
-                           static_cast<int64_t>(kLargeChunk);
-      for (int64_t offset = 0; offset < n || job->regions.empty(); offset += step)
-        job->regions.push_back(Region{offset, std::min(step, n - offset)});
-      job->labels.resize(job->regions.size());
-    }
-    enqueue(job);
-  };
+}  // namespace
 
-  runConcurrently(fullWorkers, [&](int worker) {
-    while (true) {
-      checkCancel();
-      std::optional<std::pair<std::shared_ptr<EntryJob>, size_t>> task;
-      {
-        std::lock_guard guard(queueLock);
-        if (!queue.empty()) {
-          task = std::move(queue.front());
-          queue.pop_front();
-        }
-      }
-      if (task) {
-        EntryJob& job = *task->first;
-        runTask(job, task->second, worker);
-        if (--job.tasksLeft == 0) afterRound(task->first, buffersByWorker.of(worker));
-        continue;
-      }
-      const size_t next = nextFull.fetch_add(1);
-      if (next >= scored.size()) break;
-      start(next);
-    }
-  });
-  checkCancel();
-
-  ExactDuplicates::orderGroups(groups);
-  DuplicateReport report;
-  report.groups = std::move(groups);
-  report.scope = candidates.scope;
-  report.scannedCount = candidates.walk.nodeCount;
-  report.comparedFiles = shared.compared.load();
-  report.cloneCopiesIgnored = cloneCopies;
-  report.hardLinksIgnored = extraHardLinks;
-  report.truncated = truncated;
-  report.unconfirmedBytes = unconfirmed;
-  report.datalessSkipped = candidates.walk.datalessSkipped;
-  report.warnings = candidates.walk.warnings;
-  const double ms = Date::now().secondsSince(candidates.started) * 1000.0;
-  report.durationMs = ms > 0 ? static_cast<uint64_t>(ms) : 0;
-  return report;
+DuplicateReport DuplicateComparer::run() const {
+  SizeGrouping grouping(*this);
+  std::vector<SizedUnits> sampleList = grouping.run();
+  RunContext context(*this);  // the deadlines count from here
+  SampleStage sampling(context, std::move(sampleList));
+  std::vector<FullEntry> fullList = sampling.run();
+  const bool sampleCut = sampling.cut();
+  ConfirmStage confirming(context, std::move(fullList));
+  confirming.run();
+  context.checkCancel();
+  const bool truncated = candidates.walk.truncated || sampleCut || confirming.truncated;
+  return ReportBuilding(*this).build(std::move(confirming.groups), grouping, context, truncated,
+                                     confirming.unconfirmed);
 }
 
 }  // namespace bm

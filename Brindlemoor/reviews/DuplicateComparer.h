@@ -88,6 +88,11 @@ struct DuplicateComparer {
   };
   FullHash rangesHash(const ReviewCandidate& candidate, std::span<const ByteRange> ranges, uint64_t deadline,
                       std::span<uint8_t> buffer) const;
+  // The same, keeping in the page cache what it read from the disk (for a
+  // comparison that reads the ranges again soon); `keptFromDisk` turns true
+  // when there was any.
+  FullHash rangesHash(const ReviewCandidate& candidate, std::span<const ByteRange> ranges, uint64_t deadline,
+                      std::span<uint8_t> buffer, bool* keptFromDisk) const;
 
   // Opens the candidate read-only without following a link anywhere in its
   // path and without touching its access time, and only when it is still the

@@ -53,6 +53,7 @@
 #include "kit/BMSurfaces.h"
 #include "model/ScanModel.h"
 #include "platform/PreferenceStore.h"
+#include "reviews/qt/ReviewMoveWords.h"
 #include "scan/SpaceTree.h"
 #include "screens/apps/AppsIconCache.h"
 #include "screens/apps/AppsView.h"
@@ -76,7 +77,6 @@
 #include "tour/TourHolds.h"
 #include "vault/ReclaimJournal.h"
 #include "vault/qt/WorkCenter.h"
-#include "worth/qt/WorthJobWords.h"
 
 namespace bm {
 
@@ -582,9 +582,9 @@ class ShellTour {
   // The sidebar's job card while a stoppable move runs.
   void takeJobCard() {
     WorkCenter& center = view_.models().workCenter();
-    const Uuid job =
-        center.start(worthWords::moveJobTitle(480), QString("Large and old files"),
-                     worthWords::moveJobDetail(120, 480, 3'100'000'000, 12'400'000'000), BMSection::cleanup, [] {});
+    const Uuid job = center.start(reviewMoveWords::moveJobTitle(480), QString("Large and old files"),
+                                  reviewMoveWords::moveJobDetail(120, 480, 3'100'000'000, 12'400'000'000),
+                                  BMSection::cleanup, [] {});
     center.update(job, std::nullopt, std::nullopt, WorkCenter::FractionUpdate(0.25));
     take("main", "job-running", BMSection::today);
     center.remove(job);

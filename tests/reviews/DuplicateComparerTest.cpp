@@ -42,6 +42,18 @@ class DuplicateComparerTest : public ::testing::Test {
   std::string home() const { return tree.root(); }
 };
 
+// Drops the files' pages from the page cache; false where the file system
+// keeps pages it was asked to drop.
+bool dropPages(const std::vector<std::string>& paths) {
+  for (const std::string& path : paths) {
+    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd || ::fsync(fd.get()) != 0) return false;
+    ::posix_fadvise(fd.get(), 0, 0, POSIX_FADV_DONTNEED);
+    if (rangeIsCached(fd.get(), 0, 4096)) return false;
+  }
+  return true;
+}
+
 TEST_F(DuplicateComparerTest, EqualFilesFormOneGroup) {
   const std::string data = patterned(2 * kMiB, 1);
   const std::string a = tree.file("Downloads/a.bin", data);
@@ -333,11 +345,14 @@ TEST_F(DuplicateComparerTest, AGroupOfVeryManyCopiesIsConfirmedFileByFile) {
   DuplicateOptions options;
   options.minimumBytes = 1;
   options.sampleBytes = 64;
-  for (int processors : {1, 2, 8}) {
+  // Cached whole they are compared side by side at once; from the disk their
+  // middles are hashed first.
+  for (const auto& [processors, cold] : {std::pair{1, false}, {2, false}, {8, false}, {1, true}, {8, true}}) {
+    if (cold && !dropPages(paths)) continue;
     DuplicateComparer comparer = comparerOf(candidatesOf(paths, home()), options);
     comparer.processors = processors;
     const DuplicateReport report = comparer.run();
-    ASSERT_EQ(report.groups.size(), 2u) << processors;
+    ASSERT_EQ(report.groups.size(), 2u) << processors << cold;
     EXPECT_EQ(report.groups[0].files.size(), 70u);
     EXPECT_EQ(report.groups[1].files.size(), 3u);
     for (const DuplicateGroup& group : report.groups) {
@@ -371,7 +386,8 @@ TEST_F(DuplicateComparerTest, VeryManyCopiesAreToldApartAtTheMiddleAndThenTheRes
   paths.push_back(sparseWith("many/alone-middle", {{middle + 1, 'x'}}));
   DuplicateOptions options;
   options.sampleBytes = 4096;
-  for (int processors : {1, 2, 8}) {
+  for (const auto& [processors, cold] : {std::pair{1, false}, {2, false}, {8, false}, {1, true}, {8, true}}) {
+    if (cold && !dropPages(paths)) continue;
     DuplicateComparer comparer = comparerOf(candidatesOf(paths, home()), options);
     comparer.processors = processors;
     const DuplicateReport report = comparer.run();
@@ -511,6 +527,32 @@ TEST_F(DuplicateComparerTest, ReadingLeavesThePageCacheAsItWas) {
     UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     EXPECT_EQ(rangeIsCached(fd.get(), 0, 4096), cached) << path;
     EXPECT_EQ(rangeIsCached(fd.get(), static_cast<int64_t>(data.size()) - 4096, 4096), cached) << path;
+  }
+}
+
+// A group of very many copies read from the disk keeps the middles it read
+// first only until the copies that pair up there are compared: afterwards no
+// page it brought in is cached, of the copies compared or of the copy whose
+// middle paired with none.
+TEST_F(DuplicateComparerTest, VeryManyCopiesLeaveThePageCacheAsItWas) {
+  const std::string data = patterned(3 * kMiB + 100, 14);
+  std::string other = data;
+  other[data.size() / 2] ^= 0x55;
+  std::vector<std::string> paths;
+  for (int i = 0; i < 66; ++i) paths.push_back(tree.file("many/" + std::to_string(i), data));
+  paths.push_back(tree.file("many/other", other));
+  if (!dropPages(paths)) GTEST_SKIP() << "this file system keeps pages it was asked to drop";
+  DuplicateOptions options;
+  options.sampleBytes = 4096;
+  const DuplicateReport report = compareAll(paths, home(), options);
+  ASSERT_EQ(report.groups.size(), 1u);
+  EXPECT_EQ(report.groups[0].files.size(), 66u);
+  const auto size = static_cast<int64_t>(data.size());
+  const auto chunk = static_cast<int64_t>(kMiB);
+  for (const std::string& path : paths) {
+    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    for (int64_t at : {int64_t{0}, size / 2 / chunk * chunk, size - 4096})
+      EXPECT_FALSE(rangeIsCached(fd.get(), at, 4096)) << path << " at " << at;
   }
 }
 

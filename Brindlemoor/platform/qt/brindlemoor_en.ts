@@ -486,6 +486,44 @@
     </message>
 </context>
 <context>
+    <name>ReviewMoveWords</name>
+    <message numerus="yes">
+        <source>%n stayed in place — %1</source>
+        <translation>
+            <numerusform>%n stayed in place — %1</numerusform>
+            <numerusform>%n stayed in place — %1</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Checking %n file(s) before they move</source>
+        <translation>
+            <numerusform>Checking %n file before they move</numerusform>
+            <numerusform>Checking %n files before they move</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Moving %n file(s) to the Trash</source>
+        <translation>
+            <numerusform>Moving %n file to the Trash</numerusform>
+            <numerusform>Moving %n files to the Trash</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n file(s) · %1 went to the Trash</source>
+        <translation>
+            <numerusform>%n file · %1 went to the Trash</numerusform>
+            <numerusform>%n files · %1 went to the Trash</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>; stopped, %n left where they were.</source>
+        <translation>
+            <numerusform>; stopped, %n left where it was.</numerusform>
+            <numerusform>; stopped, %n left where they were.</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
     <name>ReviewWords</name>
     <message numerus="yes">
         <source>Shares its space with %n other name(s) (a clone or hard link) — nothing to free here</source>
@@ -838,45 +876,10 @@
 <context>
     <name>WorthWords</name>
     <message numerus="yes">
-        <source>%n stayed in place — %1</source>
-        <translation>
-            <numerusform>%n stayed in place — %1</numerusform>
-            <numerusform>%n stayed in place — %1</numerusform>
-        </translation>
-    </message>
-    <message numerus="yes">
         <source>%1 file(s), byte-identical</source>
         <translation>
             <numerusform>%1 file, byte-identical</numerusform>
             <numerusform>%1 files, byte-identical</numerusform>
-        </translation>
-    </message>
-    <message numerus="yes">
-        <source>Checking %n file(s) before they move</source>
-        <translation>
-            <numerusform>Checking %n file before they move</numerusform>
-            <numerusform>Checking %n files before they move</numerusform>
-        </translation>
-    </message>
-    <message numerus="yes">
-        <source>Moving %n file(s) to the Trash</source>
-        <translation>
-            <numerusform>Moving %n file to the Trash</numerusform>
-            <numerusform>Moving %n files to the Trash</numerusform>
-        </translation>
-    </message>
-    <message numerus="yes">
-        <source>%n file(s) · %1 went to the Trash</source>
-        <translation>
-            <numerusform>%n file · %1 went to the Trash</numerusform>
-            <numerusform>%n files · %1 went to the Trash</numerusform>
-        </translation>
-    </message>
-    <message numerus="yes">
-        <source>; stopped, %n left where they were.</source>
-        <translation>
-            <numerusform>; stopped, %n left where it was.</numerusform>
-            <numerusform>; stopped, %n left where they were.</numerusform>
         </translation>
     </message>
 </context>

@@ -14,11 +14,11 @@
 #include "disk/qt/LocalSnapshotsModel.h"
 #include "reviews/qt/DuplicatesReviewModel.h"
 #include "reviews/qt/LargeOldReviewModel.h"
+#include "reviews/qt/ReviewMoveRun.h"
 #include "reviews/qt/ReviewPhase.h"
 #include "vault/VaultService.h"
 #include "vault/qt/BMJob.h"
 #include "worth/WorthALookFinders.h"
-#include "worth/qt/ReviewMoveRun.h"
 
 namespace bm {
 

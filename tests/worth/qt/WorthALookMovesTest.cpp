@@ -6,10 +6,10 @@
 #include "WorthALookHarness.h"
 #include "model/FixtureHome.h"
 #include "platform/Trash.h"
+#include "reviews/qt/ReviewMoveRun.h"
 #include "support/FixturePaths.h"
 #include "vault/ReclaimJournal.h"
 #include "vault/qt/PutBack.h"
-#include "worth/qt/ReviewMoveRun.h"
 
 namespace bm {
 namespace {

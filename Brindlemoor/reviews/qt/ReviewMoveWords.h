@@ -1,9 +1,19 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QString>
 #include <cstdint>
 
-namespace bm::worthWords {
+namespace bm {
+
+// A review's move words, in one translation context.
+class ReviewMoveWords {
+  Q_DECLARE_TR_FUNCTIONS(ReviewMoveWords)
+};
+
+}  // namespace bm
+
+namespace bm::reviewMoveWords {
 
 // Texts of a review's plan and move jobs, their plurals from the catalogue.
 QString planJobTitle(int64_t paths);
@@ -19,4 +29,4 @@ struct MoveClosing {
 };
 MoveClosing moveClosing(int64_t moved, uint64_t movedBytes, int64_t leftByStop);
 
-}  // namespace bm::worthWords
+}  // namespace bm::reviewMoveWords

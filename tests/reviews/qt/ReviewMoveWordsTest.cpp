@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
-#include "worth/qt/WorthJobWords.h"
+#include "reviews/qt/ReviewMoveWords.h"
 
-namespace bm::worthWords {
+namespace bm::reviewMoveWords {
 namespace {
 
 // The test program's main installs the plural forms, as the app does.
-TEST(WorthJobWordsTest, JobLinesPickTheirForm) {
+TEST(ReviewMoveWordsTest, JobLinesPickTheirForm) {
   const std::pair<QString, const char*> cases[] = {
       {planJobTitle(1), "Checking 1 file before they move"},
       {planJobTitle(2), "Checking 2 files before they move"},
@@ -19,7 +19,7 @@ TEST(WorthJobWordsTest, JobLinesPickTheirForm) {
   for (const auto& [shown, expected] : cases) EXPECT_EQ(shown.toStdString(), expected);
 }
 
-TEST(WorthJobWordsTest, TheMoveClosesByWhatMoved) {
+TEST(ReviewMoveWordsTest, TheMoveClosesByWhatMoved) {
   using K = MoveClosing::Kind;
   const std::pair<MoveClosing, MoveClosing> cases[] = {
       {moveClosing(1, 2'684'354'560, 0),
@@ -35,4 +35,4 @@ TEST(WorthJobWordsTest, TheMoveClosesByWhatMoved) {
 }
 
 }  // namespace
-}  // namespace bm::worthWords
+}  // namespace bm::reviewMoveWords

@@ -1,4 +1,4 @@
-#include "worth/qt/ReviewMoveRun.h"
+#include "reviews/qt/ReviewMoveRun.h"
 
 #include <QPointer>
 #include <stdexcept>
@@ -6,11 +6,10 @@
 
 #include "base/SaturatingAdd.h"
 #include "platform/qt/MainThread.h"
+#include "reviews/qt/ReviewMoveWords.h"
 #include "vault/ReclaimJournal.h"
 #include "vault/qt/MoveWords.h"
 #include "vault/qt/WorkCenter.h"
-#include "worth/qt/WorthJobWords.h"
-#include "worth/qt/WorthWords.h"
 
 namespace bm {
 
@@ -19,7 +18,8 @@ using Stage = VaultReviewSession::Stage;
 QString stayedNotice(const MoveRecord& record) {
   const QStringList stayed = problemLines(record);
   if (stayed.isEmpty()) return {};
-  return WorthWords::tr("%n stayed in place \u2014 %1", nullptr, static_cast<int>(stayed.size())).arg(stayed.front());
+  return ReviewMoveWords::tr("%n stayed in place \u2014 %1", nullptr, static_cast<int>(stayed.size()))
+      .arg(stayed.front());
 }
 
 namespace {
@@ -59,14 +59,14 @@ void ReviewMoveRun::plan(const ExpectedMap& ticked) {
   session_.setNotice(std::nullopt);
   const QString context = QString::fromStdString(title_);
   planJob_ =
-      workCenter().start(worthWords::planJobTitle(total), context, tr("Each one is checked before it may move…"));
+      workCenter().start(reviewMoveWords::planJobTitle(total), context, tr("Each one is checked before it may move…"));
   QPointer<ReviewMoveRun> self(this);
   const Uuid job = *planJob_;
   auto meter = std::make_shared<VaultMeter>(total, [self, job](const VaultMeter::Reading& reading) {
     postToMainThread(self, [self, job, reading] {
       const double fraction =
           static_cast<double>(reading.done) / static_cast<double>(std::max<int64_t>(reading.total, 1));
-      self->workCenter().update(job, std::nullopt, worthWords::planJobDetail(reading.done, reading.total),
+      self->workCenter().update(job, std::nullopt, reviewMoveWords::planJobDetail(reading.done, reading.total),
                                 WorkCenter::FractionUpdate(fraction));
     });
   });
@@ -160,7 +160,7 @@ void ReviewMoveRun::confirm() {
   session_.setMoveProgress({0, total, 0, totalBytes});
   const Uuid entry = journal().beginEntry(title_, JournalEntry::Kind::findings);
   QPointer<ReviewMoveRun> self(this);
-  moveJob_ = workCenter().start(worthWords::moveJobTitle(total), QString::fromStdString(title_),
+  moveJob_ = workCenter().start(reviewMoveWords::moveJobTitle(total), QString::fromStdString(title_),
                                 tr("Checking each one again as it moves…"), std::nullopt, [self] {
                                   if (self) self->moveRun_.stop();
                                 });
@@ -180,7 +180,7 @@ void ReviewMoveRun::confirm() {
                                                                static_cast<double>(progress.totalBytes);
         self->workCenter().update(
             *self->moveJob_, std::nullopt,
-            worthWords::moveJobDetail(progress.moved, progress.total, progress.movedBytes, progress.totalBytes),
+            reviewMoveWords::moveJobDetail(progress.moved, progress.total, progress.movedBytes, progress.totalBytes),
             WorkCenter::FractionUpdate(fraction));
       }
     });
@@ -198,12 +198,14 @@ void ReviewMoveRun::confirm() {
 void ReviewMoveRun::landMove(const VaultMoveResult& result, int64_t total, uint64_t totalBytes) {
   const auto moved = static_cast<int64_t>(result.movedPaths.size());
   if (moveJob_) {
-    const worthWords::MoveClosing closing = worthWords::moveClosing(moved, result.movedBytes, result.skippedCount);
+    const reviewMoveWords::MoveClosing closing =
+        reviewMoveWords::moveClosing(moved, result.movedBytes, result.skippedCount);
     const QString& line = closing.line;
     using Outcome = WorkCenter::Job::Outcome;
-    workCenter().finish(*moveJob_, closing.kind == worthWords::MoveClosing::Kind::done      ? Outcome::done(line)
-                                   : closing.kind == worthWords::MoveClosing::Kind::stopped ? Outcome::stopped(line)
-                                                                                            : Outcome::failed(line));
+    workCenter().finish(*moveJob_, closing.kind == reviewMoveWords::MoveClosing::Kind::done ? Outcome::done(line)
+                                   : closing.kind == reviewMoveWords::MoveClosing::Kind::stopped
+                                       ? Outcome::stopped(line)
+                                       : Outcome::failed(line));
     moveJob_.reset();
   }
   moving_.clear();

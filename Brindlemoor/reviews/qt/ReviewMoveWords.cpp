@@ -1,13 +1,12 @@
-#include "worth/qt/WorthJobWords.h"
+#include "reviews/qt/ReviewMoveWords.h"
 
 #include <algorithm>
 #include <climits>
 
 #include "base/ByteFormat.h"
 #include "vault/qt/MoveWords.h"
-#include "worth/qt/WorthWords.h"
 
-namespace bm::worthWords {
+namespace bm::reviewMoveWords {
 namespace {
 
 // Only picks the plural form: a count past int reads as many.
@@ -22,19 +21,19 @@ QString byteText(uint64_t bytes) {
 }  // namespace
 
 QString planJobTitle(int64_t paths) {
-  return WorthWords::tr("Checking %n file(s) before they move", nullptr, pluralOf(paths));
+  return ReviewMoveWords::tr("Checking %n file(s) before they move", nullptr, pluralOf(paths));
 }
 
 QString planJobDetail(int64_t done, int64_t total) {
-  return WorthWords::tr("Checking %1 of %2").arg(std::min(done + 1, total)).arg(total);
+  return ReviewMoveWords::tr("Checking %1 of %2").arg(std::min(done + 1, total)).arg(total);
 }
 
 QString moveJobTitle(int64_t items) {
-  return WorthWords::tr("Moving %n file(s) to the Trash", nullptr, pluralOf(items));
+  return ReviewMoveWords::tr("Moving %n file(s) to the Trash", nullptr, pluralOf(items));
 }
 
 QString moveJobDetail(int64_t moved, int64_t total, uint64_t movedBytes, uint64_t totalBytes) {
-  return WorthWords::tr("Moved %1 of %2 · %3 of %4")
+  return ReviewMoveWords::tr("Moved %1 of %2 · %3 of %4")
       .arg(moved)
       .arg(total)
       .arg(byteText(movedBytes), byteText(totalBytes));
@@ -43,11 +42,11 @@ QString moveJobDetail(int64_t moved, int64_t total, uint64_t movedBytes, uint64_
 MoveClosing moveClosing(int64_t moved, uint64_t movedBytes, int64_t leftByStop) {
   if (moved == 0) return {MoveClosing::Kind::failed, nothingMovedNotice(QStringList())};
   const QString went =
-      WorthWords::tr("%n file(s) · %1 went to the Trash", nullptr, pluralOf(moved)).arg(byteText(movedBytes));
+      ReviewMoveWords::tr("%n file(s) · %1 went to the Trash", nullptr, pluralOf(moved)).arg(byteText(movedBytes));
   if (leftByStop > 0)
     return {MoveClosing::Kind::stopped,
-            went + WorthWords::tr("; stopped, %n left where they were.", nullptr, pluralOf(leftByStop))};
-  return {MoveClosing::Kind::done, went + WorthWords::tr(". Put them back from Activity at any time.")};
+            went + ReviewMoveWords::tr("; stopped, %n left where they were.", nullptr, pluralOf(leftByStop))};
+  return {MoveClosing::Kind::done, went + ReviewMoveWords::tr(". Put them back from Activity at any time.")};
 }
 
-}  // namespace bm::worthWords
+}  // namespace bm::reviewMoveWords
