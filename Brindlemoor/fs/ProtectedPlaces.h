@@ -78,7 +78,11 @@ bool isPersonalContentPath(std::string_view path);
 // Where the markers must be looked for in the folded path of an entry of
 // `foldedFolder`: 0 when the folder's own path holds one, else the first
 // place a marker could begin across the folder's end.
-size_t personalContentMarkerStart(std::string_view foldedFolder);
+// `from`: no marker begins before it (the start of the parent folder's).
+size_t personalContentMarkerStart(std::string_view foldedFolder, size_t from = 0);
+// Whether a marker of browser storage, cookies, credentials or tokens
+// stands in a folded path from `from` on.
+bool holdsPersonalContentMarker(std::string_view folded, size_t from = 0);
 // Folder names many programs share in the XDG folders: a removed program's
 // recorded name never claims one. Compared folded.
 bool isSharedFolderName(std::string_view folded);
