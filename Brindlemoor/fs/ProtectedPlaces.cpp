@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 
 #include "base/CleanerError.h"
@@ -329,12 +330,14 @@ bool holdsAnyMarker(std::string_view folded, size_t from) {
       beginning[static_cast<unsigned char>(kPersonalMarkers[i][0])] |= static_cast<uint16_t>(1u << i);
     return beginning;
   }();
-  for (size_t at = from; at < folded.size(); ++at) {
-    unsigned markers = kBeginning[static_cast<unsigned char>(folded[at])];
-    if (markers == 0) continue;
-    const std::string_view rest = folded.substr(at);
-    for (size_t i = 0; markers != 0; ++i, markers >>= 1)
-      if ((markers & 1u) && rest.starts_with(kPersonalMarkers[i]) && !isFalseFriendAt(folded, at)) return true;
+  // Every marker is two bytes long at least: the last byte begins none.
+  static_assert(std::ranges::min(kPersonalMarkers, {}, &std::string_view::size).size() >= 2);
+  for (size_t at = from; at + 1 < folded.size(); ++at) {
+    for (unsigned markers = kBeginning[static_cast<unsigned char>(folded[at])]; markers != 0; markers &= markers - 1) {
+      const std::string_view marker = kPersonalMarkers[std::countr_zero(markers)];
+      if (folded[at + 1] == marker[1] && folded.substr(at).starts_with(marker) && !isFalseFriendAt(folded, at))
+        return true;
+    }
   }
   return false;
 }
@@ -360,11 +363,12 @@ std::string_view lastPathPiece(std::string_view path) {
 
 }  // namespace
 
-bool isPersonalContentFolded(std::string_view folded, size_t markersFrom) {
-  if (holdsAnyMarker(folded, markersFrom)) return true;
-  const std::string_view name = lastPathPiece(folded);
+namespace {
+
+// What isPersonalContentFolded finds in an entry's name other than markers.
+bool isPersonalNameBeyondMarkers(std::string_view name, bool namesNoSecret) {
   if (name.empty()) return false;
-  if (isSecretComponent(name)) return true;
+  if (!namesNoSecret && isSecretComponent(name)) return true;
   for (std::string_view settings : kSettingsFileNames)
     if (name == settings) return true;
   if (containsNonASCII(name)) {
@@ -378,12 +382,31 @@ bool isPersonalContentFolded(std::string_view folded, size_t markersFrom) {
   return dot != std::string_view::npos && dot != 0 && isPersonalExtension(name.substr(dot + 1));
 }
 
+}  // namespace
+
+bool isPersonalContentFolded(std::string_view folded, size_t markersFrom) {
+  return holdsAnyMarker(folded, markersFrom) || isPersonalNameBeyondMarkers(lastPathPiece(folded), false);
+}
+
+bool isPersonalContentName(std::string_view foldedName, bool namesNoSecret) {
+  return holdsAnyMarker(foldedName, 0) || isPersonalNameBeyondMarkers(foldedName, namesNoSecret);
+}
+
 bool isPersonalContentPath(std::string_view path) {
   return isPersonalContentFolded(foldedForComparison(path));
 }
 
-bool holdsPersonalContentMarker(std::string_view folded, size_t from) {
-  return holdsAnyMarker(folded, from);
+bool holdsPersonalContentMarkerBelow(std::string_view foldedFolder, size_t from) {
+  // A marker that holds a "/" ends with one: none goes on from the "/"
+  // before an entry's name into the name (isPersonalContentName).
+  static_assert(std::ranges::all_of(kPersonalMarkers, [](std::string_view marker) {
+    return marker.find('/') == std::string_view::npos || marker.back() == '/';
+  }));
+  if (holdsAnyMarker(foldedFolder, from)) return true;
+  // A marker ending in "/" may end with the one after the folder's path.
+  for (std::string_view marker : kPersonalMarkers)
+    if (marker.back() == '/' && foldedFolder.ends_with(marker.substr(0, marker.size() - 1))) return true;
+  return false;
 }
 
 size_t personalContentMarkerStart(std::string_view foldedFolder, size_t from) {

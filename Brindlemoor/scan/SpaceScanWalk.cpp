@@ -175,9 +175,15 @@ class SpaceScanWalk {
     }
   }
 
+  // Leaves the file's path in scratchPath when it returns bytes enough to
+  // be a node or a big item; others are never joined.
   uint64_t accountFile(int dirfd, const char* name, const FileStatus& status, const std::string& folderPath) {
-    joinPathInto(state_.scratchPath, folderPath, name);
-    if (DatalessPredicate::isDataless(status, state_.scratchPath)) return 0;
+    bool joined = false;
+    if (DatalessPredicate::installed()) {
+      joinPathInto(state_.scratchPath, folderPath, name);
+      joined = true;
+      if (DatalessPredicate::isDataless(status, state_.scratchPath)) return 0;
+    }
     if (!state_.hardlinks->recordSighting(status)) return 0;
 
     const uint64_t bytes = status.allocatedBytes();
@@ -188,6 +194,7 @@ class SpaceScanWalk {
 
     const uint64_t minNodeBytes = options_.findings.minNodeBytes;
     if (bytes >= minNodeBytes || bytes >= scanner_.streamMinimumBytes) {
+      if (!joined) joinPathInto(state_.scratchPath, folderPath, name);
       const std::string& path = state_.scratchPath;
       if (bytes >= scanner_.streamMinimumBytes && bytes > state_.largestStreamed) {
         state_.largestStreamed = bytes;
@@ -218,13 +225,14 @@ class SpaceScanWalk {
   // kind follow where it is looked at): by its name alone where the
   // folder's rules tell, leaving it read in entryName; else by its path,
   // left in scratchPath.
-  void measureEntry(Frame& top, const char* name) {
+  void measureEntry(Frame& top, const char* entryName) {
+    const std::string_view name(entryName);
     const std::optional<bool> denied = state_.vault->judgeName(top.rules, name, state_.entryName);
     state_.entryNameRead = denied.has_value();
     if (denied) {
       state_.entryDenied = *denied;
     } else {
-      joinPathInto(state_.scratchPath, top.path, name);
+      joinPathInto(state_.scratchPath, top.path, entryName);
       state_.entryDenied = state_.vault->denyReasonForPath(state_.scratchPath).has_value();
     }
     if (state_.entryDenied || isVersionControlFolderName(name)) top.walk.refused = true;
@@ -343,7 +351,8 @@ class SpaceScanWalk {
     if (top.depth >= options_.maxDepth || bytes < state_.floor || !offer(bytes)) return;
     SpaceNode node;
     node.name = name;
-    node.path = state_.scratchPath;  // the file's path, joined by accountFile
+    joinPathInto(state_.scratchPath, top.path, name);
+    node.path = state_.scratchPath;
     node.kind = SpaceNode::Kind::file;
     node.bytes = bytes;
     node.fileCount = 1;

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <cstring>
 #include <system_error>
 #include <thread>
 #include <unordered_set>
@@ -33,7 +32,7 @@ void findPersonalMarkers(VaultPolicy::EntryRules& rules, const VaultPolicy::Entr
   }
   const size_t from = parent ? parent->personalMarkers : 0;
   rules.personalMarkers = personalContentMarkerStart(rules.folded, from);
-  rules.personalPath = rules.personalMarkers == 0 && holdsPersonalContentMarker(rules.folded, from);
+  rules.personalPath = holdsPersonalContentMarkerBelow(rules.folded, from);
 }
 
 }  // namespace
@@ -155,27 +154,24 @@ VaultPolicy::EntryRules VaultPolicy::childRules(const EntryRules& parent, const 
 
 std::optional<bool> VaultPolicy::judgeName(const EntryRules& rules, std::string_view name, EntryName& entry) const {
   // NAME_MAX: no entry's name is longer.
-  constexpr size_t kLongestName = 255;
-  static_assert(sizeof entry.text_ >= EntryName::kTail + 1 + kLongestName);
-  if (!rules.fast || name.empty() || name.size() > kLongestName) return std::nullopt;
-  const std::string_view tail =
-      rules.personalPath ? std::string_view() : std::string_view(rules.folded).substr(rules.personalMarkers);
-  if (tail.size() > EntryName::kTail) return std::nullopt;
-  tail.copy(entry.text_, tail.size());
-  entry.text_[tail.size()] = '/';
-  entry.nameAt_ = tail.size() + 1;
+  if (!rules.fast || name.empty() || name.size() > sizeof entry.text_ - 1) return std::nullopt;
   // ASCII folds byte by byte.
-  char* out = entry.text_ + entry.nameAt_;
+  char* out = entry.text_;
   for (const char c : name) {
     if (static_cast<unsigned char>(c) >= 0x80) return std::nullopt;
     *out++ = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
   }
-  entry.size_ = entry.nameAt_ + name.size();
-  return rules.refusesAll || rules.names.refuses(name, entry.folded());
+  entry.size_ = name.size();
+  const bool denied = rules.refusesAll || rules.names.refuses(name, entry.folded());
+  // The vault's names refuse every name that names secrets.
+  entry.namesNoSecret_ = !denied;
+  return denied;
 }
 
 bool VaultPolicy::namesPersonalContent(const EntryRules& rules, const EntryName& entry) {
-  return rules.personalPath || isPersonalContentFolded(entry.markerText());
+  // A marker in the entry's path either stands in its folder's path and
+  // the "/" after it, or in its name: only "/databases/" holds a "/".
+  return rules.personalPath || isPersonalContentName(entry.folded(), entry.namesNoSecret_);
 }
 
 bool VaultPolicy::deniesEntry(const EntryRules& rules, const std::string& child, std::string_view name,

@@ -40,28 +40,24 @@ class VaultPolicy {
     bool refusesAll = false;       // the folder is refused for a reason all it holds shares
     Protection::EntryNames names;  // else: what of its entries is refused, by name
     size_t personalMarkers = 0;    // where isPersonalContentFolded looks for markers
-    bool personalPath = false;     // the folded path holds a marker of personal content
+    // The folded path followed by "/" holds a marker of personal content:
+    // so does every path below the folder.
+    bool personalPath = false;
     // Nothing below the folder is refused for its place (the names' plain
     // and no system folder): a subfolder its names allow takes these rules.
     bool plain = false;
   };
-  // One entry's name as the judge reads it: lower-cased after the last bytes
-  // of its folder's folded path (where markers of personal content may
-  // begin), on the stack. Filled by judgeName.
+  // One entry's name as the judge reads it: lower-cased, on the stack.
+  // Filled by judgeName.
   class EntryName {
    public:
-    // The name lower-cased.
-    std::string_view folded() const { return {text_ + nameAt_, size_ - nameAt_}; }
-    // The folder's folded path from its rules' personalMarkers on, "/" and
-    // the name: what isPersonalContentFolded reads of the entry's path.
-    std::string_view markerText() const { return {text_, size_}; }
+    std::string_view folded() const { return {text_, size_}; }
 
    private:
     friend class VaultPolicy;
-    static constexpr size_t kTail = 32;
-    char text_[kTail + 1 + 256];
-    size_t nameAt_ = 0;
+    char text_[256];
     size_t size_ = 0;
+    bool namesNoSecret_ = false;  // the judge's names found it names no secret
   };
   // One open folder on the walk's stack.
   struct Pending {
