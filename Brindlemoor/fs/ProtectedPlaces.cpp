@@ -1,7 +1,9 @@
 #include "fs/ProtectedPlaces.h"
 
 #include <algorithm>
-#include <unordered_set>
+#include <array>
+#include <bit>
+#include <cstdint>
 
 #include "base/CleanerError.h"
 #include "base/HomePath.h"
@@ -156,6 +158,14 @@ const std::vector<std::string>& systemFolders() {
 
 namespace {
 
+// Which bytes begin one of `words`.
+template <size_t N>
+constexpr std::array<bool, 256> firstBytesOf(const std::string_view (&words)[N]) {
+  std::array<bool, 256> first{};
+  for (std::string_view word : words) first[static_cast<unsigned char>(word[0])] = true;
+  return first;
+}
+
 bool isWordByte(char c) {
   // Bytes of other scripts count as letters: only ASCII separates words.
   return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || static_cast<unsigned char>(c) >= 0x80;
@@ -211,33 +221,44 @@ bool isSecretComponent(std::string_view name) {
     for (std::string_view prefix : kKeyFilePrefixes)
       if (name.starts_with(prefix)) return true;
   if (const size_t lastDot = name.rfind('.'); lastDot != std::string_view::npos) {
-    // Each suffix holds one dot, its first byte.
+    // Each suffix holds one dot, its first byte, and goes on with one of these.
     const std::string_view tail = name.substr(lastDot);
-    for (std::string_view suffix : kSuffixes)
-      if (tail == suffix) return true;
-    // Environment files: ".env.local", "prod.env", "prod.env.local".
-    if (name.find(".env.") != std::string_view::npos) return true;
+    if (tail.size() >= 4 && (tail[1] == 'p' || tail[1] == 'k' || tail[1] == 'e'))
+      for (std::string_view suffix : kSuffixes)
+        if (tail == suffix) return true;
+    // Environment files: ".env.local", "prod.env", "prod.env.local"; two dots at least.
+    if (name.find('.') != lastDot && name.find(".env.") != std::string_view::npos) return true;
   }
+  static constexpr size_t kShortestWord = std::ranges::min(kWords, {}, &std::string_view::size).size();
+  static constexpr auto kWordFirstBytes = firstBytesOf(kWords);
   return anyWord(name, isWordByte, [](std::string_view word) {
+    if (word.size() < kShortestWord || !kWordFirstBytes[static_cast<unsigned char>(word[0])]) return false;
     for (std::string_view secret : kWords)
       if (word == secret) return true;
     return false;
   });
 }
 
+namespace {
+
+// Each begins with ".".
+constexpr std::string_view kLibraryMarkers[] = {".photoslibrary", ".photolibrary", ".aplibrary", ".migratedaplibrary",
+                                                ".lrcat",         ".lrdata",       ".cocatalog", ".sparsebundle"};
+constexpr size_t kShortestLibraryMarker = std::ranges::min(kLibraryMarkers, {}, &std::string_view::size).size();
+
+}  // namespace
+
 const std::vector<std::string>& libraryMarkers() {
-  static const std::vector<std::string> markers = {".photoslibrary",     ".photolibrary", ".aplibrary",
-                                                   ".migratedaplibrary", ".lrcat",        ".lrdata",
-                                                   ".cocatalog",         ".sparsebundle"};
+  static const std::vector<std::string> markers(std::begin(kLibraryMarkers), std::end(kLibraryMarkers));
   return markers;
 }
 
 bool holdsLibraryMarker(std::string_view folded) {
-  // Each marker begins with "."; most names hold one dot or none.
-  static const std::vector<std::string>& markers = libraryMarkers();
+  // Most names hold one dot or none.
   for (size_t dot = folded.find('.'); dot != std::string_view::npos; dot = folded.find('.', dot + 1)) {
     const std::string_view rest = folded.substr(dot);
-    for (const std::string& marker : markers)
+    if (rest.size() < kShortestLibraryMarker) break;
+    for (std::string_view marker : kLibraryMarkers)
       if (rest.starts_with(marker)) return true;
   }
   return false;
@@ -259,13 +280,35 @@ constexpr std::string_view kPersonalWordPrefixes[] = {"backup", "export", "invoi
 // An app's settings file.
 constexpr std::string_view kSettingsFileNames[] = {"config.json"};
 
-const std::unordered_set<std::string_view>& personalExtensions() {
-  static const std::unordered_set<std::string_view> set = {
-      "jpg",  "jpeg", "png",  "gif",   "heic",    "cr2", "cr3",  "nef",  "arw", "dng",    "raf", "orf",    "rw2",
-      "mov",  "mp4",  "m4v",  "avi",   "mkv",     "wav", "aiff", "flac", "mp3", "m4a",    "doc", "docx",   "xls",
-      "xlsx", "ppt",  "pptx", "pages", "numbers", "key", "pdf",  "psd",  "ai",  "sketch", "sql", "sqlite", "db",
-  };
-  return set;
+constexpr std::string_view kPersonalExtensions[] = {
+    "jpg",  "jpeg", "png",  "gif",   "heic",    "cr2", "cr3",  "nef",  "arw", "dng",    "raf", "orf",    "rw2",
+    "mov",  "mp4",  "m4v",  "avi",   "mkv",     "wav", "aiff", "flac", "mp3", "m4a",    "doc", "docx",   "xls",
+    "xlsx", "ppt",  "pptx", "pages", "numbers", "key", "pdf",  "psd",  "ai",  "sketch", "sql", "sqlite", "db",
+};
+constexpr size_t kLongestPersonalExtension = std::ranges::max(kPersonalExtensions, {}, &std::string_view::size).size();
+
+// An extension of up to 8 bytes as one number, its first byte highest: a
+// whole extension compares at once.
+constexpr uint64_t packedExtension(std::string_view extension) {
+  uint64_t packed = 0;
+  for (size_t i = 0; i < 8; ++i)
+    packed = (packed << 8) | (i < extension.size() ? static_cast<unsigned char>(extension[i]) : 0u);
+  return packed;
+}
+
+constexpr auto kPackedPersonalExtensions = [] {
+  std::array<uint64_t, std::size(kPersonalExtensions)> packed{};
+  for (size_t i = 0; i < packed.size(); ++i) packed[i] = packedExtension(kPersonalExtensions[i]);
+  std::sort(packed.begin(), packed.end());
+  return packed;
+}();
+
+bool isPersonalExtension(std::string_view extension) {
+  if (extension.empty() || extension.size() > kLongestPersonalExtension ||
+      extension.find('\0') != std::string_view::npos)
+    return false;
+  return std::binary_search(kPackedPersonalExtensions.begin(), kPackedPersonalExtensions.end(),
+                            packedExtension(extension));
 }
 
 bool isFalseFriendAt(std::string_view folded, size_t at) {
@@ -275,11 +318,27 @@ bool isFalseFriendAt(std::string_view folded, size_t at) {
   return false;
 }
 
-// Whether `marker` stands in `folded` from `from` on, other than as the
-// beginning of a false friend.
-bool holdsMarker(std::string_view folded, std::string_view marker, size_t from) {
-  for (size_t at = folded.find(marker, from); at != std::string_view::npos; at = folded.find(marker, at + 1))
-    if (!isFalseFriendAt(folded, at)) return true;
+// Whether one of kPersonalMarkers stands in `folded` from `from` on, other
+// than as the beginning of a false friend: in one pass, comparing only
+// where a marker's first byte stands.
+bool holdsAnyMarker(std::string_view folded, size_t from) {
+  // For each byte, the markers beginning with it (bit i: kPersonalMarkers[i]).
+  static constexpr auto kBeginning = [] {
+    static_assert(std::size(kPersonalMarkers) <= 16);
+    std::array<uint16_t, 256> beginning{};
+    for (size_t i = 0; i < std::size(kPersonalMarkers); ++i)
+      beginning[static_cast<unsigned char>(kPersonalMarkers[i][0])] |= static_cast<uint16_t>(1u << i);
+    return beginning;
+  }();
+  // Every marker is two bytes long at least: the last byte begins none.
+  static_assert(std::ranges::min(kPersonalMarkers, {}, &std::string_view::size).size() >= 2);
+  for (size_t at = from; at + 1 < folded.size(); ++at) {
+    for (unsigned markers = kBeginning[static_cast<unsigned char>(folded[at])]; markers != 0; markers &= markers - 1) {
+      const std::string_view marker = kPersonalMarkers[std::countr_zero(markers)];
+      if (folded[at + 1] == marker[1] && folded.substr(at).starts_with(marker) && !isFalseFriendAt(folded, at))
+        return true;
+    }
+  }
   return false;
 }
 
@@ -288,6 +347,9 @@ bool isAsciiLetter(char c) {
 }
 
 bool beginsPersonalWord(std::string_view word) {
+  static constexpr size_t kShortest = std::ranges::min(kPersonalWordPrefixes, {}, &std::string_view::size).size();
+  static constexpr auto kFirstBytes = firstBytesOf(kPersonalWordPrefixes);
+  if (word.size() < kShortest || !kFirstBytes[static_cast<unsigned char>(word[0])]) return false;
   for (std::string_view prefix : kPersonalWordPrefixes)
     if (word.starts_with(prefix)) return true;
   return false;
@@ -301,12 +363,12 @@ std::string_view lastPathPiece(std::string_view path) {
 
 }  // namespace
 
-bool isPersonalContentFolded(std::string_view folded, size_t markersFrom) {
-  for (std::string_view marker : kPersonalMarkers)
-    if (holdsMarker(folded, marker, markersFrom)) return true;
-  const std::string_view name = lastPathPiece(folded);
+namespace {
+
+// What isPersonalContentFolded finds in an entry's name other than markers.
+bool isPersonalNameBeyondMarkers(std::string_view name, bool namesNoSecret) {
   if (name.empty()) return false;
-  if (isSecretComponent(name)) return true;
+  if (!namesNoSecret && isSecretComponent(name)) return true;
   for (std::string_view settings : kSettingsFileNames)
     if (name == settings) return true;
   if (containsNonASCII(name)) {
@@ -317,19 +379,40 @@ bool isPersonalContentFolded(std::string_view folded, size_t markersFrom) {
     if (anyWord(name, isAsciiLetter, beginsPersonalWord)) return true;
   }
   const size_t dot = name.rfind('.');
-  return dot != std::string_view::npos && dot != 0 && personalExtensions().contains(name.substr(dot + 1));
+  return dot != std::string_view::npos && dot != 0 && isPersonalExtension(name.substr(dot + 1));
+}
+
+}  // namespace
+
+bool isPersonalContentFolded(std::string_view folded, size_t markersFrom) {
+  return holdsAnyMarker(folded, markersFrom) || isPersonalNameBeyondMarkers(lastPathPiece(folded), false);
+}
+
+bool isPersonalContentName(std::string_view foldedName, bool namesNoSecret) {
+  return holdsAnyMarker(foldedName, 0) || isPersonalNameBeyondMarkers(foldedName, namesNoSecret);
 }
 
 bool isPersonalContentPath(std::string_view path) {
   return isPersonalContentFolded(foldedForComparison(path));
 }
 
-size_t personalContentMarkerStart(std::string_view foldedFolder) {
+bool holdsPersonalContentMarkerBelow(std::string_view foldedFolder, size_t from) {
+  // A marker that holds a "/" ends with one: none goes on from the "/"
+  // before an entry's name into the name (isPersonalContentName).
+  static_assert(std::ranges::all_of(kPersonalMarkers, [](std::string_view marker) {
+    return marker.find('/') == std::string_view::npos || marker.back() == '/';
+  }));
+  if (holdsAnyMarker(foldedFolder, from)) return true;
+  // A marker ending in "/" may end with the one after the folder's path.
+  for (std::string_view marker : kPersonalMarkers)
+    if (marker.back() == '/' && foldedFolder.ends_with(marker.substr(0, marker.size() - 1))) return true;
+  return false;
+}
+
+size_t personalContentMarkerStart(std::string_view foldedFolder, size_t from) {
+  if (holdsAnyMarker(foldedFolder, from)) return 0;
   size_t longest = 0;
-  for (std::string_view marker : kPersonalMarkers) {
-    if (holdsMarker(foldedFolder, marker, 0)) return 0;
-    longest = std::max(longest, marker.size());
-  }
+  for (std::string_view marker : kPersonalMarkers) longest = std::max(longest, marker.size());
   // A marker that is not inside the folder's path ends past it.
   return foldedFolder.size() + 1 > longest ? foldedFolder.size() + 1 - longest : 0;
 }

@@ -78,7 +78,16 @@ bool isPersonalContentPath(std::string_view path);
 // Where the markers must be looked for in the folded path of an entry of
 // `foldedFolder`: 0 when the folder's own path holds one, else the first
 // place a marker could begin across the folder's end.
-size_t personalContentMarkerStart(std::string_view foldedFolder);
+// `from`: no marker begins before it (the start of the parent folder's).
+size_t personalContentMarkerStart(std::string_view foldedFolder, size_t from = 0);
+// Whether every path below a folder holds a marker of browser storage,
+// cookies, credentials or tokens: its folded path, "/" after it, looked at
+// from `from` on.
+bool holdsPersonalContentMarkerBelow(std::string_view foldedFolder, size_t from = 0);
+// Whether isPersonalContentFolded holds for an entry named `foldedName` in
+// a folder where holdsPersonalContentMarkerBelow does not. `namesNoSecret`:
+// the name is known to name no secrets.
+bool isPersonalContentName(std::string_view foldedName, bool namesNoSecret = false);
 // Folder names many programs share in the XDG folders: a removed program's
 // recorded name never claims one. Compared folded.
 bool isSharedFolderName(std::string_view folded);

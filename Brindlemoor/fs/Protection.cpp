@@ -94,6 +94,28 @@ bool matchesComponents(std::string_view path, std::string_view pattern, size_t f
   return exact ? p == path.size() : p == path.size() || path[p] == '/';
 }
 
+// Whether some path `pattern` stands for (its "*" components from
+// `wildFrom` on any one name) lies strictly below `folder`.
+bool patternBelow(std::string_view folder, std::string_view pattern, size_t wildFrom) {
+  if (folder.size() <= wildFrom) return strictlyBelow(pattern.substr(0, wildFrom), folder) || within(pattern, folder);
+  if (std::memcmp(folder.data(), pattern.data(), wildFrom) != 0) return false;
+  size_t p = wildFrom;
+  size_t q = wildFrom;
+  while (p < folder.size()) {
+    // Both stand at a "/".
+    if (folder[p] != '/' || q >= pattern.size()) return false;
+    size_t folderEnd = folder.find('/', p + 1);
+    if (folderEnd == std::string_view::npos) folderEnd = folder.size();
+    size_t patternEnd = pattern.find('/', q + 1);
+    if (patternEnd == std::string_view::npos) patternEnd = pattern.size();
+    const std::string_view want = pattern.substr(q + 1, patternEnd - q - 1);
+    if (want != "*" && want != folder.substr(p + 1, folderEnd - p - 1)) return false;
+    p = folderEnd;
+    q = patternEnd;
+  }
+  return q < pattern.size();
+}
+
 bool hasSecretComponentIn(std::string_view folded) {
   size_t at = 0;
   while (at < folded.size()) {
@@ -233,11 +255,16 @@ std::optional<Protection::EntryNames> Protection::entryNames(std::string_view fo
     return name;
   };
   EntryNames names;
+  names.plain_ = true;
   const unsigned asked = usesAsked(use);
   for (const Place& place : places_) {
     if ((place.uses & asked) == 0) continue;
     if (use == ProtectionUse::leftovers && place.wildFrom != std::string::npos && (place.uses & bit(PlaceUse::appData)))
       continue;
+    if (names.plain_ &&
+        (place.wildFrom == std::string::npos ? strictlyBelow(place.folded, foldedFolder)
+                                             : patternBelow(foldedFolder, place.folded, place.wildFrom)))
+      names.plain_ = false;
     if (place.wildFrom != std::string::npos) {
       const size_t slash = place.folded.rfind('/');
       const std::string_view parent = std::string_view(place.folded).substr(0, slash);
@@ -255,15 +282,21 @@ std::optional<Protection::EntryNames> Protection::entryNames(std::string_view fo
       if (place.uses & bit(PlaceUse::renamedToo)) names.renamed_.emplace_back(*name);
     }
   }
+  if (use == ProtectionUse::move && strictlyBelow(downloadFolder_, folder)) names.plain_ = false;
   if (wholeCounts(use)) {
-    if (!foldedTrash_.empty())
+    if (!foldedTrash_.empty()) {
       if (const std::optional<std::string_view> name = childName(foldedTrash_, foldedFolder))
         names.folded_.emplace_back(*name);
+      if (strictlyBelow(foldedTrash_, foldedFolder)) names.plain_ = false;
+    }
     for (const std::vector<std::string>* exact : {&wholeFolders_, &trashFolders_})
-      for (const std::string& path : *exact)
+      for (const std::string& path : *exact) {
         if (const std::optional<std::string_view> name = childName(path, folder)) names.exact_.emplace_back(*name);
+        if (strictlyBelow(path, folder)) names.plain_ = false;
+      }
     for (const WholePattern& pattern : wholePatterns_) {
       if (use == ProtectionUse::leftovers) break;
+      if (patternBelow(folder, pattern.path, pattern.wildFrom)) names.plain_ = false;
       const size_t slash = pattern.path.rfind('/');
       const std::string_view parent = std::string_view(pattern.path).substr(0, slash);
       const std::string_view last = std::string_view(pattern.path).substr(slash + 1);

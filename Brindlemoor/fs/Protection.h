@@ -61,9 +61,14 @@ class Protection {
     bool refuses(std::string_view name, std::string_view folded) const;
     // An entry of this name, compared folded, is refused too.
     void refuseFolded(std::string_view folded);
+    // Nothing of the table, nothing that stays whole and no Trash folder
+    // lies strictly below the folder: only names decide there, and in every
+    // folder below it that these names allow.
+    bool plain() const { return plain_; }
 
    private:
     friend class Protection;
+    bool plain_ = false;
     std::vector<std::string> folded_;   // places, the Trash
     std::vector<std::string> exact_;    // what stays whole: exact text
     std::vector<std::string> renamed_;  // secret stores, renamed copies refused

@@ -278,6 +278,10 @@ bool DatalessPredicate::isDataless(const FileStatus& status, const std::string& 
   return f && f(status, path);
 }
 
+bool DatalessPredicate::installed() {
+  return datalessFunction.load(std::memory_order_acquire) != nullptr;
+}
+
 void DatalessPredicate::setForTesting(Function f) {
   datalessFunction.store(f, std::memory_order_release);
 }

@@ -71,6 +71,9 @@ class DatalessPredicate {
  public:
   using Function = bool (*)(const FileStatus&, const std::string& path);
   static bool isDataless(const FileStatus& status, const std::string& path);
+  // Whether a predicate is installed: else no file is dataless, and a walk
+  // need not join a file's path to ask.
+  static bool installed();
   static void setForTesting(Function f);  // nullptr restores "never"
 };
 

@@ -175,9 +175,15 @@ class SpaceScanWalk {
     }
   }
 
+  // Leaves the file's path in scratchPath when it returns bytes enough to
+  // be a node or a big item; others are never joined.
   uint64_t accountFile(int dirfd, const char* name, const FileStatus& status, const std::string& folderPath) {
-    joinPathInto(state_.scratchPath, folderPath, name);
-    if (DatalessPredicate::isDataless(status, state_.scratchPath)) return 0;
+    bool joined = false;
+    if (DatalessPredicate::installed()) {
+      joinPathInto(state_.scratchPath, folderPath, name);
+      joined = true;
+      if (DatalessPredicate::isDataless(status, state_.scratchPath)) return 0;
+    }
     if (!state_.hardlinks->recordSighting(status)) return 0;
 
     const uint64_t bytes = status.allocatedBytes();
@@ -188,6 +194,7 @@ class SpaceScanWalk {
 
     const uint64_t minNodeBytes = options_.findings.minNodeBytes;
     if (bytes >= minNodeBytes || bytes >= scanner_.streamMinimumBytes) {
+      if (!joined) joinPathInto(state_.scratchPath, folderPath, name);
       const std::string& path = state_.scratchPath;
       if (bytes >= scanner_.streamMinimumBytes && bytes > state_.largestStreamed) {
         state_.largestStreamed = bytes;
@@ -215,11 +222,19 @@ class SpaceScanWalk {
   void report(const ProgressEvent& event) const { scanner_.report(event); }
 
   // The vault's checks of one entry's name and place (the checks of its
-  // kind follow where it is looked at). Leaves the entry's path in
-  // scratchPath and its folded form, when worked out, in foldedScratch.
-  void measureEntry(Frame& top, const char* name) {
-    joinPathInto(state_.scratchPath, top.path, name);
-    state_.entryDenied = state_.vault->deniesEntry(top.rules, state_.scratchPath, name, state_.foldedScratch);
+  // kind follow where it is looked at): by its name alone where the
+  // folder's rules tell, leaving it read in entryName; else by its path,
+  // left in scratchPath.
+  void measureEntry(Frame& top, const char* entryName) {
+    const std::string_view name(entryName);
+    const std::optional<bool> denied = state_.vault->judgeName(top.rules, name, state_.entryName);
+    state_.entryNameRead = denied.has_value();
+    if (denied) {
+      state_.entryDenied = *denied;
+    } else {
+      joinPathInto(state_.scratchPath, top.path, entryName);
+      state_.entryDenied = state_.vault->denyReasonForPath(state_.scratchPath).has_value();
+    }
     if (state_.entryDenied || isVersionControlFolderName(name)) top.walk.refused = true;
   }
 
@@ -292,9 +307,11 @@ class SpaceScanWalk {
     child.path = std::move(path);
     child.depth = top.depth + 1;
     child.latest = status->modified.seconds;
-    // measureEntry judged this entry and left its folded path.
+    // measureEntry judged this entry.
     if (state_.vault)
-      child.rules = state_.vault->childRules(top.rules, child.path, state_.entryDenied, state_.foldedScratch);
+      child.rules = state_.entryNameRead
+                        ? state_.vault->childRules(top.rules, child.path, state_.entryDenied, state_.entryName)
+                        : state_.vault->entryRules(child.path);
     state_.currentPath = child.path;
     stack.push_back(std::move(child));
   }
@@ -322,10 +339,9 @@ class SpaceScanWalk {
 
   void fileStep(Frame& top, const char* name, const FileStatus& status) {
     if (state_.vault && !top.walk.sensitiveFile) {
-      // measureEntry left this file's path and folded path.
-      const std::string& folded = state_.foldedScratch;
-      if (folded.empty() ? isPersonalContentPath(state_.scratchPath)
-                         : isPersonalContentFolded(folded, top.rules.personalMarkers))
+      // measureEntry left this file's name read, or its path.
+      if (state_.entryNameRead ? VaultPolicy::namesPersonalContent(top.rules, state_.entryName)
+                               : isPersonalContentPath(state_.scratchPath))
         top.walk.sensitiveFile = true;
     }
     const uint64_t bytes = accountFile(top.reader.fd(), name, status, top.path);
@@ -335,7 +351,8 @@ class SpaceScanWalk {
     if (top.depth >= options_.maxDepth || bytes < state_.floor || !offer(bytes)) return;
     SpaceNode node;
     node.name = name;
-    node.path = state_.scratchPath;  // the file's path, joined by accountFile
+    joinPathInto(state_.scratchPath, top.path, name);
+    node.path = state_.scratchPath;
     node.kind = SpaceNode::Kind::file;
     node.bytes = bytes;
     node.fileCount = 1;

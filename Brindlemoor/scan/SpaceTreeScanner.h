@@ -105,8 +105,11 @@ struct SpaceTreeScanner {
 
     // The vault's rules that each entry is measured by; nullptr measures nothing.
     const VaultPolicy* vault = nullptr;
-    std::string foldedScratch;
     bool entryDenied = false;  // what the vault's rules said of the last entry measured
+    // The last entry measured as the judge read its name, when its name
+    // alone told (else its path is in scratchPath).
+    bool entryNameRead = false;
+    VaultPolicy::EntryName entryName;
     // Idle workers take subfolders from here; nullptr walks alone.
     SpaceWorkSharing* sharing = nullptr;
     // Item results finished by this worker.

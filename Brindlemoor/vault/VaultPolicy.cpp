@@ -19,6 +19,23 @@
 #include "vault/VaultRules.h"
 
 namespace bm {
+namespace {
+
+// Where the entries of the folder of `rules` (its folded path set) are
+// looked at for markers of personal content; `parent`: the fast rules of
+// the folder holding it, whose path begins its own.
+void findPersonalMarkers(VaultPolicy::EntryRules& rules, const VaultPolicy::EntryRules* parent) {
+  if (parent && parent->personalPath) {
+    rules.personalPath = true;
+    rules.personalMarkers = 0;
+    return;
+  }
+  const size_t from = parent ? parent->personalMarkers : 0;
+  rules.personalMarkers = personalContentMarkerStart(rules.folded, from);
+  rules.personalPath = holdsPersonalContentMarkerBelow(rules.folded, from);
+}
+
+}  // namespace
 
 VaultPolicy::VaultPolicy(std::shared_ptr<const PathPolicy> paths, std::vector<std::string> systemRoots,
                          VCSIgnoreCheck vcsIgnore)
@@ -71,6 +88,8 @@ bool VaultPolicy::namesRefusedIn(EntryRules& rules, const std::string& folder, b
   std::optional<Protection::EntryNames> names = paths_->protection().entryNames(folder, ProtectionUse::vault, allowed);
   if (!names) return false;
   rules.names = std::move(*names);
+  rules.plain = rules.names.plain() &&
+                !(homeBelowSystemRoot_ && foldedHome_ != rules.folded && pathIsWithin(foldedHome_, rules.folded));
   // A system folder's parent holds it as an entry; below the home's, none
   // lies (nor above the home when it lies in one).
   if (!homeBelowSystemRoot_ || !pathIsWithin(rules.folded, foldedHome_))
@@ -79,6 +98,8 @@ bool VaultPolicy::namesRefusedIn(EntryRules& rules, const std::string& folder, b
       if (slash != std::string::npos && std::string_view(root).substr(0, slash) == rules.folded)
         rules.names.refuseFolded(std::string_view(root).substr(slash + 1));
     }
+  for (const std::string& root : foldedSystemRoots_)
+    if (rules.plain && root != rules.folded && pathIsWithin(root, rules.folded)) rules.plain = false;
   return true;
 }
 
@@ -96,7 +117,7 @@ VaultPolicy::EntryRules VaultPolicy::entryRules(const std::string& folder) const
     return rules;
   }
   rules.fast = true;
-  rules.personalMarkers = personalContentMarkerStart(rules.folded);
+  findPersonalMarkers(rules, nullptr);
   return rules;
 }
 
@@ -106,35 +127,66 @@ VaultPolicy::EntryRules VaultPolicy::childRules(const EntryRules& parent, const 
     return entryRules(child);
   EntryRules rules;
   rules.folded = folded;
-  if (parent.refusesAll)
+  if (parent.refusesAll) {
     rules.refusesAll = true;
-  else if (!namesRefusedIn(rules, child, true))
+  } else if (parent.plain) {
+    // Nothing below the parent is refused for its place: neither below
+    // this folder, which its name did not refuse.
+    rules.names = parent.names;
+    rules.plain = true;
+  } else if (!namesRefusedIn(rules, child, true)) {
     return entryRules(child);
+  }
   rules.fast = true;
-  rules.personalMarkers = personalContentMarkerStart(rules.folded);
+  findPersonalMarkers(rules, &parent);
   return rules;
+}
+
+VaultPolicy::EntryRules VaultPolicy::childRules(const EntryRules& parent, const std::string& child, bool denied,
+                                                const EntryName& name) const {
+  std::string folded;
+  if (parent.fast) {
+    folded.reserve(parent.folded.size() + 1 + name.folded().size());
+    folded.append(parent.folded).append(1, '/').append(name.folded());
+  }
+  return childRules(parent, child, denied, folded);
+}
+
+std::optional<bool> VaultPolicy::judgeName(const EntryRules& rules, std::string_view name, EntryName& entry) const {
+  // NAME_MAX: no entry's name is longer.
+  if (!rules.fast || name.empty() || name.size() > sizeof entry.text_ - 1) return std::nullopt;
+  // ASCII folds byte by byte.
+  char* out = entry.text_;
+  for (const char c : name) {
+    if (static_cast<unsigned char>(c) >= 0x80) return std::nullopt;
+    *out++ = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+  }
+  entry.size_ = name.size();
+  const bool denied = rules.refusesAll || rules.names.refuses(name, entry.folded());
+  // The vault's names refuse every name that names secrets.
+  entry.namesNoSecret_ = !denied;
+  return denied;
+}
+
+bool VaultPolicy::namesPersonalContent(const EntryRules& rules, const EntryName& entry) {
+  // A marker in the entry's path either stands in its folder's path and
+  // the "/" after it, or in its name: only "/databases/" holds a "/".
+  return rules.personalPath || isPersonalContentName(entry.folded(), entry.namesNoSecret_);
 }
 
 bool VaultPolicy::deniesEntry(const EntryRules& rules, const std::string& child, std::string_view name,
                               std::string& folded) const {
-  if (!rules.fast || child.size() != rules.folded.size() + 1 + name.size()) {
+  EntryName entry;
+  std::optional<bool> denied;
+  if (child.size() == rules.folded.size() + 1 + name.size()) denied = judgeName(rules, name, entry);
+  if (!denied) {
     folded.clear();
     return denyReasonForPath(child).has_value();
   }
-  // ASCII folds byte by byte: the folder's folded path, "/" and the name.
   folded.assign(rules.folded);
   folded += '/';
-  const size_t start = folded.size();
-  folded += name;
-  for (size_t i = start; i < folded.size(); ++i) {
-    const char c = folded[i];
-    if (static_cast<unsigned char>(c) >= 0x80) {
-      folded.clear();
-      return denyReasonForPath(child).has_value();
-    }
-    if (c >= 'A' && c <= 'Z') folded[i] = static_cast<char>(c - 'A' + 'a');
-  }
-  return rules.refusesAll || rules.names.refuses(name, std::string_view(folded).substr(start));
+  folded += entry.folded();
+  return *denied;
 }
 
 std::string VaultPolicy::expandTilde(const std::string& path) const {

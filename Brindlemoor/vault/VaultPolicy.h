@@ -40,6 +40,24 @@ class VaultPolicy {
     bool refusesAll = false;       // the folder is refused for a reason all it holds shares
     Protection::EntryNames names;  // else: what of its entries is refused, by name
     size_t personalMarkers = 0;    // where isPersonalContentFolded looks for markers
+    // The folded path followed by "/" holds a marker of personal content:
+    // so does every path below the folder.
+    bool personalPath = false;
+    // Nothing below the folder is refused for its place (the names' plain
+    // and no system folder): a subfolder its names allow takes these rules.
+    bool plain = false;
+  };
+  // One entry's name as the judge reads it: lower-cased, on the stack.
+  // Filled by judgeName.
+  class EntryName {
+   public:
+    std::string_view folded() const { return {text_, size_}; }
+
+   private:
+    friend class VaultPolicy;
+    char text_[256];
+    size_t size_ = 0;
+    bool namesNoSecret_ = false;  // the judge's names found it names no secret
   };
   // One open folder on the walk's stack.
   struct Pending {
@@ -89,10 +107,19 @@ class VaultPolicy {
   // parent's rules where they tell, without judging the whole path again.
   EntryRules childRules(const EntryRules& parent, const std::string& child, bool denied,
                         const std::string& folded) const;
+  // The same for a subfolder whose name judgeName read as `name`.
+  EntryRules childRules(const EntryRules& parent, const std::string& child, bool denied, const EntryName& name) const;
   // Whether denyReasonForPath refuses `child`, which is the folder's path,
   // "/" and `name`. `folded` is scratch space, left holding the child's
   // folded path, or empty when the check took the whole path.
   bool deniesEntry(const EntryRules& rules, const std::string& child, std::string_view name, std::string& folded) const;
+  // The same judged by the name alone, reading it into `entry`; nothing
+  // where the name cannot tell (the folder's rules are not fast, the name
+  // is not plain ASCII or longer than a name can be): then the whole path
+  // is judged. No allocation.
+  std::optional<bool> judgeName(const EntryRules& rules, std::string_view name, EntryName& entry) const;
+  // Whether isPersonalContentPath holds for the entry judgeName read.
+  static bool namesPersonalContent(const EntryRules& rules, const EntryName& entry);
 
   // Judges one requested path ("~" already expanded). Never throws, never
   // changes anything on disk. A folder `measured` holds completely is judged

@@ -434,8 +434,9 @@ TEST(ProtectionTest, PersonalContentByItsNames) {
   }
 }
 
-// A walk works out once per folder where the markers may begin below it:
-// an entry is judged the same as its whole path would be.
+// A walk works out once per folder where the markers may begin below it,
+// or whether every path below holds one: an entry is judged the same as its
+// whole path would be, by its path from there or by its name alone.
 TEST(ProtectionTest, MarkersBelowAFolderAreFoundFromItsStart) {
   const char* folders[] = {"/home/a/Projects",
                            "/home/a/.cache/huggingface/tokenizers",
@@ -444,13 +445,16 @@ TEST(ProtectionTest, MarkersBelowAFolderAreFoundFromItsStart) {
                            "/home/a/x/local",
                            "/home/a/mytoken",
                            "/"};
-  const char* names[] = {"x.bin", "token", "izer.json", "storage", "en", "databases", "cookies.sqlite", "notes.txt"};
+  const char* names[] = {"x.bin",     "token",          "izer.json", "storage",      "en",
+                         "databases", "cookies.sqlite", "notes.txt", "tokenizer.py", "mytokens"};
   for (const char* folder : folders) {
     const std::string folded = Protection::folded(folder);
     const size_t from = personalContentMarkerStart(folded);
     for (const char* name : names) {
       const std::string child = (std::string(folder) == "/" ? std::string() : folded) + "/" + name;
       EXPECT_EQ(isPersonalContentFolded(child, from), isPersonalContentFolded(child)) << child;
+      EXPECT_EQ(holdsPersonalContentMarkerBelow(folded) || isPersonalContentName(name), isPersonalContentFolded(child))
+          << child;
     }
   }
 }

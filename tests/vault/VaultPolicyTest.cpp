@@ -18,6 +18,7 @@
 #include "fs/ProtectedPlaces.h"
 #include "platform/CloneAttributes.h"
 #include "platform/HomePaths.h"
+#include "platform/Unicode.h"
 #include "support/FixturePaths.h"
 #include "support/ScopedMount.h"
 #include "support/TempTree.h"
@@ -172,6 +173,222 @@ TEST(VaultPolicyRulesTest, AFoldersRulesJudgeItsEntriesAsTheWholePath) {
   EXPECT_FALSE(policy.entryRules("/home/a/Caf\xc3\xa9").fast);
 }
 
+// What a walk asks of every entry, its name read against the folder's
+// rules, answers as the whole path does; and a subfolder's rules worked
+// out from its parent's are the ones its own path gives.
+void expectNamesJudgeAsPaths(const VaultPolicy& policy, const std::string& folder, const VaultPolicy::EntryRules& rules,
+                             std::string_view name) {
+  const std::string child = folder == "/" ? "/" + std::string(name) : folder + "/" + std::string(name);
+  VaultPolicy::EntryName entry;
+  const std::optional<bool> denied = policy.judgeName(rules, name, entry);
+  // Every plain ASCII name of a folder whose path tells is read alone.
+  const bool ascii = !containsNonASCII(name) && name.size() <= 255;
+  EXPECT_EQ(denied.has_value(), rules.fast && ascii) << child;
+  if (!denied) return;
+  EXPECT_EQ(*denied, policy.denyReasonForPath(child).has_value()) << child;
+  EXPECT_EQ(entry.folded(), foldedPath(std::string(name))) << child;
+  EXPECT_EQ(VaultPolicy::namesPersonalContent(rules, entry), isPersonalContentPath(child)) << child;
+  const VaultPolicy::EntryRules derived = policy.childRules(rules, child, *denied, entry);
+  const VaultPolicy::EntryRules own = policy.entryRules(child);
+  EXPECT_EQ(derived.fast, own.fast) << child;
+  if (!derived.fast || !own.fast) return;
+  EXPECT_EQ(derived.folded, own.folded) << child;
+  EXPECT_EQ(derived.refusesAll, own.refusesAll) << child;
+  EXPECT_EQ(derived.plain, own.plain) << child;
+  EXPECT_EQ(derived.personalPath, own.personalPath) << child;
+  EXPECT_EQ(derived.personalMarkers, own.personalMarkers) << child;
+}
+
+TEST(VaultPolicyRulesTest, AnEntrysNameAloneIsJudgedAsItsWholePath) {
+  const std::string longName(255, 'n');
+  const std::string tooLong(256, 'n');
+  const std::string longSecret = std::string(250, 'n') + ".pem";
+  const std::string folders[] = {
+      "/home/a",
+      "/home/a/Projects/atlas/src/lib/deep/deeper",
+      "/home/a/Projects/app/databases",
+      "/home/a/Projects/app/Local Storage/leveldb",
+      "/home/a/Projects/service",
+      "/home/a/Projects/tok",
+      "/home/a/.config",
+      "/home/a/.config/obsidian",
+      "/home/a/.local/share",
+      "/home/a/.local/share/x",
+      "/home/a/snap",
+      "/home/a/snap/signal",
+      "/home/a/snap/signal/725",
+      "/home/a/snap/signal/725/other",
+      "/home/a/Projects/snap/signal/725",
+      "/home/a/.var/app/org.x.Y",
+      "/home/a/.ssh",
+      "/home/A",
+      "/home",
+      "/srv/data/" + std::string(40, 'p'),
+      "/usr/share",
+  };
+  const std::string names[] = {
+      // Plain names, and the forms other cases and scripts fold to.
+      "notes.txt",
+      "NOTES.TXT",
+      "f12.dat",
+      "d3",
+      "a",
+      "Caf\xc3\xa9",
+      "CAF\xc3\x89",
+      "A\xcc\x81",
+      "\xe2\x84\xaa"
+      "eychain",  // a Kelvin sign, "keychain" once folded
+      "\xc5\xbf"
+      "ecret",
+      "Stra\xc3\x9f"
+      "e.pdf",
+      // Secret names and the names beside them.
+      ".ssh",
+      ".SSH",
+      ".ssh.bak",
+      ".ssh-",
+      ".ssh_old",
+      ".ssh~",
+      ".sshx",
+      ".ssh0",
+      ".sshfs",
+      ".gnupg-2019",
+      ".Kube.old",
+      ".env",
+      ".ENV",
+      ".envrc",
+      ".env.local",
+      "prod.env",
+      "prod.Env.local",
+      "a.env.",
+      ".env.",
+      "x.envy",
+      "wallet.dat",
+      "Wallet.DAT",
+      "wallet.da",
+      "backup",
+      "Backups",
+      "backupss",
+      "id_rsa",
+      "ID_RSA.pub",
+      "id_rs",
+      "id_ed25519-cert",
+      "x.pem",
+      "X.PEM",
+      "x.pe",
+      "x.pemm",
+      ".pem",
+      "x.keychain-db",
+      "x.keychain-d",
+      "x.kdbx",
+      "x.p12",
+      longSecret,
+      "token",
+      "TOKEN",
+      "tokens",
+      "tokenss",
+      "toke",
+      "my-token",
+      "my_token",
+      "mytoken",
+      "token1",
+      "secret",
+      "Secrets",
+      "secretss",
+      "credential",
+      "credentials",
+      "keychain",
+      "keychains",
+      "aws_secrets",
+      // Personal content: markers, words and extensions at their edges.
+      "cookies",
+      "Cookies.sqlite",
+      "indexeddb",
+      "IndexedDB",
+      "leveldb",
+      "Local Storage",
+      "local storag",
+      "Service Worker",
+      "session storage",
+      "tokenizer.json",
+      "tokenise.py",
+      "tokenisation",
+      "tokenz",
+      "databases",
+      "x.jpg",
+      "X.JPEG",
+      "x.jp",
+      ".jpg",
+      "x.",
+      "..x",
+      "a.ai",
+      "a.a",
+      "a.numbers",
+      "a.numbersx",
+      "a.sqlite",
+      "a.sqlit",
+      "a.db",
+      "a.d",
+      "tax",
+      "ta",
+      "Tax 2023.txt",
+      "taxes",
+      "resume.txt",
+      "passports",
+      "exporter",
+      "config.json",
+      "Config.JSON",
+      "config.jsonc",
+      "x.tar.gz",
+      // Library markers, places and what stays whole.
+      "x.photoslibrary",
+      "X.SPARSEBUNDLE",
+      "x.lrcat",
+      "x.lrca",
+      ".lrcat",
+      "a.lrdata-old",
+      "Documents",
+      "documents",
+      "Nextcloud",
+      ".config",
+      ".local",
+      "share",
+      "state",
+      "Trash",
+      "snap",
+      "725",
+      "common",
+      ".mozilla",
+      "config",
+      "data",
+      "google-chrome",
+      "keyrings",
+      "keyrings.old",
+      "usr",
+      "home",
+      "a",
+      "lib",
+      longName,
+      tooLong,
+  };
+  for (const VaultPolicy& policy : {VaultPolicy(test::pathsOf("/home/a"), systemFolders(), VCSIgnoreCheck{}),
+                                    VaultPolicy(test::pathsOf("/var/home/a"), systemFolders(), VCSIgnoreCheck{})}) {
+    for (const std::string& folder : folders) {
+      const VaultPolicy::EntryRules rules = policy.entryRules(folder);
+      for (const std::string& name : names) expectNamesJudgeAsPaths(policy, folder, rules, name);
+    }
+  }
+  // Deep below a folder with nothing of the table below it, the rules come
+  // from the parent's alone.
+  const VaultPolicy policy(test::pathsOf("/home/a"), systemFolders(), VCSIgnoreCheck{});
+  EXPECT_TRUE(policy.entryRules("/home/a/Projects/atlas/src/lib/deep/deeper").plain);
+  EXPECT_TRUE(policy.entryRules("/home/a/snap/signal/725/other").plain);
+  EXPECT_FALSE(policy.entryRules("/home/a/snap/signal/725").plain);
+  EXPECT_FALSE(policy.entryRules("/home/a/.local").plain);
+  EXPECT_FALSE(policy.entryRules("/home/a").plain);
+  EXPECT_FALSE(policy.entryRules("/home").plain);
+}
+
 TEST(VaultPolicyRulesTest, AFolderFingerprintListsItsEntriesByCodePoint) {
   struct Case {
     std::vector<std::string> names;
@@ -255,7 +472,8 @@ TEST_F(VaultPolicyTest, LinuxPersonalFoldersAndTheTrashAreRefused) {
 
 // Every folder of a home with many protected shapes, judged once for its
 // entries as the walks judge them: each entry gets the answer of its whole
-// path, and its folded path is the one the personal checks read. Asked of
+// path, by its folded path or by its name alone, and its folded path is the
+// one the personal checks read. Asked of
 // the home's own policy (the home below /tmp, a system folder), of one that
 // leaves /tmp out, and of another home's, where all of it is a system
 // folder's.
@@ -311,8 +529,27 @@ TEST_F(VaultPolicyTest, EveryEntryOfAFixtureHomeIsJudgedByItsFolderAsByItsWholeP
       ".var/app/org.mozilla.Thunderbird/.thunderbird/p/Mail",
       "Caf\xc3\xa9/x.txt",
       "Projects/R\xc3\xa9sum\xc3\xa9.txt",
+      // Deep below folders with nothing of the table below them, and the
+      // markers of personal content across a folder's end.
+      "Projects/a/b/c/d/e/notes.txt",
+      "Projects/a/b/c/d/e/.env.production",
+      "Projects/a/b/c/Local Storage/leveldb/000003.log",
+      "Projects/a/b/service worker/x.js",
+      "Projects/a/tok/enizer.json",
+      "Projects/a/snap/x/1/.config/y",
+      "Projects/a/\xe2\x84\xaa"
+      "eychain/x",
+      "Projects/a/CREDENTIALS/x",
+      "Projects/a/IMG_0001.JPG",
+      "snap/signal-desktop/725/other/deeper/x",
+      ".local/share/app/sub/x",
+      "Projects/media/music/song.flac",
+      "Projects/media/other.txt",
   };
   for (const char* file : files) tree.file(std::string("home/") + file, "x");
+  // A user folder two levels down, no folder that stays whole above it.
+  tree.file("home/.config/user-dirs.dirs",
+            "XDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\nXDG_MUSIC_DIR=\"$HOME/Projects/media/music\"\n");
   const VaultPolicy policies[] = {
       VaultPolicy(homePolicy(), systemFolders(), VCSIgnoreCheck{}),
       VaultPolicy(homePolicy(), fixtureSystemRoots(), VCSIgnoreCheck{}),
@@ -333,6 +570,8 @@ TEST_F(VaultPolicyTest, EveryEntryOfAFixtureHomeIsJudgedByItsFolderAsByItsWholeP
             const bool denied = judged.deniesEntry(rules, child, name, folded);
             EXPECT_EQ(denied, judged.denyReasonForPath(child).has_value())
                 << child << " in the home of " << judged.home();
+            // As the space scan asks: the name alone.
+            expectNamesJudgeAsPaths(judged, folder, rules, name);
             if (!folded.empty()) {
               EXPECT_EQ(folded, foldedPath(child)) << child;
               EXPECT_EQ(isPersonalContentFolded(folded, rules.personalMarkers), isPersonalContentPath(child)) << child;
