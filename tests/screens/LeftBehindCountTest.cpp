@@ -44,7 +44,7 @@ class LeftBehindCountTest : public test::SweepModelFixture {
     apps->keep("com.tiny.One", "flatpak_data", 2 * kMiB);
     apps->keep("com.tiny.Two", "flatpak_data", 3 * kMiB);
     apps->keep("org.gone.Editor", "flatpak_data", 5 * kMiB);
-    apps->keep("org.small.Trace", "flatpak_data", 8 * 1024);
+    apps->keep("org.gone.Trace", "flatpak_data", 8 * 1024);
   }
   void TearDown() override {
     uninstall.reset();
@@ -73,9 +73,10 @@ class LeftBehindCountTest : public test::SweepModelFixture {
     sweepModel = std::make_unique<SweepModel>(
         DistributionMode::direct, &prefs, [] { return std::set<std::string>{}; }, env);
 
-    AppScanner::Environment scanning{test::pathsOf(apps->home()), {}, {}, std::nullopt};
+    const AppsEnvironment appsSide = appsEnvironment();
+    AppScanner::Environment scanning{appsSide.paths, {}, {}, std::nullopt};
     scanning.folders = linux->folders();
-    UninstallViewModel::Environment appsEnv = UninstallViewModel::Environment::over(appsEnvironment(), scanning);
+    UninstallViewModel::Environment appsEnv = UninstallViewModel::Environment::over(appsSide, scanning);
     appsEnv.runInBackground = [this](std::function<void()> work) { appWorkers.submit(std::move(work)); };
     appsEnv.workCenter = &center;
     uninstall = std::make_unique<UninstallViewModel>(appsEnv);
