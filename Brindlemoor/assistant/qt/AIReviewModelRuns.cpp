@@ -274,10 +274,11 @@ void AIReviewModel::dropMovedPaths(const std::set<std::string>& movedPaths) {
     std::map<std::string, std::set<std::string>> taken;
     for (const VerifiedSuggestion& suggestion : result.suggestions)
       if (std::set<std::string> by = takenBy(suggestion); !by.empty()) taken[suggestion.entryID] = std::move(by);
-    if (taken.empty()) continue;
-    auto aside = setAside_.find(root);
-    if (aside == setAside_.end()) aside = setAside_.emplace(root, SetAside{result.suggestions, {}}).first;
-    for (auto& [entry, by] : taken) aside->second.takenBy[entry].merge(by);
+    if (!taken.empty()) {
+      auto aside = setAside_.find(root);
+      if (aside == setAside_.end()) aside = setAside_.emplace(root, SetAside{result.suggestions, {}}).first;
+      for (auto& [entry, by] : taken) aside->second.takenBy[entry].merge(by);
+    }
     std::erase_if(result.suggestions,
                   [&](const VerifiedSuggestion& suggestion) { return taken.contains(suggestion.entryID); });
     writeState(root, std::move(state));
