@@ -73,9 +73,9 @@ LiveReactions::LiveReactions(WindowModels& models, WindowState& state, QObject* 
   appsItemsBack_ = appsItemsBack(models_.journal().entries());
   journalObserver_ = models_.journal().addObserver([self = QPointer<LiveReactions>(this)] {
     postToMainThread(self, [self] {
-      if (!self || self->appsCheckQueued_) return;
-      self->appsCheckQueued_ = true;
-      QMetaObject::invokeMethod(self, &LiveReactions::appsMayHaveComeBack, Qt::QueuedConnection);
+      if (!self || self->journalCheckQueued_) return;
+      self->journalCheckQueued_ = true;
+      QMetaObject::invokeMethod(self, &LiveReactions::journalChanged, Qt::QueuedConnection);
     });
   });
 }
@@ -84,9 +84,12 @@ LiveReactions::~LiveReactions() {
   if (journalObserver_) models_.journal().removeObserver(*journalObserver_);
 }
 
-void LiveReactions::appsMayHaveComeBack() {
-  appsCheckQueued_ = false;
-  const int64_t now = appsItemsBack(models_.journal().entries());
+void LiveReactions::journalChanged() {
+  journalCheckQueued_ = false;
+  const std::vector<JournalEntry> entries = models_.journal().entries();
+  // Suggestions a move took are offered again once it is all back.
+  models_.assistantReview().offerAgainWhatCameBack(entries);
+  const int64_t now = appsItemsBack(entries);
   const bool more = now > appsItemsBack_;
   appsItemsBack_ = now;
   if (more) reactions_.appsCameBack();

@@ -60,7 +60,8 @@ class LiveReactions : public QObject, public ReactionWorld {
   void catalogDateMayHaveChanged();
   void appsTotalMayHaveChanged();
   void saveApplicationsBytes();
-  void appsMayHaveComeBack();
+  // Something was moved, put back or emptied.
+  void journalChanged();
 
   WindowModels& models_;
   WindowState& state_;
@@ -79,7 +80,7 @@ class LiveReactions : public QObject, public ReactionWorld {
   QObject* watchedApps_ = nullptr;
   // Items of uninstall and leftovers moves put back so far, in the journal.
   int64_t appsItemsBack_ = 0;
-  bool appsCheckQueued_ = false;  // one count per event-loop turn
+  bool journalCheckQueued_ = false;  // one look per event-loop turn
   std::optional<uint64_t> journalObserver_;
 };
 

@@ -6,8 +6,10 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "platform/Date.h"
+#include "vault/JournalEntry.h"
 
 class QWidget;
 
@@ -79,6 +81,7 @@ class AssistantReviewSeam : public QObject {
   virtual void clearAutomaticProgress() {}
   virtual void cancelAutomaticReview() {}
   virtual void dropMovedPaths(const std::set<std::string>&) {}
+  virtual void offerAgainWhatCameBack(const std::vector<JournalEntry>&) {}
   virtual bool hasSuggestions() const { return false; }
   // The review model behind the seam (null: none), for the screens that
   // tick and move its suggestions.

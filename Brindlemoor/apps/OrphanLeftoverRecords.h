@@ -63,6 +63,14 @@ struct OrphanLeftoverEntry {
   bool operator==(const OrphanLeftoverEntry&) const = default;
 };
 
+// Less than this left behind by a removed app is a small trace: the Apps
+// list keeps it apart, and no count of the removed apps that left files
+// behind (the Apps list's, the Sweep's, Today's) includes it.
+inline constexpr uint64_t kSmallLeftBehindBytes = 1'048'576;
+inline bool isSmallTrace(uint64_t leftBytes) {
+  return leftBytes < kSmallLeftBehindBytes;
+}
+
 // The entries of one app.
 struct OrphanLeftoverGroup {
   std::string appId;  // the first entry's

@@ -261,7 +261,11 @@ UninstallService::RecycleOutcome UninstallService::uninstallApp(const InstalledA
       outcome.notes.push_back(recheck.note.value_or(Note{NoteKind::notRechecked, item.path, {}, {}, {}}));
       continue;
     }
-    data.push_back(checkedItem(*recheck.path, *recheck.token, item.bytes, std::nullopt));
+    // An AppImage's menu entry and its icon are the app's, not its data:
+    // journalled under the app's name, so "Its data" counts only data.
+    const bool appsOwn = item.locationId == "menu_entry" || item.locationId == "menu_icon";
+    data.push_back(
+        checkedItem(*recheck.path, *recheck.token, item.bytes, appsOwn ? std::optional(app.name) : std::nullopt));
   }
   if (data.empty()) return outcome;
   const MoveRecord& record = move(std::move(data), request, outcome);

@@ -18,10 +18,7 @@ struct CleanResult {
   std::optional<std::string> logPath;
   uint64_t durationMs = 0;
   uint64_t freeableBytes = 0;  // never more than bytesRemoved
-  // Catalogue locations of which anything moved: the unit the Sweep's
-  // selection counts, where filesRemoved counts every path.
-  uint64_t locationsMoved = 0;
-  MoveRecord record;  // the mover's record; empty when nothing was to move
+  MoveRecord record;           // the mover's record; empty when nothing was to move
   bool operator==(const CleanResult&) const = default;
 };
 

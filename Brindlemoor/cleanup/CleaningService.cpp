@@ -1,7 +1,6 @@
 #include "cleanup/CleaningService.h"
 
 #include <chrono>
-#include <set>
 #include <stdexcept>
 
 #include "base/Cancellation.h"
@@ -136,8 +135,7 @@ CleanResult CleaningService::clean(const std::vector<Target>& targets, const Jou
   }
   if (stop.stop_requested()) throw CleaningError::cancelled();
   std::vector<CleanError> errors = plan.errors;
-  if (move.items.empty())
-    return CleanResult{0, 0, std::move(errors), std::nullopt, elapsedMilliseconds(start), 0, 0, {}};
+  if (move.items.empty()) return CleanResult{0, 0, std::move(errors), std::nullopt, elapsedMilliseconds(start), 0, {}};
 
   move.trash = trash_;
   if (journal) {
@@ -158,14 +156,8 @@ CleanResult CleaningService::clean(const std::vector<Target>& targets, const Jou
   uint64_t freeableBytes = record.freeableBytes;
   if (moved == plan.paths.size()) freeableBytes = std::max(plan.plannedFreeableBytes, freeableBytes);
   freeableBytes = std::min(freeableBytes, record.movedBytes);
-  // The record keeps the order of the plan: each moved path counts for its
-  // location once.
-  std::set<std::string> locations;
-  for (size_t i = 0; i < record.items.size() && i < plan.paths.size(); ++i)
-    if (record.items[i].kind == MoveItemKind::moved)
-      locations.insert(plan.paths[i].targetID.value_or(plan.paths[i].url));
-  return CleanResult{record.movedBytes,          moved,         std::move(errors), std::nullopt,
-                     elapsedMilliseconds(start), freeableBytes, locations.size(),  record};
+  return CleanResult{record.movedBytes, moved, std::move(errors), std::nullopt, elapsedMilliseconds(start),
+                     freeableBytes,     record};
 }
 
 CleaningService::Engine liveCleaningEngine(std::shared_ptr<const PathPolicy> paths) {

@@ -66,7 +66,9 @@ struct SweepTile {
   // The apps whose caches the tile holds: those measured above zero, or
   // without a per-app split the measured targets.
   int64_t appCount() const;
-  // Removed apps behind the leftover groups, counted once per vendor prefix.
+  // The removed apps that left files behind, as the Apps list counts them:
+  // each app once (its identifier folded), small traces not counted.
+  std::set<std::string> removedAppIds() const;
   int64_t distinctAppCount() const;
   // How the leftover groups were tied to their apps, lower-case: by app ID,
   // and for a gone AppImage by a name Brindlemoor recorded while it was

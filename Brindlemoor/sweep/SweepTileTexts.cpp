@@ -1,5 +1,6 @@
 #include <algorithm>
 
+#include "apps/OrphanLeftoverRecords.h"
 #include "platform/Unicode.h"
 #include "sweep/SweepTile.h"
 #include "sweep/TextPieces.h"
@@ -66,15 +67,18 @@ int64_t SweepTile::appCount() const {
   return count;
 }
 
+std::set<std::string> SweepTile::removedAppIds() const {
+  // A later group of the same app stands for it, as on the Apps list.
+  std::map<std::string, uint64_t> left;
+  for (const SweepLeftoverGroup& group : orphans) left[foldedForComparison(group.appId)] = group.bytes;
+  std::set<std::string> apps;
+  for (const auto& [app, bytes] : left)
+    if (!isSmallTrace(bytes)) apps.insert(app);
+  return apps;
+}
+
 int64_t SweepTile::distinctAppCount() const {
-  std::set<std::string> vendors;
-  for (const SweepLeftoverGroup& group : orphans) {
-    const std::vector<std::string> pieces = nonEmptyPieces(lowercased(group.appId), '.');
-    std::string vendor = pieces.empty() ? std::string() : pieces[0];
-    if (pieces.size() > 1) vendor += "." + pieces[1];
-    vendors.insert(vendor);
-  }
-  return static_cast<int64_t>(vendors.size());
+  return static_cast<int64_t>(removedAppIds().size());
 }
 
 std::string SweepTile::leftoversMatchText() const {

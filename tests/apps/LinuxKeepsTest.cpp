@@ -2,7 +2,9 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <map>
 #include <ostream>
+#include <set>
 
 #include "apps/AppScanner.h"
 #include "apps/AppsTestSupport.h"
@@ -140,6 +142,56 @@ TEST_F(LinuxKeepsTest, AnAppImageAndItsDataGoToTheTrashAndComeBackWhole) {
   EXPECT_EQ(back.restoredIDs.size(), 5u);
   for (const std::string& path : before) EXPECT_EQ(lstatIdentityToken(path), identity[path]) << path;
   EXPECT_EQ(test::readFile(fixture.home() + "/.config/obsidian/obsidian.json"), "{\"vaults\":{}}");
+}
+
+// An AppImage's menu entry and its icon go to the Trash with the app, under
+// its name: the "Its data" group holds only what the app kept, and for an
+// app that kept nothing there is no such group claiming a few KB.
+TEST_F(LinuxKeepsTest, AnAppImagesMenuEntryAndIconGoWithTheAppNotAsItsData) {
+  linux.addAppImage({.file = "Tool-1.0.AppImage",
+                     .bytes = 40000,
+                     .entryName = "Tool",
+                     .entryStem = "appimagekit_77aa-Tool",
+                     .icon = "png"});
+  linux.addAppImage({.file = "Obsidian-1.6.7.AppImage",
+                     .bytes = 90000,
+                     .entryName = "Obsidian",
+                     .entryStem = "appimagekit_0f3a-Obsidian",
+                     .icon = "png"});
+  fixture.tree().sizedFile("home/.config/obsidian/Cache/data_1", 20000);
+  const std::vector<InstalledApp> apps = installed();
+  UninstallService service(environment());
+  service.setInstalledApps(apps);
+  struct Case {
+    const char* identifier;
+    const char* name;
+    std::set<std::string> groups;
+  };
+  for (const Case& c :
+       {Case{"appimage.tool", "Tool", {"Tool"}}, Case{"appimage.obsidian", "Obsidian", {"Obsidian", "Its data"}}}) {
+    const InstalledApp installedApp = app(apps, c.identifier);
+    const LeftoverScanResult scan = service.scanLeftovers(installedApp, {}, {});
+    std::map<std::string, std::string> tokens;
+    uint64_t dataBytes = 0;
+    for (const Leftover& leftover : scan.leftovers) {
+      tokens[leftover.path] = *leftover.identityToken;
+      if (leftover.locationId != "menu_entry" && leftover.locationId != "menu_icon") dataBytes += leftover.bytes;
+    }
+    ASSERT_TRUE(std::any_of(scan.leftovers.begin(), scan.leftovers.end(), [](const Leftover& leftover) {
+      return leftover.locationId == "menu_entry";
+    })) << c.name;
+    const UninstallService::RecycleOutcome outcome =
+        service.uninstallApp(installedApp, true, scan.leftovers, installedApp.fileIdentity, tokens,
+                             UninstallService::JournalRequest{std::string("Uninstalled ") + c.name,
+                                                              JournalEntry::Kind::uninstall, "Its data"});
+    ASSERT_TRUE(outcome.appMoved) << c.name;
+    ASSERT_EQ(outcome.movedPaths.size(), scan.leftovers.size() + 1) << c.name;
+    const JournalEntry entry = *world.journal.entry(*outcome.journalEntryID);
+    const std::vector<std::string> groups = entry.groups();
+    EXPECT_EQ(std::set<std::string>(groups.begin(), groups.end()), c.groups) << c.name;
+    EXPECT_EQ(groups.front(), c.name);
+    EXPECT_EQ(entry.remainingBytesInGroup("Its data"), dataBytes) << c.name;
+  }
 }
 
 TEST_F(LinuxKeepsTest, AnAppImageMovesOnlyFromAnAppImageFolderAsTheFileThatWasRead) {

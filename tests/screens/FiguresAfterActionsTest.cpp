@@ -177,8 +177,9 @@ TEST_F(FiguresAfterActionsTest, EveryPageFollowsMovesPutBacksAndTheEmptiedTrash)
   EXPECT_EQ(m().spaceTree()->root.bytes, scanned.root.bytes - pipBytes - buildBytes);
 }
 
-// A Sweep moves a cache location path by path; the move, the Reclaim
-// moment, Put Back and Activity all count it once, as the selection did.
+// A Sweep moves a cache location path by path; Put Back and Activity count
+// it once, as the selection did, while the Sweep's result counts the items
+// that landed in the Trash.
 TEST_F(FiguresAfterActionsTest, PutBackCountsLocationsAsTheMoveDid) {
   // Browser caches is one location of two browsers' folders, each its own
   // Trash item.
@@ -196,11 +197,12 @@ TEST_F(FiguresAfterActionsTest, PutBackCountsLocationsAsTheMoveDid) {
   settle();
 
   const Uuid moved = sweep.journalEntryID().value_or(Uuid());
-  const int64_t locations = sweep.movedCount();
+  const int64_t locations = entry(moved).locations().inTrash;
   ASSERT_GE(locations, 2);
   // More paths than locations, or there is nothing to tell apart.
   ASSERT_GT(static_cast<int64_t>(entry(moved).items.size()), locations);
-  EXPECT_EQ(entry(moved).locations().inTrash, locations);
+  // The Sweep's own result counts what landed in the Trash.
+  EXPECT_EQ(sweep.movedCount(), static_cast<int64_t>(entry(moved).items.size()));
   ActivityEntryRow::State row;
   row.dateText = "Today";
   row.entry = entry(moved);

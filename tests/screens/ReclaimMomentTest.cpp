@@ -313,33 +313,45 @@ TEST_F(ReclaimTest, TheMomentFinishesOnceWithFeedbackAndListsTilesInTheirOrder) 
   test::snapshotWidget(view, "reclaim-moment-done");
 }
 
-// The bar, Today's confirmation and the result count the same things: the
-// locations the Sweep moves, not every path they hold.
-TEST_F(ReclaimTest, SelectionConfirmationAndResultCountTheSameItems) {
+// The bar and Today's confirmation count the locations ticked; what moved is
+// counted as the Trash holds it: every item that landed there, however many
+// a location held. Put Back counts the same items.
+TEST_F(ReclaimTest, TheResultCountsWhatLandedInTheTrash) {
   cacheFile("ide_caches", ".cache/zed/db/wal.bin", 16384);
   CleanupView& view = openPage();
   sweep(*sweepModel);
   select({Kind::developer});
   settle();
-  const int64_t items = sweepModel->targetsToMove();
-  ASSERT_GE(items, 1);
-  const std::string counted = std::to_string(items) + (items == 1 ? " item" : " items");
+  const int64_t locations = sweepModel->targetsToMove();
+  ASSERT_GE(locations, 1);
+  const std::string ticked = std::to_string(locations) + (locations == 1 ? " item" : " items");
   EXPECT_EQ(view.reclaimBar()->firstLine().toStdString(),
-            formatByteCount(sweepModel->selectedBytes()) + " selected in 1 group \u00b7 " + counted);
+            formatByteCount(sweepModel->selectedBytes()) + " selected in 1 group \u00b7 " + ticked);
   TodayFacts today;
   today.tiles = sweepModel->tiles();
   today.selection = sweepModel->selection();
-  EXPECT_TRUE(TodayRules::confirmMessage(today).startsWith(QString::fromStdString(counted + " in ")));
+  EXPECT_TRUE(TodayRules::confirmMessage(today).startsWith(QString::fromStdString(ticked + " in ")));
 
   reclaim(*sweepModel);
-  EXPECT_EQ(sweepModel->movedCount(), items);
   const std::optional<JournalEntry> entry = journal.entry(*sweepModel->journalEntryID());
   ASSERT_TRUE(entry);
-  EXPECT_GT(static_cast<int64_t>(entry->items.size()), items);  // every path moved, journalled one by one
+  const auto items = static_cast<int64_t>(entry->items.size());
+  ASSERT_GT(items, locations);  // every path moved, journalled one by one
+  EXPECT_EQ(sweepModel->movedCount(), items);
+  // The Trash held one file before.
+  const auto inTrash = std::distance(std::filesystem::directory_iterator(home + "/.local/share/Trash/files"),
+                                     std::filesystem::directory_iterator());
+  EXPECT_EQ(inTrash - 1, items);
   BMReclaimMoment& moment = openMoment(true);
   settle();
-  EXPECT_EQ(moment.subtitleText().toStdString(), "moved to the Trash, " + counted + ". Nothing was deleted.");
+  const std::string moved = std::to_string(items) + " items";
+  EXPECT_EQ(moment.subtitleText().toStdString(), "moved to the Trash, " + moved + ". Nothing was deleted.");
   EXPECT_EQ(moment.stayedText(), "");
+
+  moment.putBackAll();
+  ASSERT_TRUE(waitUntil([&] { return moment.message().has_value(); }));
+  EXPECT_EQ(moment.message()->toStdString(),
+            "Put back " + moved + " (" + formatByteCount(entry->remainingBytes()) + ").");
 }
 
 // Less moved than was ticked: the result says what became of the rest.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "apps/OrphanLeftoverRecords.h"
 #include "screens/sweep/SweepPageTexts.h"
 #include "sweep/SweepTestSupport.h"
 
@@ -29,8 +30,8 @@ SweepTile withApps(SweepTile value, std::map<std::string, uint64_t> apps) {
 SweepTile leftoverTile(std::vector<std::string> byIdentifier, std::vector<std::string> byName = {}) {
   SweepTile value;
   value.kind = Kind::leftovers;
-  for (auto& id : byIdentifier) value.orphans.push_back({id, 1, 10});
-  for (auto& id : byName) value.orphans.push_back({id, 2, 10, true});
+  for (auto& id : byIdentifier) value.orphans.push_back({id, 1, kSmallLeftBehindBytes});
+  for (auto& id : byName) value.orphans.push_back({id, 2, kSmallLeftBehindBytes, true});
   return value;
 }
 
@@ -79,8 +80,8 @@ TEST(SweepPageTexts, TileDetailLines) {
        "Big, but slow to get back \u2014 Python package caches, Local LLM models"},
       {"redownloads, nothing", measuredTile(Kind::redownloads, {{pip, 0}}),
        "Big, but slow to get back \u2014 review first"},
-      {"leftovers", leftoverTile({"com.example.one", "com.example.two", "COM.Example.x", "org.other"}),
-       "2 removed apps \u00B7 matched by app ID, never by name"},
+      {"leftovers", leftoverTile({"com.example.one", "com.example.two", "COM.Example.one", "org.other"}),
+       "3 removed apps \u00B7 matched by app ID, never by name"},
       {"leftovers, one", leftoverTile({"Vendor"}), "1 removed app \u00B7 matched by app ID, never by name"},
       {"leftovers, an AppImage among them", leftoverTile({"org.gone.Editor"}, {"appimage.viewerpro"}),
        "2 removed apps \u00B7 matched by app ID or a recorded name, never a guess"},
@@ -218,14 +219,15 @@ DepartedApp departed(std::string identifier, std::string name, Date at) {
 TEST(SweepPageTexts, LeftoversLineNamesTheDepartedApp) {
   const Date now = Date::fromSeconds(1'765'000'000);
   SweepTile leftovers = tile(Kind::leftovers, GB);
-  leftovers.orphans = {{"com.foo.Tool", 1, 1}, {"org.bar.Tool", 1, 1}, {"net.baz.x", 1, 1}};
+  constexpr uint64_t big = kSmallLeftBehindBytes;
+  leftovers.orphans = {{"com.foo.Tool", 1, big}, {"org.bar.Tool", 1, big}, {"net.baz.x", 1, big}};
   const DepartedApp foo = departed("COM.FOO.Tool", "Foo", now);
   EXPECT_EQ(tileDetailLine(leftovers, foo, now),
             "Foo, removed today \u00b7 and 2 more \u00b7 matched by app ID, never by name");
   EXPECT_EQ(tileDetailLine(leftovers, std::nullopt, now), "3 removed apps \u00b7 matched by app ID, never by name");
   EXPECT_EQ(tileDetailLine(leftovers, departed("com.other", "Other", now), now), tileDetailText(leftovers));
   // A gone AppImage's folders carry its recorded name, not an ID.
-  leftovers.orphans.push_back({"appimage.viewerpro", 2, 1, true});
+  leftovers.orphans.push_back({"appimage.viewerpro", 2, big, true});
   EXPECT_EQ(tileDetailLine(leftovers, foo, now),
             "Foo, removed today \u00b7 and 3 more \u00b7 matched by app ID or a recorded name, never a guess");
   leftovers.orphans = {{"com.foo.Tool", 1, 1}};

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "apps/OrphanLeftoverRecords.h"
 #include "base/ByteFormat.h"
 #include "screens/today/TodayFacts.h"
 
@@ -367,8 +368,15 @@ TEST(TodayRules, CardList) {
   EXPECT_EQ(R::cardList(3, false, false),
             (std::vector<E>{{S::extra, 0}, {S::extra, 1}, {S::extra, 2}, {S::recentMoves}}));
 
+  // Only a removed app that left more than a small trace makes the card.
+  auto leftovers = [](uint64_t bytes) {
+    SweepTile value = tile(Kind::leftovers, bytes);
+    value.orphans.push_back({"org.gone.Editor", 1, bytes});
+    return value;
+  };
   EXPECT_FALSE(R::hasLeftoversCard(facts(SweepStage::results, {tile(Kind::leftovers, 0)})));
-  EXPECT_TRUE(R::hasLeftoversCard(facts(SweepStage::results, {tile(Kind::leftovers, 1)})));
+  EXPECT_FALSE(R::hasLeftoversCard(facts(SweepStage::results, {leftovers(kSmallLeftBehindBytes - 1)})));
+  EXPECT_TRUE(R::hasLeftoversCard(facts(SweepStage::results, {leftovers(kSmallLeftBehindBytes)})));
   EXPECT_EQ(R::leftoversCardTitle(1), "1 removed app left files behind");
   EXPECT_EQ(R::leftoversCardTitle(0), "0 removed apps left files behind");
   EXPECT_EQ(R::leftoversCardTitle(2), "2 removed apps left files behind");

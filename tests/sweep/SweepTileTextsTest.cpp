@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "apps/OrphanLeftoverRecords.h"
 #include "sweep/SweepTestSupport.h"
 #include "sweep/SweepTile.h"
 
@@ -15,10 +16,10 @@ SweepTile withApps(SweepTile tile, std::map<std::string, uint64_t> apps) {
   return tile;
 }
 
-SweepTile leftovers(std::vector<std::string> identifiers) {
+SweepTile leftovers(std::vector<std::pair<std::string, uint64_t>> groups) {
   SweepTile tile;
   tile.kind = Kind::leftovers;
-  for (auto& id : identifiers) tile.orphans.push_back({id, 1, 10});
+  for (auto& [id, bytes] : groups) tile.orphans.push_back({id, 1, bytes});
   return tile;
 }
 
@@ -85,13 +86,27 @@ TEST(SweepTileTextsTest, TitlesAndReclaimLabels) {
   }
 }
 
-TEST(SweepTileTextsTest, TopAppNamesAndVendorCount) {
+TEST(SweepTileTextsTest, TopAppNames) {
   SweepTile tile;
   tile.appBytes = {{"b", 5}, {"a", 5}, {"d", 5}, {"c", 5}, {"zero", 0}, {"big", 9}};
   EXPECT_EQ(tile.topAppNames(3), (std::vector<std::string>{"big", "a", "b"}));
   EXPECT_EQ(tile.topAppNames(10).size(), 5u);
+}
 
-  EXPECT_EQ(leftovers({"com.Vendor.App.Agent", "com.vendor.other", "Vendor", "", "..x..y..z"}).distinctAppCount(), 4);
+// Removed apps are counted as the Apps list counts them: every app once,
+// whoever else shares its vendor, and a small trace not at all.
+TEST(SweepTileTextsTest, RemovedAppsAreCountedAsTheAppsListCountsThem) {
+  constexpr uint64_t big = kSmallLeftBehindBytes;
+  const SweepTile tile = leftovers({{"com.tiny.One", big},
+                                    {"com.tiny.Two", big},
+                                    {"COM.TINY.one", 2 * big},  // the same app, found again
+                                    {"org.gone.Editor", big - 1},
+                                    {"appimage.viewerpro", 3 * big},
+                                    {"", big}});
+  EXPECT_EQ(tile.removedAppIds(), (std::set<std::string>{"", "appimage.viewerpro", "com.tiny.one", "com.tiny.two"}));
+  EXPECT_EQ(tile.distinctAppCount(), 4);
+  // The later group stands for its app, as on the Apps list.
+  EXPECT_EQ(leftovers({{"org.a", big}, {"ORG.A", big - 1}}).distinctAppCount(), 0);
 }
 
 }  // namespace

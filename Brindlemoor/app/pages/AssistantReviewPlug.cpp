@@ -36,6 +36,9 @@ class SharedReviewSeam final : public AssistantReviewSeam {
   void clearAutomaticProgress() override { reviews_.clearAutomaticProgress(); }
   void cancelAutomaticReview() override { reviews_.cancelAutomaticReview(); }
   void dropMovedPaths(const std::set<std::string>& paths) override { reviews_.dropMovedPaths(paths); }
+  void offerAgainWhatCameBack(const std::vector<JournalEntry>& entries) override {
+    reviews_.offerAgainWhatCameBack(entries);
+  }
   bool hasSuggestions() const override { return !reviews_.allSuggestions().empty(); }
   AIReviewModel* reviews() const override { return &reviews_; }
   uint64_t movableSuggestionBytes() const override { return reviews_.movableBytes(); }

@@ -141,7 +141,7 @@ LeftBehindLists splitLeftBehind(const std::vector<LeftBehindApp>& apps, const st
       continue;
     }
     const uint64_t bytes = leftBehindBytes(app);
-    if (bytes >= kSmallLeftBehindBytes) {
+    if (!isSmallTrace(bytes)) {
       lists.forList.push_back(app);
     } else {
       lists.small.push_back(app);

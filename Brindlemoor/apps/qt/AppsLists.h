@@ -21,7 +21,6 @@ namespace bm::appsLists {
 
 inline constexpr double kUnusedSeconds = 15'768'000;  // half a year
 inline constexpr uint64_t kBigDataBytes = 1'073'741'824;
-inline constexpr uint64_t kSmallLeftBehindBytes = 1'048'576;
 
 // The bundle's bytes and its measured data.
 uint64_t appTotalBytes(const InstalledApp& app);

@@ -166,6 +166,9 @@ class UninstallViewModel : public QObject {
   // Absent while measuring and before the first scan landed.
   std::optional<int64_t> bigDataCount() const;
   const std::vector<LeftBehindApp>& leftBehindForList() const;
+  // The removed apps that left files behind, as every screen counts them:
+  // those listed, kept ones too; small traces not.
+  size_t leftBehindAppCount() const;
   const std::vector<LeftBehindApp>& smallLeftBehind() const;
   uint64_t smallLeftBehindBytes() const;
   const std::vector<LeftBehindApp>& keptLeftBehindApps() const;

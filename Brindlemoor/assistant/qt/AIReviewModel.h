@@ -22,6 +22,7 @@
 #include "platform/Date.h"
 #include "scan/CatalogIndex.h"
 #include "scan/SpaceNode.h"
+#include "vault/JournalEntry.h"
 #include "vault/Uuid.h"
 #include "vault/VaultPlanItem.h"
 
@@ -238,8 +239,12 @@ class AIReviewModel : public QObject {
   // No further folder starts; those asking now are stopped.
   void cancelAutomaticReview();
   // Removes the suggestions with a path that moved (or lies in one that
-  // moved), and their ticks.
+  // moved), and their ticks; each is kept aside until what took it is back.
   void dropMovedPaths(const std::set<std::string>& movedPaths);
+  // Offers again, unticked and in their old place, the suggestions whose
+  // moved paths the journal (newest entry first) says were all put back.
+  // A new review of the folder forgets what its old result set aside.
+  void offerAgainWhatCameBack(const std::vector<JournalEntry>& entries);
 
   // Still renderings and view tests: shows a folder's state without
   // reviewing it.
@@ -312,6 +317,14 @@ class AIReviewModel : public QObject {
   // suggestion moves the same paths.
   std::map<std::string, std::vector<std::string>> tickedPaths_;
   mutable std::shared_ptr<Derived> derived_;
+
+  // Suggestions a move took, by folder: the result's list before anything
+  // was taken, and the moved paths that took each (by entry id).
+  struct SetAside {
+    std::vector<VerifiedSuggestion> offered;
+    std::map<std::string, std::set<std::string>> takenBy;
+  };
+  std::map<std::string, SetAside> setAside_;
 
   // Runs.
   std::map<std::string, uint64_t> newestRun_;  // per folder

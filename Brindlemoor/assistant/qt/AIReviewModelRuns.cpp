@@ -1,4 +1,5 @@
 #include <QPointer>
+#include <algorithm>
 
 #include "assistant/IntelligenceError.h"
 #include "assistant/PathAncestors.h"
@@ -102,7 +103,10 @@ bool AIReviewModel::isNewest(const Job& job) const {
 }
 
 void AIReviewModel::publish(const Job& job, State state) {
-  if (isNewest(job)) writeState(job.root, std::move(state));
+  if (!isNewest(job)) return;
+  // A new answer: what the old one set aside is not its to offer.
+  setAside_.erase(job.root);
+  writeState(job.root, std::move(state));
 }
 
 void AIReviewModel::finish(const std::shared_ptr<Job>& job) {
@@ -251,18 +255,74 @@ void AIReviewModel::cancelAutomaticReview() {
 // --- After a move --------------------------------------------------------
 
 void AIReviewModel::dropMovedPaths(const std::set<std::string>& movedPaths) {
-  auto moved = [&](const std::string& path) {
-    return anyAncestorOrSelf(path, [&](std::string_view prefix) { return movedPaths.contains(std::string(prefix)); });
+  // The moved paths a suggestion's path is, or lies in.
+  auto takenBy = [&](const VerifiedSuggestion& suggestion) {
+    std::set<std::string> taken;
+    for (const std::string& path : suggestion.paths)
+      anyAncestorOrSelf(path, [&](std::string_view prefix) {
+        if (auto moved = movedPaths.find(std::string(prefix)); moved != movedPaths.end()) taken.insert(*moved);
+        return false;
+      });
+    return taken;
   };
   std::vector<std::string> done;
   for (const auto& [root, state] : states_)
     if (state.kind == State::Kind::done && state.result) done.push_back(root);
   for (const std::string& root : done) {
     State state = states_.at(root);
-    std::erase_if(state.result->suggestions, [&](const VerifiedSuggestion& suggestion) {
-      return std::any_of(suggestion.paths.begin(), suggestion.paths.end(), moved);
-    });
+    FolderResult& result = *state.result;
+    std::map<std::string, std::set<std::string>> taken;
+    for (const VerifiedSuggestion& suggestion : result.suggestions)
+      if (std::set<std::string> by = takenBy(suggestion); !by.empty()) taken[suggestion.entryID] = std::move(by);
+    if (!taken.empty()) {
+      auto aside = setAside_.find(root);
+      if (aside == setAside_.end()) aside = setAside_.emplace(root, SetAside{result.suggestions, {}}).first;
+      for (auto& [entry, by] : taken) aside->second.takenBy[entry].merge(by);
+    }
+    std::erase_if(result.suggestions,
+                  [&](const VerifiedSuggestion& suggestion) { return taken.contains(suggestion.entryID); });
     writeState(root, std::move(state));
+  }
+}
+
+void AIReviewModel::offerAgainWhatCameBack(const std::vector<JournalEntry>& entries) {
+  if (setAside_.empty()) return;
+  // What the newest record of each moved path says: back, or not (still in
+  // the Trash, or emptied with it).
+  std::map<std::string, bool> back;
+  for (const JournalEntry& entry : entries)
+    for (const TrashedItem& item : entry.items) back.try_emplace(item.originalPath, item.restored && !item.emptied);
+  auto isBack = [&](const std::string& path) {
+    auto found = back.find(path);
+    return found != back.end() && found->second;
+  };
+  for (auto aside = setAside_.begin(); aside != setAside_.end();) {
+    const std::string root = aside->first;
+    SetAside& kept = aside->second;
+    const std::optional<State> state = this->state(root);
+    if (!state || state->kind != State::Kind::done || !state->result) {
+      aside = setAside_.erase(aside);
+      continue;
+    }
+    std::set<std::string> returning;
+    for (const auto& [entry, by] : kept.takenBy)
+      if (std::all_of(by.begin(), by.end(), isBack)) returning.insert(entry);
+    if (returning.empty()) {
+      ++aside;
+      continue;
+    }
+    for (const std::string& entry : returning) kept.takenBy.erase(entry);
+    State shown = *state;
+    // In the old order, with whatever the result has lost since for other
+    // reasons still left out.
+    std::set<std::string> listed = returning;
+    for (const VerifiedSuggestion& suggestion : shown.result->suggestions) listed.insert(suggestion.entryID);
+    std::vector<VerifiedSuggestion> offered;
+    for (const VerifiedSuggestion& suggestion : kept.offered)
+      if (listed.contains(suggestion.entryID)) offered.push_back(suggestion);
+    shown.result->suggestions = std::move(offered);
+    aside = kept.takenBy.empty() ? setAside_.erase(aside) : std::next(aside);
+    writeState(root, std::move(shown));
   }
 }
 

@@ -97,8 +97,7 @@ QString chipTitle(AppsFilter filter, const UninstallViewModel& model) {
     case AppsFilter::leftBehind:
       // The apps the filter always lists: keeping one for a reinstall moves
       // it down the list, not out of the count.
-      return model.leftBehindPlanned() ? AppsWords::tr("Left behind \u00b7 %1")
-                                             .arg(model.leftBehindForList().size() + model.keptLeftBehindApps().size())
+      return model.leftBehindPlanned() ? AppsWords::tr("Left behind \u00b7 %1").arg(model.leftBehindAppCount())
                                        : AppsWords::tr("Left behind");
     case AppsFilter::bigData:
       if (std::optional<int64_t> count = model.bigDataCount())

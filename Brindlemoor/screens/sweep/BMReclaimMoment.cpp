@@ -259,8 +259,8 @@ sweepReclaim::MomentFigures BMReclaimMoment::figures() const {
       in_.journal && sweep.journalEntryID() ? in_.journal->entry(*sweep.journalEntryID()) : std::nullopt;
   if (entry && entry->remainingCount() < static_cast<int64_t>(entry->items.size())) {
     inputs.sweepMoved = entry->remainingBytes();
-    // Counted in locations, as the move's own figure was.
-    inputs.sweepCount = entry->locations().inTrash;
+    // Counted in items in the Trash, as the move's own figure was.
+    inputs.sweepCount = entry->remainingCount();
     inputs.sweepFreeable = std::min(inputs.sweepFreeable, inputs.sweepMoved);
     inputs.sweepLeftTrash = inputs.sweepCount == 0;
     inputs.emptied = entry->emptiedCount() > 0;
@@ -368,9 +368,10 @@ void BMReclaimMoment::putBackAll() {
   auto pending = std::make_shared<Pending>();
   QPointer<BMReclaimMoment> moment(this);
   auto arrived = [pending, moment](const PutBackSummary& summary) {
-    pending->count += summary.restoredCount;
+    // Items, as the moment counted what moved.
+    pending->count += static_cast<int64_t>(summary.restoredPaths.size());
     pending->bytes = saturatingAdd(pending->bytes, summary.restoredBytes);
-    pending->alreadyBack += summary.alreadyBackCount;
+    pending->alreadyBack += static_cast<int64_t>(summary.alreadyBackPaths.size());
     if (--pending->waiting > 0 || !moment) return;
     moment->puttingBack_ = false;
     moment->setMessage(qs(sweepReclaim::putBackMessage(pending->count, pending->bytes, pending->alreadyBack)));

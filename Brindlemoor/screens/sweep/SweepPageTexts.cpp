@@ -6,6 +6,7 @@
 #include "base/ByteFormat.h"
 #include "model/RelativeTimeText.h"
 #include "platform/DateText.h"
+#include "platform/Unicode.h"
 #include "screens/sweep/SweepWords.h"
 
 namespace bm::sweepPage {
@@ -180,7 +181,9 @@ std::string tileDetailLine(const SweepTile& tile, const std::optional<DepartedAp
                           ? SweepWords::tr("today")
                           : sweepArg(dateText::weekdayName(departed->departedAt));
   QString line = SweepWords::tr("%1, removed %2").arg(sweepArg(departed->name), day);
-  if (const int64_t more = tile.distinctAppCount() - 1; more > 0)
+  std::set<std::string> others = tile.removedAppIds();
+  others.erase(foldedForComparison(departed->appId));
+  if (const auto more = static_cast<int64_t>(others.size()); more > 0)
     line += " \u00b7 " + SweepWords::tr("and %1 more").arg(more);
   return sweepText(line) + " \u00b7 " + tile.leftoversMatchText();
 }

@@ -88,7 +88,7 @@ TodayCardsRow::TodayCardsRow(std::vector<QWidget*> extraCards, LeftoverAppsSourc
 
 void TodayCardsRow::setFacts(const TodayFacts& facts) {
   const SweepTile* tile = SweepTotals::tileForKind(facts.tiles, SweepTile::Kind::leftovers);
-  if (tile && tile->bytes > 0) {
+  if (tile && TodayRules::hasLeftoversCard(facts)) {
     QString how = QString::fromStdString(tile->leftoversMatchText());
     how[0] = how[0].toUpper();
     leftovers_->set(TodayRules::leftoversCardTitle(tile->distinctAppCount()), BMPalette::assistant(),

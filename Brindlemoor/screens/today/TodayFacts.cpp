@@ -325,7 +325,8 @@ std::vector<TodayCardEntry> cardList(size_t extraCards, bool departedApp, bool l
 
 bool hasLeftoversCard(const TodayFacts& facts) {
   const SweepTile* tile = SweepTotals::tileForKind(facts.tiles, Kind::leftovers);
-  return tile && tile->bytes > 0;
+  // Small traces alone make no removed app that left files behind.
+  return tile && tile->bytes > 0 && tile->distinctAppCount() > 0;
 }
 
 namespace {

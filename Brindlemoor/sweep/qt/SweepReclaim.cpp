@@ -138,8 +138,9 @@ void SweepModel::reclaimTile(const std::shared_ptr<ReclaimRun>& run, const BMJob
           model->result_->addErrors({error});
           return model->reclaimTile(run, context, index + 1);
         }
-        // Locations, as the selection counts them, not every path they hold.
-        model->countMoved(result->bytesRemoved, result->freeableBytes, static_cast<int64_t>(result->locationsMoved),
+        // Every item that landed in the Trash, as the Trash and Put Back
+        // count them: a location can hold many.
+        model->countMoved(result->bytesRemoved, result->freeableBytes, static_cast<int64_t>(result->filesRemoved),
                           run->tiles[index].kind);
         std::vector<std::string> lines;
         for (const QString& line : cleanProblemLines(*result)) lines.push_back(line.toStdString());

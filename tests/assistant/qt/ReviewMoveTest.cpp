@@ -96,5 +96,73 @@ TEST_F(ReviewMoveTest, TickedSuggestionsMoveThroughTheVaultAndComeBack) {
   EXPECT_FALSE(review.moveInProgress());
 }
 
+// A suggestion a move took is not offered while its paths are in the Trash;
+// once Put Back brought them all home it is offered again, unticked, where
+// it stood. Emptying the Trash, or a new review, ends that.
+TEST_F(ReviewMoveTest, ASuggestionComesBackWithWhatItMoved) {
+  const std::string projects = scan_.path("Projects");
+  const std::string iso = scan_.file("Projects/old.iso", 2 * kMiB);
+  const std::string object = scan_.file("Projects/build/x.o", kMiB);
+  measuring_.set(projects, reviewFolder(projects, {reviewFile(iso, 3 * kGiB),
+                                                   reviewFolder(projects + "/build", {reviewFile(object, 2 * kGiB)})}));
+  answer({suggest("e1"), suggest("e2")});
+  model_ = std::make_unique<AIReviewModel>(movingEnvironment());
+  AIReviewModel& review = *model_;
+  review.reviewFolder(projects, DistributionMode::direct);
+  ASSERT_TRUE(waitUntil([&] { return review.state(projects)->kind != AIReviewState::Kind::running; }));
+  ASSERT_EQ(review.state(projects)->kind, AIReviewState::Kind::done) << review.state(projects)->message;
+  const std::vector<VerifiedSuggestion> offered = review.result(projects)->suggestions;
+  ASSERT_EQ(offered.size(), 2u);
+
+  auto move = [&](const std::vector<std::string>& paths) {
+    ScanModel& scan = *scan_.model;
+    scan.planReclaim(paths, "Assistant suggestions", std::nullopt);
+    ASSERT_TRUE(waitUntil([&] { return scan.stage() == ScanStage::confirming; }));
+    scan.confirmReclaim("Assistant suggestions");
+    ASSERT_TRUE(waitUntil([&] { return scan.stage() == ScanStage::result; }));
+    review.dropMovedPaths(scan.lastMovedPaths());
+  };
+  auto putBack = [&] {
+    ScanModel& scan = *scan_.model;
+    scan.putBack();
+    ASSERT_TRUE(waitUntil([&] { return !scan.isPuttingBack(); }));
+    scan.returnToBrowsing();
+  };
+
+  // Moved and still in the Trash: not offered, whatever the journal says
+  // of other moves.
+  review.setAllSelected(true);
+  move(review.selectedPaths());
+  ASSERT_TRUE(review.result(projects)->suggestions.empty());
+  review.offerAgainWhatCameBack(scan_.journal.entries());
+  EXPECT_TRUE(review.result(projects)->suggestions.empty());
+
+  // Back home: offered again, in their old order, nothing ticked.
+  putBack();
+  ASSERT_TRUE(exists(iso));
+  review.offerAgainWhatCameBack(scan_.journal.entries());
+  EXPECT_EQ(review.result(projects)->suggestions, offered);
+  EXPECT_TRUE(review.selection().empty());
+  review.offerAgainWhatCameBack(scan_.journal.entries());  // nothing twice
+  EXPECT_EQ(review.result(projects)->suggestions, offered);
+
+  // Moved again, and the Trash emptied of it: gone for good.
+  review.toggleSuggestion(offered.front());
+  move(review.selectedPaths());
+  ASSERT_EQ(review.result(projects)->suggestions.size(), 1u);
+  std::vector<JournalEntry> emptied = scan_.journal.entries();
+  for (TrashedItem& item : emptied.front().items) item.emptied = true;
+  review.offerAgainWhatCameBack(emptied);
+  EXPECT_EQ(review.result(projects)->suggestions.size(), 1u);
+  // A new review's answer is the folder's list; the old one's moves are
+  // not brought into it.
+  review.reviewFolder(projects, DistributionMode::direct);
+  ASSERT_TRUE(waitUntil([&] { return review.state(projects)->kind != AIReviewState::Kind::running; }));
+  const std::vector<VerifiedSuggestion> answered = review.result(projects)->suggestions;
+  putBack();
+  review.offerAgainWhatCameBack(scan_.journal.entries());
+  EXPECT_EQ(review.result(projects)->suggestions, answered);
+}
+
 }  // namespace
 }  // namespace bm
