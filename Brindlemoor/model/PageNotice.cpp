@@ -16,9 +16,10 @@ PageNotice PageNotice::nothingMayMove(std::set<Refusal> reasons) {
   return notice;
 }
 
-PageNotice PageNotice::nothingMoved(const MoveRecord& record) {
+PageNotice PageNotice::nothingMoved(const MoveRecord& record, std::string home) {
   PageNotice notice;
   notice.kind = Kind::nothingMoved;
+  notice.home = std::move(home);
   if (record.problems.empty()) return notice;
   const MoveProblem& first = record.problems.front();
   notice.move.problems.push_back(first);

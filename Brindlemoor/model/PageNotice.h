@@ -31,12 +31,13 @@ struct PageNotice {
   std::string detail;
   std::set<Refusal> reasons;
   MoveRecord move;
+  std::string home;  // the home its paths are shown against ("~/…")
   bool operator==(const PageNotice&) const = default;
 
   static PageNotice scanFailed(std::string error);
   static PageNotice nothingMayMove(std::set<Refusal> reasons);
   // Keeps only the record's first problem and the item it names.
-  static PageNotice nothingMoved(const MoveRecord& record);
+  static PageNotice nothingMoved(const MoveRecord& record, std::string home = {});
   static PageNotice counted(Kind kind, int64_t count, int64_t remaining = 0);
 };
 

@@ -286,7 +286,7 @@ void ScanModel::finishMove(const VaultMoveResult& outcome, const std::vector<Vau
 
   if (outcome.movedPaths.empty()) {
     flow_->setStage(Stage::browsing);
-    setPageNotice(PageNotice::nothingMoved(outcome.record));
+    setPageNotice(PageNotice::nothingMoved(outcome.record, homeContext_.home));
     return;
   }
   const std::vector<JournalEntry> entries = journal().entries();

@@ -83,6 +83,16 @@ std::vector<Kind> stillMeasuringKinds(SweepStage stage, const std::map<Kind, dou
   return kinds;
 }
 
+std::vector<Kind> unreadKinds(SweepStage stage, const std::map<Kind, double>& moduleFractions,
+                              const KindSet& finishedKinds) {
+  std::vector<Kind> kinds;
+  // Before any run there are no shares and nothing to call unread.
+  if (stage != SweepStage::results || moduleFractions.empty()) return kinds;
+  for (Kind kind : SweepTile::allKinds)
+    if (!moduleFractions.count(kind) && !finishedKinds.count(kind)) kinds.push_back(kind);
+  return kinds;
+}
+
 std::optional<uint64_t> finishedBytes(Kind kind, const KindSet& finishedKinds,
                                       const std::map<Kind, uint64_t>& moduleBytes) {
   if (!finishedKinds.count(kind)) return std::nullopt;

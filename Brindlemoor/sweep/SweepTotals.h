@@ -39,6 +39,11 @@ bool hasSweepableBytes(const std::vector<SweepTile>& tiles);
 // Kinds that started and have not finished, while results already show.
 std::vector<Kind> stillMeasuringKinds(SweepStage stage, const std::map<Kind, double>& moduleFractions,
                                       const KindSet& finishedKinds);
+// Kinds a stop left unread while the results show: neither finished nor
+// still measuring (a run gives every kind a share when it starts; a stop
+// keeps only the finished kinds' shares).
+std::vector<Kind> unreadKinds(SweepStage stage, const std::map<Kind, double>& moduleFractions,
+                              const KindSet& finishedKinds);
 std::optional<uint64_t> finishedBytes(Kind kind, const KindSet& finishedKinds,
                                       const std::map<Kind, uint64_t>& moduleBytes);
 

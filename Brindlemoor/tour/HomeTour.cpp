@@ -499,9 +499,41 @@ void writeFindings(Writer& writer, const HomePaths& tourHome) {
     fixture.held.clear();
     settle([&] { return fixture.model->stage() != ScanModel::Stage::planning; });
     writer.write("findings", "confirm", [&] { return fixture.view(); });
+    // The confirmed move under way, held before it starts.
+    fixture.hold = true;
     fixture.model->confirmReclaim("Findings");
+    if (fixture.model->stage() == ScanModel::Stage::working && !fixture.held.empty())
+      writer.write("reclaim", "working", [&] { return fixture.view(); });
+    fixture.hold = false;
+    for (auto& task : fixture.held) task();
+    fixture.held.clear();
     settle([&] { return fixture.model->stage() == ScanModel::Stage::result; });
     writer.write("reclaim", "result", [&] { return fixture.view(); });
+  }
+  {
+    // A ticked folder that became a Git working tree after the scan: the
+    // vault's check refuses it, and its row says so. Then the Trash's own
+    // row (which holds what the move above put there) opened.
+    FindingsFixture fixture(tourHome);
+    if (fixture.scan()) {
+      if (const std::optional<Finding> ticked = fixture.tickable()) {
+        fixture.model->toggleSelection(*ticked);
+        const QString repository = QString::fromStdString(ticked->url + "/.git");
+        QDir().mkpath(repository);
+        fixture.model->planSelectedFindings();
+        settle([&] { return fixture.model->stage() != ScanModel::Stage::planning; });
+        if (fixture.model->deniedPaths().contains(ticked->url))
+          writer.write("findings", "refused", [&] { return fixture.view(); });
+        QDir(repository).removeRecursively();
+      }
+      fixture.model->setPageNotice(std::nullopt);
+      fixture.model->clearSelection();
+      for (const Finding& finding : fixture.model->rankedFindings())
+        if (finding.url == fixture.trashFolder) {
+          fixture.model->setExpandedPath(finding.url);
+          writer.write("findings", "in-trash", [&] { return fixture.view(); });
+        }
+    }
   }
   {
     FindingsFixture empty(tourHome, false);

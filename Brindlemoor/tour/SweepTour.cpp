@@ -4,10 +4,12 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <condition_variable>
 #include <cstdlib>
 #include <map>
@@ -320,6 +322,15 @@ class HeldSweep {
 
   SweepModel& model() { return model_; }
 
+  // Something in its own Trash, for an emptying to take.
+  void fillTrash() {
+    QFile file(folder_.filePath("Trash/files/notes.txt"));
+    if (file.open(QIODevice::WriteOnly)) file.write("notes");
+    QFile info(folder_.filePath("Trash/info/notes.txt.trashinfo"));
+    if (info.open(QIODevice::WriteOnly))
+      info.write("[Trash Info]\nPath=/home/ada/notes.txt\nDeletionDate=2025-12-06T10:00:00\n");
+  }
+
   // Starts the Sweep and waits for the held state; false when it never came.
   bool reachMidway() {
     if (!folder_.isValid()) return false;
@@ -350,6 +361,7 @@ class HeldSweep {
     env.leftovers = std::make_shared<FixedLeftovers>(found_.leftovers);
     env.trash = trash;
     env.workers = &workers;
+    env.workCenter = &center_;
     env.now = [] { return Date::fromSeconds(kTourNow - 47); };
     return env;
   }
@@ -358,6 +370,7 @@ class HeldSweep {
   Found found_;
   QTemporaryDir folder_;
   FreedesktopTrash trash_;
+  WorkCenter center_;
   SweepModel model_;
 };
 
@@ -463,11 +476,23 @@ QStringList writeSweepTour(const QString& directory, const AppContext& context) 
     HeldSweep held(paths, workers, Found(sweep));
     if (held.reachMidway()) {
       held.model().stop();
-      if (waitFor([&] { return held.model().stage() != SweepStage::sweeping; }, 10'000))
+      if (waitFor([&] { return held.model().stage() != SweepStage::sweeping; }, 10'000)) {
         written += writeGalleryEntries(sweepDirectory, {{"stopped", 1000, [&] {
                                                            return page(worth, held.model(), {},
                                                                        [] { return Date::fromSeconds(kTourNow); });
                                                          }}});
+        // The Trash emptied from the page: the note under the tiles says so.
+        written += writeGalleryEntries(sweepDirectory, {{"trash-emptied", 1000, [&] {
+                                                           CleanupView* view = page(worth, held.model(), {}, [] {
+                                                             return Date::fromSeconds(kTourNow);
+                                                           });
+                                                           held.fillTrash();
+                                                           view->emptyTrash();
+                                                           waitFor([&] { return !held.model().isEmptyingTrash(); });
+                                                           QApplication::processEvents();
+                                                           return view;
+                                                         }}});
+      }
     }
   }
   written += writeGalleryEntries(sweepDirectory, resultEntries(worth, sweep));
@@ -516,6 +541,36 @@ QStringList writeSweepTour(const QString& directory, const AppContext& context) 
                                                      waitFor([&] { return view->message().has_value(); });
                                                      return view;
                                                    }}});
+  // Put Back that brings back all but one item: something of the same name
+  // stands where that one was. Then the blocker goes and the rest comes back.
+  std::string blocker;
+  const auto clearBlocker = [&] {
+    if (blocker.empty()) return;
+    QFile::remove(QString::fromStdString(blocker));
+    blocker.clear();
+    bool back = false;
+    sweep.putBack(journal, [&](const PutBackSummary&) { back = true; });
+    waitFor([&] { return back; });
+  };
+  written += writeGalleryEntries(sweepDirectory, {{"moment-put-back-partial", 1100, [&] {
+                                                     clearBlocker();
+                                                     if (sweep.putBackDone()) reclaimTicked();
+                                                     std::vector<std::string> moved;
+                                                     if (sweep.journalEntryID())
+                                                       if (const auto entry = journal.entry(*sweep.journalEntryID()))
+                                                         for (const TrashedItem& item : entry->items)
+                                                           if (item.inTrash()) moved.push_back(item.originalPath);
+                                                     std::sort(moved.begin(), moved.end());
+                                                     if (moved.size() > 1) {
+                                                       QFile file(QString::fromStdString(moved.front()));
+                                                       if (file.open(QIODevice::NewOnly)) blocker = moved.front();
+                                                     }
+                                                     BMReclaimMoment* view = moment(sweep, *scan, journal, true);
+                                                     view->putBackAll();
+                                                     waitFor([&] { return view->message().has_value(); });
+                                                     return view;
+                                                   }}});
+  clearBlocker();
   // Done after a reclaim: the reclaimed tiles go while the full scan reads on.
   if (!reclaimTicked()) return written;
   // Done measures the Trash again; the picture shows what the reclaim put

@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QThread>
+#include <filesystem>
 #include <fstream>
 
 #include "disk/StorageReport.h"
@@ -22,6 +23,7 @@
 #include "platform/qt/WorkerPool.h"
 #include "screens/home/FindingRow.h"
 #include "screens/home/FindingsView.h"
+#include "screens/home/PageNoticeText.h"
 #include "screens/home/ReclaimViews.h"
 #include "screens/home/ScanningView.h"
 #include "support/FixturePaths.h"
@@ -107,6 +109,16 @@ class FindingsViewTest : public ::testing::Test {
     ASSERT_TRUE(test::waitUntil([&] { return !model->isScanning(); }));
   }
 
+  // Ticks the listed finding whose path ends in `suffix` and waits for the
+  // vault's check to ask before it moves; nothing when it never asks.
+  const Finding* tickAndPlan(const std::string& suffix) {
+    const Finding* finding = listed(suffix);
+    if (!finding) return nullptr;
+    model->toggleSelection(*finding);
+    model->planSelectedFindings();
+    return test::waitUntil([&] { return model->stage() == ScanModel::Stage::confirming; }) ? finding : nullptr;
+  }
+
   const Finding* listed(const std::string& suffix) {
     static std::vector<Finding> kept;
     kept = model->rankedFindings();
@@ -151,11 +163,8 @@ TEST_F(FindingsViewTest, DismissingTheSheetStopsTheMoveAndKeepsTheTicks) {
   const std::string build = file("Projects/build/out.bin", 12 * kMiB);
   scan();
   ASSERT_EQ(view->page(), FindingsView::Page::list);
-  const Finding* projects = listed("/Projects");
+  const Finding* projects = tickAndPlan("/Projects");
   ASSERT_NE(projects, nullptr);
-  model->toggleSelection(*projects);
-  model->planSelectedFindings();
-  ASSERT_TRUE(test::waitUntil([&] { return model->stage() == ScanModel::Stage::confirming; }));
   EXPECT_TRUE(view->sheetHost()->isPresenting());
   EXPECT_EQ(view->page(), FindingsView::Page::list);
 
@@ -169,11 +178,7 @@ TEST_F(FindingsViewTest, DismissingTheSheetStopsTheMoveAndKeepsTheTicks) {
 TEST_F(FindingsViewTest, AConfirmedMoveEndsOnTheResultCardWhosePutBackRestoresIt) {
   const std::string build = file("Projects/build/out.bin", 12 * kMiB);
   scan();
-  const Finding* projects = listed("/Projects");
-  ASSERT_NE(projects, nullptr);
-  model->toggleSelection(*projects);
-  model->planSelectedFindings();
-  ASSERT_TRUE(test::waitUntil([&] { return model->stage() == ScanModel::Stage::confirming; }));
+  ASSERT_NE(tickAndPlan("/Projects"), nullptr);
   // Confirmed on the sheet: the move is journalled as the Findings'.
   QAbstractButton* move = nullptr;
   for (QAbstractButton* button : view->sheetHost()->sheet()->findChildren<QAbstractButton*>())
@@ -197,6 +202,27 @@ TEST_F(FindingsViewTest, AConfirmedMoveEndsOnTheResultCardWhosePutBackRestoresIt
   // Everything came back: the model returns to browsing and the result goes.
   EXPECT_EQ(model->stage(), ScanModel::Stage::browsing);
   EXPECT_NE(view->page(), FindingsView::Page::result);
+}
+
+// A move that moved nothing names the item as the screens name places in
+// the home: "~/…", never the full path.
+TEST_F(FindingsViewTest, AMoveThatMovedNothingNamesTheItemFromTheHome) {
+  file("Projects/build/out.bin", 12 * kMiB);
+  scan();
+  ASSERT_NE(tickAndPlan("/Projects"), nullptr);
+  // Another folder stands there by the time the move comes.
+  std::filesystem::rename(home + "/Projects", tree.path("Projects-elsewhere"));
+  file("Projects/build/out.bin", kMiB);
+  model->confirmReclaim("Findings");
+  ASSERT_TRUE(test::waitUntil([&] { return model->stage() != ScanModel::Stage::working; }));
+  ASSERT_EQ(model->stage(), ScanModel::Stage::browsing);
+  ASSERT_TRUE(model->pageNotice());
+  const QString notice = pageNoticeText(*model->pageNotice());
+  EXPECT_EQ(notice.toStdString(),
+            "Nothing moved. ~/Projects: changed since Brindlemoor looked. Your disk is exactly as it was.");
+  bool shown = false;
+  for (BMText* text : view->findChildren<BMText*>()) shown = shown || text->text() == notice;
+  EXPECT_TRUE(shown);
 }
 
 // The row's detail pane and the selection bar ease open and shut on the

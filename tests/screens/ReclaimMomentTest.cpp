@@ -451,6 +451,31 @@ TEST_F(ReclaimTest, PutItAllBackIsOneFlightSummingBothMoves) {
       EXPECT_FALSE(text->text() == title && text->isVisibleTo(&view)) << title.toStdString();
 }
 
+// A Put Back that leaves one item in the Trash (something of its name stands
+// where it was): the tiles' lines count only what is still there, and add up
+// to the figure above them.
+TEST_F(ReclaimTest, APartialPutBackListsOnlyWhatIsStillInTheTrash) {
+  sweep(*sweepModel);
+  select({Kind::developer, Kind::appCaches});
+  sweepModel->reclaim(journal);
+  ASSERT_TRUE(waitUntil([&] { return sweepModel->stage() == SweepStage::done; }));
+  const std::string blocker = tree.sizedFile("home/.cache/zed/db/state.bin", 4096);
+  BMReclaimMoment& view = openMoment(true);
+  view.putBackAll();
+  ASSERT_TRUE(waitUntil([&] { return view.message().has_value(); }));
+  settle();
+  const std::optional<JournalEntry> entry = journal.entry(*sweepModel->journalEntryID());
+  ASSERT_TRUE(entry);
+  uint64_t left = 0;
+  for (const TrashedItem& item : entry->items)
+    if (item.inTrash()) left += item.bytes;
+  ASSERT_GT(left, 0u);
+  ASSERT_EQ(view.lines().size(), 1u);
+  EXPECT_EQ(view.lines()[0].first.toStdString(), sweepModel->tileForKind(Kind::developer)->title());
+  EXPECT_EQ(view.lines()[0].second.toStdString(), formatByteCount(left));
+  EXPECT_EQ(view.amountText().toStdString(), formatByteCount(left));
+}
+
 TEST_F(ReclaimTest, EmptyTrashGoesThroughTheSweepAndNothingComesBackAfterwards) {
   sweep(*sweepModel);
   select({Kind::developer});

@@ -89,6 +89,37 @@ TEST_F(SweepPageTest, FollowsTheSweepFromIdleToResults) {
   test::snapshotWidget(view, "sweep-page-results");
 }
 
+// A Sweep stopped part-way says so and names what it left unread; the next
+// whole Sweep reads as a finished one again.
+TEST_F(SweepPageTest, AStoppedSweepSaysWhatItLeftUnread) {
+  auto developer = holdMeasuring(Kind::developer);
+  auto redownloads = holdMeasuring(Kind::redownloads);
+  CleanupView& view = open();
+  model->start();
+  ASSERT_TRUE(waitUntil([&] { return model->finishedKinds().size() == 4; }));
+  model->stop();
+  settle();
+  ASSERT_EQ(model->stage(), SweepStage::results);
+  EXPECT_EQ(model->unreadKinds(), (std::vector<Kind>{Kind::developer, Kind::redownloads}));
+  EXPECT_EQ(view.shown(), CleanupView::Shown::results);
+  EXPECT_EQ(view.headerDetail().toStdString(),
+            "Stopped part-way: Developer junk and Downloads apps fetch again went unread. Sweep again to read "
+            "everything.");
+  test::snapshotWidget(view, "sweep-page-stopped");
+
+  {
+    std::lock_guard lock(work->mutex);
+    work->measureGates.clear();
+  }
+  developer->open();
+  redownloads->open();
+  model->start();
+  ASSERT_TRUE(waitUntil([&] { return model->stage() == SweepStage::results && workersIdle(); }));
+  settle();
+  EXPECT_TRUE(model->unreadKinds().empty());
+  EXPECT_EQ(view.headerDetail().toStdString().find("Stopped"), std::string::npos) << view.headerDetail().toStdString();
+}
+
 // The sweeping panel has no "Biggest so far" block while nothing is found;
 // it comes with the first finished kind that found a target.
 TEST_F(SweepPageTest, BiggestSoFarWaitsForTheFirstFind) {

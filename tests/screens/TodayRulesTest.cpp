@@ -195,6 +195,24 @@ TEST(TodayRules, HeadingsAndExplanations) {
   EXPECT_TRUE(R::sweepCardExplanation(moved).startsWith(QString::fromUtf8("The Sweep is still reading \u2014")));
 }
 
+// A Sweep stopped part-way says so and names what it left unread.
+TEST(TodayRules, AStoppedSweepSaysWhatItLeftUnread) {
+  TodayFacts stopped = facts(SweepStage::results, {tile(Kind::appCaches, 800)});
+  for (Kind kind : {Kind::appCaches, Kind::installers, Kind::leftovers, Kind::trash}) {
+    stopped.moduleFractions[kind] = 1;
+    stopped.finished[kind] = kind == Kind::appCaches ? 800 : 0;
+  }
+  EXPECT_EQ(R::sweepCardExplanation(stopped),
+            "Stopped part-way: Developer junk and Downloads apps fetch again went unread. Sweep again to read "
+            "everything.");
+  for (Kind kind : {Kind::developer, Kind::redownloads}) {
+    stopped.moduleFractions[kind] = 1;
+    stopped.finished[kind] = 0;
+  }
+  EXPECT_EQ(R::sweepCardExplanation(stopped),
+            QString::fromUtf8("Caches, build products and used installers \u2014 nothing you made."));
+}
+
 // Only a last reclaim that came back whole, and that alone counts in the
 // reclaimed bytes, reads as all come back; the card then keeps its bytes.
 TEST(TodayRules, EverythingPutBackKeepsWhatWasMoved) {

@@ -33,7 +33,7 @@ QString pageNoticeText(const PageNotice& notice) {
     case Kind::nothingMayMove:
       return refusedPlanNotice(notice.reasons);
     case Kind::nothingMoved:
-      return nothingMovedNotice(notice.move);
+      return nothingMovedNotice(notice.move, notice.home);
     case Kind::putBack:
       return QCoreApplication::translate(
           "PageNoticeText", "Put back \u2014 %n item(s) returned to their original locations.", nullptr, count);

@@ -298,11 +298,21 @@ void BMReclaimMoment::refresh() {
   sharingNote_->setText(qs(note));
   sharingNote_->setVisible(!note.empty());
 
+  // After a Put Back a tile gives only what of it is still in the Trash.
+  std::optional<JournalEntry> entry;
+  if (sweep.putBackDone() && in_.journal && sweep.journalEntryID()) entry = in_.journal->entry(*sweep.journalEntryID());
   std::vector<std::pair<QString, QString>> texts;
   for (const SweepTile& tile : sweep.tiles()) {
     const auto moved = sweep.movedByTile().find(tile.kind);
     if (moved == sweep.movedByTile().end()) continue;
-    texts.emplace_back(qs(tile.title()), qs(formatByteCount(moved->second)));
+    uint64_t bytes = moved->second;
+    if (entry) {
+      bytes = 0;
+      for (const TrashedItem& item : entry->items)
+        if (item.inTrash() && item.group == tile.reclaimLabel()) bytes = saturatingAdd(bytes, item.bytes);
+      if (bytes == 0) continue;
+    }
+    texts.emplace_back(qs(tile.title()), qs(formatByteCount(bytes)));
   }
   if (f.includesAssistantMove)
     texts.emplace_back(qs(sweepReclaim::suggestedByTitle(provider())), qs(formatByteCount(in_.scan->reclaimedBytes())));

@@ -399,7 +399,8 @@ void CleanupView::refreshHeader() {
     if (in_.journal && sweep.journalEntryID())
       putBack = SweepTotals::lastReclaimPutBack(in_.journal->entry(*sweep.journalEntryID()), sweep.reclaimedBytes());
     text = sweepPage::sweepSummary(sweep.reclaimedBytes(), sweep.readyBytes(),
-                                   sweepPage::neverTickedText(suggested, yours, provider, folder), putBack);
+                                   sweepPage::neverTickedText(suggested, yours, provider, folder), putBack,
+                                   sweep.unreadKinds());
     headerTitle_->setMinimumScaleFactor(1);
   }
   headerTitle_->setText(qs(text.title));

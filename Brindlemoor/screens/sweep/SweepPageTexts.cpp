@@ -81,8 +81,21 @@ std::string neverTickedText(uint64_t suggestedBytes, uint64_t yoursBytes, std::o
   return {};
 }
 
+std::string stoppedText(const std::vector<SweepTile::Kind>& unread) {
+  if (unread.empty()) return {};
+  std::vector<std::string> names;
+  for (SweepTile::Kind kind : unread) {
+    SweepTile tile;
+    tile.kind = kind;
+    names.push_back(tile.reclaimLabel());
+  }
+  return sweepText(SweepWords::tr("Stopped part-way: %1 went unread. Sweep again to read everything.")
+                       .arg(sweepArg(joinNameList(names))));
+}
+
 TitleAndDetail sweepSummary(uint64_t reclaimedBytes, uint64_t readyBytes, const std::string& neverTicked,
-                            const std::optional<SweepTotals::LastReclaimPutBack>& putBack) {
+                            const std::optional<SweepTotals::LastReclaimPutBack>& putBack,
+                            const std::vector<SweepTile::Kind>& unread) {
   if (everythingReclaimed(reclaimedBytes, readyBytes)) {
     if (putBack && putBack->allCameBack())
       return {sweepText(SweepWords::tr("%1 moved \u00b7 all came back").arg(bytesArg(putBack->movedBytes))),
@@ -96,6 +109,8 @@ TitleAndDetail sweepSummary(uint64_t reclaimedBytes, uint64_t readyBytes, const 
     return {sweepText(SweepWords::tr("%1 went to the Trash").arg(bytesArg(reclaimedBytes))),
             sweepText(SweepWords::tr("Put it back from Activity at any time.")) + neverTicked};
   }
+  if (!unread.empty())
+    return {sweepText(SweepWords::tr("%1 can come back").arg(bytesArg(readyBytes))), stoppedText(unread) + neverTicked};
   return {sweepText(SweepWords::tr("%1 can come back").arg(bytesArg(readyBytes))),
           sweepText(SweepWords::tr("Ticked groups rebuild or download again on their own.")) + neverTicked};
 }

@@ -36,8 +36,12 @@ std::string neverTickedText(uint64_t suggestedBytes, uint64_t yoursBytes, std::o
                             const std::optional<std::string>& folder);
 // Once everything was reclaimed, `putBack` (what Put Back brought home of the
 // last reclaim) turns the title to what came back, in Activity's words.
+// `unread`: the kinds a stop left unread, which the detail names.
 TitleAndDetail sweepSummary(uint64_t reclaimedBytes, uint64_t readyBytes, const std::string& neverTicked,
-                            const std::optional<SweepTotals::LastReclaimPutBack>& putBack = std::nullopt);
+                            const std::optional<SweepTotals::LastReclaimPutBack>& putBack = std::nullopt,
+                            const std::vector<SweepTile::Kind>& unread = {});
+// The sentence of a Sweep stopped before it read `unread`.
+std::string stoppedText(const std::vector<SweepTile::Kind>& unread);
 // The header row over All caches.
 TitleAndDetail catalogSummary(AppStep step, const std::vector<Target>& worthClearing, std::optional<Date> measuredAt,
                               Date now);

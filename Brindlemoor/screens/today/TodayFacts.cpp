@@ -124,8 +124,23 @@ QString sweepCardExplanation(const TodayFacts& facts) {
             "The Sweep is still reading \u2014 more appears here as it\u2019s found. Put back from Activity at any "
             "time.");
       return TodayWords::tr("Put it back from Activity at any time.");
-    case TodaySweepCardState::ready:
+    case TodaySweepCardState::ready: {
+      SweepTotals::KindSet finished;
+      for (const auto& [kind, bytes] : facts.finished) finished.insert(kind);
+      const std::vector<SweepTile::Kind> unread =
+          SweepTotals::unreadKinds(facts.stage, facts.moduleFractions, finished);
+      if (!unread.empty()) {
+        std::vector<std::string> names;
+        for (SweepTile::Kind kind : unread) {
+          SweepTile tile;
+          tile.kind = kind;
+          names.push_back(tile.reclaimLabel());
+        }
+        return TodayWords::tr("Stopped part-way: %1 went unread. Sweep again to read everything.")
+            .arg(QString::fromStdString(joinNameList(names)));
+      }
       return TodayWords::tr("Caches, build products and used installers \u2014 nothing you made.");
+    }
     case TodaySweepCardState::lastSweep: {
       // Whole seconds, cut toward zero.
       const auto seconds = static_cast<int64_t>(std::trunc(facts.lastRecord->date.secondsSince1970));

@@ -320,6 +320,10 @@ std::vector<SweepModel::Kind> SweepModel::stillMeasuringKinds() const {
   return SweepTotals::stillMeasuringKinds(stage(), moduleFractions(), finishedKinds());
 }
 
+std::vector<SweepModel::Kind> SweepModel::unreadKinds() const {
+  return SweepTotals::unreadKinds(stage(), moduleFractions(), finishedKinds());
+}
+
 std::optional<uint64_t> SweepModel::measuredBytesForKind(Kind kind) const {
   return SweepTotals::finishedBytes(kind, finishedKinds(), moduleBytes());
 }

@@ -222,6 +222,8 @@ class SweepModel : public QObject {
   uint64_t reviewBytes() const;
   bool hasSweepableBytes() const;
   std::vector<Kind> stillMeasuringKinds() const;
+  // The kinds a stopped Sweep left unread, while its results show.
+  std::vector<Kind> unreadKinds() const;
   // The bytes measured for a kind once it finished (0 when none were
   // recorded); nothing while it has not.
   std::optional<uint64_t> measuredBytesForKind(Kind kind) const;

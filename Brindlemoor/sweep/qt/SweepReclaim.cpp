@@ -100,7 +100,7 @@ void SweepModel::reclaimTile(const std::shared_ptr<ReclaimRun>& run, const BMJob
             moved.emplace();
             lines.push_back(error);
           } else {
-            for (const QString& line : problemLines(moved->record)) lines.push_back(line.toStdString());
+            for (const QString& line : problemLines(moved->record, model->home())) lines.push_back(line.toStdString());
           }
           model->countMoved(moved->bytes, moved->bytes, moved->count, run->tiles[index].kind);
           model->result_->addErrors(lines);
@@ -143,7 +143,7 @@ void SweepModel::reclaimTile(const std::shared_ptr<ReclaimRun>& run, const BMJob
         model->countMoved(result->bytesRemoved, result->freeableBytes, static_cast<int64_t>(result->filesRemoved),
                           run->tiles[index].kind);
         std::vector<std::string> lines;
-        for (const QString& line : cleanProblemLines(*result)) lines.push_back(line.toStdString());
+        for (const QString& line : cleanProblemLines(*result, model->home())) lines.push_back(line.toStdString());
         model->result_->addErrors(lines);
         if (result->filesRemoved > 0) return model->recordRemainingBytes(run, context, index, targets);
         model->reclaimTile(run, context, index + 1);

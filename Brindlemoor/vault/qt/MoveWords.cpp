@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <cstring>
 
+#include "base/HomePath.h"
 #include "vault/RefusalText.h"
 
 namespace bm {
@@ -14,6 +15,11 @@ class MoveWords {
 
 QString qs(const std::string& text) {
   return QString::fromStdString(text);
+}
+
+// An item's path as the screens show it.
+QString shownPath(const std::string& path, std::string_view home) {
+  return QString::fromStdString(home.empty() ? path : abbreviatedHomePath(path, home));
 }
 
 QString systemText(int error) {
@@ -84,9 +90,9 @@ bool systemFailure(const MovedItemRecord& item) {
          item.failure->step == MoveFailure::Step::trash && systemCallFailed(item.failure->trash);
 }
 
-QString problemLine(const MoveRecord& record, const MoveProblem& problem) {
+QString problemLine(const MoveRecord& record, const MoveProblem& problem, std::string_view home) {
   const MovedItemRecord* item = problem.path.empty() ? nullptr : record.find(problem.path);
-  return item ? stayedLine(*item) : failureLine(problem.path, problem.failure);
+  return item ? stayedLine(*item, home) : failureLine(problem.path, problem.failure, home);
 }
 
 }  // namespace
@@ -121,8 +127,8 @@ QString trashFailureReason(const TrashFailure& failure) {
   }
 }
 
-QString failureLine(const std::string& path, const MoveFailure& failure) {
-  const QString item = qs(path);
+QString failureLine(const std::string& path, const MoveFailure& failure, std::string_view home) {
+  const QString item = shownPath(path, home);
   switch (failure.step) {
     case MoveFailure::Step::trash:
       return MoveWords::tr("Moving %1 to the Trash: %2").arg(item, trashFailureReason(failure.trash));
@@ -149,24 +155,25 @@ QString failureLine(const std::string& path, const MoveFailure& failure) {
   return qs(failure.detail);
 }
 
-QString stayedLine(const MovedItemRecord& item) {
-  if (item.refusal) return qs(item.path) + ": " + lowerFirst(QString::fromUtf8(protectionReasonText(*item.refusal)));
+QString stayedLine(const MovedItemRecord& item, std::string_view home) {
+  const QString path = shownPath(item.path, home);
+  if (item.refusal) return path + ": " + lowerFirst(QString::fromUtf8(protectionReasonText(*item.refusal)));
   if (item.kind == MoveItemKind::changed)
-    return qs(item.path) + ": " + lowerFirst(QString::fromUtf8(protectionReasonText(RefusalKind::identityChanged)));
-  if (!item.failure) return MoveWords::tr("%1: it did not move").arg(qs(item.path));
-  const QString line = failureLine(item.path, *item.failure);
+    return path + ": " + lowerFirst(QString::fromUtf8(protectionReasonText(RefusalKind::identityChanged)));
+  if (!item.failure) return MoveWords::tr("%1: it did not move").arg(path);
+  const QString line = failureLine(item.path, *item.failure, home);
   return systemFailure(item) ? MoveWords::tr("Linux reported: %1").arg(line) : line;
 }
 
-QStringList problemLines(const MoveRecord& record) {
+QStringList problemLines(const MoveRecord& record, std::string_view home) {
   QStringList lines;
-  for (const MoveProblem& problem : record.problems) lines << problemLine(record, problem);
+  for (const MoveProblem& problem : record.problems) lines << problemLine(record, problem, home);
   return lines;
 }
 
-QString nothingMovedNotice(const MoveRecord& record) {
+QString nothingMovedNotice(const MoveRecord& record, std::string_view home) {
   if (record.problems.empty()) return nothingMovedNotice(QStringList());
-  return nothingMovedNotice(QStringList{problemLine(record, record.problems.front())});
+  return nothingMovedNotice(QStringList{problemLine(record, record.problems.front(), home)});
 }
 
 QString nothingMovedNotice(const QStringList& lines) {

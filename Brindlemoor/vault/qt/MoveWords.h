@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <string_view>
 
 #include "vault/TrashMover.h"
 
@@ -12,16 +13,17 @@ namespace bm {
 QString trashFailureReason(const TrashFailure& failure);
 // The plain line of a failure, as a list of problems shows it: "Moving
 // <path> to the Trash: …" for the Trash's, "<path>: <error>" for a check's,
-// the sentence of a problem of the whole move (no path).
-QString failureLine(const std::string& path, const MoveFailure& failure);
+// the sentence of a problem of the whole move (no path). With a `home`, a
+// path below it reads "~/…", as the screens write places in the home.
+QString failureLine(const std::string& path, const MoveFailure& failure, std::string_view home = {});
 // Why one item of a move stayed where it is, as one line: its path and the
 // refusal's sentence when Brindlemoor kept it, "Linux reported: …" only
 // for a call of the system that failed.
-QString stayedLine(const MovedItemRecord& item);
+QString stayedLine(const MovedItemRecord& item, std::string_view home = {});
 // The lines of every problem of a move, in the order they arose.
-QStringList problemLines(const MoveRecord& record);
+QStringList problemLines(const MoveRecord& record, std::string_view home = {});
 // The notice of a move that moved nothing, from its first problem.
-QString nothingMovedNotice(const MoveRecord& record);
+QString nothingMovedNotice(const MoveRecord& record, std::string_view home = {});
 // The same from lines already worded (problemLines' or a mover's notes).
 QString nothingMovedNotice(const QStringList& lines);
 

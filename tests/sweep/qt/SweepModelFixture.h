@@ -149,6 +149,7 @@ struct FakeInstallers : SweepInstallerSource {
     Moved moved;
     moved.bytes = record.movedBytes;
     moved.count = record.movedCount();
+    moved.record = record;
     return moved;
   }
 };

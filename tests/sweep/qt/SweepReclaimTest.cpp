@@ -1,5 +1,6 @@
 #include <QLocale>
 #include <atomic>
+#include <filesystem>
 #include <thread>
 
 #include "base/ByteFormat.h"
@@ -144,6 +145,27 @@ TEST_F(SweepReclaimTest, ATargetLeftOutWhileItMovesKeepsItsBatchInPlace) {
                                    "Nothing moved. I/O error: Sweep exclusions changed; nothing in "
                                    "this batch was moved. Sweep again. Your disk is exactly as it was.")));
   EXPECT_TRUE(journal.entry(*model->journalEntryID()));  // the entry stays, empty
+}
+
+// What stayed is named as the screens name places in the home: "~/…".
+TEST_F(SweepReclaimTest, AnItemThatStayedIsNamedFromTheHome) {
+  auto model = makeModel();
+  sweep(*model);
+  for (Kind kind : {Kind::developer, Kind::appCaches}) model->toggleKind(kind);
+  ASSERT_EQ(model->selection(), KindSet{Kind::installers});
+  // The installer goes before the reclaim reaches it.
+  std::filesystem::remove(installer);
+  reclaim(*model);
+  EXPECT_EQ(model->movedCount(), 0);
+  ASSERT_EQ(model->reclaimErrors().size(), 1u);
+  const std::string line = model->reclaimErrors().front();
+  EXPECT_NE(line.find("~/Downloads/Tool.dmg"), std::string::npos) << line;
+  EXPECT_EQ(line.find(home), std::string::npos) << line;
+  ASSERT_TRUE(lastJob().outcome);
+  const std::string closing = lastJob().outcome->line.toStdString();
+  EXPECT_EQ(closing.rfind("Nothing moved. ", 0), 0u) << closing;
+  EXPECT_NE(closing.find("~/Downloads/Tool.dmg"), std::string::npos) << closing;
+  EXPECT_EQ(closing.find(home), std::string::npos) << closing;
 }
 
 TEST_F(SweepReclaimTest, StopDuringAReclaimEndsItsJobWithOperationCancelled) {
