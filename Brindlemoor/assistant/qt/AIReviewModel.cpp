@@ -51,7 +51,7 @@ AIReviewModel::Environment AIReviewModel::Environment::system(IntelligenceCenter
                                                               std::shared_ptr<const PathPolicy> paths,
                                                               WorkerPool& workers) {
   Environment environment;
-  environment.submit = [&workers](std::function<void()> work) { workers.submit(std::move(work)); };
+  environment.submit = workers.runner();
   environment.center = &center;
   environment.defaults = defaults;
   environment.paths = paths;

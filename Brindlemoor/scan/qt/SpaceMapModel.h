@@ -239,7 +239,7 @@ class SpaceMapModel : public QObject {
   std::optional<CatalogIndex> catalogStore_;
   DistributionMode distribution_ = DistributionMode::direct;
   std::optional<std::string> volumeName_;
-  std::map<std::string, std::stop_source> explaining_;
+  std::map<std::string, std::unique_ptr<BMJob>> explaining_;  // the explanations asked for, by path
   QMetaObject::Connection followLink_;
   QMetaObject::Connection cloneFiguresLink_;
 };

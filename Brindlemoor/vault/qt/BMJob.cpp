@@ -32,6 +32,11 @@ BMJob::BMJob(QObject* owner, Runner runner) : owner_(owner), runner_(std::move(r
 
 BMJob::BMJob(QObject* owner, WorkerPool& pool) : BMJob(owner, pool.runner()) {}
 
+BMJob::BMJob(QObject* owner)
+    : owner_(owner), runner_([](const std::function<void()>&) {
+        throw std::logic_error("A job that only follows other runs was asked to start work of its own");
+      }) {}
+
 BMJob::~BMJob() {
   abandon();
 }
