@@ -197,21 +197,25 @@ bool BrindlemoorApp::start() {
 // something to settle, a job says so.
 void BrindlemoorApp::settleInterruptedMoves(ReclaimJournal& journal) {
   journal.settleBeforeMoves(Trash::forHome(context_.paths()->paths()), interruptedMoveJudge(context_.paths()));
+  settling_.emplace(this, context_.workers());
+  const auto settle = [&journal](const BMJob::Context&) { return journal.settleInterruptedMoves(); };
   if (!journal.hasNotes()) {
-    context_.workers().submit([&journal] { journal.settleInterruptedMoves(); });
+    settling_->start<ReclaimJournal::Recovery>(settle, [](BMJob::Result<ReclaimJournal::Recovery>) {});
     return;
   }
+  // The row's closing line says what was found, so the row is kept here
+  // rather than by the job.
   WorkCenter& center = context_.workCenter();
   const Uuid job = center.start(tr("Settling an interrupted move"), std::nullopt,
                                 tr("Looking in the Trash for what the last run was moving. New moves wait "
                                    "until it is done."),
                                 BMSection::activity);
-  QPointer<WorkCenter> guard(&center);
-  context_.workers().submit([&journal, guard, job] {
-    const ReclaimJournal::Recovery recovery = journal.settleInterruptedMoves();
-    postToMainThread(
-        guard, [guard, job, recovery] { guard->finish(job, WorkCenter::Job::Outcome::done(settledLine(recovery))); });
-  });
+  settling_->start<ReclaimJournal::Recovery>(
+      settle, [guard = QPointer<WorkCenter>(&center), job](BMJob::Result<ReclaimJournal::Recovery> result) {
+        if (!guard) return;
+        guard->finish(job, result.value ? WorkCenter::Job::Outcome::done(settledLine(*result.value))
+                                        : WorkCenter::Job::Outcome::failed(QString::fromStdString(result.error)));
+      });
 }
 
 void BrindlemoorApp::afterFirstPaint() {

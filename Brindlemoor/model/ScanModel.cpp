@@ -39,7 +39,7 @@ ScanModel::Environment ScanModel::Environment::live(std::shared_ptr<const PathPo
   env.trash = &Trash::forHome(paths->paths());
   env.paths = std::move(paths);
   env.workers = &services.workers;
-  env.runInBackground = [pool = env.workers](std::function<void()> work) { pool->submit(std::move(work)); };
+  env.runInBackground = services.workers.runner();
   return env;
 }
 

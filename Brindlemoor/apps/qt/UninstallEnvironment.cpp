@@ -85,7 +85,7 @@ UninstallViewModel::Environment UninstallViewModel::Environment::live(const Apps
   AppsEnvironment apps = surroundings;
   apps.journal = &services.journal;
   Environment env = over(apps, AppScanner::Environment::live(apps.folders, apps.paths));
-  env.runInBackground = [&pool = services.workers](std::function<void()> work) { pool.submit(std::move(work)); };
+  env.runInBackground = services.workers.runner();
   env.putBack = [paths = apps.paths, services, trash = apps.trash](const Uuid& entry,
                                                                    std::function<void(const PutBackSummary&)> done) {
     if (!trash) throw std::logic_error("Put Back was given no Trash.");

@@ -46,7 +46,7 @@ CompanionCenter::Environment CompanionCenter::Environment::live(std::shared_ptr<
   };
   env.now = [] { return Date::now(); };
   env.storePath = std::move(storePath);
-  env.runInBackground = [&pool = services.workers](std::function<void()> work) { pool.submit(std::move(work)); };
+  env.runInBackground = services.workers.runner();
   env.startWatcher = [home = paths->paths(), &trash](DiskWatcher::Handler handler,
                                                      std::string& problem) -> std::shared_ptr<DiskWatcher> {
     auto watcher = std::make_shared<DiskWatcher>(

@@ -34,7 +34,7 @@ GrowthHistory::Environment GrowthHistory::Environment::live(std::string home, Wo
     if (!space || space->capacity == 0) return std::nullopt;
     return GrowthSample(date, space->available, space->available, space->capacity);
   };
-  env.runInBackground = [&workers](std::function<void()> work) { workers.submit(std::move(work)); };
+  env.runInBackground = workers.runner();
   return env;
 }
 
