@@ -34,6 +34,8 @@
 #include "disk/qt/GrowthHistory.h"
 #include "disk/qt/SystemDataCenter.h"
 #include "fs/PathPolicy.h"
+#include "jobs/qt/WorkCenter.h"
+#include "jobs/qt/WorkerPool.h"
 #include "kit/BMDesktopOpen.h"
 #include "kit/BMEnvironment.h"
 #include "kit/BMPalette.h"
@@ -46,13 +48,11 @@
 #include "platform/qt/DBusFileManager.h"
 #include "platform/qt/DBusNotifier.h"
 #include "platform/qt/MainThread.h"
-#include "platform/qt/WorkerPool.h"
 #include "screens/companion/CompanionTray.h"
 #include "sweep/qt/SweepModel.h"
 #include "vault/ReclaimJournal.h"
 #include "vault/TrashRestore.h"
 #include "vault/qt/JournalOnMainThread.h"
-#include "vault/qt/WorkCenter.h"
 
 namespace bm {
 namespace {

@@ -9,8 +9,8 @@
 
 #include "app/Launch.h"
 #include "companion/CompanionPreferences.h"
+#include "jobs/qt/BMJob.h"
 #include "model/AppState.h"
-#include "vault/qt/BMJob.h"
 
 class QAction;
 class QSystemTrayIcon;

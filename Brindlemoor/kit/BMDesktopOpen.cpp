@@ -6,11 +6,11 @@
 #include <memory>
 #include <mutex>
 
+#include "jobs/qt/BMJob.h"
+#include "jobs/qt/WorkerPool.h"
 #include "kit/BMNoticeRow.h"
 #include "platform/FileManager.h"
 #include "platform/Logging.h"
-#include "platform/qt/WorkerPool.h"
-#include "vault/qt/BMJob.h"
 
 namespace bm {
 namespace {

@@ -8,13 +8,13 @@
 #include "apps/LinuxApps.h"
 #include "apps/qt/LiveAppsEnvironment.h"
 #include "apps/qt/UninstallViewModel.h"
+#include "jobs/qt/WorkCenter.h"
+#include "jobs/qt/WorkerPool.h"
 #include "platform/FileStatus.h"
 #include "platform/RunningApps.h"
-#include "platform/qt/WorkerPool.h"
 #include "vault/ReclaimJournal.h"
 #include "vault/qt/AppServices.h"
 #include "vault/qt/PutBack.h"
-#include "vault/qt/WorkCenter.h"
 
 namespace bm {
 namespace {

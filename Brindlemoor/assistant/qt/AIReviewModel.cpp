@@ -9,11 +9,11 @@
 #include "base/SaturatingAdd.h"
 #include "cleanup/Catalog.h"
 #include "fs/PathPolicy.h"
+#include "jobs/qt/WorkerPool.h"
 #include "platform/NumberText.h"
 #include "platform/PreferenceStore.h"
 #include "platform/qt/MainThread.h"
 #include "platform/qt/NotifyOnChange.h"
-#include "platform/qt/WorkerPool.h"
 
 namespace bm {
 

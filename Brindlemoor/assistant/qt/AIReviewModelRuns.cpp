@@ -6,9 +6,9 @@
 #include "assistant/qt/AIReviewModel.h"
 #include "assistant/qt/IntelligenceCenter.h"
 #include "fs/PathPolicy.h"
+#include "jobs/qt/BMJob.h"
 #include "platform/qt/MainThread.h"
 #include "platform/qt/NotifyOnChange.h"
-#include "vault/qt/BMJob.h"
 
 namespace bm {
 

@@ -7,7 +7,7 @@
 
 #include "assistant/AnswerDecoding.h"
 #include "assistant/IntelligenceFacts.h"
-#include "vault/qt/BMJob.h"
+#include "jobs/qt/BMJob.h"
 
 namespace bm {
 

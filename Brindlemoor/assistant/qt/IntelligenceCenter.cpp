@@ -9,11 +9,11 @@
 #include "assistant/AssistantText.h"
 #include "assistant/IntelligenceGuard.h"
 #include "fs/PathPolicy.h"
+#include "jobs/qt/BMJob.h"
+#include "jobs/qt/WorkerPool.h"
 #include "platform/Home.h"
 #include "platform/PreferenceStore.h"
 #include "platform/qt/MainThread.h"
-#include "platform/qt/WorkerPool.h"
-#include "vault/qt/BMJob.h"
 
 namespace bm {
 

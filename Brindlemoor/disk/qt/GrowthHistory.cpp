@@ -10,9 +10,9 @@
 #include "disk/GrowthMath.h"
 #include "disk/GrowthTexts.h"
 #include "disk/qt/GrowthWords.h"
+#include "jobs/qt/WorkerPool.h"
 #include "platform/Volume.h"
 #include "platform/qt/MainThread.h"
-#include "platform/qt/WorkerPool.h"
 #include "scan/SpaceTree.h"
 
 namespace bm {

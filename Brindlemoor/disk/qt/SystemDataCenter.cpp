@@ -4,8 +4,8 @@
 
 #include "disk/SystemDataMeasure.h"
 #include "disk/SystemDataStored.h"
+#include "jobs/qt/WorkerPool.h"
 #include "platform/PreferenceStore.h"
-#include "platform/qt/WorkerPool.h"
 
 namespace bm {
 

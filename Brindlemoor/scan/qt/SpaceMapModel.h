@@ -13,6 +13,7 @@
 #include "assistant/AnswerDecoding.h"
 #include "cleanup/CleanMode.h"
 #include "cleanup/Target.h"
+#include "jobs/qt/BMJob.h"
 #include "scan/CatalogIndex.h"
 #include "scan/Finding.h"
 #include "scan/SpaceGrowthProviding.h"
@@ -21,7 +22,6 @@
 #include "scan/qt/SpaceMapAssistant.h"
 #include "vault/VaultMeter.h"
 #include "vault/VaultPlanItem.h"
-#include "vault/qt/BMJob.h"
 
 namespace bm {
 

@@ -6,9 +6,9 @@
 
 #include "base/ByteFormat.h"
 #include "fs/PathPolicy.h"
+#include "jobs/qt/WorkerPool.h"
 #include "platform/Logging.h"
 #include "platform/Trash.h"
-#include "platform/qt/WorkerPool.h"
 #include "vault/ReclaimJournal.h"
 
 namespace bm {

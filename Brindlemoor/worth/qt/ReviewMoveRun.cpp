@@ -5,10 +5,10 @@
 #include <utility>
 
 #include "base/SaturatingAdd.h"
+#include "jobs/qt/WorkCenter.h"
 #include "platform/qt/MainThread.h"
 #include "vault/ReclaimJournal.h"
 #include "vault/qt/MoveWords.h"
-#include "vault/qt/WorkCenter.h"
 #include "worth/qt/WorthJobWords.h"
 #include "worth/qt/WorthWords.h"
 

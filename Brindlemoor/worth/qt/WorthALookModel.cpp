@@ -11,8 +11,8 @@
 #include "base/Cancellation.h"
 #include "base/CleanerError.h"
 #include "fs/PathPolicy.h"
+#include "jobs/qt/WorkerPool.h"
 #include "platform/qt/MainThread.h"
-#include "platform/qt/WorkerPool.h"
 #include "vault/ReclaimJournal.h"
 #include "worth/WorthALookRules.h"
 

@@ -4,10 +4,10 @@
 #include <QThread>
 #include <future>
 
-#include "platform/qt/WorkerPool.h"
+#include "jobs/qt/BMJob.h"
+#include "jobs/qt/WorkCenter.h"
+#include "jobs/qt/WorkerPool.h"
 #include "vault/FakeNotifier.h"
-#include "vault/qt/BMJob.h"
-#include "vault/qt/WorkCenter.h"
 
 namespace bm {
 namespace {

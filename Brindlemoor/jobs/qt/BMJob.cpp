@@ -1,9 +1,9 @@
-#include "vault/qt/BMJob.h"
+#include "jobs/qt/BMJob.h"
 
 #include <stdexcept>
 
-#include "platform/qt/WorkerPool.h"
-#include "vault/qt/WorkCenter.h"
+#include "jobs/qt/WorkCenter.h"
+#include "jobs/qt/WorkerPool.h"
 
 namespace bm {
 
