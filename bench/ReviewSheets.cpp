@@ -14,8 +14,8 @@
 
 #include "BenchTiming.h"
 #include "fs/PathPolicy.h"
+#include "jobs/qt/WorkerPool.h"
 #include "kit/BMType.h"
-#include "platform/qt/WorkerPool.h"
 #include "reviews/qt/DuplicatesReviewModel.h"
 #include "reviews/qt/LargeOldReviewModel.h"
 #include "reviews/qt/ReviewProtection.h"

@@ -65,11 +65,11 @@
 #include "companion/qt/CompanionCenter.h"
 #include "disk/GrowthHistoryFile.h"
 #include "disk/qt/GrowthHistory.h"
+#include "jobs/qt/WorkerPool.h"
 #include "kit/BMType.h"
 #include "platform/FreedesktopTrash.h"
 #include "platform/PreferenceStore.h"
 #include "platform/StateFile.h"
-#include "platform/qt/WorkerPool.h"
 #include "screens/companion/CompanionPopover.h"
 
 namespace {

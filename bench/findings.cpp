@@ -29,9 +29,10 @@
 
 #include "BenchTiming.h"
 #include "fs/PathPolicy.h"
+#include "jobs/qt/WorkCenter.h"
+#include "jobs/qt/WorkerPool.h"
 #include "model/ScanModel.h"
 #include "platform/PreferenceStore.h"
-#include "platform/qt/WorkerPool.h"
 #include "screens/home/FindingDetail.h"
 #include "screens/home/FindingRow.h"
 #include "screens/home/FindingsView.h"
@@ -39,7 +40,6 @@
 #include "vault/ReclaimJournal.h"
 #include "vault/VaultService.h"
 #include "vault/qt/AppServices.h"
-#include "vault/qt/WorkCenter.h"
 
 namespace {
 

@@ -22,10 +22,10 @@
 #include "disk/GrowthHistoryRules.h"
 #include "disk/GrowthMath.h"
 #include "disk/qt/GrowthHistory.h"
+#include "jobs/qt/WorkerPool.h"
 #include "kit/BMEnvironment.h"
 #include "kit/BMType.h"
 #include "platform/PreferenceStore.h"
-#include "platform/qt/WorkerPool.h"
 #include "screens/growth/FreeSpaceChart.h"
 
 namespace {

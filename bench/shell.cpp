@@ -85,6 +85,8 @@
 #include "app/onboarding/OnboardingFlowModel.h"
 #include "disk/qt/SystemDataCenter.h"
 #include "fs/PathPolicy.h"
+#include "jobs/qt/WorkCenter.h"
+#include "jobs/qt/WorkerPool.h"
 #include "kit/BMFrameClock.h"
 #include "kit/BMHeroLoop.h"
 #include "kit/BMSurfaces.h"
@@ -93,10 +95,8 @@
 #include "platform/AppId.h"
 #include "platform/HomePaths.h"
 #include "platform/PreferenceStore.h"
-#include "platform/qt/WorkerPool.h"
 #include "reviews/qt/ReviewMoveWords.h"
 #include "vault/ReclaimJournal.h"
-#include "vault/qt/WorkCenter.h"
 #include "worth/WorthALookRules.h"
 
 extern char** environ;

@@ -45,18 +45,18 @@
 #include "BenchEvents.h"
 #include "BenchTiming.h"
 #include "fs/PathPolicy.h"
+#include "jobs/qt/WorkCenter.h"
+#include "jobs/qt/WorkerPool.h"
 #include "kit/BMEnvironment.h"
 #include "kit/BMReadingShimmer.h"
 #include "kit/BMScanArc.h"
 #include "kit/BMSpinner.h"
 #include "platform/PreferenceStore.h"
-#include "platform/qt/WorkerPool.h"
 #include "screens/sweep/CleanupView.h"
 #include "sweep/SweepSources.h"
 #include "sweep/qt/SweepModel.h"
 #include "vault/ReclaimJournal.h"
 #include "vault/qt/AppServices.h"
-#include "vault/qt/WorkCenter.h"
 
 namespace {
 

@@ -11,14 +11,14 @@
 #include "disk/qt/GrowthHistory.h"
 #include "disk/qt/SystemDataCenter.h"
 #include "fs/PathPolicy.h"
+#include "jobs/qt/WorkCenter.h"
+#include "jobs/qt/WorkerPool.h"
 #include "platform/Home.h"
 #include "platform/HomePaths.h"
 #include "platform/Logging.h"
 #include "platform/Notifier.h"
 #include "platform/PreferenceStore.h"
-#include "platform/qt/WorkerPool.h"
 #include "vault/ReclaimJournal.h"
-#include "vault/qt/WorkCenter.h"
 
 namespace bm {
 

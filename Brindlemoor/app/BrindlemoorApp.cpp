@@ -34,6 +34,8 @@
 #include "disk/qt/GrowthHistory.h"
 #include "disk/qt/SystemDataCenter.h"
 #include "fs/PathPolicy.h"
+#include "jobs/qt/WorkCenter.h"
+#include "jobs/qt/WorkerPool.h"
 #include "kit/BMDesktopOpen.h"
 #include "kit/BMEnvironment.h"
 #include "kit/BMPalette.h"
@@ -46,13 +48,11 @@
 #include "platform/qt/DBusFileManager.h"
 #include "platform/qt/DBusNotifier.h"
 #include "platform/qt/MainThread.h"
-#include "platform/qt/WorkerPool.h"
 #include "screens/companion/CompanionTray.h"
 #include "sweep/qt/SweepModel.h"
 #include "vault/ReclaimJournal.h"
 #include "vault/TrashRestore.h"
 #include "vault/qt/JournalOnMainThread.h"
-#include "vault/qt/WorkCenter.h"
 
 namespace bm {
 namespace {
@@ -197,21 +197,25 @@ bool BrindlemoorApp::start() {
 // something to settle, a job says so.
 void BrindlemoorApp::settleInterruptedMoves(ReclaimJournal& journal) {
   journal.settleBeforeMoves(Trash::forHome(context_.paths()->paths()), interruptedMoveJudge(context_.paths()));
+  settling_.emplace(this, context_.workers());
+  const auto settle = [&journal](const BMJob::Context&) { return journal.settleInterruptedMoves(); };
   if (!journal.hasNotes()) {
-    context_.workers().submit([&journal] { journal.settleInterruptedMoves(); });
+    settling_->start<ReclaimJournal::Recovery>(settle, [](BMJob::Result<ReclaimJournal::Recovery>) {});
     return;
   }
+  // The row's closing line says what was found, so the row is kept here
+  // rather than by the job.
   WorkCenter& center = context_.workCenter();
   const Uuid job = center.start(tr("Settling an interrupted move"), std::nullopt,
                                 tr("Looking in the Trash for what the last run was moving. New moves wait "
                                    "until it is done."),
                                 BMSection::activity);
-  QPointer<WorkCenter> guard(&center);
-  context_.workers().submit([&journal, guard, job] {
-    const ReclaimJournal::Recovery recovery = journal.settleInterruptedMoves();
-    postToMainThread(
-        guard, [guard, job, recovery] { guard->finish(job, WorkCenter::Job::Outcome::done(settledLine(recovery))); });
-  });
+  settling_->start<ReclaimJournal::Recovery>(
+      settle, [guard = QPointer<WorkCenter>(&center), job](BMJob::Result<ReclaimJournal::Recovery> result) {
+        if (!guard) return;
+        guard->finish(job, result.value ? WorkCenter::Job::Outcome::done(settledLine(*result.value))
+                                        : WorkCenter::Job::Outcome::failed(QString::fromStdString(result.error)));
+      });
 }
 
 void BrindlemoorApp::afterFirstPaint() {

@@ -9,6 +9,7 @@
 
 #include "app/Launch.h"
 #include "companion/CompanionPreferences.h"
+#include "jobs/qt/BMJob.h"
 #include "model/AppState.h"
 
 class QAction;
@@ -97,6 +98,7 @@ class BrindlemoorApp : public QObject {
   ActivationPolicy policy_ = ActivationPolicy::regular;
   bool quitting_ = false;
   QString refusal_;
+  std::optional<BMJob> settling_;  // what an earlier run left half-moved
 };
 
 }  // namespace bm

@@ -16,6 +16,8 @@
 #include "base/ByteFormat.h"
 #include "companion/qt/CompanionCenter.h"
 #include "disk/qt/GrowthHistory.h"
+#include "jobs/qt/WorkCenter.h"
+#include "jobs/qt/WorkerPool.h"
 #include "kit/BMEnvironment.h"
 #include "kit/BMPaint.h"
 #include "kit/BMPalette.h"
@@ -26,12 +28,10 @@
 #include "kit/BMType.h"
 #include "kit/BMWorkStatus.h"
 #include "model/ScanModel.h"
-#include "platform/qt/WorkerPool.h"
 #include "sweep/qt/SweepModel.h"
 #include "sweep/qt/SweepPipeline.h"
 #include "vault/ReclaimJournal.h"
 #include "vault/qt/JournalFootprint.h"
-#include "vault/qt/WorkCenter.h"
 
 namespace bm {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "fs/SystemAccess.h"
-#include "vault/qt/BMJob.h"
+#include "jobs/qt/BMJob.h"
 
 namespace bm {
 

@@ -13,6 +13,7 @@
 #include "disk/qt/GrowthHistory.h"
 #include "disk/qt/SystemDataCenter.h"
 #include "disk/qt/SystemDataScanSource.h"
+#include "jobs/qt/WorkCenter.h"
 #include "model/AppState.h"
 #include "model/ScanModel.h"
 #include "model/ScanModelSystemData.h"
@@ -22,7 +23,6 @@
 #include "vault/ReclaimJournal.h"
 #include "vault/VaultService.h"
 #include "vault/qt/AppServices.h"
-#include "vault/qt/WorkCenter.h"
 
 namespace bm {
 

@@ -7,12 +7,12 @@
 #include "app/AppContext.h"
 #include "app/BrindlemoorApp.h"
 #include "app/Launch.h"
+#include "jobs/qt/WorkerPool.h"
 #include "kit/AppVersion.h"
 #include "kit/BMType.h"
 #include "platform/AppId.h"
 #include "platform/HomePaths.h"
 #include "platform/qt/Words.h"
-#include "platform/qt/WorkerPool.h"
 
 int main(int argc, char** argv) {
   const QString platformNote = bm::choosePlatform();

@@ -6,11 +6,11 @@
 #include <memory>
 #include <mutex>
 
+#include "jobs/qt/BMJob.h"
+#include "jobs/qt/WorkerPool.h"
 #include "kit/BMNoticeRow.h"
 #include "platform/FileManager.h"
 #include "platform/Logging.h"
-#include "platform/qt/MainThread.h"
-#include "platform/qt/WorkerPool.h"
 
 namespace bm {
 namespace {
@@ -31,11 +31,10 @@ class DesktopWorkers : public QObject {
 };
 
 // The pool of the nearest window up the chain that was given one.
-WorkerPool* workersFor(QWidget* context) {
+DesktopWorkers* workersFor(QWidget* context) {
   for (QWidget* window = context ? context->window() : nullptr; window;
        window = window->parentWidget() ? window->parentWidget()->window() : nullptr)
-    if (auto* found = window->findChild<DesktopWorkers*>(kWorkersName, Qt::FindDirectChildrenOnly))
-      return &found->workers;
+    if (auto* found = window->findChild<DesktopWorkers*>(kWorkersName, Qt::FindDirectChildrenOnly)) return found;
   return nullptr;
 }
 
@@ -47,19 +46,24 @@ void handOver(QWidget* context, std::function<std::optional<std::string>()> task
     opener = testOpener;
   }
   if (opener) task = opener;
-  WorkerPool* workers = workersFor(context);
+  DesktopWorkers* workers = workersFor(context);
   if (!workers) {
     // Never on the main thread: a hanging file manager would freeze the window.
     logLine("desktop", "No worker pool for this window; nothing was handed to the desktop.");
     showWindowNotice(context, failure);
     return;
   }
-  workers->submit([guard, task = std::move(task), failure] {
-    const std::optional<std::string> error = task();
-    if (!error) return;
-    logLine("desktop", *error);
-    postToMainThread(guard, [guard, failure] { showWindowNotice(guard, failure); });
-  });
+  // Each hand-over is a job of its own, kept by its landing; it lands while
+  // the window that was given the pool lives.
+  using Error = std::optional<std::string>;
+  auto job = std::make_shared<BMJob>(workers, workers->workers);
+  job->start<Error>([task = std::move(task)](const BMJob::Context&) { return task(); },
+                    [job, guard, failure](BMJob::Result<Error> result) {
+                      const Error error = result.value ? *result.value : Error(result.error);
+                      if (!error) return;
+                      logLine("desktop", *error);
+                      showWindowNotice(guard, failure);
+                    });
 }
 
 QString fileManagerFailure() {

@@ -4,8 +4,8 @@
 #include <QWidget>
 #include <functional>
 
+#include "jobs/qt/WorkCenter.h"
 #include "kit/BMColor.h"
-#include "vault/qt/WorkCenter.h"
 
 namespace bm {
 

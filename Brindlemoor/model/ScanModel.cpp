@@ -7,6 +7,8 @@
 
 #include "base/ByteFormat.h"
 #include "disk/StorageProbe.h"
+#include "jobs/qt/WorkCenter.h"
+#include "jobs/qt/WorkerPool.h"
 #include "model/RelativeTimeText.h"
 #include "model/ScanRules.h"
 #include "model/StorageBar.h"
@@ -16,11 +18,9 @@
 #include "platform/Volume.h"
 #include "platform/qt/MainThread.h"
 #include "platform/qt/NotifyOnChange.h"
-#include "platform/qt/WorkerPool.h"
 #include "scan/SpaceScanService.h"
 #include "vault/ReclaimJournal.h"
 #include "vault/qt/AppServices.h"
-#include "vault/qt/WorkCenter.h"
 
 namespace bm {
 
@@ -39,7 +39,7 @@ ScanModel::Environment ScanModel::Environment::live(std::shared_ptr<const PathPo
   env.trash = &Trash::forHome(paths->paths());
   env.paths = std::move(paths);
   env.workers = &services.workers;
-  env.runInBackground = [pool = env.workers](std::function<void()> work) { pool->submit(std::move(work)); };
+  env.runInBackground = services.workers.runner();
   return env;
 }
 

@@ -15,6 +15,7 @@
 #include "base/ProgressEvent.h"
 #include "cleanup/CleanMode.h"
 #include "disk/StorageReport.h"
+#include "jobs/qt/BMJob.h"
 #include "model/HomeMeasurement.h"
 #include "model/HomeStorage.h"
 #include "model/PageNotice.h"
@@ -35,7 +36,6 @@
 #include "vault/Uuid.h"
 #include "vault/VaultMeter.h"
 #include "vault/VaultPlanItem.h"
-#include "vault/qt/BMJob.h"
 
 namespace bm {
 

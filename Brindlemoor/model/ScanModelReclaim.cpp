@@ -7,20 +7,20 @@
 #include "base/CleanerError.h"
 #include "base/SaturatingAdd.h"
 #include "fs/PathPolicy.h"
+#include "jobs/qt/BMJob.h"
+#include "jobs/qt/WorkCenter.h"
+#include "jobs/qt/WorkerPool.h"
 #include "model/ScanJobWords.h"
 #include "model/ScanModel.h"
 #include "model/ScanRules.h"
 #include "platform/Logging.h"
 #include "platform/Trash.h"
 #include "platform/qt/MainThread.h"
-#include "platform/qt/WorkerPool.h"
 #include "vault/ReclaimJournal.h"
 #include "vault/VaultService.h"
-#include "vault/qt/BMJob.h"
 #include "vault/qt/MoveWords.h"
 #include "vault/qt/PlanWords.h"
 #include "vault/qt/PutBack.h"
-#include "vault/qt/WorkCenter.h"
 
 namespace bm {
 namespace {

@@ -24,18 +24,18 @@
 #include "apps/qt/LiveAppsEnvironment.h"
 #include "apps/qt/UninstallViewModel.h"
 #include "fs/PathPolicy.h"
+#include "jobs/qt/WorkCenter.h"
+#include "jobs/qt/WorkerPool.h"
 #include "kit/BMEnvironment.h"
 #include "kit/BMFrameClock.h"
 #include "kit/BMPalette.h"
 #include "platform/HomePaths.h"
 #include "platform/Trash.h"
-#include "platform/qt/WorkerPool.h"
 #include "screens/apps/AppsActionRow.h"
 #include "screens/apps/AppsDetailPane.h"
 #include "screens/apps/AppsIconCache.h"
 #include "screens/apps/AppsView.h"
 #include "tour/Still.h"
-#include "vault/qt/WorkCenter.h"
 
 namespace bm {
 namespace {

@@ -15,13 +15,14 @@
 #include "assistant/qt/AIReviewModel.h"
 #include "assistant/qt/IntelligenceCenter.h"
 #include "fs/PathPolicy.h"
+#include "jobs/qt/WorkCenter.h"
+#include "jobs/qt/WorkerPool.h"
 #include "kit/BMEnvironment.h"
 #include "kit/BMFrameClock.h"
 #include "kit/BMSurfaces.h"
 #include "model/ScanModel.h"
 #include "platform/FileStatus.h"
 #include "platform/Trash.h"
-#include "platform/qt/WorkerPool.h"
 #include "screens/assistant/AIReviewViews.h"
 #include "screens/assistant/AISheets.h"
 #include "screens/assistant/AISuggestionsBlock.h"
@@ -33,7 +34,6 @@
 #include "vault/Refusal.h"
 #include "vault/VaultPolicy.h"
 #include "vault/VaultService.h"
-#include "vault/qt/WorkCenter.h"
 
 namespace bm {
 namespace {

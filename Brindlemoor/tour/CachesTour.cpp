@@ -16,10 +16,10 @@
 #include "base/ProgressCallback.h"
 #include "cleanup/CleaningService.h"
 #include "cleanup/qt/CleanerViewModel.h"
+#include "jobs/qt/WorkerPool.h"
 #include "platform/FileStatus.h"
 #include "platform/PreferenceStore.h"
 #include "platform/qt/MainThread.h"
-#include "platform/qt/WorkerPool.h"
 #include "screens/sweep/CachesView.h"
 #include "tour/Gallery.h"
 

@@ -22,6 +22,8 @@
 #include "disk/qt/GrowthHistory.h"
 #include "fs/PathPolicy.h"
 #include "fs/ProtectedPlaces.h"
+#include "jobs/qt/WorkCenter.h"
+#include "jobs/qt/WorkerPool.h"
 #include "kit/BMEnvironment.h"
 #include "kit/BMFrameClock.h"
 #include "kit/BMSurfaces.h"
@@ -30,7 +32,6 @@
 #include "platform/FreedesktopTrash.h"
 #include "platform/HomePaths.h"
 #include "platform/PreferenceStore.h"
-#include "platform/qt/WorkerPool.h"
 #include "scan/ScanProgress.h"
 #include "scan/ScanWarning.h"
 #include "scan/SpaceScanService.h"
@@ -49,7 +50,6 @@
 #include "vault/VaultService.h"
 #include "vault/qt/AppServices.h"
 #include "vault/qt/TrashPresence.h"
-#include "vault/qt/WorkCenter.h"
 
 namespace bm {
 namespace {

@@ -3,7 +3,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "vault/qt/WorkCenter.h"
+#include "jobs/qt/WorkCenter.h"
 
 namespace bm {
 

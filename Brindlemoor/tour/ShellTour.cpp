@@ -46,6 +46,7 @@
 #include "disk/qt/GrowthHistory.h"
 #include "disk/qt/SystemDataCenter.h"
 #include "fs/PathPolicy.h"
+#include "jobs/qt/WorkCenter.h"
 #include "kit/BMEnvironment.h"
 #include "kit/BMFrameClock.h"
 #include "kit/BMSheetHost.h"
@@ -76,7 +77,6 @@
 #include "tour/Still.h"
 #include "tour/TourHolds.h"
 #include "vault/ReclaimJournal.h"
-#include "vault/qt/WorkCenter.h"
 
 namespace bm {
 

@@ -28,6 +28,8 @@
 #include "disk/qt/GrowthHistory.h"
 #include "fs/PathPolicy.h"
 #include "fs/ProtectedPlaces.h"
+#include "jobs/qt/WorkCenter.h"
+#include "jobs/qt/WorkerPool.h"
 #include "kit/BMEnvironment.h"
 #include "kit/BMFrameClock.h"
 #include "model/HeldScan.h"
@@ -37,7 +39,6 @@
 #include "platform/HomePaths.h"
 #include "platform/PreferenceStore.h"
 #include "platform/Trash.h"
-#include "platform/qt/WorkerPool.h"
 #include "scan/ScanProgress.h"
 #include "scan/SpaceScanService.h"
 #include "scan/qt/SpaceMapAssistant.h"
@@ -55,7 +56,6 @@
 #include "vault/VaultService.h"
 #include "vault/qt/AppServices.h"
 #include "vault/qt/PutBack.h"
-#include "vault/qt/WorkCenter.h"
 
 namespace bm {
 namespace {

@@ -13,13 +13,14 @@
 
 #include "app/AppContext.h"
 #include "fs/PathPolicy.h"
+#include "jobs/qt/WorkCenter.h"
+#include "jobs/qt/WorkerPool.h"
 #include "kit/BMEnvironment.h"
 #include "kit/BMFrameClock.h"
 #include "kit/BMPalette.h"
 #include "platform/FileStatus.h"
 #include "platform/Home.h"
 #include "platform/HomePaths.h"
-#include "platform/qt/WorkerPool.h"
 #include "screens/reviews/DuplicatesReview.h"
 #include "screens/reviews/LargeOldReview.h"
 #include "screens/worth/WorthALookRow.h"
@@ -27,7 +28,6 @@
 #include "tour/ReviewsTour.h"
 #include "tour/Still.h"
 #include "vault/ReclaimJournal.h"
-#include "vault/qt/WorkCenter.h"
 #include "worth/qt/WorthALookModel.h"
 
 namespace bm {

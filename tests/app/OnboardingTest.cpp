@@ -16,12 +16,13 @@
 #include "assistant/qt/IntelligenceCenter.h"
 #include "companion/CompanionPreferences.h"
 #include "companion/qt/CompanionNotifier.h"
+#include "jobs/qt/WorkCenter.h"
+#include "jobs/qt/WorkerPool.h"
 #include "kit/BMSurfaces.h"
 #include "kit/BMText.h"
 #include "kit/BMToggle.h"
 #include "model/ScanModel.h"
 #include "platform/PreferenceStore.h"
-#include "platform/qt/WorkerPool.h"
 #include "support/FixturePaths.h"
 #include "support/ProcessHelpers.h"
 #include "support/TempTree.h"
@@ -31,7 +32,6 @@
 #include "vault/ReclaimJournal.h"
 #include "vault/VaultService.h"
 #include "vault/qt/AppServices.h"
-#include "vault/qt/WorkCenter.h"
 
 namespace bm {
 namespace {

@@ -9,7 +9,7 @@
 #include "assistant/qt/AIReviewModel.h"
 #include "assistant/qt/IntelligenceCenter.h"
 #include "base/HomePath.h"
-#include "platform/qt/WorkerPool.h"
+#include "jobs/qt/WorkerPool.h"
 #include "scan/qt/SpaceMapAssistant.h"
 #include "support/FixturePaths.h"
 #include "support/SignalCounter.h"

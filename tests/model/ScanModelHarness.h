@@ -17,11 +17,12 @@
 #include "FixtureHome.h"
 #include "fs/PathPolicy.h"
 #include "fs/ProtectedPlaces.h"
+#include "jobs/qt/WorkCenter.h"
+#include "jobs/qt/WorkerPool.h"
 #include "model/ScanModel.h"
 #include "platform/Notifier.h"
 #include "platform/PreferenceStore.h"
 #include "platform/Trash.h"
-#include "platform/qt/WorkerPool.h"
 #include "support/FixturePaths.h"
 #include "support/TempTree.h"
 #include "support/WaitUntil.h"
@@ -30,7 +31,6 @@
 #include "vault/VaultRules.h"
 #include "vault/VaultService.h"
 #include "vault/qt/AppServices.h"
-#include "vault/qt/WorkCenter.h"
 
 // Readable QStrings in test failures.
 inline void PrintTo(const QString& text, std::ostream* out) {

@@ -7,6 +7,8 @@
 #include "disk/ActivityEvent.h"
 #include "disk/qt/ActivitySources.h"
 #include "fs/PathPolicy.h"
+#include "jobs/qt/WorkCenter.h"
+#include "jobs/qt/WorkerPool.h"
 #include "kit/BMButton.h"
 #include "kit/BMText.h"
 #include "kit/BMVirtualRows.h"
@@ -14,7 +16,6 @@
 #include "platform/FreedesktopTrash.h"
 #include "platform/PreferenceStore.h"
 #include "platform/Trash.h"
-#include "platform/qt/WorkerPool.h"
 #include "screens/home/ActivityRows.h"
 #include "screens/home/ActivityView.h"
 #include "screens/home/ActivityWords.h"
@@ -23,7 +24,6 @@
 #include "vault/ReclaimJournal.h"
 #include "vault/qt/PutBack.h"
 #include "vault/qt/TrashPresence.h"
-#include "vault/qt/WorkCenter.h"
 
 namespace bm {
 namespace {

@@ -6,6 +6,7 @@
 #include "apps/qt/AppsModelTestSupport.h"
 #include "apps/qt/UninstallViewModel.h"
 #include "base/ByteFormat.h"
+#include "jobs/qt/WorkCenter.h"
 #include "kit/BMButton.h"
 #include "kit/BMScroll.h"
 #include "kit/BMSheetHost.h"
@@ -20,7 +21,6 @@
 #include "screens/apps/AppsView.h"
 #include "support/TempTree.h"
 #include "support/WidgetSnapshot.h"
-#include "vault/qt/WorkCenter.h"
 
 namespace bm {
 namespace {

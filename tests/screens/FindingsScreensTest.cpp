@@ -4,7 +4,7 @@
 #include <atomic>
 #include <memory>
 
-#include "platform/qt/WorkerPool.h"
+#include "jobs/qt/WorkerPool.h"
 #include "screens/home/FindingDetail.h"
 #include "screens/home/FindingRow.h"
 #include "screens/home/FindingsView.h"

@@ -8,6 +8,8 @@
 #include "disk/StorageReport.h"
 #include "fs/PathPolicy.h"
 #include "fs/ProtectedPlaces.h"
+#include "jobs/qt/WorkCenter.h"
+#include "jobs/qt/WorkerPool.h"
 #include "kit/BMCenteredState.h"
 #include "kit/BMEnvironment.h"
 #include "kit/BMFrameClock.h"
@@ -20,7 +22,6 @@
 #include "model/ScanModel.h"
 #include "platform/FreedesktopTrash.h"
 #include "platform/PreferenceStore.h"
-#include "platform/qt/WorkerPool.h"
 #include "screens/home/FindingRow.h"
 #include "screens/home/FindingsView.h"
 #include "screens/home/PageNoticeText.h"
@@ -35,7 +36,6 @@
 #include "vault/VaultRules.h"
 #include "vault/VaultService.h"
 #include "vault/qt/AppServices.h"
-#include "vault/qt/WorkCenter.h"
 
 namespace bm {
 namespace {

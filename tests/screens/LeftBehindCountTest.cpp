@@ -8,8 +8,9 @@
 #include "apps/AppScanner.h"
 #include "apps/AppsEnvironment.h"
 #include "apps/qt/UninstallViewModel.h"
+#include "jobs/qt/WorkCenter.h"
+#include "jobs/qt/WorkerPool.h"
 #include "platform/FreedesktopTrash.h"
-#include "platform/qt/WorkerPool.h"
 #include "screens/apps/AppsTexts.h"
 #include "screens/sweep/SweepPageTexts.h"
 #include "screens/today/TodayCards.h"
@@ -22,7 +23,6 @@
 #include "sweep/SweepTotals.h"
 #include "sweep/qt/SweepModelFixture.h"
 #include "vault/ReclaimJournal.h"
-#include "vault/qt/WorkCenter.h"
 
 namespace bm {
 namespace {

@@ -7,12 +7,13 @@
 #include <QPainter>
 
 #include "disk/qt/LocalSnapshotsModel.h"
+#include "jobs/qt/WorkCenter.h"
+#include "jobs/qt/WorkerPool.h"
 #include "kit/BMBackdrop.h"
 #include "kit/BMEnvironment.h"
 #include "kit/BMPalette.h"
 #include "kit/BMSurfaces.h"
 #include "model/FixtureHome.h"
-#include "platform/qt/WorkerPool.h"
 #include "reviews/qt/DuplicatesReviewModel.h"
 #include "reviews/qt/LargeOldReviewModel.h"
 #include "screens/reviews/DuplicateGroupCard.h"
@@ -24,7 +25,6 @@
 #include "support/FixturePaths.h"
 #include "support/WaitUntil.h"
 #include "support/WidgetSnapshot.h"
-#include "vault/qt/WorkCenter.h"
 
 namespace bm {
 namespace {

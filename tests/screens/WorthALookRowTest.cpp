@@ -5,11 +5,12 @@
 #include <QVBoxLayout>
 #include <stop_token>
 
+#include "jobs/qt/WorkCenter.h"
+#include "jobs/qt/WorkerPool.h"
 #include "kit/BMCardWorking.h"
 #include "kit/BMRollingNumber.h"
 #include "kit/BMText.h"
 #include "model/FixtureHome.h"
-#include "platform/qt/WorkerPool.h"
 #include "screens/worth/WorthALookCard.h"
 #include "screens/worth/WorthALookRow.h"
 #include "support/FixturePaths.h"
@@ -17,7 +18,6 @@
 #include "support/WidgetInput.h"
 #include "support/WidgetSnapshot.h"
 #include "vault/ReclaimJournal.h"
-#include "vault/qt/WorkCenter.h"
 #include "worth/qt/WorthALookModel.h"
 
 namespace bm {

@@ -9,7 +9,7 @@
 #include <condition_variable>
 #include <mutex>
 
-#include "platform/qt/WorkerPool.h"
+#include "jobs/qt/WorkerPool.h"
 
 namespace bm {
 

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "vault/qt/BMJob.h"
+#include "jobs/qt/BMJob.h"
 
 namespace bm {
 

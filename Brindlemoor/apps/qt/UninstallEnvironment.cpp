@@ -8,13 +8,13 @@
 #include "apps/LinuxApps.h"
 #include "apps/qt/LiveAppsEnvironment.h"
 #include "apps/qt/UninstallViewModel.h"
+#include "jobs/qt/WorkCenter.h"
+#include "jobs/qt/WorkerPool.h"
 #include "platform/FileStatus.h"
 #include "platform/RunningApps.h"
-#include "platform/qt/WorkerPool.h"
 #include "vault/ReclaimJournal.h"
 #include "vault/qt/AppServices.h"
 #include "vault/qt/PutBack.h"
-#include "vault/qt/WorkCenter.h"
 
 namespace bm {
 namespace {
@@ -85,7 +85,7 @@ UninstallViewModel::Environment UninstallViewModel::Environment::live(const Apps
   AppsEnvironment apps = surroundings;
   apps.journal = &services.journal;
   Environment env = over(apps, AppScanner::Environment::live(apps.folders, apps.paths));
-  env.runInBackground = [&pool = services.workers](std::function<void()> work) { pool.submit(std::move(work)); };
+  env.runInBackground = services.workers.runner();
   env.putBack = [paths = apps.paths, services, trash = apps.trash](const Uuid& entry,
                                                                    std::function<void(const PutBackSummary&)> done) {
     if (!trash) throw std::logic_error("Put Back was given no Trash.");

@@ -19,10 +19,10 @@
 #include "apps/UninstallService.h"
 #include "apps/qt/AppsLists.h"
 #include "apps/qt/AppsScreenValues.h"
+#include "jobs/qt/BMJob.h"
 #include "platform/Date.h"
 #include "platform/qt/MainThread.h"
 #include "vault/TrashRestore.h"
-#include "vault/qt/BMJob.h"
 
 namespace bm {
 

@@ -3,9 +3,9 @@
 #include <nlohmann/json.hpp>
 
 #include "apps/qt/UninstallViewModel.h"
+#include "jobs/qt/WorkCenter.h"
 #include "platform/Logging.h"
 #include "platform/PreferenceStore.h"
-#include "vault/qt/WorkCenter.h"
 
 namespace bm {
 namespace {

@@ -9,11 +9,11 @@
 #include "base/SaturatingAdd.h"
 #include "cleanup/Catalog.h"
 #include "fs/PathPolicy.h"
+#include "jobs/qt/WorkerPool.h"
 #include "platform/NumberText.h"
 #include "platform/PreferenceStore.h"
 #include "platform/qt/MainThread.h"
 #include "platform/qt/NotifyOnChange.h"
-#include "platform/qt/WorkerPool.h"
 
 namespace bm {
 
@@ -51,7 +51,7 @@ AIReviewModel::Environment AIReviewModel::Environment::system(IntelligenceCenter
                                                               std::shared_ptr<const PathPolicy> paths,
                                                               WorkerPool& workers) {
   Environment environment;
-  environment.submit = [&workers](std::function<void()> work) { workers.submit(std::move(work)); };
+  environment.submit = workers.runner();
   environment.center = &center;
   environment.defaults = defaults;
   environment.paths = paths;

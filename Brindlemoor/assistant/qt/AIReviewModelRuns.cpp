@@ -7,6 +7,7 @@
 #include "assistant/qt/AIReviewModel.h"
 #include "assistant/qt/IntelligenceCenter.h"
 #include "fs/PathPolicy.h"
+#include "jobs/qt/BMJob.h"
 #include "platform/qt/MainThread.h"
 #include "platform/qt/NotifyOnChange.h"
 
@@ -20,6 +21,7 @@ struct AIReviewModel::Job {
   std::stop_token callStop;     // stops the assistant's call
   std::optional<State> before;  // restored when it never got a slot
   std::function<void()> onEnd;
+  std::unique_ptr<BMJob> work;  // its measuring, then its checking
 };
 
 // The automatic review of one scan's big folders.
@@ -72,6 +74,7 @@ void AIReviewModel::startReview(const std::string& root, std::shared_ptr<const C
   job->callStop = callStop;
   job->before = state(root);
   job->onEnd = std::move(onEnd);
+  job->work = std::make_unique<BMJob>(this, env_.submit);
   newestRun_[root] = job->run;
   // The old result's ticks name entries of a list that is about to change.
   std::set<std::string> selection = selection_;
@@ -116,20 +119,21 @@ void AIReviewModel::finish(const std::shared_ptr<Job>& job) {
 }
 
 void AIReviewModel::measure(const std::shared_ptr<Job>& job) {
+  using Measured = std::pair<std::optional<PreparedFolderReview>, std::string>;
   const auto deadline = std::chrono::system_clock::now() + env_.reviewTimeLimit;
-  env_.submit([self = QPointer<AIReviewModel>(this), job, deadline, measureTree = env_.measure, paths = env_.paths,
-               now = env_.now, stop = lifetime_.get_token()] {
-    std::optional<PreparedFolderReview> prepared;
-    std::string failure;
-    try {
-      prepared = prepareFolderReview(job->root, measureTree(job->root, deadline, stop), *paths, now());
-    } catch (const std::exception& error) {
-      failure = describeIntelligenceError(error);
-    }
-    postToMainThread(self, [self, job, prepared = std::move(prepared), failure] {
-      self->measured(job, std::move(prepared), failure);
-    });
-  });
+  job->work->start<Measured>(
+      [root = job->root, deadline, measureTree = env_.measure, paths = env_.paths, now = env_.now,
+       stop = lifetime_.get_token()](const BMJob::Context&) -> Measured {
+        try {
+          return {prepareFolderReview(root, measureTree(root, deadline, stop), *paths, now()), {}};
+        } catch (const std::exception& error) {
+          return {std::nullopt, describeIntelligenceError(error)};
+        }
+      },
+      [this, job](BMJob::Result<Measured> result) {
+        if (!result.value) return measured(job, std::nullopt, result.error);
+        measured(job, std::move(result.value->first), result.value->second);
+      });
 }
 
 void AIReviewModel::measured(const std::shared_ptr<Job>& job, std::optional<PreparedFolderReview> prepared,
@@ -168,17 +172,19 @@ void AIReviewModel::measured(const std::shared_ptr<Job>& job, std::optional<Prep
 void AIReviewModel::check(const std::shared_ptr<Job>& job, std::shared_ptr<const PreparedFolderReview> prepared,
                           FolderResult result, FolderReviewAnswer answer) {
   if (!isNewest(*job)) return finish(job);
-  env_.submit([self = QPointer<AIReviewModel>(this), job, prepared = std::move(prepared), result = std::move(result),
-               answer = std::move(answer), plan = env_.plan, paths = env_.paths, now = env_.now]() mutable {
-    VerifiedAnswer checked = checkFolderReviewAnswer(*prepared, answer, *job->index, plan, *paths, now());
-    result.suggestions = std::move(checked.suggestions);
-    result.kept = std::move(checked.kept);
-    result.leftOutSuggestions = checked.leftOut;
-    postToMainThread(self, [self, job, result = std::move(result)]() mutable {
-      self->publish(*job, State::done(std::move(result)));
-      self->finish(job);
-    });
-  });
+  job->work->start<FolderResult>(
+      [index = job->index, prepared = std::move(prepared), result = std::move(result), answer = std::move(answer),
+       plan = env_.plan, paths = env_.paths, now = env_.now](const BMJob::Context&) mutable {
+        VerifiedAnswer checked = checkFolderReviewAnswer(*prepared, answer, *index, plan, *paths, now());
+        result.suggestions = std::move(checked.suggestions);
+        result.kept = std::move(checked.kept);
+        result.leftOutSuggestions = checked.leftOut;
+        return std::move(result);
+      },
+      [this, job](BMJob::Result<FolderResult> checked) {
+        publish(*job, checked.value ? State::done(std::move(*checked.value)) : State::failed(checked.error));
+        finish(job);
+      });
 }
 
 // --- The automatic run ---------------------------------------------------

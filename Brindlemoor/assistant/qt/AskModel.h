@@ -3,11 +3,11 @@
 #include <QObject>
 #include <cstdint>
 #include <optional>
-#include <stop_token>
 #include <string>
 
 #include "assistant/AnswerDecoding.h"
 #include "assistant/IntelligenceFacts.h"
+#include "jobs/qt/BMJob.h"
 
 namespace bm {
 
@@ -52,7 +52,7 @@ class AskModel : public QObject {
   const std::string& query() const { return query_; }
   void setQuery(std::string query);
   const AskPhase& phase() const { return phase_; }
-  int64_t generation() const { return generation_; }
+  int64_t generation() const { return static_cast<int64_t>(job_.generation()); }
 
   // Asks the trimmed query with the facts; a blank query does nothing. The
   // query itself is left as typed.
@@ -71,13 +71,12 @@ class AskModel : public QObject {
 
  private:
   void setPhase(AskPhase phase);
-  void nextGeneration();
 
   IntelligenceCenter* center_;
   std::string query_;
   AskPhase phase_;
-  int64_t generation_ = 0;
-  std::optional<std::stop_source> task_;
+  // The call in flight; its generation is the model's.
+  BMJob job_{this};
 };
 
 }  // namespace bm

@@ -9,10 +9,11 @@
 #include "assistant/AssistantText.h"
 #include "assistant/IntelligenceGuard.h"
 #include "fs/PathPolicy.h"
+#include "jobs/qt/BMJob.h"
+#include "jobs/qt/WorkerPool.h"
 #include "platform/Home.h"
 #include "platform/PreferenceStore.h"
 #include "platform/qt/MainThread.h"
-#include "platform/qt/WorkerPool.h"
 
 namespace bm {
 
@@ -25,6 +26,7 @@ struct IntelligenceCenter::Call {
   bool running = false;                            // holds a slot; its program runs
   bool finished = false;
   std::unique_ptr<std::stop_callback<std::function<void()>>> onStop;
+  std::unique_ptr<BMJob> work;  // the program's run, once it holds a slot
 };
 
 // One explain run shared by every caller of its cache key.
@@ -63,7 +65,7 @@ IntelligenceCenter::Environment IntelligenceCenter::Environment::system(std::sha
                                                                         WorkerPool& workers,
                                                                         std::optional<std::string> cacheFile) {
   Environment environment;
-  environment.submit = [&workers](std::function<void()> work) { workers.submit(std::move(work)); };
+  environment.submit = workers.runner();
   environment.context = AssistantContext::system(std::move(paths));
   environment.preferences = preferences;
   environment.cacheFile = std::move(cacheFile);
@@ -91,10 +93,6 @@ IntelligenceCenter::~IntelligenceCenter() {
 
 void IntelligenceCenter::later(std::function<void()> task) {
   postToMainThread(QPointer<IntelligenceCenter>(this), std::move(task));
-}
-
-void IntelligenceCenter::onWorker(std::function<void()> task) {
-  environment_.submit(std::move(task));
 }
 
 void IntelligenceCenter::setProvider(std::optional<IntelligenceProvider> provider) {
@@ -196,36 +194,37 @@ void IntelligenceCenter::refresh(IntelligenceProvider provider, std::function<vo
   if (done) waiting->second.push_back(std::move(done));
   if (!first) return;
   const bool probe = probingAllowed();
-  onWorker([self = QPointer<IntelligenceCenter>(this), provider, probe, context = environment_.context] {
-    std::optional<IntelligenceProbe> found;
-    std::optional<std::string> present;
-    if (probe) {
-      found = probeProvider(provider, context);
-    } else {
-      present = findProviderProgram(provider, context);
-    }
-    postToMainThread(self, [self, provider, probe, found = std::move(found), present = std::move(present)] {
-      IntelligenceCenter& center = *self;
-      if (probe) {
-        center.presenceOnly_.erase(provider);
-        if (found)
-          center.probes_[provider] = *found;
-        else
-          center.probes_.erase(provider);
-        center.setStatus(provider, IntelligenceProviderStatus::fromProbe(found));
-      } else {
-        center.presenceOnly_.insert(provider);
-        IntelligenceProviderStatus status = IntelligenceProviderStatus::fromProbe(std::nullopt);
-        if (present)
-          status = {IntelligenceProviderStatus::Phase::installed, shownText(*present), std::nullopt,
-                    IntelligenceLogin::unknown()};
-        center.setStatus(provider, status);
-      }
-      auto waiters = std::move(center.refreshing_[provider]);
-      center.refreshing_.erase(provider);
-      for (auto& waiter : waiters) waiter();
-    });
-  });
+  // What was found: the program's probe, or only where it lies.
+  using Found = std::pair<std::optional<IntelligenceProbe>, std::optional<std::string>>;
+  std::unique_ptr<BMJob>& job = probing_[provider];
+  if (!job) job = std::make_unique<BMJob>(this, environment_.submit);
+  job->start<Found>(
+      [provider, probe, context = environment_.context](const BMJob::Context&) -> Found {
+        if (probe) return {probeProvider(provider, context), std::nullopt};
+        return {std::nullopt, findProviderProgram(provider, context)};
+      },
+      // A look that failed outright found nothing.
+      [this, provider, probe](BMJob::Result<Found> result) {
+        auto [found, present] = result.value.value_or(Found{});
+        if (probe) {
+          presenceOnly_.erase(provider);
+          if (found)
+            probes_[provider] = *found;
+          else
+            probes_.erase(provider);
+          setStatus(provider, IntelligenceProviderStatus::fromProbe(found));
+        } else {
+          presenceOnly_.insert(provider);
+          IntelligenceProviderStatus status = IntelligenceProviderStatus::fromProbe(std::nullopt);
+          if (present)
+            status = {IntelligenceProviderStatus::Phase::installed, shownText(*present), std::nullopt,
+                      IntelligenceLogin::unknown()};
+          setStatus(provider, status);
+        }
+        auto waiters = std::move(refreshing_[provider]);
+        refreshing_.erase(provider);
+        for (auto& waiter : waiters) waiter();
+      });
 }
 
 void IntelligenceCenter::withProbe(IntelligenceProvider provider, const std::shared_ptr<Call>& call,
@@ -284,19 +283,23 @@ void IntelligenceCenter::run(const IntelligenceTask& task, IntelligenceProvider 
 void IntelligenceCenter::startRun(const std::shared_ptr<Call>& call, IntelligenceTask task,
                                   IntelligenceProvider provider, IntelligenceProbe probe) {
   call->running = true;
-  onWorker([self = QPointer<IntelligenceCenter>(this), call, task = std::move(task), provider, probe = std::move(probe),
-            context = environment_.context] {
-    TextResult result;
-    try {
-      result.value = runAssistantTask(task, provider, probe, context, call->stop);
-    } catch (const std::exception& error) {
-      result.error = failureOf(error);
-    }
-    postToMainThread(self, [self, call, result = std::move(result)] {
-      self->gate_.release();
-      self->finish(call, result);
-    });
-  });
+  call->work = std::make_unique<BMJob>(this, environment_.submit);
+  call->work->start<TextResult>(
+      [task = std::move(task), provider, probe = std::move(probe), context = environment_.context,
+       stop = call->stop](const BMJob::Context&) {
+        TextResult result;
+        try {
+          result.value = runAssistantTask(task, provider, probe, context, stop);
+        } catch (const std::exception& error) {
+          result.error = failureOf(error);
+        }
+        return result;
+      },
+      [this, call](BMJob::Result<TextResult> result) {
+        gate_.release();
+        finish(call, result.value ? std::move(*result.value)
+                                  : TextResult{std::nullopt, IntelligenceError::providerFailed(result.error)});
+      });
 }
 
 void IntelligenceCenter::callStopped(const std::shared_ptr<Call>& call) {

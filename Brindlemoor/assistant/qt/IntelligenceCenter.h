@@ -26,6 +26,7 @@
 
 namespace bm {
 
+class BMJob;
 class PathPolicy;
 class PreferenceStore;
 class WorkerPool;
@@ -181,7 +182,6 @@ class IntelligenceCenter : public QObject {
 
   // Runs on the main thread later, unless this center is gone by then.
   void later(std::function<void()> task);
-  void onWorker(std::function<void()> task);
 
   Environment environment_;
   std::optional<IntelligenceProvider> provider_;
@@ -195,6 +195,7 @@ class IntelligenceCenter : public QObject {
   // Statuses that come from a file test only: probed once probing is allowed.
   std::set<IntelligenceProvider> presenceOnly_;
   std::map<IntelligenceProvider, std::vector<std::function<void()>>> refreshing_;
+  std::map<IntelligenceProvider, std::unique_ptr<BMJob>> probing_;  // a look at each program, one at a time
   IntelligenceCache cache_;
   std::map<std::string, std::shared_ptr<ExplainFlight>> inflight_;
   IntelligenceGate gate_;

@@ -16,9 +16,9 @@
 #include "cleanup/ScanResult.h"
 #include "cleanup/Target.h"
 #include "cleanup/qt/CleanupPreferences.h"
+#include "jobs/qt/BMJob.h"
 #include "platform/Date.h"
 #include "platform/qt/NotifyOnChange.h"
-#include "vault/qt/BMJob.h"
 
 namespace bm {
 

@@ -12,6 +12,7 @@
 #include "disk/qt/GrowthHistory.h"
 #include "fs/PathPolicy.h"
 #include "fs/SystemAccess.h"
+#include "jobs/qt/WorkerPool.h"
 #include "platform/Home.h"
 #include "platform/Logging.h"
 #include "platform/Notifier.h"
@@ -19,7 +20,6 @@
 #include "platform/StateFile.h"
 #include "platform/Trash.h"
 #include "platform/qt/MainThread.h"
-#include "platform/qt/WorkerPool.h"
 #include "sweep/qt/SweepModel.h"
 #include "vault/Nonce.h"
 #include "vault/ReclaimJournal.h"
@@ -46,7 +46,7 @@ CompanionCenter::Environment CompanionCenter::Environment::live(std::shared_ptr<
   };
   env.now = [] { return Date::now(); };
   env.storePath = std::move(storePath);
-  env.runInBackground = [&pool = services.workers](std::function<void()> work) { pool.submit(std::move(work)); };
+  env.runInBackground = services.workers.runner();
   env.startWatcher = [home = paths->paths(), &trash](DiskWatcher::Handler handler,
                                                      std::string& problem) -> std::shared_ptr<DiskWatcher> {
     auto watcher = std::make_shared<DiskWatcher>(

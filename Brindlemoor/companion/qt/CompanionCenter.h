@@ -22,8 +22,8 @@
 #include "companion/InstalledAppsSnapshot.h"
 #include "companion/qt/CompanionNoticeWords.h"
 #include "disk/qt/LeftoverAppsSource.h"
+#include "jobs/qt/BMJob.h"
 #include "platform/Date.h"
-#include "vault/qt/BMJob.h"
 
 namespace bm {
 

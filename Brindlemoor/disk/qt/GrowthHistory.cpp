@@ -10,9 +10,9 @@
 #include "disk/GrowthMath.h"
 #include "disk/GrowthTexts.h"
 #include "disk/qt/GrowthWords.h"
+#include "jobs/qt/WorkerPool.h"
 #include "platform/Volume.h"
 #include "platform/qt/MainThread.h"
-#include "platform/qt/WorkerPool.h"
 #include "scan/SpaceTree.h"
 
 namespace bm {
@@ -34,7 +34,7 @@ GrowthHistory::Environment GrowthHistory::Environment::live(std::string home, Wo
     if (!space || space->capacity == 0) return std::nullopt;
     return GrowthSample(date, space->available, space->available, space->capacity);
   };
-  env.runInBackground = [&workers](std::function<void()> work) { workers.submit(std::move(work)); };
+  env.runInBackground = workers.runner();
   return env;
 }
 

@@ -14,9 +14,9 @@
 #include "disk/GrowthHistoryFile.h"
 #include "disk/GrowthReading.h"
 #include "disk/GrowthRecords.h"
+#include "jobs/qt/BMJob.h"
 #include "platform/Date.h"
 #include "scan/SpaceGrowthProviding.h"
-#include "vault/qt/BMJob.h"
 
 namespace bm {
 

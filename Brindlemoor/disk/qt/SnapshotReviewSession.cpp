@@ -5,8 +5,8 @@
 #include <cmath>
 #include <limits>
 
+#include "jobs/qt/WorkCenter.h"
 #include "platform/qt/MainThread.h"
-#include "vault/qt/WorkCenter.h"
 
 namespace bm {
 namespace {

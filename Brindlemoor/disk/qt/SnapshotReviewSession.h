@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "disk/LocalSnapshots.h"
+#include "jobs/qt/BMJob.h"
 #include "platform/Date.h"
 #include "vault/Uuid.h"
-#include "vault/qt/BMJob.h"
 
 namespace bm {
 

@@ -4,8 +4,8 @@
 
 #include "disk/SystemDataMeasure.h"
 #include "disk/SystemDataStored.h"
+#include "jobs/qt/WorkerPool.h"
 #include "platform/PreferenceStore.h"
-#include "platform/qt/WorkerPool.h"
 
 namespace bm {
 
@@ -15,10 +15,8 @@ SystemDataCenter::Environment SystemDataCenter::Environment::live(std::shared_pt
   env.measure = [paths = std::move(paths)](const std::stop_token& stop) {
     return SystemData::measure(stop, SystemData::MeasureEnvironment::live(paths));
   };
-  env.runInBackground = [&workers](std::function<void()> work) {
-    // The pool's lane whose threads stay at background priority.
-    workers.submitLowPriority(std::move(work));
-  };
+  // The pool's lane whose threads stay at background priority.
+  env.runInBackground = workers.lowPriorityRunner();
   env.now = Date::now;
   env.preferences = &preferences;
   return env;

@@ -10,8 +10,8 @@
 #include "disk/SystemDataBreakdown.h"
 #include "disk/SystemDataMeasurement.h"
 #include "disk/SystemDataScanFacts.h"
+#include "jobs/qt/BMJob.h"
 #include "platform/Date.h"
-#include "vault/qt/BMJob.h"
 
 namespace bm {
 

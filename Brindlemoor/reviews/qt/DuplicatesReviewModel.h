@@ -7,12 +7,12 @@
 #include <variant>
 #include <vector>
 
+#include "jobs/qt/BMJob.h"
 #include "reviews/DuplicateModel.h"
 #include "reviews/qt/ReviewPhase.h"
 #include "reviews/qt/ReviewProtection.h"
 #include "reviews/qt/VaultReviewSession.h"
 #include "vault/Refusal.h"
-#include "vault/qt/BMJob.h"
 
 namespace bm {
 

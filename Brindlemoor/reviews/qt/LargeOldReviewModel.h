@@ -7,13 +7,13 @@
 #include <vector>
 
 #include "cleanup/CleanMode.h"
+#include "jobs/qt/BMJob.h"
 #include "reviews/LargeOldModel.h"
 #include "reviews/qt/ReviewPhase.h"
 #include "reviews/qt/ReviewProtection.h"
 #include "reviews/qt/VaultReviewSession.h"
 #include "scan/ReviewHomeWalk.h"
 #include "vault/Refusal.h"
-#include "vault/qt/BMJob.h"
 
 namespace bm {
 

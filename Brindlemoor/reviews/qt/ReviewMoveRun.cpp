@@ -5,11 +5,11 @@
 #include <utility>
 
 #include "base/SaturatingAdd.h"
+#include "jobs/qt/WorkCenter.h"
 #include "platform/qt/MainThread.h"
 #include "reviews/qt/ReviewMoveWords.h"
 #include "vault/ReclaimJournal.h"
 #include "vault/qt/MoveWords.h"
-#include "vault/qt/WorkCenter.h"
 
 namespace bm {
 

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "jobs/qt/BMJob.h"
 #include "reviews/qt/VaultReviewSession.h"
 #include "vault/Refusal.h"
 #include "vault/Uuid.h"
 #include "vault/VaultService.h"
-#include "vault/qt/BMJob.h"
 
 namespace bm {
 

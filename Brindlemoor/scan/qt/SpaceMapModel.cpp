@@ -1,6 +1,5 @@
 #include "scan/qt/SpaceMapModel.h"
 
-#include <QPointer>
 #include <algorithm>
 
 #include "assistant/IntelligenceFacts.h"
@@ -8,12 +7,12 @@
 #include "cleanup/Catalog.h"
 #include "fs/PathPolicy.h"
 #include "fs/ProtectedPlaces.h"
+#include "jobs/qt/WorkerPool.h"
 #include "model/ScanModel.h"
 #include "platform/Date.h"
 #include "platform/Home.h"
 #include "platform/Volume.h"
 #include "platform/qt/MainThread.h"
-#include "platform/qt/WorkerPool.h"
 #include "scan/SpaceAppNames.h"
 #include "scan/SpaceOwnerResolver.h"
 #include "scan/SpaceOwnership.h"
@@ -42,7 +41,7 @@ SpaceMapModel::Environment SpaceMapModel::Environment::live(std::shared_ptr<cons
   Environment env;
   env.paths = paths;
   env.home = trimmedHome(paths->home());
-  env.runInBackground = [&workers](std::function<void()> work) { workers.submit(std::move(work)); };
+  env.runInBackground = workers.runner();
   auto vault = std::make_shared<const VaultPolicy>(VaultPolicy::defaultPolicy(std::move(paths)));
   env.planOne = [home = env.home, vault](const std::string& path, const VaultMeterRef& meter) {
     return vault->makePlan({path}, {home}, meter);
@@ -63,7 +62,7 @@ SpaceMapModel::SpaceMapModel(Environment environment, QObject* parent)
 SpaceMapModel::~SpaceMapModel() {
   ownerJob_.abandon();
   freesJob_.abandon();
-  for (auto& [path, stop] : explaining_) stop.request_stop();
+  explaining_.clear();
 }
 
 void SpaceMapModel::follow(ScanModel& scan) {
@@ -440,24 +439,27 @@ void SpaceMapModel::explainRequest(int64_t index, const ScanModel& scan) {
   next[path] = SpaceExplainState{};
   setExplanations(std::move(next));
 
-  std::stop_source stop;
-  explaining_[path] = stop;
-  QPointer<SpaceMapModel> self(this);
-  assistant_->explain(request, stop.get_token(), [self, path](SpaceMapAssistant::ExplainOutcome outcome) {
-    if (!self) return;
-    self->explaining_.erase(path);
-    SpaceExplainState state;
-    if (const Explanation* explanation = std::get_if<Explanation>(&outcome)) {
-      state.kind = SpaceExplainState::Kind::done;
-      state.explanation = *explanation;
-    } else {
-      state.kind = SpaceExplainState::Kind::failed;
-      state.message = std::get<std::string>(outcome);
-    }
-    std::map<std::string, SpaceExplainState> stored = self->explanations_;
-    stored[path] = std::move(state);
-    self->setExplanations(std::move(stored));
-  });
+  // A newer explanation of the same path stops and replaces the older one.
+  auto& job = explaining_[path] = std::make_unique<BMJob>(this);
+  using Outcome = SpaceMapAssistant::ExplainOutcome;
+  job->follow<Outcome>(
+      [this, request](const BMJob::Context& run, std::function<void(Outcome)> finish) {
+        assistant_->explain(request, run.stop(), std::move(finish));
+      },
+      [this, path](BMJob::Result<Outcome> result) {
+        explaining_.erase(path);
+        SpaceExplainState state;
+        if (const Explanation* explanation = std::get_if<Explanation>(&*result.value)) {
+          state.kind = SpaceExplainState::Kind::done;
+          state.explanation = *explanation;
+        } else {
+          state.kind = SpaceExplainState::Kind::failed;
+          state.message = std::get<std::string>(*result.value);
+        }
+        std::map<std::string, SpaceExplainState> stored = explanations_;
+        stored[path] = std::move(state);
+        setExplanations(std::move(stored));
+      });
 }
 
 void SpaceMapModel::measureFrees(int64_t index, const ScanModel& scan) {

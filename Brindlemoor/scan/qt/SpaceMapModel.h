@@ -13,6 +13,7 @@
 #include "assistant/AnswerDecoding.h"
 #include "cleanup/CleanMode.h"
 #include "cleanup/Target.h"
+#include "jobs/qt/BMJob.h"
 #include "scan/CatalogIndex.h"
 #include "scan/Finding.h"
 #include "scan/SpaceGrowthProviding.h"
@@ -21,7 +22,6 @@
 #include "scan/qt/SpaceMapAssistant.h"
 #include "vault/VaultMeter.h"
 #include "vault/VaultPlanItem.h"
-#include "vault/qt/BMJob.h"
 
 namespace bm {
 
@@ -239,7 +239,7 @@ class SpaceMapModel : public QObject {
   std::optional<CatalogIndex> catalogStore_;
   DistributionMode distribution_ = DistributionMode::direct;
   std::optional<std::string> volumeName_;
-  std::map<std::string, std::stop_source> explaining_;
+  std::map<std::string, std::unique_ptr<BMJob>> explaining_;  // the explanations asked for, by path
   QMetaObject::Connection followLink_;
   QMetaObject::Connection cloneFiguresLink_;
 };

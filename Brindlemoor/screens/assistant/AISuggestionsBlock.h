@@ -8,8 +8,8 @@
 #include <string>
 
 #include "base/BMSection.h"
+#include "jobs/qt/WorkCenter.h"
 #include "model/PageNotice.h"
-#include "vault/qt/WorkCenter.h"
 
 class QVBoxLayout;
 

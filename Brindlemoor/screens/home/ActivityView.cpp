@@ -8,6 +8,7 @@
 
 #include "disk/qt/ActivitySources.h"
 #include "fs/PathPolicy.h"
+#include "jobs/qt/WorkerPool.h"
 #include "kit/BMPalette.h"
 #include "kit/BMScroll.h"
 #include "kit/BMSurfaces.h"
@@ -16,7 +17,6 @@
 #include "kit/BMVirtualRows.h"
 #include "platform/PreferenceStore.h"
 #include "platform/Trash.h"
-#include "platform/qt/WorkerPool.h"
 #include "screens/home/ActivityRows.h"
 #include "screens/home/ActivityWords.h"
 #include "sweep/SkippedTargets.h"

@@ -8,6 +8,7 @@
 #include "base/SaturatingAdd.h"
 #include "cleanup/CleaningService.h"
 #include "fs/PathPolicy.h"
+#include "jobs/qt/WorkCenter.h"
 #include "platform/PreferenceStore.h"
 #include "platform/Trash.h"
 #include "platform/qt/MainThread.h"
@@ -17,7 +18,6 @@
 #include "sweep/qt/SweepRuns.h"
 #include "vault/ReclaimJournal.h"
 #include "vault/qt/PutBack.h"
-#include "vault/qt/WorkCenter.h"
 
 namespace bm {
 

@@ -14,6 +14,7 @@
 #include "cleanup/CleanMode.h"
 #include "cleanup/ScanResult.h"
 #include "cleanup/Target.h"
+#include "jobs/qt/BMJob.h"
 #include "platform/Date.h"
 #include "sweep/SweepHighlight.h"
 #include "sweep/SweepRecord.h"
@@ -28,7 +29,6 @@
 #include "sweep/qt/SweepTrashWork.h"
 #include "vault/TrashRestore.h"
 #include "vault/Uuid.h"
-#include "vault/qt/BMJob.h"
 
 namespace bm {
 

@@ -9,10 +9,10 @@
 #include <string>
 #include <utility>
 
-#include "platform/qt/WorkerPool.h"
+#include "jobs/qt/BMJob.h"
+#include "jobs/qt/WorkCenter.h"
+#include "jobs/qt/WorkerPool.h"
 #include "sweep/qt/SweepModel.h"
-#include "vault/qt/BMJob.h"
-#include "vault/qt/WorkCenter.h"
 
 namespace bm {
 

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "vault/qt/BMJob.h"
+#include "jobs/qt/BMJob.h"
 
 namespace bm {
 

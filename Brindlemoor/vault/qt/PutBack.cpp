@@ -6,11 +6,11 @@
 
 #include "base/ByteFormat.h"
 #include "fs/PathPolicy.h"
+#include "jobs/qt/BMJob.h"
+#include "jobs/qt/WorkerPool.h"
 #include "platform/Logging.h"
 #include "platform/Trash.h"
-#include "platform/qt/WorkerPool.h"
 #include "vault/ReclaimJournal.h"
-#include "vault/qt/BMJob.h"
 
 namespace bm {
 namespace {

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "jobs/qt/WorkCenter.h"
 #include "vault/TrashRestore.h"
-#include "vault/qt/WorkCenter.h"
 
 namespace bm {
 

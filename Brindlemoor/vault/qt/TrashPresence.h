@@ -6,9 +6,9 @@
 #include <optional>
 #include <vector>
 
+#include "jobs/qt/BMJob.h"
 #include "vault/JournalEntry.h"
 #include "vault/TrashRestore.h"
-#include "vault/qt/BMJob.h"
 
 namespace bm {
 

@@ -11,8 +11,8 @@
 #include "base/Cancellation.h"
 #include "base/CleanerError.h"
 #include "fs/PathPolicy.h"
+#include "jobs/qt/WorkerPool.h"
 #include "platform/qt/MainThread.h"
-#include "platform/qt/WorkerPool.h"
 #include "vault/ReclaimJournal.h"
 #include "worth/WorthALookRules.h"
 
@@ -102,8 +102,7 @@ WorthALookModel::WorthALookModel(Environment env, QObject* parent)
       env_(std::move(env)),
       largeOld_(env_.paths, vaultReviewProtection(env_.paths), worthService(env_.workers, "worker pool")),
       duplicates_(vaultReviewProtection(env_.paths), *env_.workers),
-      snapshots_(env_.finders.snapshots, worthService(env_.workCenter, "work center"),
-                 [pool = env_.workers](std::function<void()> work) { pool->submit(std::move(work)); }),
+      snapshots_(env_.finders.snapshots, worthService(env_.workCenter, "work center"), env_.workers->runner()),
       homeRun_(this, worthService(env_.workers, "worker pool")),
       snapshotsRun_(this, *env_.workers),
       folderRun_(this, *env_.workers),

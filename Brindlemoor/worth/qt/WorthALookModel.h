@@ -12,12 +12,12 @@
 #include <vector>
 
 #include "disk/qt/LocalSnapshotsModel.h"
+#include "jobs/qt/BMJob.h"
 #include "reviews/qt/DuplicatesReviewModel.h"
 #include "reviews/qt/LargeOldReviewModel.h"
 #include "reviews/qt/ReviewMoveRun.h"
 #include "reviews/qt/ReviewPhase.h"
 #include "vault/VaultService.h"
-#include "vault/qt/BMJob.h"
 #include "worth/WorthALookFinders.h"
 
 namespace bm {

@@ -6,10 +6,10 @@
 
 #include "apps/AppsTestSupport.h"
 #include "apps/qt/UninstallViewModel.h"
-#include "platform/qt/WorkerPool.h"
+#include "jobs/qt/WorkCenter.h"
+#include "jobs/qt/WorkerPool.h"
 #include "support/SignalCounter.h"
 #include "support/WaitUntil.h"
-#include "vault/qt/WorkCenter.h"
 
 namespace bm {
 namespace {

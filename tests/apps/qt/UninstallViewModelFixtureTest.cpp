@@ -10,12 +10,12 @@
 
 #include "apps/AppsTestSupport.h"
 #include "apps/qt/UninstallViewModel.h"
+#include "jobs/qt/WorkCenter.h"
+#include "jobs/qt/WorkerPool.h"
 #include "platform/PreferenceStore.h"
 #include "platform/qt/MainThread.h"
-#include "platform/qt/WorkerPool.h"
 #include "support/WaitUntil.h"
 #include "vault/qt/PutBack.h"
-#include "vault/qt/WorkCenter.h"
 
 extern char** environ;
 

@@ -6,10 +6,10 @@
 
 #include "apps/qt/AppsModelTestSupport.h"
 #include "apps/qt/UninstallViewModel.h"
+#include "jobs/qt/WorkCenter.h"
 #include "platform/PreferenceStore.h"
 #include "support/SignalCounter.h"
 #include "support/TempTree.h"
-#include "vault/qt/WorkCenter.h"
 
 namespace bm {
 namespace {

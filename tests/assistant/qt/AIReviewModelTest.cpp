@@ -112,6 +112,16 @@ TEST_F(AIReviewModelTest, FailuresAreShownInTheUsersWords) {
   EXPECT_EQ(model().state(P)->kind, Kind::failed);
   EXPECT_FALSE(model().state(P)->message.empty());
   EXPECT_EQ(model().result(P), std::nullopt);
+
+  // Checking the answer against the vault fails: the review ends, failed,
+  // and the folder can be reviewed again.
+  answer({suggest("e1")});
+  planFails_ = true;
+  ASSERT_TRUE(reviewed(P, projectTree(P)));
+  EXPECT_EQ(*model().state(P), AIReviewState::failed("The Trash could not be read."));
+  planFails_ = false;
+  ASSERT_TRUE(reviewed(P, projectTree(P)));
+  EXPECT_EQ(model().state(P)->kind, Kind::done);
 }
 
 TEST_F(AIReviewModelTest, OneReviewPerFolderAtATime) {

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <set>
+#include <stdexcept>
 
 #include "../FakeAssistants.h"
 #include "../ReviewTrees.h"
@@ -132,6 +133,7 @@ class ReviewModelFixture : public testing::Test {
     env.plan = [this](const std::vector<std::string>& paths) {
       std::lock_guard lock(planMutex_);
       plans_.push_back(paths);
+      if (planFails_) throw std::runtime_error("The Trash could not be read.");
       VaultPlan plan;
       for (const std::string& path : paths) {
         VaultPlanItem item;
@@ -191,6 +193,7 @@ class ReviewModelFixture : public testing::Test {
   std::mutex planMutex_;
   std::vector<std::vector<std::string>> plans_;
   std::set<std::string> refused_;  // set before a review starts
+  bool planFails_ = false;         // set before a review starts
   int catalogueBuilds_ = 0;
   std::unique_ptr<AIReviewModel> model_;
 };

@@ -11,9 +11,9 @@
 #include "cleanup/CleanupHomeFixture.h"
 #include "cleanup/qt/CleanerViewModel.h"
 #include "cleanup/qt/DefaultCleaningService.h"
+#include "jobs/qt/WorkerPool.h"
 #include "platform/FreedesktopTrash.h"
 #include "platform/Home.h"
-#include "platform/qt/WorkerPool.h"
 #include "support/ScriptedTrash.h"
 #include "support/WaitUntil.h"
 

@@ -5,10 +5,10 @@
 
 #include "disk/FakeSnapshotRunner.h"
 #include "disk/qt/LocalSnapshotsModel.h"
-#include "platform/qt/WorkerPool.h"
+#include "jobs/qt/WorkCenter.h"
+#include "jobs/qt/WorkerPool.h"
 #include "support/WaitUntil.h"
 #include "vault/FakeNotifier.h"
-#include "vault/qt/WorkCenter.h"
 
 namespace bm {
 namespace {

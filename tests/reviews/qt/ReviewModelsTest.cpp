@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/qt/WorkerPool.h"
+#include "jobs/qt/WorkerPool.h"
 #include "reviews/ReviewsTestSupport.h"
 #include "reviews/qt/DuplicatesReviewModel.h"
 #include "reviews/qt/LargeOldReviewModel.h"

@@ -17,12 +17,13 @@
 #include "base/ProgressCallback.h"
 #include "cleanup/CleaningError.h"
 #include "cleanup/CleaningService.h"
+#include "jobs/qt/WorkCenter.h"
+#include "jobs/qt/WorkerPool.h"
 #include "platform/FileStatus.h"
 #include "platform/FreedesktopTrash.h"
 #include "platform/HomePaths.h"
 #include "platform/PreferenceStore.h"
 #include "platform/Trash.h"
-#include "platform/qt/WorkerPool.h"
 #include "support/FixturePaths.h"
 #include "support/TempTree.h"
 #include "support/WaitUntil.h"
@@ -31,7 +32,6 @@
 #include "vault/ReclaimJournal.h"
 #include "vault/TrashMover.h"
 #include "vault/TrashRestore.h"
-#include "vault/qt/WorkCenter.h"
 
 namespace bm::test {
 

@@ -10,9 +10,9 @@
 
 #include "base/ByteFormat.h"
 #include "fs/PathPolicy.h"
+#include "jobs/qt/WorkerPool.h"
 #include "platform/FreedesktopTrash.h"
 #include "platform/Trash.h"
-#include "platform/qt/WorkerPool.h"
 #include "support/ScopedMount.h"
 #include "support/TempTree.h"
 #include "support/WaitUntil.h"

@@ -10,16 +10,16 @@
 #include "base/CleanerError.h"
 #include "fs/PathPolicy.h"
 #include "fs/ProtectedPlaces.h"
+#include "jobs/qt/WorkCenter.h"
+#include "jobs/qt/WorkerPool.h"
 #include "model/FixtureHome.h"
 #include "platform/FileStatus.h"
 #include "platform/Trash.h"
-#include "platform/qt/WorkerPool.h"
 #include "support/FixturePaths.h"
 #include "support/WaitUntil.h"
 #include "vault/ReclaimJournal.h"
 #include "vault/VaultPolicy.h"
 #include "vault/VaultRules.h"
-#include "vault/qt/WorkCenter.h"
 #include "worth/qt/WorthALookModel.h"
 
 namespace bm::test {

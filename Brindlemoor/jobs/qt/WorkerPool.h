@@ -38,6 +38,10 @@ class WorkerPool {
   // processor and disk priority once and run nothing else (an unprivileged
   // thread cannot raise them again).
   void submitLowPriority(std::function<void()> work);
+  // submitLowPriority() as a function, for jobs that run on that lane.
+  std::function<void(std::function<void()>)> lowPriorityRunner() {
+    return [this](std::function<void()> work) { submitLowPriority(std::move(work)); };
+  }
 
   // Starts `work` beside the caller's own, on a free thread when there is
   // one, else right here before returning (work of the pool must never

@@ -1,4 +1,4 @@
-#include "vault/qt/WorkCenter.h"
+#include "jobs/qt/WorkCenter.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>

@@ -4,10 +4,10 @@
 #include <QThread>
 #include <future>
 
-#include "platform/qt/WorkerPool.h"
+#include "jobs/qt/BMJob.h"
+#include "jobs/qt/WorkCenter.h"
+#include "jobs/qt/WorkerPool.h"
 #include "vault/FakeNotifier.h"
-#include "vault/qt/BMJob.h"
-#include "vault/qt/WorkCenter.h"
 
 namespace bm {
 namespace {
@@ -223,6 +223,68 @@ TEST_F(BMJobTest, ThePoolRunsTheWorkAndTheResultLandsOnTheMainThread) {
   ASSERT_EQ(landed.size(), 1u);
   EXPECT_EQ(landed[0].value, 3);
   EXPECT_EQ(landedOn, QCoreApplication::instance()->thread());
+}
+
+// A followed run: the other component's call keeps its completion and the
+// stop it was handed; the test finishes it by hand.
+TEST_F(BMJobTest, AFollowedRunLandsOnlyWhileItIsTheNewest) {
+  BMJob following(owner.get());
+  std::vector<std::function<void(int)>> finishes;
+  std::vector<std::stop_token> stops;
+  auto call = [&](const BMJob::Context& run, std::function<void(int)> finish) {
+    stops.push_back(run.stop());
+    finishes.push_back(std::move(finish));
+  };
+  following.follow<int>(call, keep());
+  const uint64_t second = following.follow<int>(call, keep());
+  ASSERT_EQ(finishes.size(), 2u);
+  EXPECT_TRUE(stops[0].stop_requested());
+  EXPECT_TRUE(following.isRunning());
+  finishes[0](1);
+  EXPECT_TRUE(landed.empty());
+  finishes[1](2);
+  ASSERT_EQ(landed.size(), 1u);
+  EXPECT_EQ(landed[0].value, 2);
+  EXPECT_EQ(landed[0].generation, second);
+  EXPECT_FALSE(landed[0].stopped);
+  EXPECT_FALSE(following.isRunning());
+
+  // Abandoned, then its owner gone: nothing more lands.
+  following.follow<int>(call, keep());
+  following.abandon();
+  EXPECT_TRUE(stops.back().stop_requested());
+  finishes.back()(3);
+  following.follow<int>(call, keep());
+  owner.reset();
+  finishes.back()(4);
+  EXPECT_EQ(landed.size(), 1u);
+}
+
+TEST_F(BMJobTest, AFollowedRunEndsItsRowAndMayBeStopped) {
+  BMJob following(owner.get());
+  BMJobRow shown = measuringRow();
+  shown.doneLine = "Answered";
+  shown.stoppedLine = "Stopped";
+  following.showIn(center.get(), shown);
+  std::function<void(int)> finish;
+  following.follow<int>([&](const BMJob::Context&, std::function<void(int)> f) { finish = std::move(f); }, keep());
+  const Uuid first = *following.rowID();
+  finish(1);
+  EXPECT_EQ(row(first).outcome, Outcome::done("Answered"));
+
+  following.follow<int>([&](const BMJob::Context&, std::function<void(int)> f) { finish = std::move(f); }, keep());
+  const Uuid second = *following.rowID();
+  following.stop();
+  finish(0);
+  ASSERT_EQ(landed.size(), 2u);
+  EXPECT_TRUE(landed[1].stopped);
+  EXPECT_EQ(row(second).outcome, Outcome::stopped("Stopped"));
+}
+
+TEST_F(BMJobTest, AJobThatOnlyFollowsRefusesWorkOfItsOwn) {
+  BMJob following(owner.get());
+  EXPECT_THROW(following.start<int>([](const BMJob::Context&) { return 1; }, keep()), std::logic_error);
+  EXPECT_THROW(BMJob(owner.get(), BMJob::Runner{}), std::invalid_argument);
 }
 
 }  // namespace

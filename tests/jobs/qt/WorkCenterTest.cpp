@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "jobs/qt/WorkCenter.h"
 #include "vault/FakeNotifier.h"
 #include "vault/FormatCompactCount.h"
-#include "vault/qt/WorkCenter.h"
 
 namespace bm {
 namespace {

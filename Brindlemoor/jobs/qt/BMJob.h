@@ -16,9 +16,9 @@
 #include <utility>
 
 #include "base/BMSection.h"
+#include "jobs/qt/WorkCenter.h"
 #include "platform/qt/MainThread.h"
 #include "vault/Uuid.h"
-#include "vault/qt/WorkCenter.h"
 
 namespace bm {
 
@@ -115,6 +115,9 @@ class BMJob {
   // work (required: throws std::invalid_argument without one).
   BMJob(QObject* owner, Runner runner);
   BMJob(QObject* owner, WorkerPool& pool);
+  // A job whose runs are only followed (follow()): its work is another
+  // component's run, which reaches the pool through that component.
+  explicit BMJob(QObject* owner);
   ~BMJob();
   BMJob(const BMJob&) = delete;
   BMJob& operator=(const BMJob&) = delete;
@@ -149,6 +152,28 @@ class BMJob {
             land(std::move(result));
           });
     });
+    return generation;
+  }
+
+  // Like start(), for work that ends by itself later on the main thread (a
+  // call of another component): `kickOff` starts it here, with the run's
+  // context, and hands `finish` the value once. A value of an older
+  // generation, or one that comes after the owner is gone, is dropped.
+  template <class Value>
+  uint64_t follow(std::function<void(const Context&, std::function<void(Value)> finish)> kickOff,
+                  std::function<void(Result<Value>)> land) {
+    const uint64_t generation = this->begin();
+    Context context(state_, generation, stop_.get_token(), owner_,
+                    [this](uint64_t generation, Progress progress) { landProgress(generation, std::move(progress)); });
+    std::function<void(Value)> finish = [this, state = state_, generation, stop = stop_.get_token(), owner = owner_,
+                                         land = std::move(land)](Value value) {
+      if (!owner || state->generation.load() != generation) return;
+      running_ = false;
+      Result<Value> result{std::move(value), {}, stop.stop_requested(), generation};
+      endRow(result.stopped, {}, false);
+      land(std::move(result));
+    };
+    kickOff(context, std::move(finish));
     return generation;
   }
 

@@ -1,9 +1,9 @@
-#include "vault/qt/BMJob.h"
+#include "jobs/qt/BMJob.h"
 
 #include <stdexcept>
 
-#include "platform/qt/WorkerPool.h"
-#include "vault/qt/WorkCenter.h"
+#include "jobs/qt/WorkCenter.h"
+#include "jobs/qt/WorkerPool.h"
 
 namespace bm {
 
@@ -31,6 +31,11 @@ BMJob::BMJob(QObject* owner, Runner runner) : owner_(owner), runner_(std::move(r
 }
 
 BMJob::BMJob(QObject* owner, WorkerPool& pool) : BMJob(owner, pool.runner()) {}
+
+BMJob::BMJob(QObject* owner)
+    : owner_(owner), runner_([](const std::function<void()>&) {
+        throw std::logic_error("A job that only follows other runs was asked to start work of its own");
+      }) {}
 
 BMJob::~BMJob() {
   abandon();

@@ -1,4 +1,4 @@
-#include "platform/qt/WorkerPool.h"
+#include "jobs/qt/WorkerPool.h"
 
 #include <algorithm>
 
