@@ -3,7 +3,7 @@
 #include <QCoreApplication>
 #include <cstring>
 
-#include "vault/RefusalText.h"
+#include "vault/qt/RefusalWords.h"
 
 namespace bm {
 namespace {
@@ -150,9 +150,10 @@ QString failureLine(const std::string& path, const MoveFailure& failure) {
 }
 
 QString stayedLine(const MovedItemRecord& item) {
-  if (item.refusal) return qs(item.path) + ": " + lowerFirst(QString::fromUtf8(protectionReasonText(*item.refusal)));
+  if (item.refusal)
+    return MoveWords::tr("%1: %2").arg(qs(item.path), lowerFirst(RefusalWords::sentence(*item.refusal)));
   if (item.kind == MoveItemKind::changed)
-    return qs(item.path) + ": " + lowerFirst(QString::fromUtf8(protectionReasonText(RefusalKind::identityChanged)));
+    return MoveWords::tr("%1: %2").arg(qs(item.path), lowerFirst(RefusalWords::sentence(RefusalKind::identityChanged)));
   if (!item.failure) return MoveWords::tr("%1: it did not move").arg(qs(item.path));
   const QString line = failureLine(item.path, *item.failure);
   return systemFailure(item) ? MoveWords::tr("Linux reported: %1").arg(line) : line;
