@@ -277,10 +277,9 @@ QString entryTitleLine(const JournalEntry& entry, const std::string& home,
     homeContext.home = home;
     const QString first = text(home.empty() ? entry.items.front().originalPath
                                             : abbreviateHomePath(entry.items.front().originalPath, homeContext));
-    title = entry.items.size() > 1
-                ? ActivityWords::tr("%1 · %2 and %3 more")
-                      .arg(title, first, groupedCount(static_cast<int64_t>(entry.items.size()) - 1))
-                : ActivityWords::tr("%1 · %2").arg(title, first);
+    title = entry.items.size() > 1 ? ActivityWords::tr("%1 · %2 and %3 more")
+                                         .arg(title, first, groupedCount(static_cast<int64_t>(entry.items.size()) - 1))
+                                   : ActivityWords::tr("%1 · %2").arg(title, first);
   }
   const QString line = ActivityWords::tr("%1 · %2 moved to the Trash");
   return line.arg(fit ? fit(title, line.arg(QString(), bytesText(bytes))) : title, bytesText(bytes));
