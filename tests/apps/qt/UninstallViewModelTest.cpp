@@ -620,7 +620,13 @@ TEST_F(UninstallViewModelTest, PutBackReportsWhatCameBackAndLooksAgain) {
   model->putBack();
   EXPECT_TRUE(model->isMoving());
   ASSERT_TRUE(putBackDone);
-  putBackDone(PutBackSummary{1, 1024, {a.appPath}, {"/x", "/y"}, {"not in the Trash", "not in the Trash"}, {}, 0});
+  putBackDone(PutBackSummary{1,
+                             1024,
+                             {a.appPath},
+                             {"/x", "/y"},
+                             {PutBackReason::Kind::goneFromTrash, PutBackReason::Kind::goneFromTrash},
+                             {},
+                             0});
   EXPECT_FALSE(model->isMoving());
   ASSERT_TRUE(model->result());
   EXPECT_EQ(model->result()->id, shown.id);
