@@ -111,7 +111,7 @@ class UninstallService {
   // The journal entry a move opens once its first item has moved, so a move
   // that moved nothing leaves no entry.
   struct JournalRequest {
-    std::string title;
+    std::string title;  // as the journal stores it (JournalLabels.h), as is `group`
     JournalEntry::Kind kind = JournalEntry::Kind::leftovers;
     std::string group;  // of the data items and leftovers
   };

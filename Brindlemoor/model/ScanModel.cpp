@@ -238,7 +238,7 @@ void ScanModel::clearSelection() {
 }
 
 void ScanModel::planSelectedFindings() {
-  planReclaim(scanFindings_->selectedPaths(), "Space Map", BMSection::findings);
+  planReclaim(scanFindings_->selectedPaths(), tr("Space Map").toStdString(), BMSection::findings);
 }
 
 void ScanModel::returnToBrowsing() {

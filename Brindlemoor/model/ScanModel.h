@@ -278,7 +278,8 @@ class ScanModel : public QObject {
                    std::optional<BMSection> origin);
   void stopWork();
   void stopJob();
-  void confirmReclaim(const std::string& title);
+  // `journalTitle`: the entry's title as the journal stores it (JournalLabels.h).
+  void confirmReclaim(const std::string& journalTitle);
   // `done` gets what came back; a call that cannot start gets an empty
   // summary at once.
   void putBack(std::function<void(const PutBackSummary&)> done = {});

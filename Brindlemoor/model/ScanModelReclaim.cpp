@@ -350,8 +350,8 @@ void ScanModel::finishPutBack(const PutBackSummary& summary, const Uuid& entry,
 
   using Kind = PageNotice::Kind;
   const int64_t restored = summary.restoredCount;
-  const auto emptied = std::count(summary.skippedReasons.begin(), summary.skippedReasons.end(),
-                                  std::string(TrashRestore::emptiedReason));
+  const auto emptied = std::count_if(summary.skippedReasons.begin(), summary.skippedReasons.end(),
+                                     [](const PutBackReason& why) { return why.kind == PutBackReason::Kind::emptied; });
   if (!recorded && remainingCount > 0) {
     setPageNotice(PageNotice::counted(Kind::journalLost, restored, remainingCount));
   } else if (remainingCount > 0) {

@@ -57,8 +57,10 @@ struct SweepTile {
   bool rebuildsItself() const { return comesBack() == ComesBack::rebuildsHere; }
 
   std::string title() const;
-  // The group name of what this tile moves, in the job line and the journal.
+  // The group name of what this tile moves, in the job line.
   std::string reclaimLabel() const;
+  // The group its moves are journalled under (JournalLabels.h).
+  std::string journalGroup() const;
   // Every target holding bytes is a local AI model store.
   bool isModelsOnly() const;
   // Titles of the measured targets, largest first (stable), at most three.

@@ -4,6 +4,7 @@
 #include "platform/Unicode.h"
 #include "sweep/SweepTile.h"
 #include "sweep/TextPieces.h"
+#include "vault/JournalLabels.h"
 
 namespace bm {
 namespace {
@@ -130,6 +131,24 @@ std::string SweepTile::reclaimLabel() const {
     default:
       return title();  // the other kinds are filed under their titles
   }
+}
+
+std::string SweepTile::journalGroup() const {
+  switch (kind) {
+    case Kind::developer:
+      return journalLabel(JournalLabel::developer);
+    case Kind::appCaches:
+      return journalLabel(JournalLabel::appCaches);
+    case Kind::installers:
+      return journalLabel(JournalLabel::installers);
+    case Kind::redownloads:
+      return journalLabel(isModelsOnly() ? JournalLabel::models : JournalLabel::redownloads);
+    case Kind::leftovers:
+      return journalLabel(JournalLabel::leftovers);
+    case Kind::trash:
+      break;  // emptied, never moved
+  }
+  return {};
 }
 
 }  // namespace bm

@@ -44,6 +44,7 @@
 #include "sweep/SkippedTargets.h"
 #include "tour/FixtureDisk.h"
 #include "tour/Still.h"
+#include "vault/JournalLabels.h"
 #include "vault/ReclaimJournal.h"
 #include "vault/VaultPolicy.h"
 #include "vault/VaultRules.h"
@@ -163,10 +164,11 @@ struct ActivityFixture {
     TrashedItem slack = trashed("Slack", "Slack", 412 * kMiB);
     slack.restored = true;
     entry("Slack", JournalEntry::Kind::uninstall, 3 * kDay, {slack});
-    findings = entry("Findings", JournalEntry::Kind::findings, 26 * kHour,
-                     {trashed("ubuntu-24.04-desktop-amd64.iso", "Findings", 5900 * kMiB),
-                      trashed("Holiday 2023.mov", "Findings", 3100 * kMiB)});
-    sweep = entry("Sweep", JournalEntry::Kind::sweep, 2 * kHour,
+    const std::string picked = journalLabel(JournalLabel::findings);
+    findings = entry(picked, JournalEntry::Kind::findings, 26 * kHour,
+                     {trashed("ubuntu-24.04-desktop-amd64.iso", picked, 5900 * kMiB),
+                      trashed("Holiday 2023.mov", picked, 3100 * kMiB)});
+    sweep = entry(journalLabel(JournalLabel::sweep), JournalEntry::Kind::sweep, 2 * kHour,
                   {trashed("npm", "npm cache", 1800 * kMiB, "npm"), trashed("go-build", "Go build cache", 950 * kMiB),
                    trashed("pip", "pip cache", 640 * kMiB), trashed("yarn", "Yarn cache", 230 * kMiB)});
 
@@ -259,7 +261,7 @@ void writeActivity(Writer& writer) {
     partly.restoredCount = 1;
     partly.restoredBytes = 5900 * kMiB;
     partly.skippedPaths = {"/home/ada/Holiday 2023.mov"};
-    partly.skippedReasons = {"a file of that name is there now"};
+    partly.skippedReasons = {{PutBackReason::Kind::nameTaken}};
     PutBackSummary emptied;
     emptied.skippedPaths = {"/home/ada/npm-old", "/home/ada/cargo-old"};
     fixture.answers = {{fixture.sweep, all}, {fixture.findings, partly}, {fixture.caches, emptied}};
@@ -501,7 +503,7 @@ void writeFindings(Writer& writer, const HomePaths& tourHome) {
     writer.write("findings", "confirm", [&] { return fixture.view(); });
     // The confirmed move under way, held before it starts.
     fixture.hold = true;
-    fixture.model->confirmReclaim("Findings");
+    fixture.model->confirmReclaim(journalLabel(JournalLabel::findings));
     if (fixture.model->stage() == ScanModel::Stage::working && !fixture.held.empty())
       writer.write("reclaim", "working", [&] { return fixture.view(); });
     fixture.hold = false;

@@ -50,6 +50,7 @@
 #include "tour/FixtureDisk.h"
 #include "tour/ReviewsTour.h"
 #include "tour/Still.h"
+#include "vault/JournalLabels.h"
 #include "vault/ReclaimJournal.h"
 #include "vault/VaultPolicy.h"
 #include "vault/VaultRules.h"
@@ -408,7 +409,7 @@ bool moveConfirmed(TourModels& models, const std::string& path) {
   models.scan->planReclaim({path}, "Space Map", BMSection::findings);
   waitFor([&] { return models.scan->stage() == ScanStage::confirming || models.scan->stage() == ScanStage::browsing; });
   if (models.scan->stage() != ScanStage::confirming) return false;
-  models.scan->confirmReclaim("Space Map");
+  models.scan->confirmReclaim(journalLabel(JournalLabel::spaceMap));
   return waitFor([&] { return models.scan->stage() == ScanStage::result; });
 }
 
@@ -609,7 +610,7 @@ QStringList writeSpaceMapTour(const QString& directory, const AppContext& contex
         // Confirmed: the move is held before it starts, so its progress
         // stays on screen; then it runs and shows its result.
         models.hold = true;
-        models.scan->confirmReclaim("Space Map");
+        models.scan->confirmReclaim(journalLabel(JournalLabel::spaceMap));
         writeBoth(written, directory, "reclaim-progress", *view, fade);
         models.release();
         waitFor([&] { return models.scan->stage() == ScanStage::result; });

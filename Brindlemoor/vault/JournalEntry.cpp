@@ -14,6 +14,7 @@
 #include "platform/BoundedJson.h"
 #include "platform/Unicode.h"
 #include "vault/FormerTargetIds.h"
+#include "vault/JournalLabels.h"
 
 namespace bm {
 namespace {
@@ -69,7 +70,7 @@ TrashedItem decodeItem(const json& object) {
   item.trashPath = decodedPath(object, "trashPath");
   item.bytes = unsignedValue(required(object, "bytes"), "bytes");
   item.identityToken = requiredString(object, "identityToken");
-  item.group = requiredString(object, "group");
+  item.group = currentJournalLabel(requiredString(object, "group"));
   const json& restored = required(object, "restored");
   if (!restored.is_boolean()) fail("\"restored\" is not a boolean");
   item.restored = restored.get<bool>();
@@ -97,7 +98,7 @@ JournalEntry decodeEntry(const json& object) {
   std::optional<Date> parsed = Date::parseIso8601(date);
   if (!parsed) fail("malformed date " + date);
   entry.date = *parsed;
-  entry.title = requiredString(object, "title");
+  entry.title = currentJournalLabel(requiredString(object, "title"));
   const std::string kind = requiredString(object, "kind");
   std::optional<JournalEntry::Kind> parsedKind = parseJournalEntryKind(kind);
   if (!parsedKind) fail("unknown kind " + kind);

@@ -21,7 +21,7 @@ struct TrashedItem {
   // empty when it could not be read (such an item can never be put back).
   // Not the vault's fuller token (VaultPlanItem::vaultIdentityToken).
   std::string identityToken;
-  std::string group;  // the mover's label; the Activity feed puts groups back together
+  std::string group;  // the mover's label (JournalLabels.h); the Activity feed puts groups back together
   bool restored = false;
   std::optional<std::string> targetID;
   // The Trash was emptied after it arrived: gone for good, never put back.
@@ -43,7 +43,7 @@ struct JournalEntry {
 
   Uuid id;
   Date date;
-  std::string title;
+  std::string title;  // a stored label (JournalLabels.h)
   Kind kind = Kind::sweep;
   std::vector<TrashedItem> items;
   std::optional<std::map<std::string, uint64_t>> targetBytes;

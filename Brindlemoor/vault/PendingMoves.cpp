@@ -14,6 +14,7 @@
 #include "platform/StateFile.h"
 #include "platform/UniqueFd.h"
 #include "vault/FormerTargetIds.h"
+#include "vault/JournalLabels.h"
 
 namespace bm {
 namespace {
@@ -90,10 +91,10 @@ std::optional<PendingMove> decodePendingMove(std::string_view text) {
       !informationText)
     return std::nullopt;
   move.entryID = *id;
-  move.entryTitle = *title;
+  move.entryTitle = currentJournalLabel(*title);
   move.entryKind = *parsedKind;
   move.entryDate = *parsedDate;
-  move.group = *group;
+  move.group = currentJournalLabel(*group);
   move.originalPath = *original;
   move.identityToken = *identity;
   move.bytes = bytes->get<uint64_t>();

@@ -96,9 +96,9 @@ namespace {
 
 constexpr const char* kReplacementCharacter = "\xEF\xBF\xBD";
 
-std::string reasonOf(int error, const char* linked) {
-  if (error == ELOOP) return linked;
-  return systemErrorText(error);
+PutBackReason reasonOf(int error, PutBackReason::Kind linked) {
+  if (error == ELOOP) return {linked};
+  return {PutBackReason::Kind::systemError, error};
 }
 
 // The exact path to put an item back to. A recorded path with U+FFFD in it
@@ -155,39 +155,38 @@ class RunFolders {
 };
 
 // Puts one item back; why it stays in the Trash otherwise.
-std::variant<Restored, std::string> restoreOne(const TrashedItem& item, Trash& trash, const PutBackPlaces& places,
-                                               TrashRestore::ExclusiveRename rename, RunFolders& folders) {
+std::variant<Restored, PutBackReason> restoreOne(const TrashedItem& item, Trash& trash, const PutBackPlaces& places,
+                                                 TrashRestore::ExclusiveRename rename, RunFolders& folders) {
   try {
-    if (std::optional<std::string> refused = putBackRefusal(places, item.originalPath)) return *refused;
+    using Kind = PutBackReason::Kind;
+    if (std::optional<PutBackReason> refused = putBackRefusal(places, item.originalPath)) return *refused;
     RunFolders::Parent from;
     try {
       from = folders.parentOf(item.trashPath, nullptr);
     } catch (const std::system_error& error) {
       if (error.code().value() == ENOENT) {
         if (alreadyBack(item, item.originalPath)) return Restored::before;
-        return "the Trash no longer holds it";
+        return PutBackReason{Kind::goneFromTrash};
       }
-      return reasonOf(error.code().value(), "a folder of its place in the Trash is a symbolic link");
+      return reasonOf(error.code().value(), Kind::trashPlaceLinked);
     }
-    if (item.identityToken.empty()) return "no identity was recorded for it";
+    if (item.identityToken.empty()) return PutBackReason{Kind::noIdentity};
     const std::optional<FileStatus> status = statAt(from.fd, from.name);
     if (!status) {
       if (errno == ENOENT && alreadyBack(item, item.originalPath)) return Restored::before;
-      return "the Trash no longer holds it";
+      return PutBackReason{Kind::goneFromTrash};
     }
     if (deviceInodeText(status->device, status->inode) != item.identityToken)
-      return "another item is in its place in the Trash";
+      return PutBackReason{Kind::otherInTrashPlace};
     const std::optional<std::string> original = exactOriginalPath(item, trash);
-    if (!original)
-      return "its former path held bytes that are not UTF-8, which this record does not keep; it stays in the Trash, "
-             "where the file manager can put it back";
+    if (!original) return PutBackReason{Kind::notUtf8};
     MadeFolders made;
     RunFolders::Parent to;
     try {
       to = folders.parentOf(*original, &made);
     } catch (const std::system_error& error) {
       made.removeAll();
-      return reasonOf(error.code().value(), "a folder on its way back is a symbolic link");
+      return reasonOf(error.code().value(), Kind::wayBackLinked);
     }
     // Never over anything. A file system without RENAME_NOREPLACE answers
     // EINVAL: the item stays, there is no plain-rename fallback.
@@ -197,11 +196,11 @@ std::variant<Restored, std::string> restoreOne(const TrashedItem& item, Trash& t
       made.removeAll();  // no folder stays behind for an item that is not there
       folders.forget(to.folder);
     }
-    if (error == EEXIST) return "an item with that name is already there";
-    if (error == EINVAL) return "its file system cannot move it back without risking what is there";
-    return systemErrorText(error);
+    if (error == EEXIST) return PutBackReason{Kind::nameTaken};
+    if (error == EINVAL) return PutBackReason{Kind::unsafeFileSystem};
+    return PutBackReason{Kind::systemError, error};
   } catch (const std::exception& error) {
-    return error.what();
+    return PutBackReason{PutBackReason::Kind::failed, 0, error.what()};
   }
 }
 
@@ -213,11 +212,11 @@ TrashRestoreResult TrashRestore::restoreItems(const std::vector<TrashedItem>& it
   RunFolders folders;
   for (const TrashedItem& item : items) {
     if (item.restored) continue;
-    const std::variant<Restored, std::string> outcome =
-        item.emptied ? std::variant<Restored, std::string>(std::string(TrashRestore::emptiedReason))
+    const std::variant<Restored, PutBackReason> outcome =
+        item.emptied ? std::variant<Restored, PutBackReason>(PutBackReason{PutBackReason::Kind::emptied})
                      : restoreOne(item, trash, places, rename, folders);
-    if (const std::string* why = std::get_if<std::string>(&outcome)) {
-      logLine("journal", "Left in the Trash: " + utf8WithReplacement(item.originalPath) + ": " + *why);
+    if (const PutBackReason* why = std::get_if<PutBackReason>(&outcome)) {
+      logLine("journal", "Left in the Trash: " + utf8WithReplacement(item.originalPath) + ": " + logText(*why));
       result.skipped.push_back(item.originalPath);
       result.reasons.push_back(*why);
       continue;
@@ -247,17 +246,15 @@ PutBackPlaces::PutBackPlaces(const PathPolicy& policy) : policy(policy) {}
 
 namespace {
 
-// What the one judge says of a move from `path`, worded for the log.
-std::optional<std::string> moveRefusal(const PathPolicy& policy, const std::string& path) {
+// What the one judge says of a move from `path`.
+std::optional<PutBackReason> moveRefusal(const PathPolicy& policy, const std::string& path) {
+  using Kind = PutBackReason::Kind;
   const std::optional<ProtectionReason> reason = policy.protection().judge(path, ProtectionUse::move);
   if (!reason) return std::nullopt;
-  if (*reason == ProtectionReason::outsideHome || path == policy.home())
-    return "its recorded place is outside your home folder, where Brindlemoor puts nothing back";
-  if (*reason == ProtectionReason::trash || policy.isTrashFolderOrAncestor(path))
-    return "its recorded place is in the Trash";
-  if (*reason == ProtectionReason::staysWhole)
-    return "its recorded place is a folder Brindlemoor never moves whole, where it puts nothing back";
-  return "its recorded place is among your personal files or secrets, where Brindlemoor puts nothing back";
+  if (*reason == ProtectionReason::outsideHome || path == policy.home()) return PutBackReason{Kind::outsideHome};
+  if (*reason == ProtectionReason::trash || policy.isTrashFolderOrAncestor(path)) return PutBackReason{Kind::inTrash};
+  if (*reason == ProtectionReason::staysWhole) return PutBackReason{Kind::staysWhole};
+  return PutBackReason{Kind::personal};
 }
 
 bool isPlainPath(const PathPolicy& policy, const std::string& path) {
@@ -270,22 +267,19 @@ bool isPlainPath(const PathPolicy& policy, const std::string& path) {
 
 }  // namespace
 
-std::optional<std::string> putBackRefusal(const PutBackPlaces& places, const std::string& path) {
+std::optional<PutBackReason> putBackRefusal(const PutBackPlaces& places, const std::string& path) {
   const PathPolicy& policy = places.policy;
-  if (!isPlainPath(policy, path)) return "its recorded place is not a plain path";
+  if (!isPlainPath(policy, path)) return PutBackReason{PutBackReason::Kind::notPlainPath};
   return moveRefusal(policy, path);
-}
-
-std::optional<std::string> interruptedMoveRefusal(const PutBackPlaces& places, const std::string& path) {
-  if (!isPlainPath(places.policy, path)) return "its recorded place is not a plain path";
-  return moveRefusal(places.policy, path);
 }
 
 std::function<std::optional<std::string>(const std::string&)> interruptedMoveJudge(
     std::shared_ptr<const PathPolicy> policy) {
   auto places = std::make_shared<const PutBackPlaces>(*policy);
-  return
-      [policy = std::move(policy), places](const std::string& path) { return interruptedMoveRefusal(*places, path); };
+  return [policy = std::move(policy), places](const std::string& path) -> std::optional<std::string> {
+    if (std::optional<PutBackReason> refused = putBackRefusal(*places, path)) return logText(*refused);
+    return std::nullopt;
+  };
 }
 
 std::vector<TrashedItem> trashedItemsFromMoves(const std::map<std::string, std::string>& moved,

@@ -11,6 +11,7 @@
 #include "platform/FileStatus.h"
 #include "platform/UniqueFd.h"
 #include "vault/JournalEntry.h"
+#include "vault/PutBackReason.h"
 
 namespace bm {
 
@@ -21,8 +22,8 @@ class Trash;
 struct TrashRestoreResult {
   std::set<std::string> restoredIDs;  // trashPath of each item this run moved back
   uint64_t restoredBytes = 0;
-  std::vector<std::string> skipped;  // originalPath of each item left in the Trash, in order
-  std::vector<std::string> reasons;  // why each of them stayed, in the same order
+  std::vector<std::string> skipped;    // originalPath of each item left in the Trash, in order
+  std::vector<PutBackReason> reasons;  // why each of them stayed, in the same order
   // Items found back where they were, as the object recorded, before this
   // run (another program put them back, or a run that ended first did).
   std::set<std::string> alreadyBackIDs;  // their trashPath
@@ -36,10 +37,10 @@ struct PutBackSummary {
   // the paths it held); the path sets below name every path.
   int64_t restoredCount = 0;
   uint64_t restoredBytes = 0;
-  std::set<std::string> restoredPaths;      // originalPath of each item moved back
-  std::vector<std::string> skippedPaths;    // originalPath of each item left in the Trash
-  std::vector<std::string> skippedReasons;  // why each of them stayed, in the same order
-  std::set<std::string> alreadyBackPaths;   // originalPath of each item that was back before the run
+  std::set<std::string> restoredPaths;        // originalPath of each item moved back
+  std::vector<std::string> skippedPaths;      // originalPath of each item left in the Trash
+  std::vector<PutBackReason> skippedReasons;  // why each of them stayed, in the same order
+  std::set<std::string> alreadyBackPaths;     // originalPath of each item that was back before the run
   uint64_t alreadyBackBytes = 0;
   int64_t alreadyBackCount = 0;  // locations back before the run, none of it by this run
   bool operator==(const PutBackSummary&) const = default;
@@ -55,9 +56,6 @@ struct PutBackPlaces {
 
 // The journal's descriptor-relative file operations. Stateless; any thread.
 namespace TrashRestore {
-
-// Why an item the emptied Trash took stays gone.
-inline constexpr const char* emptiedReason = "it was emptied from the Trash";
 
 struct ParentDirectory {
   UniqueFd fd;       // search-only descriptor of the folder holding the path
@@ -100,17 +98,15 @@ TrashRestoreResult restoreItems(const std::vector<TrashedItem>& items, Trash& tr
 
 }  // namespace TrashRestore
 
-// Why Put Back must not bring an item back to `path`: a path that is not
-// normalised, or one the one judge of the home folder now refuses for a
-// move (ProtectionUse::move). Nothing when it may go back.
-std::optional<std::string> putBackRefusal(const PutBackPlaces& places, const std::string& path);
-
-// Why the app would never have moved an item from `path`: a path that is
-// not normalised, or one the one judge refuses for a move. A note of a move from there, found at start with its
-// item in the Trash, is not taken for the app's: the item stays in the Trash
-// unjournalled. Nothing when the app may have moved it.
-std::optional<std::string> interruptedMoveRefusal(const PutBackPlaces& places, const std::string& path);
-// The same judge for the journal's settling, its places read once.
+// Why Put Back must not bring an item back to `path`, which is also why the
+// app would never have moved an item from there: a path that is not
+// normalised, or one the one judge of the home folder now refuses for a move
+// (ProtectionUse::move). Nothing when it may go back. A note of a move from
+// such a place, found at start with its item in the Trash, is not taken for
+// the app's: the item stays in the Trash unjournalled.
+std::optional<PutBackReason> putBackRefusal(const PutBackPlaces& places, const std::string& path);
+// That judge for the journal's settling, its places read once; the reason
+// is named for the log.
 std::function<std::optional<std::string>(const std::string&)> interruptedMoveJudge(
     std::shared_ptr<const PathPolicy> policy);
 

@@ -244,7 +244,7 @@ TEST_F(InterruptedPutBackTest, AKilledPutBackLeavesEverythingRestorable) {
     ASSERT_NE(end, test::ChildEnd::failed);
     killed += end == test::ChildEnd::killed;
     const TrashRestoreResult again = putBack(entry);
-    EXPECT_TRUE(again.skipped.empty()) << again.skipped.front() << ": " << again.reasons.front();
+    EXPECT_TRUE(again.skipped.empty()) << again.skipped.front() << ": " << logText(again.reasons.front());
     ReclaimJournal journal(journalPath);
     journal.load();
     const JournalEntry recorded = *journal.entry(entry);

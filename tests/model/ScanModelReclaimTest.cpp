@@ -74,7 +74,7 @@ class ScanModelReclaimTest : public testing::Test {
     ASSERT_TRUE(waitUntil([&] { return m().stage() != ScanStage::planning; }));
   }
 
-  void moveAndWait(const std::string& title = "Space Map") {
+  void moveAndWait(const std::string& title = "spaceMap") {
     m().confirmReclaim(title);
     ASSERT_EQ(m().stage(), ScanStage::working);
     ASSERT_TRUE(waitUntil([&] { return m().stage() != ScanStage::working; }));
@@ -123,10 +123,10 @@ TEST_F(ScanModelReclaimTest, PlanConfirmMoveAndPutBack) {
   std::optional<JournalEntry> entry = h.journal.entry(*m().reclaimEntryID());
   ASSERT_TRUE(entry);
   EXPECT_EQ(entry->kind, JournalEntry::Kind::findings);
-  EXPECT_EQ(entry->title, "Space Map");
+  EXPECT_EQ(entry->title, "spaceMap");
   ASSERT_EQ(entry->items.size(), 1u);
   EXPECT_EQ(entry->items[0].originalPath, build);
-  EXPECT_EQ(entry->items[0].group, "Space Map");
+  EXPECT_EQ(entry->items[0].group, "spaceMap");
   const WorkCenter::Job move = h.workCenter.jobs().back();
   EXPECT_EQ(move.title, "Moving 1 item to the Trash");
   ASSERT_TRUE(move.outcome);

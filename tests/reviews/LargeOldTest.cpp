@@ -10,7 +10,6 @@
 #include "support/FixturePaths.h"
 #include "support/Stops.h"
 #include "support/TempTree.h"
-#include "vault/RefusalText.h"
 
 namespace bm {
 namespace {
@@ -48,33 +47,6 @@ TEST(LargeOldModelTest, ReportSumsSaturate) {
   EXPECT_EQ(report.bytesOfKind(LargeOldKind::video), UINT64_MAX);
   EXPECT_EQ(report.bytesOfKind(LargeOldKind::archive), 0u);
   EXPECT_EQ(report.fileTimesOnlyCount(), 1);
-}
-
-TEST(ProtectionReasonTest, EveryReasonHasItsSentence) {
-  using R = RefusalKind;
-  using P = ProtectionReason;
-  const std::vector<std::pair<Refusal, std::string>> expected{
-      {R::systemPath, "Outside what Brindlemoor may move"},
-      {R::outsideGrantedScope, "Outside what Brindlemoor may move"},
-      {P::outsideHome, "Outside what Brindlemoor may move"},
-      {P::personalPlace, "In a folder Brindlemoor never moves things from"},
-      {P::secretName, "In a folder Brindlemoor never moves things from"},
-      {P::staysWhole, "In a folder Brindlemoor never moves things from"},
-      {P::trash, "In a folder Brindlemoor never moves things from"},
-      {R::symlinkInPath, "Couldn't be checked safely"},
-      {R::unreadable, "Couldn't be checked safely"},
-      {R::datalessFile, "In a cloud folder"},
-      {P::cloudStorage, "In a cloud folder"},
-      {P::photoLibrary, "Inside a photo library"},
-      {R::gitWorkingTree, "Inside a Git project"},
-      {R::multiplyLinked, "Has other names on this disk (hard links)"},
-      {R::protectedDescendant, "Holds something Brindlemoor won't move"},
-      {R::sizeChangedSinceScan, "Changed since Brindlemoor looked"},
-      {R::stalePlan, "Changed since Brindlemoor looked"},
-      {R::identityChanged, "Changed since Brindlemoor looked"},
-      {R::matchChanged, "Changed since Brindlemoor looked"},
-  };
-  for (const auto& [reason, sentence] : expected) EXPECT_EQ(protectionReasonText(reason), sentence) << toString(reason);
 }
 
 Target targetOf(std::vector<std::pair<std::string, std::optional<std::string>>> specs, bool enabled = true) {

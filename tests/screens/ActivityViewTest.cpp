@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <cerrno>
 #include <cmath>
 
 #include "base/ByteFormat.h"
@@ -421,12 +422,80 @@ TEST(ActivityEntryTexts, WhatCameBackIsSaidAndWhatWasMovedStays) {
   }
 }
 
+// The journal stores ids for titles and groups; a journal written when it
+// stored their English reads the same in Activity as one written now.
+TEST(ActivityEntryTexts, AJournalOfEnglishTitlesReadsAsOneOfIds) {
+  struct Case {
+    std::string oldTitle, oldGroups[2], title, groups[2];
+    QString line;
+    std::vector<QString> chips;
+  };
+  const QString gib = QString::fromStdString(formatByteCount(kGiB));
+  const QString two = QString::fromStdString(formatByteCount(2 * kGiB));
+  const std::vector<Case> cases = {
+      {"Sweep",
+       {"Developer junk", "AI models you can re-download"},
+       "sweep",
+       {"developer", "models"},
+       "Sweep · " + two + " moved to the Trash",
+       {"Developer junk " + gib, "AI models you can re-download " + gib}},
+      {"Uninstalled Foo",
+       {"Its data", "Its data"},
+       "uninstalled:Foo",
+       {"itsData", "itsData"},
+       "Uninstalled Foo · " + two + " moved to the Trash",
+       {"Its data " + two}},
+      {"Data of Bar",
+       {"Its data", "Its data"},
+       "dataOf:Bar",
+       {"itsData", "itsData"},
+       "Data of Bar · " + two + " moved to the Trash",
+       {"Its data " + two}},
+      {"Large & old files",
+       {"Large & old files", "Large & old files"},
+       "largeOld",
+       {"largeOld", "largeOld"},
+       "Large & old files · /h/a and 1 more · " + two + " moved to the Trash",
+       {"Large & old files " + two}},
+      {"Suggested by your assistant",
+       {"Suggested by your assistant", "Suggested by Codex"},
+       "suggestedBy",
+       {"suggestedBy", "suggestedBy:Codex"},
+       "Suggested by your assistant · /h/a and 1 more · " + two + " moved to the Trash",
+       {"Suggested by your assistant " + gib, "Suggested by Codex " + gib}},
+  };
+  for (const Case& c : cases) {
+    const bool picked = c.title == "largeOld" || c.title == "suggestedBy";
+    const auto json = [&](const std::string& title, const std::string(&groups)[2]) {
+      std::string items;
+      for (int i = 0; i < 2; ++i)
+        items += std::string(i ? "," : "") + R"({"originalPath":"/h/)" + "ab"[i] + R"(","trashPath":"/t/)" + "ab"[i] +
+                 R"(","bytes":)" + std::to_string(kGiB) + R"(,"identityToken":"1:2","group":")" + groups[i] +
+                 R"(","restored":false})";
+      return R"([{"id":"00000000-0000-4000-8000-000000000001","date":"2027-01-15T07:00:00Z","title":")" + title +
+             R"(","kind":")" + (picked ? "findings" : "sweep") + R"(","items":[)" + items + "]}]";
+    };
+    std::vector<JournalEntry> read;
+    for (const std::string& text : {json(c.oldTitle, c.oldGroups), json(c.title, c.groups)}) {
+      test::TempTree tree;
+      tree.file("journal.json", text);
+      ReclaimJournal journal(tree.path("journal.json"), [] { return Date::fromSeconds(1'800'000'000); });
+      journal.load();
+      ASSERT_EQ(journal.entries().size(), 1u) << c.title;
+      read.push_back(journal.entries().front());
+      EXPECT_EQ(activityEntryTitle(read.back()), c.line) << c.title;
+      EXPECT_EQ(activityEntryChipLabels(read.back()), c.chips) << c.title;
+    }
+    EXPECT_EQ(read[0], read[1]) << c.title;
+  }
+}
+
 TEST(ActivityOutcomeLine, CountsBytesAndWhatStayed) {
   struct Case {
     PutBackSummary summary;
     QString line;
   };
-  auto summary = [](int64_t n, uint64_t bytes, std::vector<std::string> skipped, std::vector<std::string> reasons) {
+  auto summary = [](int64_t n, uint64_t bytes, std::vector<std::string> skipped, std::vector<PutBackReason> reasons) {
     PutBackSummary s;
     s.restoredCount = n;
     s.restoredBytes = bytes;
@@ -441,8 +510,18 @@ TEST(ActivityOutcomeLine, CountsBytesAndWhatStayed) {
       {summary(0, 0, {"/h/a", "/h/b"}, {}),
        "Put back 0 items (0 B). 2 stayed in the Trash: something now sits where they were, or the Trash was "
        "emptied."},
-      {summary(0, 0, {"/h/a", "/h/b", "/h/c", "/h/d", "/h/e"}, {"r1", "r2", "r3", "r4", "r5"}),
-       "Put back 0 items (0 B). 5 stayed in the Trash: a \u2014 r1; b \u2014 r2; c \u2014 r3; 2 more."},
+      {summary(0, 0, {"/h/a", "/h/b", "/h/c", "/h/d", "/h/e"},
+               {{PutBackReason::Kind::nameTaken},
+                {PutBackReason::Kind::emptied},
+                {PutBackReason::Kind::systemError, EXDEV},
+                {PutBackReason::Kind::failed},
+                {PutBackReason::Kind::failed}}),
+       "Put back 0 items (0 B). 5 stayed in the Trash: a \u2014 an item with that name is already there; b \u2014 "
+       "it was emptied from the Trash; c \u2014 Invalid cross-device link; 2 more."},
+      {summary(0, 0, {"/h/a", "/h/b"},
+               {{PutBackReason::Kind::outsideHome}, {PutBackReason::Kind::stopped, 0, "out of memory"}}),
+       "Put back 0 items (0 B). 2 stayed in the Trash: a \u2014 its recorded place is outside your home folder, "
+       "where Brindlemoor puts nothing back; b \u2014 Put Back stopped: out of memory."},
   };
   for (const Case& c : cases) EXPECT_EQ(putBackOutcomeLine(c.summary), c.line);
   // What another program put back first is never said to be put back here.

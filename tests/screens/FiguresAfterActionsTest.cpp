@@ -173,7 +173,7 @@ TEST_F(FiguresAfterActionsTest, EveryPageFollowsMovesPutBacksAndTheEmptiedTrash)
 
   const PutBackSummary none = putBackFromActivity(second);
   EXPECT_EQ(none.restoredCount, 0);
-  EXPECT_EQ(none.skippedReasons, (std::vector<std::string>{TrashRestore::emptiedReason, TrashRestore::emptiedReason}));
+  EXPECT_EQ(none.skippedReasons, (std::vector<PutBackReason>(2, {PutBackReason::Kind::emptied})));
   EXPECT_EQ(m().spaceTree()->root.bytes, scanned.root.bytes - pipBytes - buildBytes);
 }
 

@@ -187,7 +187,7 @@ TEST_F(FindingsViewTest, AConfirmedMoveEndsOnTheResultCardWhosePutBackRestoresIt
   move->click();
   ASSERT_TRUE(test::waitUntil([&] { return model->stage() == ScanModel::Stage::result; }));
   ASSERT_EQ(journal.entries().size(), 1u);
-  EXPECT_EQ(journal.entries().front().title, "Findings");
+  EXPECT_EQ(journal.entries().front().title, "findings");
   ASSERT_EQ(view->page(), FindingsView::Page::result);
   EXPECT_FALSE(view->sheetHost()->isPresenting());
   EXPECT_FALSE(test::pathExists(build));

@@ -121,7 +121,7 @@ TEST_F(SpaceMapMoveTest, AFolderMovesThroughTheVaultIntoTheJournalAndComesBack) 
   ASSERT_TRUE(h.model->reclaimEntryID());
   const std::optional<JournalEntry> entry = h.journal.entry(*h.model->reclaimEntryID());
   ASSERT_TRUE(entry);
-  EXPECT_EQ(entry->title, "Space Map");
+  EXPECT_EQ(entry->title, "spaceMap");
   ASSERT_EQ(entry->items.size(), 1u);
   EXPECT_EQ(entry->items[0].originalPath, project);
   EXPECT_TRUE(exists(entry->items[0].trashPath + "/audio/mix.bin"));

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "apps/OrphanLeftoverRecords.h"
 #include "sweep/SweepTestSupport.h"
 #include "sweep/SweepTile.h"
@@ -64,11 +66,13 @@ TEST(SweepTileTextsTest, TitlesAndReclaimLabels) {
     EXPECT_TRUE(tile.isModelsOnly());
     EXPECT_EQ(tile.title(), "AI models you can re-download");
     EXPECT_EQ(tile.reclaimLabel(), "AI models you can re-download");
+    EXPECT_EQ(tile.journalGroup(), "models");
   }
   const SweepTile mixed = measuredTile(Kind::redownloads, {{llm, 5}, {pip, 1}});
   EXPECT_FALSE(mixed.isModelsOnly());
   EXPECT_EQ(mixed.title(), "Downloads apps fetch again");
   EXPECT_EQ(mixed.reclaimLabel(), "Downloads apps fetch again");
+  EXPECT_EQ(mixed.journalGroup(), "redownloads");
   EXPECT_FALSE(measuredTile(Kind::redownloads, {{llm, 0}}).isModelsOnly());
 
   const std::vector<std::pair<Kind, std::pair<std::string, std::string>>> fixed = {
@@ -83,6 +87,17 @@ TEST(SweepTileTextsTest, TitlesAndReclaimLabels) {
     tile.kind = kind;
     EXPECT_EQ(tile.title(), texts.first);
     EXPECT_EQ(tile.reclaimLabel(), texts.second);
+  }
+  // The journal files each tile's moves under an id, worded where it shows.
+  const std::map<Kind, std::string> groups = {{Kind::developer, "developer"},
+                                              {Kind::appCaches, "appCaches"},
+                                              {Kind::installers, "installers"},
+                                              {Kind::leftovers, "leftovers"},
+                                              {Kind::trash, ""}};
+  for (const auto& [kind, group] : groups) {
+    SweepTile tile;
+    tile.kind = kind;
+    EXPECT_EQ(tile.journalGroup(), group);
   }
 }
 

@@ -39,7 +39,7 @@ class ExactPathsTest : public ::testing::Test {
   std::vector<TrashedItem> journalled(const std::function<std::string(std::string)>& edit = {}) {
     {
       ReclaimJournal journal(journalPath);
-      const Uuid id = journal.beginEntry("Findings", JournalEntry::Kind::findings);
+      const Uuid id = journal.beginEntry("findings", JournalEntry::Kind::findings);
       journal.appendItems(trashedItemsFromMoves({{original, trashed}}, {{original, 4}}, "g", {}), id);
     }
     if (edit) tree.file("support/journal.json", edit(test::readFile(journalPath)));
@@ -58,7 +58,7 @@ class ExactPathsTest : public ::testing::Test {
 
 TEST_F(ExactPathsTest, PutBackRemakesTheFolderWithItsExactName) {
   const TrashRestoreResult result = TrashRestore::restoreItems(journalled(), trash, policy);
-  EXPECT_TRUE(result.skipped.empty()) << result.reasons.front();
+  EXPECT_TRUE(result.skipped.empty()) << logText(result.reasons.front());
   EXPECT_EQ(test::readFile(original), "mine");
   EXPECT_EQ(namesIn(tree.path("home")), (std::vector<std::string>{".local", "bad\xff dir"}));
 }
@@ -78,14 +78,14 @@ TEST_F(ExactPathsTest, AnOlderRecordGoesBackOnlyWhereTheTrashSaysExactly) {
   trash.removeInfoFor(trashed);  // no information: no way to know the bytes
   TrashRestoreResult result = TrashRestore::restoreItems(older, trash, policy);
   ASSERT_EQ(result.reasons.size(), 1u);
-  EXPECT_NE(result.reasons[0].find("not UTF-8"), std::string::npos) << result.reasons[0];
+  EXPECT_EQ(result.reasons[0].kind, PutBackReason::Kind::notUtf8) << logText(result.reasons[0]);
   EXPECT_EQ(namesIn(tree.path("home")), std::vector<std::string>{".local"});
   EXPECT_EQ(test::readFile(trashed), "mine");
 
   tree.file("home/.local/share/Trash/info/item.trashinfo",
             "[Trash Info]\nPath=" + encodeTrashInfoPath(original) + "\nDeletionDate=2026-01-01T00:00:00\n");
   result = TrashRestore::restoreItems(older, trash, policy);
-  EXPECT_TRUE(result.skipped.empty()) << result.reasons.front();
+  EXPECT_TRUE(result.skipped.empty()) << logText(result.reasons.front());
   EXPECT_EQ(test::readFile(original), "mine");
   EXPECT_EQ(namesIn(tree.path("home")), (std::vector<std::string>{".local", "bad\xff dir"}));
 }

@@ -89,7 +89,7 @@ class PendingMovesTest : public ::testing::Test {
 // the items, or once they turn out to have stayed where they were.
 TEST_F(PendingMovesTest, NotesLastUntilTheJournalHoldsTheMove) {
   auto journal = open();
-  const Uuid entry = journal->beginEntry("Findings", JournalEntry::Kind::findings);
+  const Uuid entry = journal->beginEntry("findings", JournalEntry::Kind::findings);
   const std::string moved = tree.file("home/moved", "m");
   const std::string stayed = tree.file("home/stayed", "s");
   const TrashPlacement movedPlace = placementOf(moved), stayedPlace = placementOf(stayed);
@@ -99,7 +99,7 @@ TEST_F(PendingMovesTest, NotesLastUntilTheJournalHoldsTheMove) {
   ASSERT_EQ(notes.size(), 2u);
   EXPECT_EQ(notes[0].originalPath, moved);
   EXPECT_EQ(notes[0].entryID, entry);
-  EXPECT_EQ(notes[0].entryTitle, "Findings");
+  EXPECT_EQ(notes[0].entryTitle, "findings");
   EXPECT_EQ(notes[0].group, "g");
   EXPECT_EQ(notes[0].targetID, "npm");
   EXPECT_EQ(notes[0].placement(), movedPlace);
@@ -121,7 +121,7 @@ TEST_F(PendingMovesTest, NotesLastUntilTheJournalHoldsTheMove) {
 // lasts until journal.json holds the move, and goes then.
 TEST_F(PendingMovesTest, TheMoversMarksGoOnceTheJournalHoldsTheMove) {
   auto journal = open();
-  const Uuid entry = journal->beginEntry("Findings", JournalEntry::Kind::findings);
+  const Uuid entry = journal->beginEntry("findings", JournalEntry::Kind::findings);
   TrashMover::Request request;
   for (const char* name : {"a", "b"}) {
     MoveItem item;
@@ -141,7 +141,7 @@ TEST_F(PendingMovesTest, TheMoversMarksGoOnceTheJournalHoldsTheMove) {
 TEST_F(PendingMovesTest, NotesThatCannotBeWrittenSayWhy) {
   tree.file("support", "a file where the folder should be");
   auto journal = open();
-  const Uuid entry = journal->beginEntry("Findings", JournalEntry::Kind::findings);
+  const Uuid entry = journal->beginEntry("findings", JournalEntry::Kind::findings);
   uint64_t batch = 0;
   const auto why = journal->noteMovesAhead(entry, {aheadOf(placementOf(tree.file("home/x", "x")))}, batch);
   ASSERT_TRUE(why);
@@ -426,7 +426,7 @@ TEST_F(PendingMovesTest, AHostileWriteAheadFileChangesNothingElse) {
 
 TEST(PendingMoveTest, LinesRoundTripAndDamagedOnesArePassedOver) {
   PendingMove move{Uuid::random(),
-                   "Sweep",
+                   "sweep",
                    JournalEntry::Kind::sweep,
                    Date::fromSeconds(1'800'000'000),
                    "caches",

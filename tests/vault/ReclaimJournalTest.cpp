@@ -11,6 +11,7 @@
 #include "platform/Base64.h"
 #include "support/HostileFiles.h"
 #include "support/TempTree.h"
+#include "vault/JournalLabels.h"
 #include "vault/ReclaimJournal.h"
 #include "vault/TrashRestore.h"
 
@@ -64,7 +65,7 @@ TEST_F(ReclaimJournalTest, FirstAppendWritesTheFile) {
   EXPECT_TRUE(journal->entries().empty());
   int notified = 0;
   journal->addObserver([&] { ++notified; });
-  const Uuid id = journal->beginEntry("Sweep", JournalEntry::Kind::sweep);
+  const Uuid id = journal->beginEntry("sweep", JournalEntry::Kind::sweep);
   EXPECT_EQ(notified, 1);
   EXPECT_FALSE(test::pathExists(path));  // opening an entry does not save
   journal->appendItems({item("/home/u/a b", "/home/u/.local/share/Trash/files/a b", 10)}, id);
@@ -199,6 +200,52 @@ TEST_F(ReclaimJournalTest, ARenamedTargetIdReadsAsTheCurrentOne) {
   EXPECT_EQ(journal->entries()[0].items[1].targetID, "system_shader_caches");
 }
 
+// Journals written before titles and groups were ids hold their English:
+// they read as the ids, and what is written from then on holds only ids.
+TEST_F(ReclaimJournalTest, EnglishTitlesAndGroupsOfOldFilesReadAsLabels) {
+  const auto entry = [](const std::string& id, const std::string& title, const std::string& kind,
+                        const std::string& group) {
+    return R"({"id":"00000000-0000-4000-8000-00000000000)" + id + R"(","date":"2027-01-15T07:00:00Z","title":")" +
+           title + R"(","kind":")" + kind + R"(","items":[{"originalPath":"\/a)" + id + R"(","trashPath":"\/t\/a)" +
+           id + R"(","bytes":1,"identityToken":"1:2","group":")" + group + R"(","restored":false}]})";
+  };
+  writeFile("[" + entry("1", "Sweep", "sweep", "Developer junk") + "," +
+            entry("2", "Space Map", "findings", "Space Map") + "," +
+            entry("3", "Suggested by Claude Code", "findings", "Suggested by Claude Code") + "," +
+            entry("4", "Suggested by your assistant", "findings", "Suggested by your assistant") + "," +
+            entry("5", "Uninstalled Foo: the editor", "uninstall", "Its data") + "," +
+            entry("6", "Data of Bar", "leftovers", "Its data") + "," +
+            entry("7", "Large & old files", "findings", "Large & old files") + "," +
+            entry("8", "Caches", "caches", "npm cache") + "]");
+  auto journal = open();
+  std::map<std::string, std::pair<std::string, std::string>> read;
+  for (const JournalEntry& e : journal->entries())
+    read[e.items.front().originalPath] = {e.title, e.items.front().group};
+  const std::map<std::string, std::pair<std::string, std::string>> expected{
+      {"/a1", {"sweep", "developer"}},
+      {"/a2", {"spaceMap", "spaceMap"}},
+      {"/a3", {"suggestedBy:Claude Code", "suggestedBy:Claude Code"}},
+      {"/a4", {"suggestedBy", "suggestedBy"}},
+      {"/a5", {"uninstalled:Foo: the editor", "itsData"}},
+      {"/a6", {"dataOf:Bar", "itsData"}},
+      {"/a7", {"largeOld", "largeOld"}},
+      {"/a8", {"Caches", "npm cache"}},  // no label of ours: kept as written
+  };
+  EXPECT_EQ(read, expected);
+  const StoredLabel uninstalled = readJournalLabel("uninstalled:Foo: the editor");
+  EXPECT_EQ(uninstalled.label, JournalLabel::uninstalled);
+  EXPECT_EQ(uninstalled.name, "Foo: the editor");
+  EXPECT_FALSE(readJournalLabel("npm cache").label);
+
+  // The next save writes the ids, and they read back unchanged.
+  const Uuid id = journal->beginEntry(journalLabel(JournalLabel::dataOf, "Baz"), JournalEntry::Kind::leftovers);
+  journal->appendItems({item("/b", "/t/b", 1, journalLabel(JournalLabel::itsData))}, id);
+  const std::string written = test::readFile(path);
+  for (const char* english : {"Sweep", "Developer junk", "Space Map", "Suggested by", "Uninstalled", "Its data"})
+    EXPECT_EQ(written.find(english), std::string::npos) << english;
+  EXPECT_EQ(open()->entries(), journal->entries());
+}
+
 TEST_F(ReclaimJournalTest, OptionalFieldsDecode) {
   const std::string id = "00000000-0000-4000-8000-00000000000A";
   writeFile(
@@ -224,7 +271,7 @@ TEST_F(ReclaimJournalTest, OptionalFieldsDecode) {
 
 TEST_F(ReclaimJournalTest, TargetBytesAndRemainingBytes) {
   auto journal = open();
-  const Uuid id = journal->beginEntry("Sweep", JournalEntry::Kind::sweep);
+  const Uuid id = journal->beginEntry("sweep", JournalEntry::Kind::sweep);
   journal->appendItems({item("/a", "/t/a", 100, "g", "npm"), item("/b", "/t/b", 50, "g", "npm"), item("/c", "/t/c", 7)},
                        id);
   EXPECT_EQ(journal->entry(id)->targetBytes, (std::map<std::string, uint64_t>{{"npm", 150}}));
@@ -236,7 +283,7 @@ TEST_F(ReclaimJournalTest, TargetBytesAndRemainingBytes) {
   auto again = open();
   EXPECT_EQ(again->entry(id)->targetRemainingBytes, (std::map<std::string, uint64_t>{{"npm", 40}}));
 
-  const Uuid plain = journal->beginEntry("Findings", JournalEntry::Kind::findings);
+  const Uuid plain = journal->beginEntry("findings", JournalEntry::Kind::findings);
   journal->appendItems({item("/f", "/t/f", 1)}, plain);
   const std::string before = test::readFile(path);
   std::filesystem::remove(path);

@@ -53,7 +53,7 @@ TEST_F(TrashMoverTest, AMoveWithoutItsTrashOrJournalMovesNothing) {
     request.items = {kept};
     if (c.trash) request.trash = &trash;
     if (c.journal) request.journal = &journal;
-    request.opening = TrashMover::Opening{"Findings", JournalEntry::Kind::findings};
+    request.opening = TrashMover::Opening{"findings", JournalEntry::Kind::findings};
     const MoveRecord record = TrashMover::move(request);
     ASSERT_EQ(record.items.size(), 1u);
     EXPECT_EQ(record.items[0].kind, MoveItemKind::refused);
@@ -80,12 +80,12 @@ TEST_F(TrashMoverTest, OneRecordSaysWhatBecameOfEachItem) {
   MoveItem nested = item("home/folder/inner", 30);
   nested.group = "its own group";
 
-  const Uuid entry = journal.beginEntry("Findings", JournalEntry::Kind::findings);
+  const Uuid entry = journal.beginEntry("findings", JournalEntry::Kind::findings);
   TrashMover::Request request;
   request.items = {moved, refused, changed, missing, nested};
   request.trash = &trash;
   request.journal = &journal;
-  request.context = JournalContext{entry, "Findings"};
+  request.context = JournalContext{entry, "findings"};
   std::vector<MoveProgress> progress;
   request.progress = [&](const MoveProgress& p) { progress.push_back(p); };
   const MoveRecord record = TrashMover::move(request);
@@ -122,7 +122,7 @@ TEST_F(TrashMoverTest, OneRecordSaysWhatBecameOfEachItem) {
   ASSERT_EQ(items.size(), 2u);
   EXPECT_EQ(items[0].originalPath, moved.path);  // largest first
   EXPECT_EQ(items[0].targetID, "npm");
-  EXPECT_EQ(items[0].group, "Findings");
+  EXPECT_EQ(items[0].group, "findings");
   EXPECT_EQ(items[0].identityToken, deviceInodeText(moved.identity->device, moved.identity->inode));
   EXPECT_EQ(items[1].group, "its own group");
   EXPECT_FALSE(test::pathExists(tree.path("support/journal.pending")));
@@ -192,14 +192,14 @@ TEST_F(TrashMoverTest, ObserversHearOfAMoveOnTheOwnersThread) {
     ++heard;
     elsewhere = elsewhere || std::this_thread::get_id() != owner;
   });
-  const Uuid entry = journal.beginEntry("Findings", JournalEntry::Kind::findings);
+  const Uuid entry = journal.beginEntry("findings", JournalEntry::Kind::findings);
   heard = 0;
   std::thread mover([&] {
     TrashMover::Request request;
     request.items = {item("home/a"), item("home/b")};
     request.trash = &trash;
     request.journal = &journal;
-    request.context = JournalContext{entry, "Findings"};
+    request.context = JournalContext{entry, "findings"};
     TrashMover::move(request);
   });
   mover.join();

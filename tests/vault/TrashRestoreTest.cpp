@@ -111,7 +111,7 @@ TEST_F(RestoreItemsTest, EmptyingMarksOnlyWhatProvablyLeftTheTrash) {
   tree.file("trash/files/replaced", "other");
 
   ReclaimJournal journal(std::nullopt);
-  const Uuid id = journal.beginEntry("Sweep", JournalEntry::Kind::sweep);
+  const Uuid id = journal.beginEntry("sweep", JournalEntry::Kind::sweep);
   journal.appendItems({kept, deleted, replaced, unplugged, throughLink}, id);
   noteEmptiedTrash(journal);
 
@@ -176,10 +176,12 @@ TEST_F(RestoreItemsTest, NeverOverAnythingNeverAnotherObjectNeverThroughALink) {
   EXPECT_EQ(result.skipped,
             (std::vector<std::string>{occupied.originalPath, replaced.originalPath, throughLink.originalPath,
                                       noIdentity.originalPath, emptied.originalPath}));
-  EXPECT_EQ(result.reasons, (std::vector<std::string>{
-                                "an item with that name is already there", "another item is in its place in the Trash",
-                                "a folder on its way back is a symbolic link", "no identity was recorded for it",
-                                "the Trash no longer holds it"}));
+  using Kind = PutBackReason::Kind;
+  EXPECT_EQ(result.reasons, (std::vector<PutBackReason>{{Kind::nameTaken},
+                                                        {Kind::otherInTrashPlace},
+                                                        {Kind::wayBackLinked},
+                                                        {Kind::noIdentity},
+                                                        {Kind::goneFromTrash}}));
   EXPECT_EQ(test::readFile(tree.path("home/occupied.txt")), "someone else's");
   EXPECT_EQ(test::readFile(occupied.trashPath), "mine");
   EXPECT_EQ(test::readFile(replaced.trashPath), "another file, same name");
@@ -204,16 +206,16 @@ TEST_F(RestoreItemsTest, ARefusedRenameKeepsTheItemAndLeavesNoFolderBehind) {
   struct Case {
     int error;
     const char* relative;
-    const char* reason;
+    PutBackReason reason;
     const char* madeFolder;
   };
   tree.dir("home/docs");
   const Case cases[] = {
-      {EINVAL, "docs/a.txt", "its file system cannot move it back without risking what is there", nullptr},
-      {EXDEV, "new\nline/deeper/b.txt", "Invalid cross-device link", "home/new\nline"},
+      {EINVAL, "docs/a.txt", {PutBackReason::Kind::unsafeFileSystem}, nullptr},
+      {EXDEV, "new\nline/deeper/b.txt", {PutBackReason::Kind::systemError, EXDEV}, "home/new\nline"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.reason);
+    SCOPED_TRACE(c.relative);
     const TrashedItem item = trashed(c.relative, "kept", 10);
     renamesTried = 0;
     renameError = c.error;
@@ -221,7 +223,7 @@ TEST_F(RestoreItemsTest, ARefusedRenameKeepsTheItemAndLeavesNoFolderBehind) {
     EXPECT_EQ(renamesTried, 1);
     EXPECT_TRUE(result.restoredIDs.empty());
     EXPECT_EQ(result.skipped, std::vector<std::string>{item.originalPath});
-    EXPECT_EQ(result.reasons, std::vector<std::string>{c.reason});
+    EXPECT_EQ(result.reasons, std::vector<PutBackReason>{c.reason});
     EXPECT_FALSE(test::pathExists(item.originalPath));
     EXPECT_EQ(test::readFile(item.trashPath), "kept");
     if (c.madeFolder) {

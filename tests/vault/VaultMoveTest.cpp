@@ -45,7 +45,7 @@ class VaultMoveTest : public ::testing::Test {
     VaultService::MoveRequest request;
     request.items = plan.items;
     request.planNonce = plan.planNonce;
-    request.context = JournalContext{entry, "Findings"};
+    request.context = JournalContext{entry, "findings"};
     request.journal = &journal;
     return service().moveToTrash(request);
   }
@@ -59,7 +59,7 @@ class VaultMoveTest : public ::testing::Test {
                              if (beforeTrash) beforeTrash();
                            }};
   ReclaimJournal journal{std::nullopt};
-  Uuid entry = journal.beginEntry("Findings", JournalEntry::Kind::findings);
+  Uuid entry = journal.beginEntry("findings", JournalEntry::Kind::findings);
 };
 
 TEST_F(VaultMoveTest, PlannedItemsMoveAndAreJournalled) {

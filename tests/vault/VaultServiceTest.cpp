@@ -105,9 +105,9 @@ TEST_F(VaultServiceTest, MovesJournalsAndReportsEachBatch) {
   VaultPlanItem folder = planned("folder", 1000);
   VaultPlanItem inside = planned("folder/file", 100);  // moves with its folder
   VaultPlanItem other = planned("other", 10);
-  const Uuid entry = journal.beginEntry("Findings", JournalEntry::Kind::findings);
+  const Uuid entry = journal.beginEntry("findings", JournalEntry::Kind::findings);
   auto r = request({other, folder});
-  r.context = JournalContext{entry, "Findings"};
+  r.context = JournalContext{entry, "findings"};
   const VaultMoveResult result = service().moveToTrash(r);
 
   EXPECT_TRUE(result.record.problems.empty());
@@ -124,7 +124,7 @@ TEST_F(VaultServiceTest, MovesJournalsAndReportsEachBatch) {
   const JournalEntry recorded = *journal.entry(entry);
   ASSERT_EQ(recorded.items.size(), 2u);
   for (const TrashedItem& item : recorded.items) {
-    EXPECT_EQ(item.group, "Findings");
+    EXPECT_EQ(item.group, "findings");
     EXPECT_FALSE(item.identityToken.empty());
     EXPECT_EQ(item.trashPath, tree.path("trash/files/") + item.originalPath.substr(item.originalPath.rfind('/') + 1));
   }

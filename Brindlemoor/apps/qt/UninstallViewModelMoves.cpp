@@ -6,6 +6,7 @@
 #include "jobs/qt/WorkCenter.h"
 #include "platform/Logging.h"
 #include "platform/PreferenceStore.h"
+#include "vault/JournalLabels.h"
 
 namespace bm {
 namespace {
@@ -79,9 +80,9 @@ void UninstallViewModel::uninstall(const InstalledApp& app) {
   UninstallService::JournalRequest request;
   // The app is still installed when only its data moves: that is its data,
   // not what a removed app left.
-  request.title = (moveBundle ? "Uninstalled " : "Data of ") + app.name;
+  request.title = journalLabel(moveBundle ? JournalLabel::uninstalled : JournalLabel::dataOf, app.name);
   request.kind = moveBundle ? JournalEntry::Kind::uninstall : JournalEntry::Kind::leftovers;
-  request.group = "Its data";
+  request.group = journalLabel(JournalLabel::itsData);
   const QString name = QString::fromStdString(app.name);
   const QString title = moveBundle ? tr("Uninstalling %1").arg(name) : tr("Moving the data of %1").arg(name);
   MoveWork work = [app, moveBundle, items = std::move(items), tokens = detailIdentities_, request,

@@ -12,9 +12,9 @@ namespace {
 
 constexpr uint64_t kWorthClearingBytes = 10'000'000;
 
-QStringList toStringList(const std::vector<std::string>& lines, const QString& prefix = {}) {
+QStringList toStringList(const std::vector<std::string>& lines) {
   QStringList out;
-  for (const std::string& line : lines) out << prefix + QString::fromStdString(line);
+  for (const std::string& line : lines) out << QString::fromStdString(line);
   return out;
 }
 
@@ -315,8 +315,8 @@ void CleanerViewModel::startVerification(const std::vector<Target>& targets) {
   auto service = cleaningService_;
   ProgressUpdate onProgress = [](CleanerViewModel& m, const ProgressEvent& e) {
     if (m.step_ != AppStep::cleaning) return;
-    m.setCurrentMessage(tr("Verifying: ") +
-                        progressWords(e, [&m](const std::string& id) { return m.targetTitle(id); }));
+    m.setCurrentMessage(
+        tr("Verifying: %1").arg(progressWords(e, [&m](const std::string& id) { return m.targetTitle(id); })));
   };
   runOperation<ScanResult>(
       [this, service, targets, onProgress](const BMJob::Context& run) {
@@ -324,7 +324,10 @@ void CleanerViewModel::startVerification(const std::vector<Target>& targets) {
       },
       [this](ScanResult result) {
         setScanResult(result);
-        setScanWarnings(scanWarnings_ + toStringList(result.warnings, tr("Verification: ")));
+        QStringList verified;
+        for (const std::string& line : result.warnings)
+          verified << tr("Verification: %1").arg(QString::fromStdString(line));
+        setScanWarnings(scanWarnings_ + verified);
         applyMeasuredSizes(result.perTargetBytes);
         setMeasuredAt(Date::now());
         applyPathPreferences();
@@ -337,11 +340,11 @@ void CleanerViewModel::startVerification(const std::vector<Target>& targets) {
 
 void CleanerViewModel::handleOperationError(const QString& text) {
   if (step_ == AppStep::scanning) {
-    setScanWarnings(scanWarnings_ + QStringList{tr("Scan did not complete: ") + text});
+    setScanWarnings(scanWarnings_ + QStringList{tr("Scan did not complete: %1").arg(text)});
     setScanResult(std::nullopt);
     setHasScanned(false);
   } else if (step_ == AppStep::cleaning && cleanResult_) {
-    setScanWarnings(scanWarnings_ + QStringList{tr("Verification did not complete: ") + text});
+    setScanWarnings(scanWarnings_ + QStringList{tr("Verification did not complete: %1").arg(text)});
     setScanResult(std::nullopt);
   }
   setErrorMessage(text);

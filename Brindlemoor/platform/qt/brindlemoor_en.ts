@@ -433,6 +433,13 @@
         </translation>
     </message>
     <message numerus="yes">
+        <source>%n item(s) were already back where they were; %1 couldn’t — see Activity.</source>
+        <translation>
+            <numerusform>%n item was already back where it was; %1 couldn’t — see Activity.</numerusform>
+            <numerusform>%n items were already back where they were; %1 couldn’t — see Activity.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
         <source>%n were already back</source>
         <translation>
             <numerusform>%n was already back</numerusform>

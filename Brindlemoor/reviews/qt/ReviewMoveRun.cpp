@@ -32,9 +32,11 @@ const ReviewMoveRun::Environment& checkedRunEnvironment(const ReviewMoveRun::Env
 
 }  // namespace
 
-ReviewMoveRun::ReviewMoveRun(std::string title, VaultReviewSession& session, Environment env, QObject* parent)
+ReviewMoveRun::ReviewMoveRun(QString title, std::string journalTitle, VaultReviewSession& session, Environment env,
+                             QObject* parent)
     : QObject(parent),
       title_(std::move(title)),
+      journalTitle_(std::move(journalTitle)),
       session_(session),
       env_(checkedRunEnvironment(env)),
       planRun_(this, *env_.workers),
@@ -57,9 +59,8 @@ void ReviewMoveRun::plan(const ExpectedMap& ticked) {
   const auto total = static_cast<int64_t>(paths.size());
   session_.setStage(Stage::planning);
   session_.setNotice(std::nullopt);
-  const QString context = QString::fromStdString(title_);
   planJob_ =
-      workCenter().start(reviewMoveWords::planJobTitle(total), context, tr("Each one is checked before it may move…"));
+      workCenter().start(reviewMoveWords::planJobTitle(total), title_, tr("Each one is checked before it may move…"));
   QPointer<ReviewMoveRun> self(this);
   const Uuid job = *planJob_;
   auto meter = std::make_shared<VaultMeter>(total, [self, job](const VaultMeter::Reading& reading) {
@@ -158,16 +159,16 @@ void ReviewMoveRun::confirm() {
   // Until the mover's first report the bar says nothing has moved yet, not
   // what the last move moved.
   session_.setMoveProgress({0, total, 0, totalBytes});
-  const Uuid entry = journal().beginEntry(title_, JournalEntry::Kind::findings);
+  const Uuid entry = journal().beginEntry(journalTitle_, JournalEntry::Kind::findings);
   QPointer<ReviewMoveRun> self(this);
-  moveJob_ = workCenter().start(reviewMoveWords::moveJobTitle(total), QString::fromStdString(title_),
+  moveJob_ = workCenter().start(reviewMoveWords::moveJobTitle(total), title_,
                                 tr("Checking each one again as it moves…"), std::nullopt, [self] {
                                   if (self) self->moveRun_.stop();
                                 });
   VaultService::MoveRequest request;
   request.items = std::move(items);
   request.planNonce = planNonce_;
-  request.context = JournalContext{entry, title_};
+  request.context = JournalContext{entry, journalTitle_};
   request.journal = &journal();
   if (checkBeforeMove) request.alsoCheck = checkBeforeMove(request.items);
   // Each batch's progress lands on the main thread, where the run lives.

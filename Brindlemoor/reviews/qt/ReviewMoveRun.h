@@ -46,9 +46,11 @@ class ReviewMoveRun : public QObject {
     std::string home;                   // the granted root of every plan
   };
 
-  ReviewMoveRun(std::string title, VaultReviewSession& session, Environment env, QObject* parent = nullptr);
+  // `title`: the review's name on its jobs; `journalTitle`: its entries'
+  // title and group as the journal stores them (JournalLabels.h).
+  ReviewMoveRun(QString title, std::string journalTitle, VaultReviewSession& session, Environment env,
+                QObject* parent = nullptr);
 
-  const std::string& title() const { return title_; }
   VaultReviewSession& session() const { return session_; }
   // The paths of the move under way; empty while nothing moves.
   const std::set<std::string>& moving() const { return moving_; }
@@ -81,7 +83,8 @@ class ReviewMoveRun : public QObject {
   WorkCenter& workCenter() const;
   ReclaimJournal& journal() const;
 
-  std::string title_;
+  QString title_;
+  std::string journalTitle_;
   VaultReviewSession& session_;
   Environment env_;
   std::optional<Uuid> planJob_;

@@ -51,7 +51,7 @@ LeftBehindMatches matchesOf(const LeftBehindApp& app) {
 // "A", "A and B", "A, B and C".
 QString joinedNames(const QStringList& names) {
   if (names.size() <= 1) return names.join(QString());
-  return names.mid(0, names.size() - 1).join(QStringLiteral(", ")) + AppsWords::tr(" and ") + names.back();
+  return AppsWords::tr("%1 and %2").arg(names.mid(0, names.size() - 1).join(QStringLiteral(", ")), names.back());
 }
 
 // "its app ID", "its name", "its app ID or its name", with their values

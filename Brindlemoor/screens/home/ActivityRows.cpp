@@ -256,7 +256,8 @@ QString putBackOutcomeLine(const PutBackSummary& summary) {
     const std::string& path = summary.skippedPaths[i];
     const size_t slash = path.find_last_of('/');
     const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    parts << QString::fromStdString(name) + " — " + QString::fromStdString(summary.skippedReasons[i]);
+    parts << ActivityWords::tr("%1 — %2").arg(QString::fromStdString(name),
+                                              ActivityWords::putBackReason(summary.skippedReasons[i]));
   }
   if (stayed > kNamed) parts << ActivityWords::tr("%1 more").arg(stayed - kNamed);
   return line + " " + ActivityWords::tr("%1 stayed in the Trash: %2.").arg(QString::number(stayed), parts.join("; "));
@@ -269,15 +270,16 @@ QString entryTitleLine(const JournalEntry& entry, const std::string& home,
                        const std::function<QString(const QString& name, const QString& line)>& fit) {
   // Once everything came back, the line still says what the reclaim moved.
   const uint64_t bytes = entry.remainingCount() > 0 ? entry.remainingBytes() : movedBytes(entry);
-  QString title = text(entry.title);
+  QString title = ActivityWords::label(entry.title);
   if (entry.kind == JournalEntry::Kind::findings && !entry.items.empty()) {
     // Picked paths, not kinds: the line says which.
     HomeContext homeContext;
     homeContext.home = home;
-    title += " · " + text(home.empty() ? entry.items.front().originalPath
-                                       : abbreviateHomePath(entry.items.front().originalPath, homeContext));
-    if (entry.items.size() > 1)
-      title += " " + ActivityWords::tr("and %1 more").arg(groupedCount(static_cast<int64_t>(entry.items.size()) - 1));
+    const QString first = text(home.empty() ? entry.items.front().originalPath
+                                            : abbreviateHomePath(entry.items.front().originalPath, homeContext));
+    title = entry.items.size() > 1 ? ActivityWords::tr("%1 · %2 and %3 more")
+                                         .arg(title, first, groupedCount(static_cast<int64_t>(entry.items.size()) - 1))
+                                   : ActivityWords::tr("%1 · %2").arg(title, first);
   }
   const QString line = ActivityWords::tr("%1 · %2 moved to the Trash");
   return line.arg(fit ? fit(title, line.arg(QString(), bytesText(bytes))) : title, bytesText(bytes));
@@ -333,9 +335,9 @@ std::vector<QString> activityEntryChipLabels(const JournalEntry& entry) {
     const bool emptied = std::any_of(entry.items.begin(), entry.items.end(),
                                      [&](const TrashedItem& item) { return item.group == group && item.emptied; });
     labels.push_back(bytes == 0 && moved > 0
-                         ? text(group) + " " + bytesText(moved) + " · " +
+                         ? ActivityWords::label(group) + " " + bytesText(moved) + " · " +
                                (emptied ? ActivityWords::tr("emptied") : ActivityWords::tr("put back"))
-                         : text(group) + " " + bytesText(bytes));
+                         : ActivityWords::label(group) + " " + bytesText(bytes));
   }
   return labels;
 }
@@ -489,7 +491,7 @@ void ActivityEntryRow::place() {
     chips_[i]->setVisible(i < specs.size());
     if (i >= specs.size()) continue;
     chips_[i]->setGeometry(rects[i].translated(kSide + kIndent, y + 10));
-    chips_[i]->bind(specs[i], text(groups[i]));
+    chips_[i]->bind(specs[i], ActivityWords::label(groups[i]));
   }
   if (groupsShown) y += 10 + chipsHeight(rects);
   if (state_.note) {

@@ -24,6 +24,7 @@
 #include "screens/home/PageNoticeText.h"
 #include "screens/home/ReclaimViews.h"
 #include "screens/home/ScanningView.h"
+#include "vault/JournalLabels.h"
 
 namespace bm {
 namespace {
@@ -347,7 +348,7 @@ void FindingsView::followSheet() {
         if (self) self->scan_.stopWork();
       },
       [self] {
-        if (self) self->scan_.confirmReclaim(tr("Findings").toStdString());
+        if (self) self->scan_.confirmReclaim(journalLabel(JournalLabel::findings));
       });
   sheets_->setGeometry(rect());
   sheets_->show();

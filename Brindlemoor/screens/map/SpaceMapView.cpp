@@ -19,6 +19,7 @@
 #include "screens/map/SpaceMapStage.h"
 #include "screens/map/SpaceMapStates.h"
 #include "screens/map/SpaceMapToolbar.h"
+#include "vault/JournalLabels.h"
 
 namespace bm {
 
@@ -255,7 +256,7 @@ QWidget* SpaceMapView::makeConfirmSheet() {
         if (scan) scan->stopWork();
       },
       [scan] {
-        if (scan) scan->confirmReclaim(MapWords::tr("Space Map").toStdString());
+        if (scan) scan->confirmReclaim(journalLabel(JournalLabel::spaceMap));
       });
 }
 

@@ -15,7 +15,7 @@
 #include "kit/Explanations.h"
 #include "reviews/qt/DuplicatesReviewModel.h"
 #include "screens/reviews/ReviewWords.h"
-#include "vault/RefusalText.h"
+#include "vault/qt/RefusalWords.h"
 
 namespace bm {
 namespace {
@@ -134,7 +134,7 @@ DuplicateCopyRow::DuplicateCopyRow(DuplicatesReviewModel& model, const Duplicate
   if (file_.path == group_.suggestedKeep) line->addWidget(new KeepPill(this));
   column->addLayout(line);
   if (isProtected) {
-    auto* pill = new ReviewProtectedPill(QString::fromUtf8(protectionReasonText(protection->second)), this);
+    auto* pill = new ReviewProtectedPill(RefusalWords::sentence(protection->second), this);
     column->addWidget(pill, 0, Qt::AlignLeft);
   } else {
     note_ = new BMText({}, BMType::caption(), BMPalette::inkTertiary(), this);

@@ -16,7 +16,7 @@
 #include "reviews/qt/LargeOldReviewModel.h"
 #include "screens/reviews/ReviewMoveBar.h"
 #include "screens/reviews/ReviewWords.h"
-#include "vault/RefusalText.h"
+#include "vault/qt/RefusalWords.h"
 
 namespace bm {
 namespace {
@@ -243,8 +243,7 @@ LargeOldRow::LargeOldRow(LargeOldReviewModel& model, LargeOldItem item, const st
   column->addWidget(folder);
   if (isProtected) {
     column->addSpacing(2);
-    column->addWidget(new ReviewProtectedPill(QString::fromUtf8(protectionReasonText(protection->second)), this), 0,
-                      Qt::AlignLeft);
+    column->addWidget(new ReviewProtectedPill(RefusalWords::sentence(protection->second), this), 0, Qt::AlignLeft);
   }
   row->addLayout(column, 1);
   const QString evidence = LargeOldReview::evidenceText(item_.evidence);

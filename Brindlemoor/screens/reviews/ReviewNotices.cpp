@@ -3,7 +3,7 @@
 #include <QStringList>
 
 #include "screens/reviews/ReviewWords.h"
-#include "vault/RefusalText.h"
+#include "vault/qt/RefusalWords.h"
 
 namespace bm {
 
@@ -17,7 +17,7 @@ QString nothingToMoveText(const VaultReviewSession::NothingToMove& plan) {
   // Several reasons can share a sentence: each is said once.
   QStringList sentences;
   for (const Refusal& reason : plan.reasons) {
-    const QString sentence = QString::fromUtf8(protectionReasonText(reason));
+    const QString sentence = RefusalWords::sentence(reason);
     if (!sentences.contains(sentence)) sentences << sentence;
   }
   return ReviewWords::tr("Brindlemoor won't move those: %1.").arg(sentences.join(QStringLiteral("; "))) + byHand;

@@ -645,7 +645,7 @@ void CleanupView::confirmSuggestedMove() {
   if (!in_.review || !in_.scan) return;
   const size_t tiles = in_.sweep->selectedTiles().size();
   in_.review->setMovedWithSweep(tiles > 0);
-  in_.scan->confirmReclaim(sweepReclaim::suggestedByTitle(provider()));
+  in_.scan->confirmReclaim(sweepReclaim::suggestedByLabel(provider()));
   if (tiles > 0 && in_.onReclaim) in_.onReclaim();
 }
 

@@ -6,6 +6,7 @@
 #include "base/SaturatingAdd.h"
 #include "platform/NumberText.h"
 #include "screens/sweep/SweepWords.h"
+#include "vault/JournalLabels.h"
 
 namespace bm::sweepReclaim {
 
@@ -58,6 +59,10 @@ bool reclaimEnabled(uint64_t sum, ScanStage stage) {
 
 std::string suggestedByTitle(std::optional<IntelligenceProvider> provider) {
   return sweepText(SweepWords::tr("Suggested by %1").arg(sweepArg(lowerName(provider))));
+}
+
+std::string suggestedByLabel(std::optional<IntelligenceProvider> provider) {
+  return journalLabel(JournalLabel::suggestedBy, provider ? displayName(*provider) : std::string_view());
 }
 
 std::string sweepAndSuggestionsNote(std::optional<IntelligenceProvider> provider) {

@@ -29,6 +29,8 @@ std::string selectionSummary(size_t groups, size_t suggestions, int64_t items);
 std::string barFootnote(bool suggestionsTicked);
 bool reclaimEnabled(uint64_t sum, ScanStage stage);
 std::string suggestedByTitle(std::optional<IntelligenceProvider> provider);
+// The same as the journal stores it.
+std::string suggestedByLabel(std::optional<IntelligenceProvider> provider);
 std::string sweepAndSuggestionsNote(std::optional<IntelligenceProvider> provider);
 
 // The after-reclaim moment.

@@ -13,6 +13,7 @@
 #include "sweep/SweepTotals.h"
 #include "sweep/qt/SweepModel.h"
 #include "sweep/qt/SweepRuns.h"
+#include "vault/JournalLabels.h"
 #include "vault/ReclaimJournal.h"
 #include "vault/qt/MoveWords.h"
 
@@ -40,7 +41,7 @@ void SweepModel::reclaim(ReclaimJournal& journal) {
   KindSet kinds;
   for (const SweepTile& tile : selected) kinds.insert(tile.kind);
   result_->setReclaimingKinds(kinds);
-  const Uuid entry = journal.beginEntry("Sweep", JournalEntry::Kind::sweep);
+  const Uuid entry = journal.beginEntry(journalLabel(JournalLabel::sweep), JournalEntry::Kind::sweep);
   SweepRecord record = makeRecord();
   record.reclaimEntry = entry.uuidString();
   record.tilesBeforeReclaim = record.tiles;
@@ -76,7 +77,7 @@ void SweepModel::reclaimTile(const std::shared_ptr<ReclaimRun>& run, const BMJob
                                            : static_cast<double>(index) / static_cast<double>(count);
     run->workCenter->update(run->job, std::nullopt, detail, WorkCenter::FractionUpdate(fraction));
   }
-  const JournalContext journalContext{run->entry, tile.reclaimLabel()};
+  const JournalContext journalContext{run->entry, tile.journalGroup()};
   QPointer<SweepModel> model(this);
 
   // After a stop the rest of the run moves nothing; each tile says why.

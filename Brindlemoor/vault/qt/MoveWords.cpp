@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "base/HomePath.h"
-#include "vault/RefusalText.h"
+#include "vault/qt/RefusalWords.h"
 
 namespace bm {
 namespace {
@@ -157,9 +157,9 @@ QString failureLine(const std::string& path, const MoveFailure& failure, std::st
 
 QString stayedLine(const MovedItemRecord& item, std::string_view home) {
   const QString path = shownPath(item.path, home);
-  if (item.refusal) return path + ": " + lowerFirst(QString::fromUtf8(protectionReasonText(*item.refusal)));
+  if (item.refusal) return MoveWords::tr("%1: %2").arg(path, lowerFirst(RefusalWords::sentence(*item.refusal)));
   if (item.kind == MoveItemKind::changed)
-    return path + ": " + lowerFirst(QString::fromUtf8(protectionReasonText(RefusalKind::identityChanged)));
+    return MoveWords::tr("%1: %2").arg(path, lowerFirst(RefusalWords::sentence(RefusalKind::identityChanged)));
   if (!item.failure) return MoveWords::tr("%1: it did not move").arg(path);
   const QString line = failureLine(item.path, *item.failure, home);
   return systemFailure(item) ? MoveWords::tr("Linux reported: %1").arg(line) : line;

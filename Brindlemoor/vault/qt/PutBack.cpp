@@ -62,12 +62,14 @@ WorkCenter::Job::Outcome putBackOutcome(const PutBackSummary& summary) {
         QCoreApplication::translate("PutBack", "Nothing could go back — the Trash may have been emptied."));
   if (restored == 0) {
     // Nothing of it was this run's doing: never "put back".
-    const QString line = QCoreApplication::translate("PutBack", "%n item(s) were already back where they were.",
-                                                     nullptr, int(alreadyBack));
-    if (summary.skippedPaths.empty()) return WorkCenter::Job::Outcome::done(line);
+    if (summary.skippedPaths.empty())
+      return WorkCenter::Job::Outcome::done(QCoreApplication::translate(
+          "PutBack", "%n item(s) were already back where they were.", nullptr, int(alreadyBack)));
     return WorkCenter::Job::Outcome::stopped(
-        line.chopped(1) +
-        QCoreApplication::translate("PutBack", "; %1 couldn’t — see Activity.").arg(summary.skippedPaths.size()));
+        QCoreApplication::translate("PutBack",
+                                    "%n item(s) were already back where they were; %1 couldn’t — see Activity.",
+                                    nullptr, int(alreadyBack))
+            .arg(summary.skippedPaths.size()));
   }
   // "; 2 were already back" for items another program (or a run that ended
   // first) had put back.
@@ -107,7 +109,7 @@ TrashRestoreResult claimNothing(const std::vector<TrashedItem>& pending, const s
   TrashRestoreResult result;
   for (const TrashedItem& item : pending) {
     result.skipped.push_back(item.originalPath);
-    result.reasons.push_back("Put Back stopped: " + error);
+    result.reasons.push_back({PutBackReason::Kind::stopped, 0, error});
   }
   return result;
 }

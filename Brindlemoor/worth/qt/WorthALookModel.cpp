@@ -13,6 +13,7 @@
 #include "fs/PathPolicy.h"
 #include "jobs/qt/WorkerPool.h"
 #include "platform/qt/MainThread.h"
+#include "vault/JournalLabels.h"
 #include "vault/ReclaimJournal.h"
 #include "worth/WorthALookRules.h"
 
@@ -114,8 +115,10 @@ WorthALookModel::WorthALookModel(Environment env, QObject* parent)
   snapshots_.timeshiftProbe = env_.finders.timeshift;
 
   ReviewMoveRun::Environment runEnv{env_.vault, env_.workCenter, env_.journal, env_.workers, env_.home};
-  largeOldRun_ = std::make_unique<ReviewMoveRun>("Large & old files", largeOld_.session(), runEnv);
-  duplicatesRun_ = std::make_unique<ReviewMoveRun>("Exact duplicates", duplicates_.session(), runEnv);
+  largeOldRun_ = std::make_unique<ReviewMoveRun>(tr("Large & old files"), journalLabel(JournalLabel::largeOld),
+                                                 largeOld_.session(), runEnv);
+  duplicatesRun_ = std::make_unique<ReviewMoveRun>(tr("Exact duplicates"), journalLabel(JournalLabel::duplicates),
+                                                   duplicates_.session(), runEnv);
   QPointer<WorthALookModel> self(this);
   auto refused = [self](const std::map<std::string, Refusal>& refusals) {
     if (self) self->mergeRefusals(refusals);

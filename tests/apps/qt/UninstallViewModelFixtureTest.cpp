@@ -98,7 +98,7 @@ TEST_F(UninstallViewModelFixtureTest, UninstallThenPutBackRestoresEverything) {
   EXPECT_TRUE(model.apps().empty());
   ASSERT_TRUE(model.result()->journalEntryID);
   ASSERT_EQ(world.journal.entries().size(), 1u);
-  EXPECT_EQ(world.journal.entries().front().title, "Uninstalled Bar");
+  EXPECT_EQ(world.journal.entries().front().title, "uninstalled:Bar");
   ASSERT_TRUE(test::waitUntil([&] { return !center.jobs().empty() && center.jobs().front().outcome.has_value(); }));
 
   model.putBack();

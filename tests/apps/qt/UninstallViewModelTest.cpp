@@ -477,9 +477,9 @@ TEST_F(UninstallViewModelTest, AnUninstallHandsTheTickedItemsOverAndShowsTheResu
   EXPECT_TRUE(call.moveBundle);
   ASSERT_EQ(call.items.size(), 2u);  // never the read-only extra
   EXPECT_EQ(call.tokens.at("/home/u/.cache/Other"), "2049:9");
-  EXPECT_EQ(call.request.title, "Uninstalled A");
+  EXPECT_EQ(call.request.title, "uninstalled:A");
   EXPECT_EQ(call.request.kind, JournalEntry::Kind::uninstall);
-  EXPECT_EQ(call.request.group, "Its data");
+  EXPECT_EQ(call.request.group, "itsData");
 
   EXPECT_FALSE(model->isMoving());
   EXPECT_TRUE(model->apps().empty());
@@ -602,7 +602,7 @@ TEST_F(UninstallViewModelTest, MovingOnlyTheDataOfAnInstalledAppIsCalledItsData)
   workers.settle();
   ASSERT_EQ(uninstallCalls.size(), 1u);
   EXPECT_FALSE(uninstallCalls.front().moveBundle);
-  EXPECT_EQ(uninstallCalls.front().request.title, "Data of A");
+  EXPECT_EQ(uninstallCalls.front().request.title, "dataOf:A");
   EXPECT_EQ(uninstallCalls.front().request.kind, JournalEntry::Kind::leftovers);
 }
 
@@ -620,7 +620,13 @@ TEST_F(UninstallViewModelTest, PutBackReportsWhatCameBackAndLooksAgain) {
   model->putBack();
   EXPECT_TRUE(model->isMoving());
   ASSERT_TRUE(putBackDone);
-  putBackDone(PutBackSummary{1, 1024, {a.appPath}, {"/x", "/y"}, {"not in the Trash", "not in the Trash"}, {}, 0});
+  putBackDone(PutBackSummary{1,
+                             1024,
+                             {a.appPath},
+                             {"/x", "/y"},
+                             {PutBackReason::Kind::goneFromTrash, PutBackReason::Kind::goneFromTrash},
+                             {},
+                             0});
   EXPECT_FALSE(model->isMoving());
   ASSERT_TRUE(model->result());
   EXPECT_EQ(model->result()->id, shown.id);

@@ -72,7 +72,7 @@ TEST_F(SweepEndToEndTest, MeasuresMovesPutsBackAndRemembers) {
   EXPECT_EQ(static_cast<int64_t>(entry->items.size()), model->movedCount());
   std::set<std::string> groups;
   for (const TrashedItem& item : entry->items) groups.insert(item.group);
-  EXPECT_EQ(groups, (std::set<std::string>{"Developer junk", "App caches", "Downloads apps fetch again"}));
+  EXPECT_EQ(groups, (std::set<std::string>{"developer", "appCaches", "redownloads"}));
   EXPECT_EQ(journal.entries().size(), 1u);  // one entry for the whole reclaim
 
   // Put Back restores every moved item.

@@ -81,12 +81,11 @@ TEST_F(SweepReclaimTest, TheTicksDecideWhatMovesUnderOneJournalEntry) {
   const auto entry = journal.entry(*model->journalEntryID());
   ASSERT_TRUE(entry);
   EXPECT_EQ(entry->kind, JournalEntry::Kind::sweep);
-  EXPECT_EQ(entry->title, "Sweep");
+  EXPECT_EQ(entry->title, "sweep");
   std::map<std::string, std::string> groups;
   for (const TrashedItem& item : entry->items) groups[item.originalPath] = item.group;
-  EXPECT_EQ(groups, (std::map<std::string, std::string>{{editorCache, "Developer junk"},
-                                                        {installer, "Installers already used"},
-                                                        {model_, "AI models you can re-download"}}));
+  EXPECT_EQ(groups, (std::map<std::string, std::string>{
+                        {editorCache, "developer"}, {installer, "installers"}, {model_, "models"}}));
   // What remains of the moved targets was measured again.
   ASSERT_TRUE(entry->targetRemainingBytes);
   EXPECT_EQ(entry->targetRemainingBytes->at("ide_caches"), 0u);
@@ -297,7 +296,7 @@ TEST_F(SweepReclaimTest, APutBackFromActivityAfterARestartRestoresTheLastSweepsR
     ASSERT_TRUE(waitUntil([&] { return back.has_value(); }));
     ASSERT_GT(back->restoredCount, 0);
   };
-  putBackGroup("Developer junk");
+  putBackGroup("developer");
   for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
   EXPECT_LT(restarted->lastRecord()->comingBackBytes(), found->comingBackBytes());
 

@@ -28,7 +28,7 @@ namespace {
 class PutBackTest : public ::testing::Test {
  protected:
   Uuid reclaim(const std::vector<std::pair<std::string, std::string>>& fileAndGroup) {
-    const Uuid entry = journal.beginEntry("Findings", JournalEntry::Kind::findings);
+    const Uuid entry = journal.beginEntry("findings", JournalEntry::Kind::findings);
     for (const auto& [relative, group] : fileAndGroup) {
       const std::string path = tree.file("home/" + relative, relative);
       const TrashMoveOutcome outcome = trash.trashItems({path}).at(0);
@@ -73,7 +73,7 @@ TEST_F(PutBackTest, UnknownEntryReturnsAtOnceWithoutAJob) {
 }
 
 TEST_F(PutBackTest, OneItemGoesBackAndLeavesTheTrashListing) {
-  const Uuid entry = reclaim({{"docs/report.log", "Findings"}});
+  const Uuid entry = reclaim({{"docs/report.log", "findings"}});
   const std::string trashed = journal.entry(entry)->items[0].trashPath;
   ASSERT_TRUE(test::pathExists(tree.path("data/Trash/info/report.log.trashinfo")));
 
@@ -105,7 +105,7 @@ TEST_F(PutBackTest, AnOccupiedPlaceKeepsItsItemInTheTrash) {
   PutBackSummary summary = run(entry);
   EXPECT_EQ(summary.restoredCount, 2);
   EXPECT_EQ(summary.skippedPaths, (std::vector<std::string>{tree.path("home/b.txt")}));
-  EXPECT_EQ(summary.skippedReasons, std::vector<std::string>{"an item with that name is already there"});
+  EXPECT_EQ(summary.skippedReasons, std::vector<PutBackReason>{{PutBackReason::Kind::nameTaken}});
   EXPECT_EQ(test::readFile(tree.path("home/b.txt")), "new b, not ours");
   EXPECT_EQ(lastJob().title, "Put back 2 of 3 items");
   EXPECT_EQ(lastJob().outcome, WorkCenter::Job::Outcome::stopped(QString::fromStdString(

@@ -93,7 +93,7 @@ TEST_F(WorthALookMovesTest, TickedLargeOldFilesMoveAndComeBack) {
   });
   ASSERT_NE(ours, entries.end());
   const JournalEntry entry = *ours;
-  EXPECT_EQ(entry.title, "Large & old files");
+  EXPECT_EQ(entry.title, "largeOld");
   EXPECT_EQ(entry.kind, JournalEntry::Kind::findings);
   ASSERT_EQ(entry.items.size(), 1u);
   EXPECT_EQ(entry.items[0].originalPath, old);

@@ -1,56 +1,64 @@
-#include "vault/RefusalText.h"
+#include "vault/qt/RefusalWords.h"
 
 namespace bm {
 namespace {
 
-constexpr const char* kOutside = "Outside what Brindlemoor may move";
-constexpr const char* kPersonal = "In a folder Brindlemoor never moves things from";
-constexpr const char* kCloud = "In a cloud folder";
+QString outside() {
+  return RefusalWords::tr("Outside what Brindlemoor may move");
+}
 
-const char* placeText(ProtectionReason place) {
+QString personal() {
+  return RefusalWords::tr("In a folder Brindlemoor never moves things from");
+}
+
+QString cloud() {
+  return RefusalWords::tr("In a cloud folder");
+}
+
+QString placeText(ProtectionReason place) {
   switch (place) {
     case ProtectionReason::cloudStorage:
-      return kCloud;
+      return cloud();
     case ProtectionReason::photoLibrary:
-      return "Inside a photo library";
+      return RefusalWords::tr("Inside a photo library");
     case ProtectionReason::outsideHome:
-      return kOutside;
+      return outside();
     case ProtectionReason::personalPlace:
     case ProtectionReason::secretName:
     case ProtectionReason::staysWhole:
     case ProtectionReason::trash:
       break;
   }
-  return kPersonal;
+  return personal();
 }
 
 }  // namespace
 
-const char* protectionReasonText(const Refusal& reason) {
+QString RefusalWords::sentence(const Refusal& reason) {
   switch (reason.kind) {
     case RefusalKind::protectedPlace:
-      return reason.place ? placeText(*reason.place) : kPersonal;
+      return reason.place ? placeText(*reason.place) : personal();
     case RefusalKind::systemPath:
     case RefusalKind::outsideGrantedScope:
-      return kOutside;
+      return outside();
     case RefusalKind::symlinkInPath:
     case RefusalKind::unreadable:
-      return "Couldn't be checked safely";
+      return tr("Couldn't be checked safely");
     case RefusalKind::datalessFile:
-      return kCloud;
+      return cloud();
     case RefusalKind::gitWorkingTree:
-      return "Inside a Git project";
+      return tr("Inside a Git project");
     case RefusalKind::multiplyLinked:
-      return "Has other names on this disk (hard links)";
+      return tr("Has other names on this disk (hard links)");
     case RefusalKind::protectedDescendant:
-      return "Holds something Brindlemoor won't move";
+      return tr("Holds something Brindlemoor won't move");
     case RefusalKind::sizeChangedSinceScan:
     case RefusalKind::stalePlan:
     case RefusalKind::identityChanged:
     case RefusalKind::matchChanged:
       break;
   }
-  return "Changed since Brindlemoor looked";
+  return tr("Changed since Brindlemoor looked");
 }
 
 }  // namespace bm
