@@ -11,6 +11,7 @@
 #include "disk/qt/GrowthHistory.h"
 #include "disk/qt/SystemDataCenter.h"
 #include "fs/PathPolicy.h"
+#include "platform/FileManager.h"
 #include "platform/Home.h"
 #include "platform/HomePaths.h"
 #include "platform/Logging.h"
@@ -25,6 +26,7 @@ namespace bm {
 AppContext::AppContext(std::shared_ptr<const PathPolicy> paths, std::optional<std::string> stateFolder,
                        std::function<Date()> now, const DiskCentres& disk, std::optional<std::string> preferencesFile)
     : workers_(std::make_unique<WorkerPool>()),
+      files_(std::make_unique<FileManager>()),
       paths_(std::move(paths)),
       stateFolder_(std::move(stateFolder)),
       now_(std::move(now)) {

@@ -16,6 +16,7 @@ struct HomePaths;
 class AssistantReviewSeam;
 class CompanionCenter;
 class CompanionNotifier;
+class FileManager;
 class GrowthHistory;
 class IntelligenceCenter;
 class PathPolicy;
@@ -83,11 +84,15 @@ class AppContext {
   // Whether the companion may notify: the desktop's notification service,
   // asked by one request at a time for this run.
   CompanionNotifier& notifier() const { return *notifier_; }
+  // The desktop's file manager and opener; the app gives it the D-Bus
+  // revealer once the session bus is there.
+  FileManager& files() const { return *files_; }
 
  private:
   // Made in this order and let go in the reverse: the companion and the
   // review, which hold the others, go first.
   std::unique_ptr<WorkerPool> workers_;
+  std::unique_ptr<FileManager> files_;
   std::shared_ptr<const PathPolicy> paths_;
   std::optional<std::string> stateFolder_;
   std::function<Date()> now_;

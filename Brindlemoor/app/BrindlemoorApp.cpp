@@ -217,7 +217,7 @@ void BrindlemoorApp::settleInterruptedMoves(ReclaimJournal& journal) {
 void BrindlemoorApp::afterFirstPaint() {
   static std::shared_ptr<DBusNotifier> notifier = std::make_shared<DBusNotifier>();
   Notifier::setCurrent(notifier);
-  installDBusFileManagerRevealer();
+  installDBusFileManagerRevealer(context_.files());
   CompanionCenter& companion = context_.companion();
   connect(&companion, &CompanionCenter::trayShownChanged, this, &BrindlemoorApp::updateTray);
   connect(&companion, &CompanionCenter::activationPolicyCheckRequested, this, &BrindlemoorApp::recheckPolicy);

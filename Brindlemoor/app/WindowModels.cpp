@@ -59,6 +59,7 @@ WindowModels::Dependencies WindowModels::Dependencies::live(AppContext& context)
   deps.notifier = [&context]() -> CompanionNotifier& { return context.notifier(); };
   deps.preferences = [&context]() -> PreferenceStore& { return context.preferences(); };
   deps.workers = [&context]() -> WorkerPool& { return context.workers(); };
+  deps.files = [&context]() -> FileManager& { return context.files(); };
   deps.now = context.clock();
   return deps;
 }
