@@ -12,6 +12,7 @@
 #include "disk/qt/SystemDataCenter.h"
 #include "fs/PathPolicy.h"
 #include "platform/FileManager.h"
+#include "platform/FreedesktopTrash.h"
 #include "platform/Home.h"
 #include "platform/HomePaths.h"
 #include "platform/Logging.h"
@@ -29,7 +30,8 @@ AppContext::AppContext(std::shared_ptr<const PathPolicy> paths, std::optional<st
       files_(std::make_unique<FileManager>()),
       paths_(std::move(paths)),
       stateFolder_(std::move(stateFolder)),
-      now_(std::move(now)) {
+      now_(std::move(now)),
+      trash_(std::make_unique<FreedesktopTrash>(paths_->paths().trash)) {
   if (!preferencesFile) preferencesFile = stateFile("preferences.json");
   if (!preferencesFile) throw std::invalid_argument("A context without a state folder needs a preferences file.");
   preferences_ = std::make_unique<PreferenceStore>(*preferencesFile);
@@ -48,7 +50,8 @@ AppContext::AppContext(std::shared_ptr<const PathPolicy> paths, std::optional<st
       AIReviewModel::Environment::system(*intelligence_, preferences_.get(), paths_, *workers_));
   assistantReview_.reset(makeAssistantReviewSeam(*reviews_, *intelligence_, nullptr));
   companion_ = std::make_unique<CompanionCenter>(CompanionCenter::Environment::live(
-      paths_, AppServices{*journal_, *workCenter_, *preferences_, *workers_}, *growth_, stateFile("companion.json")));
+      paths_, AppServices{*journal_, *workCenter_, *preferences_, *workers_, *trash_}, *growth_,
+      stateFile("companion.json")));
   notifier_ = std::make_unique<CompanionNotifier>(
       [](std::function<void(bool)> answer) { answer(Notifier::current().available()); });
 }

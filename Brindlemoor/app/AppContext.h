@@ -23,6 +23,7 @@ class PathPolicy;
 class PreferenceStore;
 class ReclaimJournal;
 class SystemDataCenter;
+class Trash;
 class WorkCenter;
 class WorkerPool;
 
@@ -71,8 +72,11 @@ class AppContext {
   PreferenceStore& preferences() const { return *preferences_; }
   // The pool every model runs its work on; it outlives them all.
   WorkerPool& workers() const { return *workers_; }
-  // The four above, as the models take them.
-  AppServices services() const { return {journal(), *workCenter_, *preferences_, *workers_}; }
+  // The Trash of the home, the one every move goes into and Put Back takes
+  // from.
+  Trash& trash() const { return *trash_; }
+  // The five above, as the models take them.
+  AppServices services() const { return {journal(), *workCenter_, *preferences_, *workers_, *trash_}; }
 
   GrowthHistory& growth() const { return *growth_; }
   SystemDataCenter& systemData() const { return *systemData_; }
@@ -96,6 +100,7 @@ class AppContext {
   std::shared_ptr<const PathPolicy> paths_;
   std::optional<std::string> stateFolder_;
   std::function<Date()> now_;
+  std::unique_ptr<Trash> trash_;
   std::unique_ptr<PreferenceStore> preferences_;
   std::unique_ptr<ReclaimJournal> journal_;
   mutable std::once_flag journalLoaded_;

@@ -196,7 +196,7 @@ bool BrindlemoorApp::start() {
 // move is noted (a move that comes first waits for it); while there is
 // something to settle, a job says so.
 void BrindlemoorApp::settleInterruptedMoves(ReclaimJournal& journal) {
-  journal.settleBeforeMoves(Trash::forHome(context_.paths()->paths()), interruptedMoveJudge(context_.paths()));
+  journal.settleBeforeMoves(context_.trash(), interruptedMoveJudge(context_.paths()));
   if (!journal.hasNotes()) {
     context_.workers().submit([&journal] { journal.settleInterruptedMoves(); });
     return;

@@ -28,6 +28,7 @@ class SystemDataCenter;
 class SystemDataScanSource;
 class WorkCenter;
 class FileManager;
+class Trash;
 class WorkerPool;
 class WorthALookSeam;
 
@@ -58,6 +59,7 @@ class WindowModels : public QObject {
     std::function<PreferenceStore&()> preferences;
     std::function<WorkerPool&()> workers;
     std::function<FileManager&()> files;
+    std::function<Trash&()> trash;
     // The clock the pages and the Sweep's stages read.
     std::function<Date()> now;
 
@@ -91,6 +93,7 @@ class WindowModels : public QObject {
   PreferenceStore& preferences() const { return deps_.preferences(); }
   WorkerPool& workers() const { return deps_.workers(); }
   FileManager& files() const { return deps_.files(); }
+  Trash& trash() const { return deps_.trash(); }
   Date now() const { return deps_.now ? deps_.now() : Date::now(); }
 
   // Fills in only what is missing: the cleaner, the shared Sweep (with its

@@ -64,8 +64,8 @@ class FreeSpaceFiguresTest : public testing::Test {
         input.rawFree = input.importantUsage = free();
         return std::optional<StorageReport>(buildStorageReport(input));
       };
-      return new ScanModel(std::make_shared<VaultService>(VaultService::makeDefault(paths)), context.journal(), {},
-                           std::move(env), parent);
+      return new ScanModel(std::make_shared<VaultService>(VaultService::makeDefault(paths, context.trash())),
+                           context.journal(), {}, std::move(env), parent);
     };
     deps.growth = [this]() -> GrowthHistory& { return *history; };
     deps.now = [this] { return now(); };
