@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/Date.h"
+#include "platform/Notifier.h"
 #include "vault/qt/AppServices.h"
 
 namespace bm {
@@ -88,6 +89,9 @@ class AppContext {
   // Whether the companion may notify: the desktop's notification service,
   // asked by one request at a time for this run.
   CompanionNotifier& notifier() const { return *notifier_; }
+  // The run's desktop notifier: the app installs the D-Bus one after its
+  // first paint; the work center and the companion ask it when they post.
+  NotifierSlot& notifications() const { return notifications_; }
   // The desktop's file manager and opener; the app gives it the D-Bus
   // revealer once the session bus is there.
   FileManager& files() const { return *files_; }
@@ -97,6 +101,7 @@ class AppContext {
   // review, which hold the others, go first.
   std::unique_ptr<WorkerPool> workers_;
   std::unique_ptr<FileManager> files_;
+  mutable NotifierSlot notifications_;
   std::shared_ptr<const PathPolicy> paths_;
   std::optional<std::string> stateFolder_;
   std::function<Date()> now_;

@@ -188,8 +188,7 @@ void BrindlemoorApp::settleInterruptedMoves(ReclaimJournal& journal) {
 }
 
 void BrindlemoorApp::afterFirstPaint() {
-  static std::shared_ptr<DBusNotifier> notifier = std::make_shared<DBusNotifier>();
-  Notifier::setCurrent(notifier);
+  context_.notifications().install(std::make_shared<DBusNotifier>());
   installDBusFileManagerRevealer(context_.files());
   CompanionCenter& companion = context_.companion();
   connect(&companion, &CompanionCenter::trayShownChanged, this, &BrindlemoorApp::updateTray);

@@ -84,7 +84,7 @@ CompanionCenter::Environment CompanionCenter::Environment::live(std::shared_ptr<
     return errors;
   };
   env.growth = &growth;
-  env.notifier = [] { return &Notifier::current(); };
+  env.notifier = [] { return &Notifier::unavailable(); };
   env.localTime = localTimeOf;
   return env;
 }
