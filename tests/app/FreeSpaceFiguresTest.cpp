@@ -16,6 +16,7 @@
 #include "platform/DateText.h"
 #include "screens/companion/CompanionTray.h"
 #include "screens/today/TodayFacts.h"
+#include "support/Locale.h"
 #include "support/SignalCounter.h"
 #include "support/TempTree.h"
 #include "support/WaitUntil.h"
@@ -36,7 +37,7 @@ constexpr uint64_t capacity = 500 * GiB;
 class FreeSpaceFiguresTest : public testing::Test {
  protected:
   void SetUp() override {
-    dateText::setLocaleForTesting("en_US", "UTC");
+    test::setLocale("en_US", "UTC");
     GrowthHistory::Environment growthEnv;
     growthEnv.now = [this] { return now(); };
     growthEnv.readVolume = [this](Date date) {
