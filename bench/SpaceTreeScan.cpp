@@ -49,6 +49,7 @@
 #include "BenchTiming.h"
 #include "fs/PathPolicy.h"
 #include "platform/CloneAttributes.h"
+#include "platform/FreedesktopTrash.h"
 #include "scan/SpaceTreeScanner.h"
 #include "vault/VaultService.h"
 
@@ -196,8 +197,9 @@ struct CheckFigures {
 
 // The check the scan model runs on the actionable findings of a scan.
 CheckFigures checkAfter(const bm::SpaceScanResult& result, const std::string& root, bool measured) {
-  static const bm::VaultService vault =
-      bm::VaultService::makeDefault(std::make_shared<const bm::PathPolicy>(bm::HomePaths::ofProcess()));
+  static const auto processPaths = std::make_shared<const bm::PathPolicy>(bm::HomePaths::ofProcess());
+  static bm::FreedesktopTrash trash(processPaths->paths().trash);
+  static const bm::VaultService vault = bm::VaultService::makeDefault(processPaths, trash);
   std::vector<std::string> paths;
   for (const bm::Finding& finding : result.openScan.topFindings)
     if (finding.actionable) paths.push_back(finding.url);

@@ -32,6 +32,7 @@
 #include "jobs/qt/WorkCenter.h"
 #include "jobs/qt/WorkerPool.h"
 #include "model/ScanModel.h"
+#include "platform/FreedesktopTrash.h"
 #include "platform/PreferenceStore.h"
 #include "screens/home/FindingDetail.h"
 #include "screens/home/FindingRow.h"
@@ -140,8 +141,9 @@ int main(int argc, char** argv) {
   std::atomic<uint64_t> events{0};
 
   const auto paths = std::make_shared<const bm::PathPolicy>(bm::HomePaths{home, work + "/Trash"});
+  bm::FreedesktopTrash trash(paths->paths().trash);
   bm::ScanModel::Environment env =
-      bm::ScanModel::Environment::live(paths, bm::AppServices{journal, center, preferences, workers});
+      bm::ScanModel::Environment::live(paths, bm::AppServices{journal, center, preferences, workers, trash});
   env.probeStorage = [storage](bool) { return std::optional<bm::StorageReport>(storage); };
   env.outsideHomeBytes = [] { return uint64_t{0}; };
   env.homeFolder = home;
@@ -160,7 +162,7 @@ int main(int argc, char** argv) {
     throw bm::CleaningError::cancelled();
   };
   bm::ScanModel model(
-      std::make_shared<bm::VaultService>(bm::VaultService::makeDefault(paths)), journal,
+      std::make_shared<bm::VaultService>(bm::VaultService::makeDefault(paths, trash)), journal,
       [storage](bool) { return std::optional<bm::StorageReport>(storage); }, env);
   bm::LastChangedDates dates(workers.runner(), [](const std::string&) { return std::optional<bm::Date>(); });
 

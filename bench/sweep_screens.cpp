@@ -51,6 +51,7 @@
 #include "kit/BMReadingShimmer.h"
 #include "kit/BMScanArc.h"
 #include "kit/BMSpinner.h"
+#include "platform/FreedesktopTrash.h"
 #include "platform/PreferenceStore.h"
 #include "screens/sweep/CleanupView.h"
 #include "sweep/SweepSources.h"
@@ -231,9 +232,10 @@ int main(int argc, char** argv) {
   bm::WorkCenter center;
   bm::WorkerPool workers;
   bm::PreferenceStore preferences(home + "/.config/Brindlemoor/preferences.json");
+  const auto paths = std::make_shared<const bm::PathPolicy>(bm::HomePaths::ofProcess());
+  bm::FreedesktopTrash trash(paths->paths().trash);
   bm::SweepModel::Environment env =
-      bm::SweepModel::Environment::live(std::make_shared<const bm::PathPolicy>(bm::HomePaths::ofProcess()),
-                                        bm::AppServices{journal, center, preferences, workers});
+      bm::SweepModel::Environment::live(paths, bm::AppServices{journal, center, preferences, workers, trash});
   auto installers = std::make_shared<HeldInstallers>();
   env.installers = installers;
   bm::SweepModel sweep(

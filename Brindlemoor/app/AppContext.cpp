@@ -13,6 +13,8 @@
 #include "fs/PathPolicy.h"
 #include "jobs/qt/WorkCenter.h"
 #include "jobs/qt/WorkerPool.h"
+#include "platform/FileManager.h"
+#include "platform/FreedesktopTrash.h"
 #include "platform/Home.h"
 #include "platform/HomePaths.h"
 #include "platform/Logging.h"
@@ -25,14 +27,18 @@ namespace bm {
 AppContext::AppContext(std::shared_ptr<const PathPolicy> paths, std::optional<std::string> stateFolder,
                        std::function<Date()> now, const DiskCentres& disk, std::optional<std::string> preferencesFile)
     : workers_(std::make_unique<WorkerPool>()),
+      files_(std::make_unique<FileManager>()),
       paths_(std::move(paths)),
       stateFolder_(std::move(stateFolder)),
-      now_(std::move(now)) {
+      now_(std::move(now)),
+      trash_(std::make_unique<FreedesktopTrash>(paths_->paths().trash)) {
   if (!preferencesFile) preferencesFile = stateFile("preferences.json");
   if (!preferencesFile) throw std::invalid_argument("A context without a state folder needs a preferences file.");
   preferences_ = std::make_unique<PreferenceStore>(*preferencesFile);
   journal_ = std::make_unique<ReclaimJournal>(stateFile("journal.json"), now_);
-  workCenter_ = std::make_unique<WorkCenter>();
+  WorkCenter::Environment work = WorkCenter::Environment::live();
+  work.notifier = [this]() -> Notifier& { return notifications_.current(); };
+  workCenter_ = std::make_unique<WorkCenter>(std::move(work));
   growth_ = disk.growth ? disk.growth(*this)
                         : std::make_unique<GrowthHistory>(stateFile("growth.json"),
                                                           GrowthHistory::Environment::live(paths_->home(), *workers_));
@@ -45,10 +51,12 @@ AppContext::AppContext(std::shared_ptr<const PathPolicy> paths, std::optional<st
   reviews_ = std::make_unique<AIReviewModel>(
       AIReviewModel::Environment::system(*intelligence_, preferences_.get(), paths_, *workers_));
   assistantReview_.reset(makeAssistantReviewSeam(*reviews_, *intelligence_, nullptr));
-  companion_ = std::make_unique<CompanionCenter>(CompanionCenter::Environment::live(
-      paths_, AppServices{*journal_, *workCenter_, *preferences_, *workers_}, *growth_, stateFile("companion.json")));
-  notifier_ = std::make_unique<CompanionNotifier>(
-      [](std::function<void(bool)> answer) { answer(Notifier::current().available()); });
+  CompanionCenter::Environment companion = CompanionCenter::Environment::live(
+      paths_, AppServices{*journal_, *workCenter_, *preferences_, *workers_, *trash_}, *growth_,
+      stateFile("companion.json"));
+  companion.notifier = [this] { return &notifications_.current(); };
+  companion_ = std::make_unique<CompanionCenter>(std::move(companion));
+  notifier_ = std::make_unique<CompanionNotifier>([this] { return notifications_.current().available(); });
 }
 
 AppContext::~AppContext() {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/Date.h"
+#include "platform/Notifier.h"
 #include "vault/qt/AppServices.h"
 
 namespace bm {
@@ -16,12 +17,14 @@ struct HomePaths;
 class AssistantReviewSeam;
 class CompanionCenter;
 class CompanionNotifier;
+class FileManager;
 class GrowthHistory;
 class IntelligenceCenter;
 class PathPolicy;
 class PreferenceStore;
 class ReclaimJournal;
 class SystemDataCenter;
+class Trash;
 class WorkCenter;
 class WorkerPool;
 
@@ -70,8 +73,11 @@ class AppContext {
   PreferenceStore& preferences() const { return *preferences_; }
   // The pool every model runs its work on; it outlives them all.
   WorkerPool& workers() const { return *workers_; }
-  // The four above, as the models take them.
-  AppServices services() const { return {journal(), *workCenter_, *preferences_, *workers_}; }
+  // The Trash of the home, the one every move goes into and Put Back takes
+  // from.
+  Trash& trash() const { return *trash_; }
+  // The five above, as the models take them.
+  AppServices services() const { return {journal(), *workCenter_, *preferences_, *workers_, *trash_}; }
 
   GrowthHistory& growth() const { return *growth_; }
   SystemDataCenter& systemData() const { return *systemData_; }
@@ -83,14 +89,23 @@ class AppContext {
   // Whether the companion may notify: the desktop's notification service,
   // asked by one request at a time for this run.
   CompanionNotifier& notifier() const { return *notifier_; }
+  // The run's desktop notifier: the app installs the D-Bus one after its
+  // first paint; the work center and the companion ask it when they post.
+  NotifierSlot& notifications() const { return notifications_; }
+  // The desktop's file manager and opener; the app gives it the D-Bus
+  // revealer once the session bus is there.
+  FileManager& files() const { return *files_; }
 
  private:
   // Made in this order and let go in the reverse: the companion and the
   // review, which hold the others, go first.
   std::unique_ptr<WorkerPool> workers_;
+  std::unique_ptr<FileManager> files_;
+  mutable NotifierSlot notifications_;
   std::shared_ptr<const PathPolicy> paths_;
   std::optional<std::string> stateFolder_;
   std::function<Date()> now_;
+  std::unique_ptr<Trash> trash_;
   std::unique_ptr<PreferenceStore> preferences_;
   std::unique_ptr<ReclaimJournal> journal_;
   mutable std::once_flag journalLoaded_;

@@ -8,7 +8,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QFileDialog>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QPainter>
@@ -23,7 +22,6 @@
 #include "app/MainWindow.h"
 #include "app/MenuCommands.h"
 #include "app/PermissionsPane.h"
-#include "app/PortalFolderPicker.h"
 #include "app/QuitSequence.h"
 #include "app/SettingsWindow.h"
 #include "app/SingleInstance.h"
@@ -40,7 +38,6 @@
 #include "kit/BMEnvironment.h"
 #include "kit/BMPalette.h"
 #include "kit/BMSymbols.h"
-#include "model/FolderPicker.h"
 #include "model/ScanModel.h"
 #include "platform/Notifier.h"
 #include "platform/PreferenceStore.h"
@@ -56,29 +53,6 @@
 
 namespace bm {
 namespace {
-
-// Folder panels as the desktop's own folder dialog, never blocking.
-class DialogFolderPicker final : public FolderPicker {
- public:
-  void pickFolder(const FolderPanel& panel, Completion done) override {
-    auto* dialog =
-        new QFileDialog(nullptr, QString::fromStdString(panel.title), QString::fromStdString(panel.startDirectory));
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setFileMode(QFileDialog::Directory);
-    dialog->setOption(QFileDialog::ShowDirsOnly, true);
-    dialog->setOption(QFileDialog::DontResolveSymlinks, true);
-    dialog->setLabelText(QFileDialog::Accept, QString::fromStdString(panel.prompt));
-    auto answered = std::make_shared<bool>(false);
-    QObject::connect(dialog, &QFileDialog::fileSelected, dialog, [done, answered](const QString& path) {
-      *answered = true;
-      done(path.toStdString());
-    });
-    QObject::connect(dialog, &QDialog::finished, dialog, [done, answered](int) {
-      if (!*answered) done(std::nullopt);
-    });
-    dialog->open();
-  }
-};
 
 // Why the app does not start, and what to do.
 QString refusalText(const QString& problem, const QString& folder) {
@@ -156,7 +130,6 @@ bool BrindlemoorApp::start() {
   // Moves journal from their workers; the window hears of it here.
   ownJournalOnMainThread(journal);
   settleInterruptedMoves(journal);
-  FolderPicker::setCurrent(std::make_shared<PortalFolderPicker>(std::make_shared<DialogFolderPicker>()));
   qApp->installEventFilter(this);
   connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, &BrindlemoorApp::windowActivated);
   connect(qGuiApp, &QGuiApplication::lastWindowClosed, this, [this] {
@@ -196,7 +169,7 @@ bool BrindlemoorApp::start() {
 // move is noted (a move that comes first waits for it); while there is
 // something to settle, a job says so.
 void BrindlemoorApp::settleInterruptedMoves(ReclaimJournal& journal) {
-  journal.settleBeforeMoves(Trash::forHome(context_.paths()->paths()), interruptedMoveJudge(context_.paths()));
+  journal.settleBeforeMoves(context_.trash(), interruptedMoveJudge(context_.paths()));
   settling_.emplace(this, context_.workers());
   const auto settle = [&journal](const BMJob::Context&) { return journal.settleInterruptedMoves(); };
   if (!journal.hasNotes()) {
@@ -219,9 +192,8 @@ void BrindlemoorApp::settleInterruptedMoves(ReclaimJournal& journal) {
 }
 
 void BrindlemoorApp::afterFirstPaint() {
-  static std::shared_ptr<DBusNotifier> notifier = std::make_shared<DBusNotifier>();
-  Notifier::setCurrent(notifier);
-  installDBusFileManagerRevealer();
+  context_.notifications().install(std::make_shared<DBusNotifier>());
+  installDBusFileManagerRevealer(context_.files());
   CompanionCenter& companion = context_.companion();
   connect(&companion, &CompanionCenter::trayShownChanged, this, &BrindlemoorApp::updateTray);
   connect(&companion, &CompanionCenter::activationPolicyCheckRequested, this, &BrindlemoorApp::recheckPolicy);

@@ -24,7 +24,7 @@ MainWindow::MainWindow(AppState& appState, WindowModels::Dependencies dependenci
   setCentralWidget(view_);
   resize(defaultContentSize(!view_->state().showOnboarding()));
   connect(view_, &MainView::fitRequested, this, &MainWindow::fit);
-  setDesktopWorkers(this, view_->models().workers());
+  setDesktopWorkers(this, view_->models().workers(), view_->models().files());
 }
 
 void MainWindow::fit(QSize content, bool aroundCurrentCentre, bool animated) {

@@ -33,14 +33,14 @@ WindowModels::Dependencies WindowModels::Dependencies::live(AppContext& context)
   deps.makeScan = [paths, services, &context](QObject* parent) {
     ScanModel::Environment env = ScanModel::Environment::live(paths, services);
     env.outsideHomeBytes = [&context] { return context.systemData().outsideHomeBytes(); };
-    return new ScanModel(std::make_shared<VaultService>(VaultService::makeDefault(paths)), services.journal, {},
-                         std::move(env), parent);
+    return new ScanModel(std::make_shared<VaultService>(VaultService::makeDefault(paths, services.trash)),
+                         services.journal, {}, std::move(env), parent);
   };
   deps.makeCleaner = [paths, services](AppState& appState, QObject* parent) {
     CleanupPreferences preferences{&appState, [&appState] { return appState.scanPrefs(); },
                                    [&appState] { return appState.cleanPrefs(); }};
-    auto* cleaner =
-        new CleanerViewModel(std::move(preferences), defaultCleaningServiceFactory(paths), services.workers);
+    auto* cleaner = new CleanerViewModel(std::move(preferences), defaultCleaningServiceFactory(paths, services.trash),
+                                         services.workers);
     cleaner->setParent(parent);
     return cleaner;
   };
@@ -59,6 +59,8 @@ WindowModels::Dependencies WindowModels::Dependencies::live(AppContext& context)
   deps.notifier = [&context]() -> CompanionNotifier& { return context.notifier(); };
   deps.preferences = [&context]() -> PreferenceStore& { return context.preferences(); };
   deps.workers = [&context]() -> WorkerPool& { return context.workers(); };
+  deps.files = [&context]() -> FileManager& { return context.files(); };
+  deps.trash = [&context]() -> Trash& { return context.trash(); };
   deps.now = context.clock();
   return deps;
 }

@@ -27,6 +27,8 @@ class SweepPipeline;
 class SystemDataCenter;
 class SystemDataScanSource;
 class WorkCenter;
+class FileManager;
+class Trash;
 class WorkerPool;
 class WorthALookSeam;
 
@@ -56,6 +58,8 @@ class WindowModels : public QObject {
     std::function<CompanionNotifier&()> notifier;
     std::function<PreferenceStore&()> preferences;
     std::function<WorkerPool&()> workers;
+    std::function<FileManager&()> files;
+    std::function<Trash&()> trash;
     // The clock the pages and the Sweep's stages read.
     std::function<Date()> now;
 
@@ -88,6 +92,8 @@ class WindowModels : public QObject {
   CompanionNotifier& notifier() const { return deps_.notifier(); }
   PreferenceStore& preferences() const { return deps_.preferences(); }
   WorkerPool& workers() const { return deps_.workers(); }
+  FileManager& files() const { return deps_.files(); }
+  Trash& trash() const { return deps_.trash(); }
   Date now() const { return deps_.now ? deps_.now() : Date::now(); }
 
   // Fills in only what is missing: the cleaner, the shared Sweep (with its

@@ -7,9 +7,8 @@
 
 namespace bm {
 
-AppsEnvironment AppsEnvironment::live(std::shared_ptr<const PathPolicy> paths) {
+AppsEnvironment AppsEnvironment::live(std::shared_ptr<const PathPolicy> paths, Trash& trash) {
   AppFolders folders = AppFolders::live(paths->paths());
-  Trash& trash = Trash::forHome(paths->paths());
   AppsEnvironment environment = over(std::move(folders), std::move(paths));
   environment.trash = &trash;
   return environment;

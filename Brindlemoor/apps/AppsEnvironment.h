@@ -27,9 +27,9 @@ struct AppsEnvironment {
   // on Linux): its own data is no leftover.
   std::optional<std::string> ownBundleIdentifier;
 
-  // The live folders of the home of `paths`, the user's Trash, the clock
+  // The live folders of the home of `paths`, its Trash `trash`, the clock
   // (the caller gives the journal).
-  static AppsEnvironment live(std::shared_ptr<const PathPolicy> paths);
+  static AppsEnvironment live(std::shared_ptr<const PathPolicy> paths, Trash& trash);
   // The same over `folders`, without a Trash (the caller gives one). Over a fixture's system tree the clock is
   // fixtureClock(): the fixture home beside it was made moments ago.
   static AppsEnvironment over(AppFolders folders, std::shared_ptr<const PathPolicy> paths);

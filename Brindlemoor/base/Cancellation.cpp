@@ -19,7 +19,7 @@ class DeadlineTimer {
     return *timer;
   }
 
-  uint64_t add(std::chrono::steady_clock::time_point deadline, NestedStop* stop) {
+  uint64_t add(std::chrono::steady_clock::time_point deadline, std::stop_source stop) {
     std::lock_guard guard(lock_);
     if (!thread_.joinable()) thread_ = std::jthread([this](std::stop_token ended) { run(ended); });
     const uint64_t id = ++lastID_;
@@ -37,7 +37,7 @@ class DeadlineTimer {
  private:
   struct Waiting {
     std::chrono::steady_clock::time_point deadline;
-    NestedStop* stop;
+    std::stop_source stop;
   };
 
   void run(const std::stop_token& ended) {
@@ -50,7 +50,7 @@ class DeadlineTimer {
       auto first = std::min_element(deadlines_.begin(), deadlines_.end(),
                                     [](const auto& a, const auto& b) { return a.second.deadline < b.second.deadline; });
       if (first->second.deadline <= std::chrono::steady_clock::now()) {
-        first->second.stop->requestStop();
+        first->second.stop.request_stop();
         deadlines_.erase(first);
         continue;
       }
@@ -72,12 +72,12 @@ class DeadlineTimer {
 }  // namespace
 
 DeadlineStop::DeadlineStop(const std::stop_token& outer, std::chrono::steady_clock::time_point deadline)
-    : nested_(outer) {
+    : link_(outer, Forward{source_}) {
   if (std::chrono::steady_clock::now() >= deadline) {
-    nested_.requestStop();
+    source_.request_stop();
     return;
   }
-  waiting_ = DeadlineTimer::shared().add(deadline, &nested_);
+  waiting_ = DeadlineTimer::shared().add(deadline, source_);
 }
 
 DeadlineStop::~DeadlineStop() {

@@ -26,26 +26,6 @@ inline bool isCancellation(const std::exception& error) {
   return cleaner && cleaner->isCancellation();
 }
 
-// The stop of a run inside a longer one: stopped by its own source, or as
-// soon as `outer` is.
-class NestedStop {
- public:
-  explicit NestedStop(const std::stop_token& outer) : link_(outer, Forward{source_}) {}
-  NestedStop(const NestedStop&) = delete;
-  NestedStop& operator=(const NestedStop&) = delete;
-
-  void requestStop() { source_.request_stop(); }
-  std::stop_token token() const { return source_.get_token(); }
-
- private:
-  struct Forward {
-    std::stop_source source;
-    void operator()() { source.request_stop(); }
-  };
-  std::stop_source source_;
-  std::stop_callback<Forward> link_;
-};
-
 // The stop of a run with a time limit: stopped by `outer`, or once
 // `deadline` has passed (at once when it already has). All deadline stops of
 // the process share one timer thread, started on first use.
@@ -56,10 +36,16 @@ class DeadlineStop {
   DeadlineStop(const DeadlineStop&) = delete;
   DeadlineStop& operator=(const DeadlineStop&) = delete;
 
-  std::stop_token token() const { return nested_.token(); }
+  std::stop_token token() const { return source_.get_token(); }
 
  private:
-  NestedStop nested_;
+  // Forwards the outer stop to this one's source (a copy shares its state).
+  struct Forward {
+    std::stop_source source;
+    void operator()() { source.request_stop(); }
+  };
+  std::stop_source source_;
+  std::stop_callback<Forward> link_;
   uint64_t waiting_ = 0;  // its place with the shared timer; 0: none
 };
 

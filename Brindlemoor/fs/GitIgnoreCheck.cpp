@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <memory>
+
 #include "fs/PathPolicy.h"
 #include "platform/ProcessRunner.h"
 
@@ -52,11 +54,6 @@ bool liveCheck(ProcessRunner& runner, AnswerCache& cache, const std::vector<std:
 
 }  // namespace
 
-AnswerCache& AnswerCache::shared() {
-  static AnswerCache cache;
-  return cache;
-}
-
 std::optional<bool> AnswerCache::lookup(const std::string& key) {
   std::lock_guard guard(lock_);
   auto it = entries_.find(key);
@@ -77,7 +74,12 @@ size_t AnswerCache::size() {
 }
 
 VCSIgnoreCheck VCSIgnoreCheck::live() {
-  return liveWith(ProcessRunner::system(), AnswerCache::shared(), defaultGitLocations());
+  auto cache = std::make_shared<AnswerCache>();
+  VCSIgnoreCheck check = liveWith(ProcessRunner::system(), *cache, defaultGitLocations());
+  // The cache lives as long as the last copy of the check.
+  check.isIgnoredAndUntracked = [cache, ask = std::move(check.isIgnoredAndUntracked)](
+                                    const std::string& root, const std::string& path) { return ask(root, path); };
+  return check;
 }
 
 VCSIgnoreCheck VCSIgnoreCheck::liveWith(ProcessRunner& runner, AnswerCache& cache,

@@ -21,7 +21,6 @@ class AnswerCache {
   static constexpr double lifetime = 5.0;
 
   explicit AnswerCache(Clock clock = [] { return std::chrono::steady_clock::now(); }) : clock_(std::move(clock)) {}
-  static AnswerCache& shared();
 
   std::optional<bool> lookup(const std::string& key);
   void store(bool value, const std::string& key);
@@ -43,7 +42,8 @@ class AnswerCache {
 struct VCSIgnoreCheck {
   std::function<bool(const std::string& root, const std::string& path)> isIgnoredAndUntracked;
 
-  // Asks the system's git through the system runner, with the shared cache.
+  // Asks the system's git through the system runner, with a cache of its
+  // own that its copies share.
   static VCSIgnoreCheck live();
   // The live check over another runner, cache and list of git locations.
   static VCSIgnoreCheck liveWith(ProcessRunner& runner, AnswerCache& cache, std::vector<std::string> gitLocations);

@@ -5,7 +5,6 @@
 
 #include "base/CleanerError.h"
 #include "fs/CoreFileSystem.h"
-#include "fs/OwnedMockRoots.h"
 #include "fs/PathPolicy.h"
 #include "fs/ProtectedPlaces.h"
 #include "platform/Unicode.h"
@@ -143,10 +142,8 @@ bool containsRun(const std::vector<std::string_view>& haystack, const std::vecto
 std::string checkProtectedOrOutOfHome(const PathPolicy& policy, const std::string& path) {
   std::string p = policy.normalizeUserPath(path);
   const std::string& home = policy.home();
-  if (p == home || (!pathIsWithin(p, home) && !isInsideOwnedMockRoot(p)) || policy.isProtectedPath(p, true) ||
-      policy.isTrashFolderOrAncestor(p))
+  if (p == home || !pathIsWithin(p, home) || policy.isProtectedPath(p, true) || policy.isTrashFolderOrAncestor(p))
     throw CleanerError::safetyViolation("Protected or out-of-home path: " + p);
-  if (std::optional<std::string> root = ownedMockRootContaining(p)) verifyOwnedMockRoot(*root);
   CoreFileSystem::refuseSymlink(p);
   return p;
 }
@@ -154,14 +151,8 @@ std::string checkProtectedOrOutOfHome(const PathPolicy& policy, const std::strin
 void classifyPathScope(const PathPolicy& policy, const std::string& path) {
   std::string p = checkProtectedOrOutOfHome(policy, path);
   const std::string& home = policy.home();
-  std::string_view relative;
-  if (pathIsWithin(p, home)) {
-    relative = std::string_view(p).substr(std::min(p.size(), home.size() + 1));
-  } else {
-    std::optional<std::string> root = ownedMockRootContaining(p);
-    if (!root) throw CleanerError::safetyViolation("Unrecognized path scope");
-    relative = p == *root ? std::string_view() : std::string_view(p).substr(root->size() + 1);
-  }
+  // The check above keeps only paths strictly inside the home.
+  const std::string_view relative = std::string_view(p).substr(home.size() + 1);
   std::vector<std::string_view> pieces = pathComponents(relative);
   for (std::string_view piece : pieces) {
     std::string lowered = lowercased(piece);

@@ -4,7 +4,6 @@
 #include <QPointer>
 #include <QTimer>
 #include <memory>
-#include <mutex>
 
 #include "jobs/qt/BMJob.h"
 #include "jobs/qt/WorkerPool.h"
@@ -19,35 +18,28 @@ constexpr const char* kNoticeName = "window-notice";
 constexpr const char* kWorkersName = "desktop-workers";
 constexpr int kNoticeMilliseconds = 8000;
 
-std::mutex openerMutex;
-DesktopOpener testOpener;
-
 class DesktopWorkers : public QObject {
  public:
-  DesktopWorkers(WorkerPool& workers, QObject* parent) : QObject(parent), workers(workers) {
+  DesktopWorkers(WorkerPool& workers, const FileManager& files, QObject* parent)
+      : QObject(parent), workers(workers), files(files) {
     setObjectName(kWorkersName);
   }
   WorkerPool& workers;
+  const FileManager& files;
 };
 
-// The pool of the nearest window up the chain that was given one.
-DesktopWorkers* workersFor(QWidget* context) {
+// What the nearest window up the chain that was given them holds.
+DesktopWorkers* desktopFor(QWidget* context) {
   for (QWidget* window = context ? context->window() : nullptr; window;
        window = window->parentWidget() ? window->parentWidget()->window() : nullptr)
     if (auto* found = window->findChild<DesktopWorkers*>(kWorkersName, Qt::FindDirectChildrenOnly)) return found;
   return nullptr;
 }
 
-void handOver(QWidget* context, std::function<std::optional<std::string>()> task, QString failure) {
+void handOver(QWidget* context, std::function<std::optional<std::string>(const FileManager&)> task, QString failure) {
   QPointer<QWidget> guard(context);
-  DesktopOpener opener;
-  {
-    std::lock_guard lock(openerMutex);
-    opener = testOpener;
-  }
-  if (opener) task = opener;
-  DesktopWorkers* workers = workersFor(context);
-  if (!workers) {
+  DesktopWorkers* desktop = desktopFor(context);
+  if (!desktop) {
     // Never on the main thread: a hanging file manager would freeze the window.
     logLine("desktop", "No worker pool for this window; nothing was handed to the desktop.");
     showWindowNotice(context, failure);
@@ -56,8 +48,8 @@ void handOver(QWidget* context, std::function<std::optional<std::string>()> task
   // Each hand-over is a job of its own, kept by its landing; it lands while
   // the window that was given the pool lives.
   using Error = std::optional<std::string>;
-  auto job = std::make_shared<BMJob>(workers, workers->workers);
-  job->start<Error>([task = std::move(task)](const BMJob::Context&) { return task(); },
+  auto job = std::make_shared<BMJob>(desktop, desktop->workers);
+  job->start<Error>([task = std::move(task), &files = desktop->files](const BMJob::Context&) { return task(files); },
                     [job, guard, failure](BMJob::Result<Error> result) {
                       const Error error = result.value ? *result.value : Error(result.error);
                       if (!error) return;
@@ -76,27 +68,29 @@ QString fileManagerFailure() {
 void revealInFileManager(QWidget* context, std::vector<std::string> paths) {
   if (paths.empty()) return;
   handOver(
-      context, [paths = std::move(paths)] { return FileManager::reveal(paths); }, fileManagerFailure());
+      context, [paths = std::move(paths)](const FileManager& files) { return files.reveal(paths); },
+      fileManagerFailure());
 }
 
 void openTrashInFileManager(QWidget* context, std::string homeTrash) {
   handOver(
-      context, [homeTrash = std::move(homeTrash)] { return FileManager::openTrashFolder(homeTrash); },
+      context,
+      [homeTrash = std::move(homeTrash)](const FileManager& files) { return files.openTrashFolder(homeTrash); },
       QCoreApplication::translate("BMDesktopOpen",
                                   "Couldn\u2019t open the Trash \u2014 no file manager or xdg-open answered."));
 }
 
 void openAddress(QWidget* context, std::string url, QString title) {
   handOver(
-      context, [url = std::move(url)] { return FileManager::openURL(url); },
+      context, [url = std::move(url)](const FileManager& files) { return files.openURL(url); },
       QCoreApplication::translate("BMDesktopOpen", "Couldn\u2019t open %1 \u2014 no browser or xdg-open answered.")
           .arg(title));
 }
 
-void setDesktopWorkers(QWidget* window, WorkerPool& workers) {
+void setDesktopWorkers(QWidget* window, WorkerPool& workers, const FileManager& files) {
   if (!window) return;
   delete window->findChild<DesktopWorkers*>(kWorkersName, Qt::FindDirectChildrenOnly);
-  new DesktopWorkers(workers, window);
+  new DesktopWorkers(workers, files, window);
 }
 
 QWidget* windowNotice(QWidget* window) {
@@ -125,11 +119,6 @@ void showWindowNotice(QWidget* context, const QString& text) {
   made->raise();
   made->show();
   QTimer::singleShot(kNoticeMilliseconds, made, &QObject::deleteLater);
-}
-
-void setDesktopOpenerForTesting(DesktopOpener opener) {
-  std::lock_guard lock(openerMutex);
-  testOpener = std::move(opener);
 }
 
 }  // namespace bm

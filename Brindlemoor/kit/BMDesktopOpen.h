@@ -10,11 +10,13 @@ class QWidget;
 
 namespace bm {
 
+class FileManager;
 class WorkerPool;
 
 // The pool the hand-overs below run on for widgets of `window` and of the
-// windows it owns; it must outlive the window.
-void setDesktopWorkers(QWidget* window, WorkerPool& workers);
+// windows it owns, and the file manager they ask; both must outlive the
+// window.
+void setDesktopWorkers(QWidget* window, WorkerPool& workers, const FileManager& files);
 
 // Hands paths or an address to the desktop on the worker pool of the window
 // of `context` (the file manager and xdg-open can take seconds). When nothing answers, a notice over the window
@@ -31,10 +33,5 @@ void openAddress(QWidget* context, std::string url, QString title);
 void showWindowNotice(QWidget* context, const QString& text);
 // The notice shown in `window`, if any (tests).
 QWidget* windowNotice(QWidget* window);
-
-// Tests: what the desktop answers in place of FileManager (an error text, or
-// nothing when it took the request). Reset with an empty function.
-using DesktopOpener = std::function<std::optional<std::string>()>;
-void setDesktopOpenerForTesting(DesktopOpener opener);
 
 }  // namespace bm

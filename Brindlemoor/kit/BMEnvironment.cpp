@@ -141,7 +141,7 @@ void BMSystemAppearance::setPreferenceReader(PreferenceReader reader) {
   refresh();
 }
 
-void BMSystemAppearance::setFixedForTesting(std::optional<BMEnvironment> fixed) {
+void BMSystemAppearance::setFixed(std::optional<BMEnvironment> fixed) {
   fixed_ = fixed;
   refresh();
 }

@@ -81,8 +81,9 @@ class BMSystemAppearance : public QObject {
   // told otherwise), forgetting what another bus said.
   void followPortal(const QDBusConnection& bus);
 
-  // Tests and still renderings: fixed values, no desktop questions.
-  void setFixedForTesting(std::optional<BMEnvironment> fixed);
+  // Fixed values in place of the desktop's, which are then not asked (the
+  // kit's tests and still renderings); nothing follows the desktop again.
+  void setFixed(std::optional<BMEnvironment> fixed);
 
   static constexpr const char* reduceMotionKey = "bm.kit.reduceMotion";
   static constexpr const char* reduceTransparencyKey = "bm.kit.reduceTransparency";

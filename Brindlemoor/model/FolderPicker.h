@@ -20,8 +20,7 @@ struct FolderPanel {
   bool showsHiddenFiles = false;
 };
 
-// Shows a folder panel without blocking. The app installs one built on its
-// file dialog; until then every panel closes as cancelled.
+// Shows a folder panel without blocking.
 class FolderPicker {
  public:
   // Called once, later, on the main thread: the picked folder's absolute
@@ -30,9 +29,6 @@ class FolderPicker {
 
   virtual ~FolderPicker() = default;
   virtual void pickFolder(const FolderPanel& panel, Completion done) = 0;
-
-  static std::shared_ptr<FolderPicker> current();
-  static void setCurrent(std::shared_ptr<FolderPicker> picker);  // nullptr restores the cancelling one
 };
 
 }  // namespace bm

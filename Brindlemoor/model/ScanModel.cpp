@@ -36,7 +36,7 @@ ScanModel::Environment ScanModel::Environment::live(std::shared_ptr<const PathPo
   env.workCenter = &services.workCenter;
   env.now = Date::now;
   env.homeFolder = trimTrailingSlashes(paths->home());
-  env.trash = &Trash::forHome(paths->paths());
+  env.trash = &services.trash;
   env.paths = std::move(paths);
   env.workers = &services.workers;
   env.runInBackground = services.workers.runner();

@@ -21,7 +21,7 @@ UDate udate(Date date) {
 
 // Formatters and calendars are costly to make and not safe to share between
 // threads: each thread keeps its own, made again once the locale or time
-// zone changed (tests change them).
+// zone changed.
 std::atomic<uint64_t> settingsGeneration{0};
 
 struct ThreadCache {
@@ -183,10 +183,7 @@ std::string minutesAndSeconds(int64_t seconds) {
   return std::to_string(seconds / 60) + ":" + (rest < 10 ? "0" : "") + std::to_string(rest);
 }
 
-void setLocaleForTesting(const std::string& locale, const std::string& timeZone) {
-  UErrorCode status = U_ZERO_ERROR;
-  icu::Locale::setDefault(icu::Locale(locale.c_str()), status);
-  icu::TimeZone::adoptDefault(icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(timeZone)));
+void localeChanged() {
   settingsGeneration.fetch_add(1, std::memory_order_acq_rel);
 }
 

@@ -40,8 +40,9 @@ std::string abbreviatedDateAndTime(Date date);
 // Minutes and seconds of a duration in whole seconds: "1:05", "0:07".
 std::string minutesAndSeconds(int64_t seconds);
 
-// Tests: a fixed locale ("en_US") and time zone ("UTC") for the process.
-void setLocaleForTesting(const std::string& locale, const std::string& timeZone);
+// After ICU's default locale or time zone changed: each thread makes its
+// formatters and calendars again for its next date text.
+void localeChanged();
 
 }  // namespace dateText
 

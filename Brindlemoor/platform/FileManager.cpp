@@ -1,6 +1,5 @@
 #include "platform/FileManager.h"
 
-#include <mutex>
 #include <set>
 
 #include "platform/FreedesktopTrash.h"
@@ -10,25 +9,6 @@
 namespace bm {
 namespace {
 
-std::mutex mutex;
-FileManager::Revealer revealer;
-std::optional<std::string> openerOverride;
-
-std::optional<std::string> open(const std::string& target, const std::string& what) {
-  std::optional<std::string> opener;
-  {
-    std::lock_guard lock(mutex);
-    opener = openerOverride;
-  }
-  if (!opener) opener = findExecutable("xdg-open");
-  if (!opener) return "Opening " + what + ": xdg-open is not installed";
-  ProcessRequest request;
-  request.executable = *opener;
-  request.arguments = {target};
-  if (auto error = launchDetached(request)) return "Opening " + what + ": " + *error;
-  return std::nullopt;
-}
-
 std::string parentOf(const std::string& path) {
   size_t slash = path.find_last_of('/', path.size() > 1 ? path.size() - 2 : 0);
   if (slash == std::string::npos) return ".";
@@ -37,17 +17,30 @@ std::string parentOf(const std::string& path) {
 
 }  // namespace
 
-void FileManager::setRevealer(Revealer r) {
-  std::lock_guard lock(mutex);
-  revealer = std::move(r);
+FileManager::FileManager(std::optional<std::string> opener, Launcher launch)
+    : opener_(std::move(opener)), launch_(std::move(launch)) {}
+
+void FileManager::setRevealer(Revealer revealer) {
+  std::lock_guard lock(mutex_);
+  revealer_ = std::move(revealer);
 }
 
-std::optional<std::string> FileManager::reveal(const std::vector<std::string>& paths) {
+std::optional<std::string> FileManager::open(const std::string& target, const std::string& what) const {
+  std::optional<std::string> opener = opener_ ? opener_ : findExecutable("xdg-open");
+  if (!opener) return "Opening " + what + ": xdg-open is not installed";
+  ProcessRequest request;
+  request.executable = *opener;
+  request.arguments = {target};
+  if (auto error = launch_ ? launch_(request) : launchDetached(request)) return "Opening " + what + ": " + *error;
+  return std::nullopt;
+}
+
+std::optional<std::string> FileManager::reveal(const std::vector<std::string>& paths) const {
   if (paths.empty()) return std::nullopt;
   Revealer current;
   {
-    std::lock_guard lock(mutex);
-    current = revealer;
+    std::lock_guard lock(mutex_);
+    current = revealer_;
   }
   if (current && current(paths)) return std::nullopt;
   std::set<std::string> parents;
@@ -57,20 +50,15 @@ std::optional<std::string> FileManager::reveal(const std::vector<std::string>& p
   return std::nullopt;
 }
 
-std::optional<std::string> FileManager::openURL(const std::string& url) {
+std::optional<std::string> FileManager::openURL(const std::string& url) const {
   // An address that looks like an option would be read as one.
   if (url.empty() || url[0] == '-') return "Opening " + url + ": not an address";
   return open(url, url);
 }
 
-std::optional<std::string> FileManager::openTrashFolder(const std::string& homeTrash) {
+std::optional<std::string> FileManager::openTrashFolder(const std::string& homeTrash) const {
   // A file:// address percent-encodes its path as the Trash's Path= does.
   return openURL("file://" + encodeTrashInfoPath(homeTrash + "/files"));
-}
-
-void FileManager::setOpenerForTesting(std::optional<std::string> program) {
-  std::lock_guard lock(mutex);
-  openerOverride = std::move(program);
 }
 
 }  // namespace bm

@@ -1,32 +1,47 @@
 #pragma once
 
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "platform/ProcessRunner.h"
 
 namespace bm {
 
 // Shows items in the desktop's file manager and opens addresses with the
 // desktop's handler. Failures come back as the error text; nothing means it
-// was handed over.
+// was handed over. Safe to share between threads.
 class FileManager {
  public:
   // Shows the paths selected; true when the file manager took them. The app
   // installs org.freedesktop.FileManager1.ShowItems (platform/qt).
   using Revealer = std::function<bool(const std::vector<std::string>& paths)>;
-  static void setRevealer(Revealer revealer);
+  // Starts the opener without waiting for it: nothing when it started.
+  using Launcher = std::function<std::optional<std::string>(const ProcessRequest& request)>;
 
-  // Through the revealer, else xdg-open of each distinct parent folder.
-  static std::optional<std::string> reveal(const std::vector<std::string>& paths);
-  // xdg-open with the address as its one argument, never through a shell.
-  static std::optional<std::string> openURL(const std::string& url);
+  // `opener`: the program addresses are handed to; nothing: xdg-open on
+  // PATH. `launch`: how it is started; empty: launchDetached.
+  explicit FileManager(std::optional<std::string> opener = std::nullopt, Launcher launch = {});
+
+  void setRevealer(Revealer revealer);
+
+  // Through the revealer, else the opener on each distinct parent folder.
+  std::optional<std::string> reveal(const std::vector<std::string>& paths) const;
+  // The opener with the address as its one argument, never through a shell.
+  std::optional<std::string> openURL(const std::string& url) const;
   // Opens the files/ folder of a home trash folder (a file:// address) with
   // openURL.
-  static std::optional<std::string> openTrashFolder(const std::string& homeTrash);
+  std::optional<std::string> openTrashFolder(const std::string& homeTrash) const;
 
-  // The opener program (tests point it at a fake); nothing: xdg-open on PATH.
-  static void setOpenerForTesting(std::optional<std::string> program);
+ private:
+  std::optional<std::string> open(const std::string& target, const std::string& what) const;
+
+  const std::optional<std::string> opener_;
+  const Launcher launch_;
+  mutable std::mutex mutex_;
+  Revealer revealer_;
 };
 
 }  // namespace bm

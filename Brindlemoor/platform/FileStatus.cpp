@@ -141,8 +141,8 @@ UniqueFd openNoSymlinks(int dirfd, const std::string& name, int flags, mode_t mo
   return UniqueFd(openComponents(dirfd, name, flags, mode));
 }
 
-void useOpenat2ForTesting(bool use) {
-  openat2Missing = !use;
+UniqueFd openNoSymlinksPerComponent(int dirfd, const std::string& name, int flags, mode_t mode) {
+  return UniqueFd(openComponents(dirfd, name, (flags & ~O_NOFOLLOW) | O_CLOEXEC, mode));
 }
 
 UniqueFd openDirectoryForSearch(int dirfd, const std::string& name) {

@@ -80,8 +80,9 @@ UniqueFd openNoSymlinks(int dirfd, const std::string& name, int flags, mode_t mo
 // with errno set when it cannot.
 bool writeAll(int fd, std::string_view text);
 
-// Tests only: false makes openNoSymlinks take its per-component fallback.
-void useOpenat2ForTesting(bool use);
+// The fallback of openNoSymlinks where the kernel has no openat2: each
+// component opened O_NOFOLLOW in turn, a link anywhere failing with ELOOP.
+UniqueFd openNoSymlinksPerComponent(int dirfd, const std::string& name, int flags, mode_t mode = 0);
 
 // A search-only descriptor of a directory (O_PATH | O_DIRECTORY), no links
 // followed; needs no read right on the directory.

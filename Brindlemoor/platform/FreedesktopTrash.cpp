@@ -999,14 +999,4 @@ std::vector<TrashMoveOutcome> Trash::trashItems(const std::vector<std::string>& 
   return trashItems(items);
 }
 
-Trash& Trash::forHome(const HomePaths& paths) {
-  // Kept for the process: services hold the reference for as long as they live.
-  static std::mutex mutex;
-  static std::map<std::string, std::unique_ptr<FreedesktopTrash>> trashes;
-  std::lock_guard lock(mutex);
-  std::unique_ptr<FreedesktopTrash>& trash = trashes[paths.trash];
-  if (!trash) trash = std::make_unique<FreedesktopTrash>(paths.trash);
-  return *trash;
-}
-
 }  // namespace bm

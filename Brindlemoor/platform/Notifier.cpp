@@ -1,8 +1,5 @@
 #include "platform/Notifier.h"
 
-#include <atomic>
-#include <mutex>
-
 namespace bm {
 namespace {
 
@@ -14,24 +11,23 @@ class UnavailableNotifier final : public Notifier {
   void setResponseHandler(ResponseHandler) override {}
 };
 
-std::mutex installMutex;
-std::shared_ptr<Notifier> installed;
-std::vector<std::shared_ptr<Notifier>> retired;  // callers may still hold a reference
-std::atomic<Notifier*> currentNotifier{nullptr};
-
 }  // namespace
 
-Notifier& Notifier::current() {
+Notifier& Notifier::unavailable() {
   static UnavailableNotifier unavailable;
-  Notifier* notifier = currentNotifier.load(std::memory_order_acquire);
-  return notifier ? *notifier : unavailable;
+  return unavailable;
 }
 
-void Notifier::setCurrent(std::shared_ptr<Notifier> notifier) {
-  std::lock_guard lock(installMutex);
-  if (installed) retired.push_back(std::move(installed));
-  installed = std::move(notifier);
-  currentNotifier.store(installed.get(), std::memory_order_release);
+Notifier& NotifierSlot::current() const {
+  Notifier* notifier = current_.load(std::memory_order_acquire);
+  return notifier ? *notifier : Notifier::unavailable();
+}
+
+void NotifierSlot::install(std::shared_ptr<Notifier> notifier) {
+  std::lock_guard lock(mutex_);
+  if (installed_) retired_.push_back(std::move(installed_));
+  installed_ = std::move(notifier);
+  current_.store(installed_.get(), std::memory_order_release);
 }
 
 }  // namespace bm

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -32,10 +34,23 @@ class Notifier {
   virtual void post(const Request& request) = 0;
   virtual void setResponseHandler(ResponseHandler handler) = 0;
 
-  // The app's notifier. Until the app installs the D-Bus one, a notifier that
-  // is unavailable and drops everything.
-  static Notifier& current();
-  static void setCurrent(std::shared_ptr<Notifier> notifier);
+  // One that is unavailable and drops everything.
+  static Notifier& unavailable();
+};
+
+// The notifier of one run of the app: the unavailable one until the
+// desktop's is installed (the app does so after its first paint). Read from
+// any thread; one installed before stays alive, as a caller may still hold it.
+class NotifierSlot {
+ public:
+  Notifier& current() const;
+  void install(std::shared_ptr<Notifier> notifier);
+
+ private:
+  std::mutex mutex_;
+  std::shared_ptr<Notifier> installed_;
+  std::vector<std::shared_ptr<Notifier>> retired_;
+  std::atomic<Notifier*> current_{nullptr};
 };
 
 }  // namespace bm

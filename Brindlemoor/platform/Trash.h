@@ -207,10 +207,6 @@ class Trash {
   // Removes everything in files/ and info/ of every trash folder,
   // descriptor-relatively; returns the errors of what stayed.
   virtual std::vector<std::string> empty() = 0;
-
-  // The freedesktop Trash of a home (its home trash at `paths.trash`), one
-  // per trash folder for the life of the process.
-  static Trash& forHome(const HomePaths& paths);
 };
 
 }  // namespace bm

@@ -75,14 +75,11 @@ bool mappedRangeIsCached(int fd, int64_t offset, int64_t length) {
 
 }  // namespace
 
-bool rangeIsCached(int fd, int64_t offset, int64_t length) {
+bool rangeIsCached(int fd, int64_t offset, int64_t length, PageCacheAsk ask) {
   if (length <= 0) return true;
-  if (std::optional<Cached> cached = countCached(fd, offset, length)) return *cached == Cached::all;
+  if (ask == PageCacheAsk::countWhereKnown)
+    if (std::optional<Cached> cached = countCached(fd, offset, length)) return *cached == Cached::all;
   return mappedRangeIsCached(fd, offset, length);
-}
-
-void askPageCacheByMappingForTesting(bool byMapping) {
-  cacheCountMissing = byMapping;
 }
 
 bool readRegion(int fd, int64_t offset, size_t length, uint8_t* into) {
@@ -102,13 +99,14 @@ void dropRange(int fd, int64_t offset, int64_t length) {
   ::posix_fadvise(fd, start, span, POSIX_FADV_DONTNEED);
 }
 
-CachedChunks::CachedChunks(int fd, int64_t size) {
+CachedChunks::CachedChunks(int fd, int64_t size, PageCacheAsk ask) {
   const int64_t page = pageSize();
   constexpr int64_t kWindow = 256 * kChunk;
   cached_.assign(static_cast<size_t>((size + kChunk - 1) / kChunk), false);
   if (size <= 0) return;
   // The whole file first: it is most often all cached or not at all.
-  if (const std::optional<Cached> whole = countCached(fd, 0, size)) {
+  if (const std::optional<Cached> whole =
+          ask == PageCacheAsk::countWhereKnown ? countCached(fd, 0, size) : std::nullopt) {
     if (*whole != Cached::some) {
       std::fill(cached_.begin(), cached_.end(), *whole == Cached::all);
       return;

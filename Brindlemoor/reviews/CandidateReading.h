@@ -16,15 +16,13 @@ namespace bm {
 // What the comparison of duplicates needs of the page cache and the disks
 // beside plain reading.
 
+// How the page cache is asked: the kernel's count of a range's cached pages
+// where it has one (else mincore over a mapping), or always by mapping.
+enum class PageCacheAsk { countWhereKnown, byMapping };
+
 // Whether every page of [offset, offset + length) of the open file is in the
-// page cache: the kernel's count of the range's cached pages, or mincore over
-// a mapping of that range only where the kernel has no such count. Unknown
-// counts as not cached.
-bool rangeIsCached(int fd, int64_t offset, int64_t length);
-// Makes rangeIsCached and CachedChunks ask by mincore over a mapping even
-// where the kernel counts cached pages, so tests can cover both ways; false
-// goes back to the count where there is one.
-void askPageCacheByMappingForTesting(bool byMapping);
+// page cache. Unknown counts as not cached.
+bool rangeIsCached(int fd, int64_t offset, int64_t length, PageCacheAsk ask = PageCacheAsk::countWhereKnown);
 // Reads exactly `length` bytes at `offset` into `into`; false when a read
 // fails or the file ends early.
 bool readRegion(int fd, int64_t offset, size_t length, uint8_t* into);
@@ -41,7 +39,7 @@ class CachedChunks {
 
   CachedChunks() = default;
   // Asks the kernel about the whole file, as rangeIsCached does.
-  CachedChunks(int fd, int64_t size);
+  CachedChunks(int fd, int64_t size, PageCacheAsk ask = PageCacheAsk::countWhereKnown);
 
   bool cached(int64_t chunk) const {
     return chunk >= 0 && chunk < static_cast<int64_t>(cached_.size()) && cached_[chunk];

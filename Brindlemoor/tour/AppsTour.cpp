@@ -112,7 +112,7 @@ class TourTrash final : public Trash {
 // The fixture's apps with the app's own services over a Trash that takes
 // nothing.
 UninstallViewModel::Environment appsOverFixture(const AppContext& context) {
-  AppsEnvironment apps = fixtureAppsEnvironment(context.paths());
+  AppsEnvironment apps = fixtureAppsEnvironment(context.paths(), context.trash());
   static TourTrash refusing(context.paths()->paths().trash);
   apps.trash = &refusing;
   return UninstallViewModel::Environment::over(apps, AppScanner::Environment::live(apps.folders, apps.paths));

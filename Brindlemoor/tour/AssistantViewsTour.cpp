@@ -170,7 +170,7 @@ void writeBoth(QStringList& written, const QString& directory, const QString& st
 // `planning` (when given) and the last check before each move waits at
 // `checking` (when given) and then refuses the item, as for one that
 // changed since it was checked: nothing ever moves.
-std::shared_ptr<VaultService> refusingVault(const std::shared_ptr<const PathPolicy>& paths,
+std::shared_ptr<VaultService> refusingVault(const std::shared_ptr<const PathPolicy>& paths, Trash& trash,
                                             std::shared_ptr<TourGate> planning, std::shared_ptr<TourGate> checking) {
   auto policy = std::make_shared<const VaultPolicy>(VaultPolicy::defaultPolicy(paths));
   return std::make_shared<VaultService>(
@@ -185,7 +185,7 @@ std::shared_ptr<VaultService> refusingVault(const std::shared_ptr<const PathPoli
         const Refusal changed(RefusalKind::identityChanged);
         throw RefusedError("vault denied: " + toString(changed), changed);
       },
-      &Trash::forHome(paths->paths()));
+      &trash);
 }
 
 // The suggestions block while a ticked suggestion is checked and while it
@@ -206,8 +206,8 @@ void writeSuggestionMoveStates(QStringList& written, const QString& folder, cons
     reviews.showForPreview(bench.root, AIReviewState::done(bench));
     reviews.setAllSelected(true);
     ScanModel mover(
-        refusingVault(paths, planning, checking), journal, [](bool) { return std::optional<StorageReport>(); },
-        scanning);
+        refusingVault(paths, *scanning.trash, planning, checking), journal,
+        [](bool) { return std::optional<StorageReport>(); }, scanning);
     // Never leaves a worker waiting at a gate while the model goes.
     struct OpenAtEnd {
       TourGate& planning;
@@ -280,7 +280,7 @@ QStringList writeAssistantViewsTour(const QString& directory, const AppContext& 
   };
   scanEnvironment.workCenter = &work;
   scanEnvironment.now = Date::now;
-  scanEnvironment.trash = &Trash::forHome(scanEnvironment.paths->paths());
+  scanEnvironment.trash = &context.trash();
   scanEnvironment.runInBackground = submit;
   scanEnvironment.workers = &context.workers();
   ScanModel scan(
@@ -295,7 +295,7 @@ QStringList writeAssistantViewsTour(const QString& directory, const AppContext& 
     benchReviews.showForPreview(bench.root, AIReviewState::done(bench));
     benchReviews.setAllSelected(true);
     ScanModel mover(
-        std::make_shared<VaultService>(VaultService::makeDefault(paths)), journal,
+        std::make_shared<VaultService>(VaultService::makeDefault(paths, context.trash())), journal,
         [](bool) { return std::optional<StorageReport>(); }, scanEnvironment);
     const std::string title = "Assistant suggestions";
     if (startSuggestionsMove(benchReviews, mover, title, std::nullopt)) {

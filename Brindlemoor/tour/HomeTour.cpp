@@ -381,7 +381,7 @@ struct FindingsFixture {
         },
         trash.get());
     ScanModel::Environment env =
-        ScanModel::Environment::live(paths, AppServices{journal, center, *preferences, workers});
+        ScanModel::Environment::live(paths, AppServices{journal, center, *preferences, workers, *trash});
     env.probeStorage = [](bool homeAccess) { return std::optional<StorageReport>(fixtureDiskReport(homeAccess)); };
     env.outsideHomeBytes = [] { return uint64_t{0}; };
     env.homeFolder = home;

@@ -77,6 +77,7 @@ WorthALookModel::Environment quickEnvironment(const AppContext& context, WorkCen
   env.workCenter = &workCenter;
   env.journal = &journal;
   env.workers = &context.workers();
+  env.trash = &context.trash();
   WorthALookFinders& finders = env.finders;
   finders.walkHome = [](const std::string& home, const std::stop_token&, const ReviewProgressHandler&) {
     return ReviewHomeWalk{home, {}, Date::now()};

@@ -228,7 +228,7 @@ struct TourModels {
         },
         &trash);
     ScanModel::Environment env =
-        ScanModel::Environment::live(paths, AppServices{journal, workCenter, *preferences, workers});
+        ScanModel::Environment::live(paths, AppServices{journal, workCenter, *preferences, workers, trash});
     env.probeStorage = storage;
     env.trash = &trash;
     env.outsideHomeBytes = [] { return uint64_t{0}; };

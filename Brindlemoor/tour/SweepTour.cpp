@@ -123,8 +123,9 @@ struct TourWorth {
   WorkCenter center;
   std::unique_ptr<WorthALookModel> model;
 
-  TourWorth(std::shared_ptr<const PathPolicy> paths, WorkerPool& workers) {
+  TourWorth(std::shared_ptr<const PathPolicy> paths, Trash& trash, WorkerPool& workers) {
     WorthALookModel::Environment env;
+    env.trash = &trash;
     env.journal = &journal;
     env.workCenter = &center;
     env.paths = std::move(paths);
@@ -185,7 +186,7 @@ std::unique_ptr<ScanModel> storageOnlyScan(const std::shared_ptr<const PathPolic
   auto vault = std::make_shared<VaultService>([](const std::vector<std::string>&, const std::vector<std::string>&,
                                                  const VaultMeterRef&) { return VaultPlan{}; },
                                               [](const VaultPlanItem&, const std::string&, const VaultMeterRef&) {},
-                                              &Trash::forHome(paths->paths()));
+                                              &services.trash);
   // The tour's own disk, never this machine's.
   auto read = [](bool homeAccess) { return std::optional<StorageReport>(fixtureDiskReport(homeAccess)); };
   ScanModel::Environment env = ScanModel::Environment::live(paths, services);
@@ -380,7 +381,7 @@ class HeldSweep {
 // leftovers show.
 SweepModel::Environment fixtureSweepEnvironment(const std::shared_ptr<const PathPolicy>& paths,
                                                 const AppServices& services) {
-  return SweepModel::Environment::live(paths, fixtureAppsEnvironment(paths), services);
+  return SweepModel::Environment::live(paths, fixtureAppsEnvironment(paths, services.trash), services);
 }
 
 // The app's Sweep over the fixture home while its catalogue is measured:
@@ -391,7 +392,9 @@ QStringList writeMeasuring(const QString& directory, WorthALookModel& worth,
   SweepModel::Environment env = fixtureSweepEnvironment(paths, services);
   auto parked = std::make_shared<TourGate>();
   auto gate = std::make_shared<TourGate>();
-  env.makeCleaningService = [paths = env.paths, parked, gate] { return heldCleaningService(paths, parked, gate); };
+  env.makeCleaningService = [paths = env.paths, &trash = services.trash, parked, gate] {
+    return heldCleaningService(paths, trash, parked, gate);
+  };
   env.now = [] { return Date::fromSeconds(kTourNow - 47); };
   SweepModel sweep(
       DistributionMode::direct, nullptr, [] { return std::set<std::string>{}; }, std::move(env));
@@ -446,9 +449,9 @@ QStringList writeSweepTour(const QString& directory, const AppContext& context) 
   WorkCenter center;
   WorkerPool workers;
   PreferenceStore preferences(state.filePath("preferences.json").toStdString());
-  const AppServices services{journal, center, preferences, workers};
+  const AppServices services{journal, center, preferences, workers, context.trash()};
   const std::shared_ptr<const PathPolicy>& paths = context.paths();
-  TourWorth tourWorth(paths, workers);
+  TourWorth tourWorth(paths, context.trash(), workers);
   WorthALookModel& worth = *tourWorth.model;
 
   SweepModel sweep(

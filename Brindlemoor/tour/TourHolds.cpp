@@ -78,11 +78,9 @@ CleaningService::Engine heldEngine(std::shared_ptr<const PathPolicy> paths, std:
 
 }  // namespace
 
-std::shared_ptr<CleaningService> heldCleaningService(std::shared_ptr<const PathPolicy> paths,
+std::shared_ptr<CleaningService> heldCleaningService(std::shared_ptr<const PathPolicy> paths, Trash& trash,
                                                      std::shared_ptr<TourGate> parked, std::shared_ptr<TourGate> gate) {
-  const HomePaths& home = paths->paths();
-  return std::make_shared<CleaningService>(heldEngine(std::move(paths), std::move(parked), std::move(gate)),
-                                           &Trash::forHome(home));
+  return std::make_shared<CleaningService>(heldEngine(std::move(paths), std::move(parked), std::move(gate)), &trash);
 }
 
 TourHolds::TourHolds(AppContext& context)
@@ -97,7 +95,8 @@ TourHolds::TourHolds(AppContext& context)
   const auto clock = [held = clock_] { return Date::fromSeconds(held->load()); };
   // The tour's window writes its moves to a journal in memory.
   journal_ = std::make_unique<ReclaimJournal>(std::nullopt, clock);
-  const AppServices services{*journal_, context.workCenter(), context.preferences(), context.workers()};
+  const AppServices services{*journal_, context.workCenter(), context.preferences(), context.workers(),
+                             context.trash()};
   CompanionCenter::Environment env =
       CompanionCenter::Environment::live(paths_, services, context.growth(), std::nullopt);
   // The tour's companion keeps its file in a folder of its own. It remembers
@@ -129,8 +128,11 @@ TourHolds::TourHolds(AppContext& context)
   env.now = clock;
   env.makeSweep = [paths = paths_, parked = parked_, gate = quickLook_, clock, services](DistributionMode distribution,
                                                                                          QObject* parent) {
-    SweepModel::Environment sweep = SweepModel::Environment::live(paths, fixtureAppsEnvironment(paths), services);
-    sweep.makeCleaningService = [paths, parked, gate] { return heldCleaningService(paths, parked, gate); };
+    SweepModel::Environment sweep =
+        SweepModel::Environment::live(paths, fixtureAppsEnvironment(paths, services.trash), services);
+    sweep.makeCleaningService = [paths, parked, gate, &trash = services.trash] {
+      return heldCleaningService(paths, trash, parked, gate);
+    };
     sweep.now = clock;
     PreferenceStore& store = services.preferences;
     return new SweepModel(
@@ -180,7 +182,8 @@ WindowModels::Dependencies TourHolds::dependencies() {
   WindowModels::Dependencies deps = WindowModels::Dependencies::live(context_);
   const auto clock = [held = clock_] { return Date::fromSeconds(held->load()); };
   deps.now = clock;
-  const AppServices services{*journal_, context_.workCenter(), context_.preferences(), context_.workers()};
+  const AppServices services{*journal_, context_.workCenter(), context_.preferences(), context_.workers(),
+                             context_.trash()};
   deps.makeScan = [gate = fullScan_, stopShort = scansStopShort_, clock, paths, services](QObject* parent) {
     ScanModel::Environment env = ScanModel::Environment::live(paths, services);
     env.now = clock;
@@ -195,8 +198,8 @@ WindowModels::Dependencies TourHolds::dependencies() {
       if (stopShort->load()) endAtTimeLimit(result);
       return result;
     };
-    return new ScanModel(std::make_shared<VaultService>(VaultService::makeDefault(paths)), services.journal, {},
-                         std::move(env), parent);
+    return new ScanModel(std::make_shared<VaultService>(VaultService::makeDefault(paths, services.trash)),
+                         services.journal, {}, std::move(env), parent);
   };
   deps.assistantReview = [this]() -> AssistantReviewSeam& { return assistantReview(); };
   // The map marks and offers what the tour's own review suggested, as the
@@ -211,7 +214,7 @@ WindowModels::Dependencies TourHolds::dependencies() {
     return makeWorthALookOver(paths, fixtureWorthFinders(paths), services, parent);
   };
   deps.makeApps = [paths, services](QObject* parent) {
-    return makeAppsModelOver(fixtureAppsEnvironment(paths), services, parent);
+    return makeAppsModelOver(fixtureAppsEnvironment(paths, services.trash), services, parent);
   };
   return deps;
 }

@@ -27,6 +27,7 @@ class CleaningService;
 class CompanionCenter;
 class PathPolicy;
 class ReclaimJournal;
+class Trash;
 
 // A latch that work on a worker thread waits at until the tour opens it, so a
 // picture can be taken while that work is under way.
@@ -48,7 +49,7 @@ class TourGate {
 // The Sweep's cleaning over the home's Trash, except that the measuring of
 // developer tools and downloads apps fetch again waits at `parked`, then says
 // how far it got and waits at `gate`.
-std::shared_ptr<CleaningService> heldCleaningService(std::shared_ptr<const PathPolicy> paths,
+std::shared_ptr<CleaningService> heldCleaningService(std::shared_ptr<const PathPolicy> paths, Trash& trash,
                                                      std::shared_ptr<TourGate> parked, std::shared_ptr<TourGate> gate);
 
 // The window's models for the snapshot tour: the app's own, over the fixture

@@ -156,6 +156,7 @@ QStringList writeWorthTour(const QString& directory, const AppContext& context) 
   env.workCenter = &workCenter;
   env.journal = &journal;
   env.workers = &workers;
+  env.trash = &context.trash();
   WorthALookModel model(env);
   model.start();
   settle([&] { return !model.isRunning() && model.protectionChecked(); });

@@ -20,8 +20,6 @@
 namespace bm {
 namespace {
 
-constexpr int64_t defaultWalkEntryLimit = 2'000'000;
-std::atomic<int64_t> walkEntryLimit{defaultWalkEntryLimit};
 constexpr int maxFolderDepth = 255;
 constexpr int64_t meterStride = 4096;
 
@@ -62,10 +60,6 @@ bool sameObject(const FileStatus& a, const FileStatus& b) {
 }
 
 }  // namespace
-
-void setVaultWalkEntryLimitForTesting(int64_t limit) {
-  walkEntryLimit = limit > 0 ? limit : defaultWalkEntryLimit;
-}
 
 bool grewBeyondTolerance(uint64_t plannedBytes, uint64_t nowBytes) {
   const uint64_t margin = plannedBytes / 10 + 4096;
@@ -136,7 +130,7 @@ std::optional<Refusal> VaultPolicy::measuredDenyReason(const std::string& path, 
                                                        bool inRepository) const {
   // The walk's refusals, by what the home's walk saw below the folder.
   if (isVersionControlFolderName(lastComponent(path))) return RefusalKind::gitWorkingTree;
-  if (walk.refused || walk.deepest > maxFolderDepth || static_cast<int64_t>(walk.entries) + 1 > walkEntryLimit.load())
+  if (walk.refused || walk.deepest > maxFolderDepth || static_cast<int64_t>(walk.entries) + 1 > walkEntryLimit_)
     return RefusalKind::protectedDescendant;
   if (walk.sensitiveFile && !inRepository) return RefusalKind::protectedDescendant;
   return std::nullopt;
@@ -271,7 +265,7 @@ std::variant<Refusal, VaultPolicy::FolderSizes> VaultPolicy::walkFolder(int fd, 
   FreeableAccumulator accumulator;
   std::string child;
   std::string foldedChild;
-  const int64_t maxWalkedEntries = walkEntryLimit;
+  const int64_t maxWalkedEntries = walkEntryLimit_;
 
   while (!stack.empty()) {
     Pending& top = stack.back();

@@ -83,10 +83,14 @@ class VaultPolicy {
     std::string fingerprint;
   };
 
+  // A folder walk refuses a folder with this many entries or more.
+  static constexpr int64_t kWalkEntryLimit = 2'000'000;
+
   // `vcsIgnore` may be asked from several checks at once; an empty one
   // answers "tracked", so working trees are refused. The home folder and the
   // Trash are those of `paths`.
-  VaultPolicy(std::shared_ptr<const PathPolicy> paths, std::vector<std::string> systemRoots, VCSIgnoreCheck vcsIgnore);
+  VaultPolicy(std::shared_ptr<const PathPolicy> paths, std::vector<std::string> systemRoots, VCSIgnoreCheck vcsIgnore,
+              int64_t walkEntryLimit = kWalkEntryLimit);
 
   // The app's policy for the home of `paths`: the system folders and the
   // live git check.
@@ -152,7 +156,7 @@ class VaultPolicy {
 
  private:
   VaultPolicy(std::string home, std::shared_ptr<const PathPolicy> paths, std::vector<std::string> systemRoots,
-              VCSIgnoreCheck vcsIgnore);
+              VCSIgnoreCheck vcsIgnore, int64_t walkEntryLimit);
 
   std::string expandTilde(const std::string& path) const;
   // What checkFolder's walk would refuse in a folder measured as `walk`.
@@ -174,11 +178,8 @@ class VaultPolicy {
   std::string foldedHome_;
   std::vector<std::string> foldedSystemRoots_;
   bool homeBelowSystemRoot_ = false;  // the home lies inside a system root
+  int64_t walkEntryLimit_ = kWalkEntryLimit;
 };
-
-// Tests only: a folder walk refuses a folder with this many entries or more
-// (2,000,000; 0 restores that).
-void setVaultWalkEntryLimitForTesting(int64_t limit);
 
 // Whether an item shown at `plannedBytes` now has more than a tenth plus
 // 4096 bytes more; never when that limit would pass 64 bits.

@@ -34,8 +34,7 @@ VaultService::VaultService(Planner planner, Validator validator, Trash* trash, M
   if (!trash_) throw std::invalid_argument("A vault service needs a Trash.");
 }
 
-VaultService VaultService::makeDefault(std::shared_ptr<const PathPolicy> paths) {
-  Trash& trash = Trash::forHome(paths->paths());
+VaultService VaultService::makeDefault(std::shared_ptr<const PathPolicy> paths, Trash& trash) {
   auto policy = std::make_shared<const VaultPolicy>(VaultPolicy::defaultPolicy(std::move(paths)));
   return VaultService([policy](const std::vector<std::string>& requested, const std::vector<std::string>& roots,
                                const VaultMeterRef& meter) { return policy->makePlan(requested, roots, meter); },

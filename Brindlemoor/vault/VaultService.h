@@ -69,8 +69,8 @@ class VaultService {
   VaultService(Planner planner, Validator validator, Trash* trash, MeasuredPlanner measured = {});
 
   // The default vault policy of the home of `paths` plans and re-validates;
-  // that home's Trash.
-  static VaultService makeDefault(std::shared_ptr<const PathPolicy> paths);
+  // `trash` is that home's Trash.
+  static VaultService makeDefault(std::shared_ptr<const PathPolicy> paths, Trash& trash);
 
   // Runs the planner on the calling thread. After a `stop` this throws
   // CleanerError OperationCancelled and the plan is dropped; the checks in

@@ -16,6 +16,7 @@
 #include "platform/DateText.h"
 #include "screens/companion/CompanionTray.h"
 #include "screens/today/TodayFacts.h"
+#include "support/Locale.h"
 #include "support/SignalCounter.h"
 #include "support/TempTree.h"
 #include "support/WaitUntil.h"
@@ -36,7 +37,7 @@ constexpr uint64_t capacity = 500 * GiB;
 class FreeSpaceFiguresTest : public testing::Test {
  protected:
   void SetUp() override {
-    dateText::setLocaleForTesting("en_US", "UTC");
+    test::setLocale("en_US", "UTC");
     GrowthHistory::Environment growthEnv;
     growthEnv.now = [this] { return now(); };
     growthEnv.readVolume = [this](Date date) {
@@ -64,8 +65,8 @@ class FreeSpaceFiguresTest : public testing::Test {
         input.rawFree = input.importantUsage = free();
         return std::optional<StorageReport>(buildStorageReport(input));
       };
-      return new ScanModel(std::make_shared<VaultService>(VaultService::makeDefault(paths)), context.journal(), {},
-                           std::move(env), parent);
+      return new ScanModel(std::make_shared<VaultService>(VaultService::makeDefault(paths, context.trash())),
+                           context.journal(), {}, std::move(env), parent);
     };
     deps.growth = [this]() -> GrowthHistory& { return *history; };
     deps.now = [this] { return now(); };

@@ -80,10 +80,11 @@ class GrowthRecordingTest : public test::SweepModelFixture {
     WindowModels::Dependencies deps = WindowModels::Dependencies::live(context);
     deps.makeScan = [this, paths](QObject* parent) {
       ScanModel::Environment env =
-          ScanModel::Environment::live(paths, AppServices{journal, center, prefs, context.workers()});
+          ScanModel::Environment::live(paths, AppServices{journal, center, prefs, context.workers(), *trash});
       env.outsideHomeBytes = [] { return uint64_t{0}; };
       env.scanFolder = magnifiedScan(paths);
-      return new ScanModel(std::make_shared<VaultService>(VaultService::makeDefault(paths)), journal, {}, env, parent);
+      return new ScanModel(std::make_shared<VaultService>(VaultService::makeDefault(paths, *trash)), journal, {}, env,
+                           parent);
     };
     deps.companion = [this]() -> CompanionCenter& { return *companion; };
     deps.journal = [this]() -> ReclaimJournal& { return journal; };

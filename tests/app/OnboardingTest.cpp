@@ -22,6 +22,7 @@
 #include "kit/BMText.h"
 #include "kit/BMToggle.h"
 #include "model/ScanModel.h"
+#include "platform/FreedesktopTrash.h"
 #include "platform/PreferenceStore.h"
 #include "support/FixturePaths.h"
 #include "support/ProcessHelpers.h"
@@ -214,11 +215,12 @@ struct CompanionWorld {
   Preferences preferences;
   ReclaimJournal journal{std::nullopt};
   WorkCenter center;
+  FreedesktopTrash trash{test::appHomePaths()->paths().trash};
   WorkerPool workers;
-  ScanModel scan{
-      std::make_shared<VaultService>(VaultService::makeDefault(test::appHomePaths())), journal,
-      [](bool) { return std::optional<StorageReport>(); },
-      ScanModel::Environment::live(test::appHomePaths(), AppServices{journal, center, preferences.store, workers})};
+  ScanModel scan{std::make_shared<VaultService>(VaultService::makeDefault(test::appHomePaths(), trash)), journal,
+                 [](bool) { return std::optional<StorageReport>(); },
+                 ScanModel::Environment::live(test::appHomePaths(),
+                                              AppServices{journal, center, preferences.store, workers, trash})};
   // Holds every answer until released.
   std::vector<std::function<void(bool)>> pending;
   CompanionNotifier notifier{[this](std::function<void(bool)> answer) { pending.push_back(std::move(answer)); }, 100ms};

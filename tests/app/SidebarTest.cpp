@@ -13,6 +13,7 @@
 #include "model/AppState.h"
 #include "platform/DateText.h"
 #include "support/FixturePaths.h"
+#include "support/Locale.h"
 #include "support/WidgetInput.h"
 
 namespace bm {
@@ -78,7 +79,7 @@ StatusCardInputs::Sweep sweepAt(SweepStage stage) {
 }
 
 TEST(SidebarTest, StatusCardRules) {
-  dateText::setLocaleForTesting("en_US", "UTC");
+  test::setLocale("en_US", "UTC");
   using Kind = StatusCard::Kind;
   StatusCardInputs in;
   in.assistantName = "Your assistant";
@@ -157,7 +158,7 @@ TEST(SidebarTest, StatusCardRules) {
 }
 
 TEST(SidebarTest, WatchingAge) {
-  dateText::setLocaleForTesting("en_US", "UTC");
+  test::setLocale("en_US", "UTC");
   const Date now = Date::fromSeconds(1'741'910'400);
   auto ago = [&](double seconds) { return GrowthWords::readingAge(now.addingSeconds(-seconds), now); };
   EXPECT_EQ(ago(-30), "just now");

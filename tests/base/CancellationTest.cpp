@@ -27,22 +27,6 @@ TEST(CancellationTest, ThrowsTheCoresCancellationOnlyOnceStopped) {
   EXPECT_FALSE(isCancellation(CleanerError::ioError("x")));
 }
 
-TEST(CancellationTest, ANestedStopFollowsTheOuterOneButNotTheOtherWay) {
-  std::stop_source outer;
-  NestedStop inner(outer.get_token());
-  inner.requestStop();
-  EXPECT_TRUE(inner.token().stop_requested());
-  EXPECT_FALSE(outer.stop_requested());
-
-  NestedStop second(outer.get_token());
-  EXPECT_FALSE(second.token().stop_requested());
-  outer.request_stop();
-  EXPECT_TRUE(second.token().stop_requested());
-
-  NestedStop late(outer.get_token());  // made after the outer stop
-  EXPECT_TRUE(late.token().stop_requested());
-}
-
 TEST(CancellationTest, ADeadlineStopEndsAtItsDeadlineOrWithTheOuterStop) {
   std::stop_source outer;
   const DeadlineStop passed(outer.get_token(), std::chrono::steady_clock::now() - 1s);

@@ -4,6 +4,7 @@
 #include "disk/ActivityEvent.h"
 #include "disk/ActivityFeed.h"
 #include "platform/DateText.h"
+#include "support/Locale.h"
 
 namespace bm {
 namespace {
@@ -30,7 +31,7 @@ DepartedApp departedWithLeftovers(std::string id, std::string name, Date at, uin
 
 class ActivityEvents : public testing::Test {
  protected:
-  void SetUp() override { dateText::setLocaleForTesting("en_US", "UTC"); }
+  void SetUp() override { test::setLocale("en_US", "UTC"); }
 };
 
 // A snapshot `ago` seconds before now of folders keyed as given.

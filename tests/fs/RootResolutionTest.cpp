@@ -6,7 +6,6 @@
 #include "fs/CoreFileSystem.h"
 #include "fs/FsTestHelpers.h"
 #include "fs/HomeFixture.h"
-#include "fs/OwnedMockRoots.h"
 #include "fs/PathPolicy.h"
 #include "support/ProcessHelpers.h"
 #include "support/Stops.h"
@@ -72,7 +71,7 @@ TEST_F(RootResolutionTest, RootsResolveInTheHomeOfTheirPolicy) {
   EXPECT_EQ(resolveThere("~", "*"), Paths{other + "/Projects"});
   EXPECT_TRUE(warnings.empty());
   EXPECT_EQ(resolveThere(home + "/Projects/build", "*"), Paths{});
-  EXPECT_EQ(warnings, Paths{"Skipped path outside the user home and owned mock roots: " + home + "/Projects/build/*"});
+  EXPECT_EQ(warnings, Paths{"Skipped path outside the user home: " + home + "/Projects/build/*"});
 }
 
 TEST_F(RootResolutionTest, AGlobLevelInTheMiddle) {
@@ -103,7 +102,7 @@ TEST_F(RootResolutionTest, RefusedPatterns) {
   }
   warnings.clear();
   EXPECT_EQ(resolve("/etc"), Paths{});
-  EXPECT_EQ(warnings, Paths{"Skipped path outside the user home and owned mock roots: /etc"});
+  EXPECT_EQ(warnings, Paths{"Skipped path outside the user home: /etc"});
   warnings.clear();
   EXPECT_EQ(resolve("~/a/../b"), Paths{});
   EXPECT_EQ(warnings, Paths{"Relative path components are forbidden: " + home + "/a/../b"});
@@ -189,30 +188,6 @@ TEST_F(RootResolutionTest, DepthLimitOf256Components) {
   EXPECT_TRUE(warnings.empty());
   EXPECT_EQ(resolve(path + "/d"), Paths{});
   EXPECT_EQ(warnings, Paths{"Root resolution depth limit (256 components): " + path + "/d"});
-}
-
-TEST_F(RootResolutionTest, MockRootsAreTheirOwnScope) {
-  test::TempTree mock(kMockRootPrefix);
-  mock.dir("Caches/com.test.app1");
-  mock.dir("Caches/com.test.app2");
-  EXPECT_EQ(resolve(mock.path("Caches"), "*"), Paths{});
-  EXPECT_EQ(warnings, Paths{"Skipped path outside the user home and owned mock roots: " + mock.path("Caches/*")});
-  warnings.clear();
-  auto status = statPath(mock.root());
-  {
-    std::lock_guard lock(ownedMockRoots().lock);
-    ownedMockRoots().roots[mock.root()] = {status->device, status->inode};
-  }
-  EXPECT_EQ(resolve(mock.path("Caches"), "*"),
-            (Paths{mock.path("Caches/com.test.app1"), mock.path("Caches/com.test.app2")}));
-  {
-    std::lock_guard lock(ownedMockRoots().lock);
-    ownedMockRoots().roots[mock.root()].inode += 1;
-  }
-  EXPECT_EQ(resolve(mock.path("Caches"), "*"), Paths{});
-  EXPECT_EQ(warnings, Paths{"Mock root is missing or its identity changed"});
-  std::lock_guard lock(ownedMockRoots().lock);
-  ownedMockRoots().roots.clear();
 }
 
 }  // namespace

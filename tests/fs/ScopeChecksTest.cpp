@@ -5,7 +5,6 @@
 
 #include "fs/FsTestHelpers.h"
 #include "fs/HomeFixture.h"
-#include "fs/OwnedMockRoots.h"
 #include "fs/PathPolicy.h"
 #include "fs/ScopeChecks.h"
 
@@ -14,64 +13,7 @@ namespace {
 
 using test::thrownBy;
 
-// A folder made the way a mock root is (directly in the temporary folder,
-// with the prefix), registered or not.
-class MockRootTest : public test::HomeFixture {
- protected:
-  void TearDown() override {
-    std::lock_guard lock(ownedMockRoots().lock);
-    ownedMockRoots().roots.clear();
-  }
-  void registerRoot(const std::string& path) {
-    auto status = statPath(path);
-    ASSERT_TRUE(status);
-    std::lock_guard lock(ownedMockRoots().lock);
-    ownedMockRoots().roots[path] = {status->device, status->inode};
-  }
-  test::TempTree mock{kMockRootPrefix};
-};
-
-TEST_F(MockRootTest, ResolvedTemporaryDirectoryIsTheRealTemporaryFolder) {
-  std::string tmp = resolvedTemporaryDirectory();
-  EXPECT_EQ(mock.root().substr(0, mock.root().rfind('/')), tmp);
-}
-
-TEST_F(MockRootTest, AFolderThisProcessDidNotMakeIsRefused) {
-  CleanerError e = thrownBy([&] { verifyOwnedMockRoot(mock.root()); });
-  EXPECT_EQ(e.kind(), CleanerError::Kind::SafetyViolation);
-  EXPECT_EQ(e.message(), "Mock root was not created by this process");
-  EXPECT_FALSE(isInsideOwnedMockRoot(mock.root()));
-  EXPECT_FALSE(ownedMockRootContaining(mock.root() + "/x"));
-}
-
-TEST_F(MockRootTest, ARegisteredRootVerifiesUntilItIsReplaced) {
-  registerRoot(mock.root());
-  EXPECT_EQ(verifyOwnedMockRoot(mock.root() + "/"), mock.root());
-  EXPECT_TRUE(isInsideOwnedMockRoot(mock.root() + "/Caches/x"));
-  EXPECT_EQ(ownedMockRootContaining(mock.root() + "/Caches"), mock.root());
-  EXPECT_FALSE(isInsideOwnedMockRoot(mock.root() + "x"));
-
-  std::string aside = mock.root() + "-aside";
-  ASSERT_EQ(rename(mock.root().c_str(), aside.c_str()), 0);
-  ASSERT_EQ(mkdir(mock.root().c_str(), 0700), 0);
-  CleanerError e = thrownBy([&] { verifyOwnedMockRoot(mock.root()); });
-  EXPECT_EQ(e.message(), "Mock root is missing or its identity changed");
-
-  ASSERT_EQ(rmdir(mock.root().c_str()), 0);
-  ASSERT_EQ(symlink(aside.c_str(), mock.root().c_str()), 0);
-  e = thrownBy([&] { verifyOwnedMockRoot(mock.root()); });
-  EXPECT_EQ(e.message(), "Symlinks are not allowed: " + mock.root());
-  unlink(mock.root().c_str());
-  rename(aside.c_str(), mock.root().c_str());
-}
-
-TEST_F(MockRootTest, OnlyFoldersDirectlyInTheTemporaryFolderWithThePrefixQualify) {
-  std::string nested = mock.dir(std::string(kMockRootPrefix) + "nested");
-  EXPECT_EQ(thrownBy([&] { verifyOwnedMockRoot(nested); }).message(), "Not an owned temporary mock root");
-  EXPECT_EQ(thrownBy([&] { verifyOwnedMockRoot(tree.root()); }).message(), "Not an owned temporary mock root");
-}
-
-using ScopeChecksTest = MockRootTest;
+using ScopeChecksTest = test::HomeFixture;
 
 struct ScopeCase {
   std::string path;
@@ -114,26 +56,6 @@ TEST_F(ScopeChecksTest, CheckProtectedOrOutOfHome) {
       cases, [this](const std::string& path) { return checkProtectedOrOutOfHome(policy(), path); },
       [this](const std::string& path) { return policy().normalizeUserPath(path); });
   EXPECT_EQ(thrownBy([&] { checkProtectedOrOutOfHome(policy(), "x"); }).kind(), CleanerError::Kind::InvalidPath);
-}
-
-TEST_F(ScopeChecksTest, MockRootsAreInScopeWhileTheyVerify) {
-  std::string file = mock.file("Caches/com.test.app1/f");
-  EXPECT_EQ(thrownBy([&] { checkProtectedOrOutOfHome(policy(), file); }).message(),
-            "Protected or out-of-home path: " + file);
-  registerRoot(mock.root());
-  EXPECT_EQ(checkProtectedOrOutOfHome(policy(), file), file);
-  EXPECT_NO_THROW(classifyPathScope(policy(), mock.path("Caches/com.test.app1")));
-  EXPECT_EQ(thrownBy([&] { classifyPathScope(policy(), mock.root()); }).message(),
-            "Path is not a recognized cache: " + mock.root());
-  EXPECT_EQ(thrownBy([&] { classifyPathScope(policy(), mock.path("Stuff/x")); }).message(),
-            "Path is not a recognized cache: " + mock.path("Stuff/x"));
-  // A root whose registered identity no longer holds takes its paths out of scope.
-  {
-    std::lock_guard lock(ownedMockRoots().lock);
-    ownedMockRoots().roots[mock.root()].inode += 1;
-  }
-  EXPECT_EQ(thrownBy([&] { checkProtectedOrOutOfHome(policy(), file); }).message(),
-            "Mock root is missing or its identity changed");
 }
 
 TEST_F(ScopeChecksTest, ClassifyPathScope) {

@@ -28,13 +28,13 @@ class SystemAppearance : public testing::Test {
   void TearDown() override {
     QFile::remove(kdeglobals());
     BMSystemAppearance::shared().setPreferenceReader(nullptr);
-    BMSystemAppearance::shared().setFixedForTesting(BMEnvironment{});
+    BMSystemAppearance::shared().setFixed(BMEnvironment{});
   }
 };
 
 TEST_F(SystemAppearance, PreferencesAnswerWhereTheDesktopIsSilent) {
   BMSystemAppearance& appearance = BMSystemAppearance::shared();
-  appearance.setFixedForTesting(std::nullopt);
+  appearance.setFixed(std::nullopt);
   appearance.setPreferenceReader([](const std::string& key) -> std::optional<bool> {
     if (key == BMSystemAppearance::reduceTransparencyKey) return true;
     if (key == BMSystemAppearance::reduceMotionKey) return true;
@@ -54,7 +54,7 @@ TEST_F(SystemAppearance, KdeAnimationFactorOfZeroMeansReduceMotion) {
   file.write("[KDE]\nAnimationDurationFactor=0\n");
   file.close();
   BMSystemAppearance& appearance = BMSystemAppearance::shared();
-  appearance.setFixedForTesting(std::nullopt);
+  appearance.setFixed(std::nullopt);
   // The desktop's word beats the preference.
   appearance.setPreferenceReader([](const std::string&) -> std::optional<bool> { return false; });
   EXPECT_TRUE(appearance.environment().reduceMotion);
@@ -110,7 +110,7 @@ TEST_F(SystemAppearance, TheColourSchemeFollowsTheDesktopWhileRunning) {
   portal.setScheme(1);
 
   BMSystemAppearance& appearance = BMSystemAppearance::shared();
-  appearance.setFixedForTesting(std::nullopt);
+  appearance.setFixed(std::nullopt);
   int changes = 0;
   QObject context;
   QObject::connect(&appearance, &BMSystemAppearance::changed, &context, [&changes] { ++changes; });

@@ -32,7 +32,7 @@ class KitEnvironment : public testing::Environment {
     static QTemporaryDir config;
     qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
     loadAppFonts();
-    BMSystemAppearance::shared().setFixedForTesting(BMEnvironment{});
+    BMSystemAppearance::shared().setFixed(BMEnvironment{});
   }
 };
 

@@ -18,7 +18,6 @@
 #include "kit/BMText.h"
 #include "kit/BMType.h"
 #include "kit/BMVerdictPill.h"
-#include "kit/BMWindowReader.h"
 #include "kit/BMWorkBar.h"
 #include "kit/BMWorkStatus.h"
 #include "kit/ConfirmTrashSheet.h"
@@ -26,6 +25,7 @@
 #include "kit/KitGeometry.h"
 #include "platform/Date.h"
 #include "support/WidgetInput.h"
+#include "support/WindowReader.h"
 
 namespace bm {
 namespace {

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "platform/FreedesktopTrash.h"
 #include "support/FixturePaths.h"
 
 namespace bm::test {
@@ -45,6 +46,11 @@ const std::string& fixtureHome() {
 
 std::shared_ptr<const PathPolicy> fixtureHomePaths() {
   return pathsOf(homePath());
+}
+
+Trash& fixtureTrash() {
+  static FreedesktopTrash trash(fixtureHomePaths()->paths().trash);
+  return trash;
 }
 
 }  // namespace bm::test

@@ -5,7 +5,8 @@
 
 namespace bm {
 class PathPolicy;
-}
+class Trash;
+}  // namespace bm
 
 namespace bm::test {
 
@@ -17,5 +18,8 @@ namespace bm::test {
 const std::string& fixtureHome();
 // The fixture home's path policy, handed to the code under test.
 std::shared_ptr<const PathPolicy> fixtureHomePaths();
+// The fixture home's Trash, one for the program, as the app's context holds
+// one for its home.
+Trash& fixtureTrash();
 
 }  // namespace bm::test

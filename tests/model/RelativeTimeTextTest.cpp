@@ -2,6 +2,7 @@
 
 #include "model/RelativeTimeText.h"
 #include "platform/DateText.h"
+#include "support/Locale.h"
 
 namespace bm {
 namespace {
@@ -23,18 +24,18 @@ TEST(RelativeTimeTextTest, ElapsedBands) {
 }
 
 TEST(RelativeTimeTextTest, OlderMomentsAreDates) {
-  dateText::setLocaleForTesting("en_US", "UTC");
+  test::setLocale("en_US", "UTC");
   const Date now = Date::fromSeconds(1737331200);  // 20 January 2025
   EXPECT_EQ(relativeTimeText(1737331200 - 2678400, now), "December 20, 2024");
   const Date later = Date::fromSeconds(1750000000);  // June 2025
   EXPECT_EQ(relativeTimeText(1737331200, later), "January 20");
   EXPECT_EQ(relativeTimeText(0, now), "January 1, 1970");
   // The user's locale orders and names the parts.
-  dateText::setLocaleForTesting("de_DE", "UTC");
+  test::setLocale("de_DE", "UTC");
   EXPECT_EQ(relativeTimeText(1737331200 - 2678400, now), "20. Dezember 2024");
-  dateText::setLocaleForTesting("en_GB", "UTC");
+  test::setLocale("en_GB", "UTC");
   EXPECT_EQ(relativeTimeText(1737331200, later), "20 January");
-  dateText::setLocaleForTesting("en_US", "UTC");
+  test::setLocale("en_US", "UTC");
 }
 
 }  // namespace

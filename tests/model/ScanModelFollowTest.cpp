@@ -116,14 +116,14 @@ class ScanModelFollowTest : public testing::Test {
     std::optional<PutBackSummary> summary;
     bm::putBack(
         h.journal, *entry, std::nullopt, [&](const PutBackSummary& done) { summary = done; }, h.workCenter,
-        Trash::forHome(test::fixtureHomePaths()->paths()), test::fixtureHomePaths(), h.workers);
+        test::fixtureTrash(), test::fixtureHomePaths(), h.workers);
     ASSERT_TRUE(waitUntil([&] { return summary.has_value(); }));
     ASSERT_EQ(summary->restoredCount, 2);
     QCoreApplication::processEvents();
   }
 
   void emptyTrash() {
-    ASSERT_TRUE(Trash::forHome(test::fixtureHomePaths()->paths()).empty().empty());
+    ASSERT_TRUE(test::fixtureTrash().empty().empty());
     noteEmptiedTrash(h.journal);
     QCoreApplication::processEvents();
   }

@@ -144,7 +144,7 @@ inline VaultService fixtureVaultService() {
                       [policy](const VaultPlanItem& item, const std::string& nonce, const VaultMeterRef& meter) {
                         policy().revalidate(item, nonce, meter);
                       },
-                      &Trash::forHome(fixtureHomePaths()->paths()),
+                      &fixtureTrash(),
                       [policy](const std::vector<std::string>& paths, const std::vector<std::string>& roots,
                                const MeasuredFolders& measured, const VaultMeterRef& meter) {
                         return policy().makePlan(paths, roots, meter, &measured);
@@ -184,8 +184,8 @@ struct ScanModelHarness {
   }
 
   ScanModel::Environment environment() {
-    ScanModel::Environment env =
-        ScanModel::Environment::live(fixtureHomePaths(), AppServices{journal, workCenter, *preferences, workers});
+    ScanModel::Environment env = ScanModel::Environment::live(
+        fixtureHomePaths(), AppServices{journal, workCenter, *preferences, workers, fixtureTrash()});
     env.probeStorage = [storage = storage](bool) {
       ++storage->probes;
       return std::optional<StorageReport>(storage->current());

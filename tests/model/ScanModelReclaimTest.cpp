@@ -50,7 +50,7 @@ std::shared_ptr<VaultService> gatedVault(std::shared_ptr<WorkGate> gate, bool ga
       [gate, gateMoves](const VaultPlanItem&, const std::string&, const VaultMeterRef&) {
         if (gateMoves) gate->wait();
       },
-      &Trash::forHome(test::fixtureHomePaths()->paths()));
+      &test::fixtureTrash());
 }
 
 class ScanModelReclaimTest : public testing::Test {
@@ -160,7 +160,7 @@ TEST_F(ScanModelReclaimTest, TheListFollowsAPutBackMadeElsewhere) {
   std::optional<PutBackSummary> summary;
   bm::putBack(
       h.journal, entry, std::nullopt, [&](const PutBackSummary& done) { summary = done; }, h.workCenter,
-      Trash::forHome(test::fixtureHomePaths()->paths()), test::fixtureHomePaths(), h.workers);
+      test::fixtureTrash(), test::fixtureHomePaths(), h.workers);
   ASSERT_TRUE(waitUntil([&] { return summary.has_value() && findingAt(m(), build) != nullptr; }));
   EXPECT_EQ(summary->restoredCount, 1);
   EXPECT_TRUE(exists(build + "/a.bin"));
@@ -287,8 +287,7 @@ TEST(ScanModelPlanFailureTest, AFailingVaultEndsThePlansJobWithItsReason) {
       [](const std::vector<std::string>&, const std::vector<std::string>&, const VaultMeterRef&) -> VaultPlan {
         throw std::runtime_error("the disk went away");
       },
-      [](const VaultPlanItem&, const std::string&, const VaultMeterRef&) {},
-      &Trash::forHome(test::fixtureHomePaths()->paths()));
+      [](const VaultPlanItem&, const std::string&, const VaultMeterRef&) {}, &test::fixtureTrash());
   h.makeModel();
   testing::internal::CaptureStdout();
   h.model->planReclaim({h.path("item")}, "Findings", BMSection::findings);

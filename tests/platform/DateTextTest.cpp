@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/DateText.h"
+#include "support/Locale.h"
 
 namespace bm {
 namespace {
@@ -9,22 +10,22 @@ constexpr double day = 86400;
 const Date thursday{0};  // 1970-01-01 00:00 UTC
 
 TEST(DateText, WeekdayAndDayWithMonthFollowTheLocale) {
-  dateText::setLocaleForTesting("en_US", "UTC");
+  test::setLocale("en_US", "UTC");
   EXPECT_EQ(dateText::weekdayName(thursday), "Thursday");
   EXPECT_EQ(dateText::weekdayName(thursday.addingSeconds(3 * day)), "Sunday");
   EXPECT_EQ(dateText::dayAndShortMonth(Date{1741910400}), "Mar 14");  // 2025-03-14
-  dateText::setLocaleForTesting("en_GB", "UTC");
+  test::setLocale("en_GB", "UTC");
   EXPECT_EQ(dateText::dayAndShortMonth(Date{1741910400}), "14 Mar");
-  dateText::setLocaleForTesting("de_DE", "UTC");
+  test::setLocale("de_DE", "UTC");
   EXPECT_EQ(dateText::weekdayName(thursday), "Donnerstag");
   // The time zone decides the day: 23:30 UTC is already Friday in Berlin.
-  dateText::setLocaleForTesting("en_US", "Europe/Berlin");
+  test::setLocale("en_US", "Europe/Berlin");
   EXPECT_EQ(dateText::weekdayName(thursday.addingSeconds(day - 1800)), "Friday");
-  dateText::setLocaleForTesting("en_US", "UTC");
+  test::setLocale("en_US", "UTC");
 }
 
 TEST(DateText, DayBeforeGoesByCalendarDays) {
-  dateText::setLocaleForTesting("en_US", "UTC");
+  test::setLocale("en_US", "UTC");
   const Date noon = thursday.addingSeconds(10 * day + 12 * 3600);
   struct Case {
     double offset;  // seconds from noon
@@ -40,20 +41,20 @@ TEST(DateText, DayBeforeGoesByCalendarDays) {
 }
 
 TEST(DateText, TimesAndFullerDatesFollowTheLocale) {
-  dateText::setLocaleForTesting("en_US", "UTC");
+  test::setLocale("en_US", "UTC");
   const Date afternoon = thursday.addingSeconds(15 * 3600 + 7 * 60);
   // ICU puts a narrow no-break space before the day period.
   EXPECT_EQ(dateText::shortTime(afternoon), "3:07\u202fPM");
   EXPECT_EQ(dateText::shortWeekdayDayAndMonth(Date{1741910400}), "Fri, Mar 14");
   EXPECT_EQ(dateText::longDate(Date{1741910400}), "March 14, 2025");
-  dateText::setLocaleForTesting("de_DE", "UTC");
+  test::setLocale("de_DE", "UTC");
   EXPECT_EQ(dateText::shortTime(afternoon), "15:07");
   EXPECT_EQ(dateText::longDate(Date{1741910400}), "14. März 2025");
-  dateText::setLocaleForTesting("en_US", "UTC");
+  test::setLocale("en_US", "UTC");
 }
 
 TEST(DateText, SameDayGoesByCalendarDays) {
-  dateText::setLocaleForTesting("en_US", "UTC");
+  test::setLocale("en_US", "UTC");
   const Date noon = thursday.addingSeconds(10 * day + 12 * 3600);
   for (const auto& [offset, same] : std::vector<std::pair<double, bool>>{
            {-12 * 3600, true}, {-12 * 3600 - 1, false}, {12 * 3600 - 1, true}, {12 * 3600, false}, {0, true}})
@@ -73,7 +74,7 @@ TEST(DateText, MinutesAndSeconds) {
 }
 
 TEST(DateText, AbbreviatedDateAndTimeFollowsTheLocale) {
-  dateText::setLocaleForTesting("en_US", "UTC");
+  test::setLocale("en_US", "UTC");
   const std::string text = dateText::abbreviatedDateAndTime(Date{1741910400 + 9 * 3600 + 41 * 60});
   EXPECT_NE(text.find("Mar 14, 2025"), std::string::npos) << text;
   EXPECT_NE(text.find("9:41"), std::string::npos) << text;

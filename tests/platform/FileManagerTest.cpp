@@ -12,46 +12,39 @@ namespace {
 struct FileManagerFixture : ::testing::Test {
   test::TempTree tree;
   std::string log = tree.path("opened.log");
-  void SetUp() override {
-    std::string opener = tree.file("bin/xdg-open",
-                                   "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> '" + log +
-                                       "'; done\n[ \"$1\" = fail:me ] && exit 3\nexit 0\n",
-                                   0755);
-    FileManager::setOpenerForTesting(opener);
-  }
-  void TearDown() override {
-    FileManager::setOpenerForTesting(std::nullopt);
-    FileManager::setRevealer(nullptr);
-  }
+  FileManager files{tree.file("bin/xdg-open",
+                              "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> '" + log +
+                                  "'; done\n[ \"$1\" = fail:me ] && exit 3\nexit 0\n",
+                              0755)};
   std::string opened() { return test::pathExists(log) ? test::readFile(log) : ""; }
 };
 
 TEST_F(FileManagerFixture, OpensAddressesAsOneArgumentWithoutAShell) {
   const std::string url = "https://example.com/a b?x=$(touch /tmp/bm-pwned)&y=`id`;z";
-  EXPECT_EQ(FileManager::openURL(url), std::nullopt);
+  EXPECT_EQ(files.openURL(url), std::nullopt);
   EXPECT_EQ(opened(), url + "\n");
-  EXPECT_EQ(FileManager::openURL("--help"), "Opening --help: not an address");
-  EXPECT_EQ(FileManager::openURL("fail:me"),
+  EXPECT_EQ(files.openURL("--help"), "Opening --help: not an address");
+  EXPECT_EQ(files.openURL("fail:me"),
             "Opening fail:me: Running " + tree.path("bin/xdg-open") + ": ended with status 3");
 }
 
 TEST_F(FileManagerFixture, RevealsThroughTheFileManagerElseOpensTheParents) {
   std::vector<std::string> shown;
-  FileManager::setRevealer([&](const std::vector<std::string>& paths) {
+  files.setRevealer([&](const std::vector<std::string>& paths) {
     shown = paths;
     return true;
   });
-  EXPECT_EQ(FileManager::reveal({"/home/u/a.txt", "/home/u/b.txt"}), std::nullopt);
+  EXPECT_EQ(files.reveal({"/home/u/a.txt", "/home/u/b.txt"}), std::nullopt);
   EXPECT_EQ(shown, (std::vector<std::string>{"/home/u/a.txt", "/home/u/b.txt"}));
   EXPECT_EQ(opened(), "");
 
-  FileManager::setRevealer([](const std::vector<std::string>&) { return false; });  // no file manager on the bus
-  EXPECT_EQ(FileManager::reveal({"/home/u/a.txt", "/home/u/b.txt", "/home/u/sub/"}), std::nullopt);
+  files.setRevealer([](const std::vector<std::string>&) { return false; });  // no file manager on the bus
+  EXPECT_EQ(files.reveal({"/home/u/a.txt", "/home/u/b.txt", "/home/u/sub/"}), std::nullopt);
   EXPECT_EQ(opened(), "/home/u\n");
 }
 
 TEST_F(FileManagerFixture, OpensTheHomeTrashFilesAsAFileAddress) {
-  EXPECT_EQ(FileManager::openTrashFolder("/home/u/.local/share/Trash"), std::nullopt);
+  EXPECT_EQ(files.openTrashFolder("/home/u/.local/share/Trash"), std::nullopt);
   EXPECT_EQ(opened(), "file:///home/u/.local/share/Trash/files\n");
 }
 

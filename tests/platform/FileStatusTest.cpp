@@ -77,8 +77,10 @@ TEST(FileStatusTest, DevicesAreTheFull64BitNumber) {
 
 class NoSymlinkOpenTest : public ::testing::TestWithParam<bool> {
  protected:
-  void SetUp() override { useOpenat2ForTesting(GetParam()); }
-  void TearDown() override { useOpenat2ForTesting(true); }
+  // openat2, or the per-component fallback of kernels without it.
+  UniqueFd open(int dirfd, const std::string& name, int flags, mode_t mode = 0) const {
+    return GetParam() ? openNoSymlinks(dirfd, name, flags, mode) : openNoSymlinksPerComponent(dirfd, name, flags, mode);
+  }
 };
 
 INSTANTIATE_TEST_SUITE_P(Openers, NoSymlinkOpenTest, ::testing::Values(true, false),
@@ -103,14 +105,14 @@ TEST_P(NoSymlinkOpenTest, ALinkInAnyComponentIsRefusedWithEloop) {
   ASSERT_TRUE(root);
   for (const Case& c : cases) {
     errno = 0;
-    EXPECT_FALSE(openNoSymlinks(root.get(), c.path, c.flags)) << c.path;
+    EXPECT_FALSE(open(root.get(), c.path, c.flags)) << c.path;
     EXPECT_EQ(errno, ELOOP) << c.path;
     errno = 0;
-    EXPECT_FALSE(openNoSymlinks(AT_FDCWD, tree.path(c.path), c.flags)) << c.path;
+    EXPECT_FALSE(open(AT_FDCWD, tree.path(c.path), c.flags)) << c.path;
     EXPECT_EQ(errno, ELOOP) << c.path;
   }
-  EXPECT_TRUE(openNoSymlinks(root.get(), "real/inner/file", O_RDONLY));
-  UniqueFd created = openNoSymlinks(root.get(), "real/new", O_WRONLY | O_CREAT | O_EXCL, 0600);
+  EXPECT_TRUE(open(root.get(), "real/inner/file", O_RDONLY));
+  UniqueFd created = open(root.get(), "real/new", O_WRONLY | O_CREAT | O_EXCL, 0600);
   ASSERT_TRUE(created);
   EXPECT_EQ(statFd(created.get())->mode & 0777, 0600u);
   // O_CLOEXEC is always on.

@@ -7,6 +7,7 @@
 #include <map>
 #include <vector>
 
+#include "platform/FreedesktopTrash.h"
 #include "platform/Home.h"
 #include "platform/HomePaths.h"
 #include "platform/ProcessRunner.h"
@@ -180,10 +181,8 @@ TEST(HomeTest, TwoFixtureHomesInOneProcessKeepTheirOwnFolders) {
   EXPECT_EQ(applicationConfigPath(bob), tree.path("bob/.config/Brindlemoor"));
   EXPECT_FALSE(test::pathExists(tree.path("elsewhere")));
 
-  Trash& annTrash = Trash::forHome(ann);
-  Trash& bobTrash = Trash::forHome(bob);
-  EXPECT_NE(&annTrash, &bobTrash);
-  EXPECT_EQ(&Trash::forHome(ann), &annTrash);
+  FreedesktopTrash annTrash(ann.trash);
+  FreedesktopTrash bobTrash(bob.trash);
   const std::string annFile = tree.file("ann/letter.txt", "ann");
   const std::string bobFile = tree.file("bob/letter.txt", "bob");
   const auto annMoved = annTrash.trashItems(std::vector<std::string>{annFile});

@@ -4,6 +4,7 @@
 
 #include "platform/DateText.h"
 #include "platform/NumberText.h"
+#include "support/Locale.h"
 
 namespace bm {
 namespace {
@@ -22,7 +23,7 @@ TEST(NumberText, GroupedUsesCommasWhateverTheLocale) {
 }
 
 TEST(NumberText, CompactFollowsTheLocale) {
-  dateText::setLocaleForTesting("en_US", "UTC");
+  test::setLocale("en_US", "UTC");
   EXPECT_EQ(numberText::compact(12400), "12K");
   EXPECT_EQ(numberText::compact(950), "950");
   EXPECT_EQ(numberText::compact(1'200'000), "1.2M");

@@ -576,16 +576,15 @@ TEST_F(DuplicateComparerTest, BothWaysOfAskingThePageCacheAgree) {
   const Case cases[] = {{0, 4096, true},          {0, kMiB, true},           {4096, 8192, true},
                         {kMiB, 8192, true},       {0, 2 * kMiB, false},      {2 * kMiB, 4096, false},
                         {size - 100, 100, false}, {kMiB + 4096, 8192, false}};
-  for (bool byMapping : {false, true}) {
-    askPageCacheByMappingForTesting(byMapping);
+  for (PageCacheAsk ask : {PageCacheAsk::countWhereKnown, PageCacheAsk::byMapping}) {
+    const bool byMapping = ask == PageCacheAsk::byMapping;
     for (const Case& c : cases)
-      EXPECT_EQ(rangeIsCached(fd.get(), c.offset, c.length), c.cached)
+      EXPECT_EQ(rangeIsCached(fd.get(), c.offset, c.length, ask), c.cached)
           << byMapping << " " << c.offset << "+" << c.length;
-    const CachedChunks chunks(fd.get(), size);
+    const CachedChunks chunks(fd.get(), size, ask);
     EXPECT_TRUE(chunks.cached(0)) << byMapping;
     for (int64_t chunk : {1, 2, 3}) EXPECT_FALSE(chunks.cached(chunk)) << byMapping << " " << chunk;
   }
-  askPageCacheByMappingForTesting(false);
   ::posix_fadvise(fd.get(), 0, 0, POSIX_FADV_DONTNEED);
 }
 

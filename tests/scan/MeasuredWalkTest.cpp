@@ -37,14 +37,11 @@ class MeasuredWalkTest : public ::testing::TestWithParam<int> {
     for (int i = 0; i < 50; ++i) tree.file("home/many/f" + std::to_string(i), "");
     ::mkfifo(tree.path("home/fifo/here/pipe").c_str(), 0600);
   }
-  void TearDown() override { setVaultWalkEntryLimitForTesting(0); }
-
   test::TempTree tree;
   std::string home;
 };
 
 TEST_P(MeasuredWalkTest, FindingsRefusedFromTheScanAreThoseTheWalkRefuses) {
-  setVaultWalkEntryLimitForTesting(40);  // "many" holds more entries than a walk may take
   test::ScopedEagerSharing eager(GetParam() > 1);
   SpaceTreeScanner scanner;
   scanner.paths = test::processPaths();
@@ -53,7 +50,8 @@ TEST_P(MeasuredWalkTest, FindingsRefusedFromTheScanAreThoseTheWalkRefuses) {
   scanner.budget = 600;
   const SpaceScanResult result = scanner.scan(home);
 
-  const VaultPolicy policy(test::processPaths(), {}, VCSIgnoreCheck{});
+  // "many" holds more entries than a walk may take.
+  const VaultPolicy policy(test::processPaths(), {}, VCSIgnoreCheck{}, 40);
   std::map<std::string, bool> refused;
   for (const Finding& finding : result.openScan.topFindings) {
     if (!finding.isDir || finding.url == home) continue;
@@ -90,7 +88,8 @@ TEST_P(MeasuredWalkTest, AScanCutShortClaimsOnlyWhatItReadWhole) {
     scanner.budget = 1;
     scanner.clock = [calls, reads] { return calls->fetch_add(1) < reads ? uint64_t{0} : uint64_t{1} << 62; };
     const SpaceScanResult result = scanner.scan(home);
-    const VaultPolicy policy(test::processPaths(), {}, VCSIgnoreCheck{});
+    // "many" holds more entries than a walk may take.
+    const VaultPolicy policy(test::processPaths(), {}, VCSIgnoreCheck{}, 40);
     for (const auto& [folder, walk] : result.openScan.folderWalks) {
       if (folder == home || !walk.complete) continue;
       const VaultPlan walked = policy.makePlan({folder}, {home}, VaultMeterRef{});
@@ -106,7 +105,8 @@ TEST(MeasuredWalkPlanning, AFolderMeasuredIncompletelyIsWalked) {
   test::TempTree tree;
   const std::string home = tree.dir("home");
   tree.file("home/f/.git/x", "x");
-  const VaultPolicy policy(test::processPaths(), {}, VCSIgnoreCheck{});
+  // "many" holds more entries than a walk may take.
+  const VaultPolicy policy(test::processPaths(), {}, VCSIgnoreCheck{}, 40);
   MeasuredFolders measured;
   measured[tree.path("home/f")].complete = false;  // and nothing refused below, as far as it got
   EXPECT_TRUE(policy.makePlan({tree.path("home/f")}, {home}, VaultMeterRef{}, &measured).items.at(0).denied);

@@ -20,6 +20,7 @@
 #include "screens/home/ActivityRows.h"
 #include "screens/home/ActivityView.h"
 #include "screens/home/ActivityWords.h"
+#include "support/Locale.h"
 #include "support/TempTree.h"
 #include "support/WaitUntil.h"
 #include "vault/ReclaimJournal.h"
@@ -44,7 +45,7 @@ class NoSources : public ActivitySources {
 // A journal whose items went through a real fixture Trash, and the page over it.
 class ActivityViewTest : public ::testing::Test {
  protected:
-  void SetUp() override { dateText::setLocaleForTesting("en_US", "UTC"); }
+  void SetUp() override { test::setLocale("en_US", "UTC"); }
 
   Uuid reclaim(const std::vector<std::string>& names) {
     const Uuid entry = journal.beginEntry("Findings", JournalEntry::Kind::findings);
@@ -282,7 +283,7 @@ std::string markedTitle(const ActivityEvent& event) {
 }
 
 TEST(ActivityEventTexts, EachKindIsWorded) {
-  dateText::setLocaleForTesting("en_US", "UTC");
+  test::setLocale("en_US", "UTC");
   const Date jun5{1749124800};  // 2025-06-05 12:00 UTC
   auto departed = [](int64_t places, bool trash, bool byName) {
     ActivityEvent e;
@@ -348,7 +349,7 @@ TEST(ActivityEventTexts, NamesStayAsWritten) {
 }
 
 TEST(ActivityEventTexts, DateSaysTodayYesterdayOrTheDay) {
-  dateText::setLocaleForTesting("en_US", "UTC");
+  test::setLocale("en_US", "UTC");
   constexpr double kNow = 1750000000;  // 2025-06-15 15:06:40 UTC, a Sunday
   constexpr double kDay = 86400;
   struct Case {
@@ -537,7 +538,7 @@ TEST(ActivityOutcomeLine, CountsBytesAndWhatStayed) {
 }
 
 TEST(ActivityEventRowTest, MarkupInAFolderNameShowsAsText) {
-  dateText::setLocaleForTesting("en_US", "UTC");
+  test::setLocale("en_US", "UTC");
   const Date now = Date::now();
   const std::string name = "**Raw** <b>takes</b> [x](y) _z_";
   using Folder = FolderSnapshot::Folder;

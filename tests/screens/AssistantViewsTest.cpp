@@ -21,6 +21,7 @@
 #include "screens/assistant/IntelligenceViews.h"
 #include "screens/assistant/IntelligenceWindowSupport.h"
 #include "support/FixturePaths.h"
+#include "support/Locale.h"
 #include "support/TempTree.h"
 #include "support/WaitUntil.h"
 #include "support/WidgetSnapshot.h"
@@ -164,7 +165,7 @@ SpaceNode node(const std::string& path, uint64_t bytes, int64_t latest, std::vec
 }
 
 TEST(AssistantViewTextsTest, ConsentSampleOfAFolder) {
-  dateText::setLocaleForTesting("en_US", "UTC");
+  test::setLocale("en_US", "UTC");
   std::vector<SpaceNode> children;
   for (const char* name : {"a", "bb", "ccc", "dddd", "e", "f"})
     children.push_back(node("/home/ana/Projects/" + std::string(name), kGiB, 0));

@@ -62,7 +62,7 @@ class FindingsViewTest : public ::testing::Test {
         },
         &trash);
     ScanModel::Environment env =
-        ScanModel::Environment::live(paths, AppServices{journal, center, preferences, workers});
+        ScanModel::Environment::live(paths, AppServices{journal, center, preferences, workers, trash});
     StorageReport report;
     report.totalCapacity = 100'000'000'000;
     report.importantAvailable = 40'000'000'000;

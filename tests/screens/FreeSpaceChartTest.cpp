@@ -9,6 +9,7 @@
 #include "platform/PreferenceStore.h"
 #include "screens/growth/FreeSpaceChart.h"
 #include "screens/growth/LowDiskNoticeSetting.h"
+#include "support/Locale.h"
 #include "support/WaitUntil.h"
 #include "support/WidgetSnapshot.h"
 
@@ -112,7 +113,7 @@ class ChartOnAHistory : public testing::Test {
 };
 
 TEST_F(ChartOnAHistory, WaitsForADayOfReadingsThenDraws) {
-  dateText::setLocaleForTesting("en_US", "UTC");
+  test::setLocale("en_US", "UTC");
   auto history = historyOf({GrowthSample(now.addingSeconds(-3600), 50 * GiB, 50 * GiB, 500 * GiB)});
   FreeSpaceChart waiting(*history, now, preferences);
   waiting.resize(640, 240);

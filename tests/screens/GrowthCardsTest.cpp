@@ -14,6 +14,7 @@
 #include "screens/growth/GrewThisWeekCard.h"
 #include "screens/growth/LeftoversCard.h"
 #include "screens/growth/LowDiskNoticeSetting.h"
+#include "support/Locale.h"
 #include "support/WaitUntil.h"
 #include "support/WidgetInput.h"
 
@@ -50,7 +51,7 @@ TEST(GrowthWords, DaySpansAsSaid) {
 }
 
 TEST(GrewThisWeekCard, Title) {
-  dateText::setLocaleForTesting("en_US", "UTC");
+  test::setLocale("en_US", "UTC");
   const Date now = monday.addingSeconds(15 * 3600);
   struct Case {
     std::optional<WeekGrowth> week;

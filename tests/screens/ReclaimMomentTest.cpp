@@ -62,7 +62,7 @@ class ReclaimTest : public test::SweepModelFixture {
         },
         fixtureTrash);
     ScanModel::Environment env =
-        ScanModel::Environment::live(test::pathsOf(home), AppServices{journal, center, prefs, workers});
+        ScanModel::Environment::live(test::pathsOf(home), AppServices{journal, center, prefs, workers, *fixtureTrash});
     StorageReport report;
     report.totalCapacity = 100'000'000'000;
     report.importantAvailable = 40'000'000'000;

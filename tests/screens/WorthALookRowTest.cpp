@@ -11,6 +11,7 @@
 #include "kit/BMRollingNumber.h"
 #include "kit/BMText.h"
 #include "model/FixtureHome.h"
+#include "platform/FreedesktopTrash.h"
 #include "screens/worth/WorthALookCard.h"
 #include "screens/worth/WorthALookRow.h"
 #include "support/FixturePaths.h"
@@ -37,6 +38,7 @@ struct Snapshots : SnapshotCommandRunner {
 struct Services {
   WorkCenter center;
   ReclaimJournal journal{std::nullopt};
+  FreedesktopTrash trash{test::fixtureHomePaths()->paths().trash};
   WorkerPool workers;
 };
 
@@ -47,6 +49,7 @@ std::unique_ptr<WorthALookModel> quickModel(Services& services, bool snapper = t
   env.workCenter = &services.center;
   env.journal = &services.journal;
   env.workers = &services.workers;
+  env.trash = &services.trash;
   env.finders.walkHome = [](const std::string& home, const std::stop_token&, const ReviewProgressHandler&) {
     return ReviewHomeWalk{home, {}, Date::now()};
   };

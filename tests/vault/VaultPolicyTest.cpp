@@ -430,10 +430,7 @@ class VaultPolicyTest : public ::testing::Test {
     homePaths = HomePaths::forFixture(home);
     tree.file("home/.config/user-dirs.dirs", "XDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n");
   }
-  void TearDown() override {
-    DatalessPredicate::setForTesting(nullptr);
-    setVaultWalkEntryLimitForTesting(0);
-  }
+  void TearDown() override { DatalessPredicate::setForTesting(nullptr); }
 
   std::shared_ptr<const PathPolicy> homePolicy() const { return std::make_shared<const PathPolicy>(homePaths); }
   VaultPolicy policy() {
@@ -441,7 +438,8 @@ class VaultPolicyTest : public ::testing::Test {
                        VCSIgnoreCheck{[this](const std::string& repository, const std::string& path) {
                          ++gitQuestions;
                          return ignoredInGit.count(repository + "|" + path) > 0;
-                       }});
+                       }},
+                       walkEntryLimit);
   }
   VaultPlanItem check(const std::string& relative, std::vector<std::string> roots = {}) {
     if (roots.empty()) roots = {home};
@@ -456,6 +454,7 @@ class VaultPolicyTest : public ::testing::Test {
   HomePaths homePaths;
   std::set<std::string> ignoredInGit;
   std::atomic<int> gitQuestions = 0;
+  int64_t walkEntryLimit = VaultPolicy::kWalkEntryLimit;
 };
 
 TEST_F(VaultPolicyTest, LinuxPersonalFoldersAndTheTrashAreRefused) {
@@ -772,7 +771,7 @@ TEST_F(VaultPolicyTest, AFolderWithAVolumeMountedInsideIsRefused) {
 }
 
 TEST_F(VaultPolicyTest, TheWalkRefusesAFolderOfTooManyEntries) {
-  setVaultWalkEntryLimitForTesting(10);  // stands in for 2,000,000
+  walkEntryLimit = 10;  // stands in for 2,000,000
   for (int i = 0; i < 9; ++i) tree.file("home/nine/f" + std::to_string(i), "");
   for (int i = 0; i < 9; ++i) tree.file("home/ten/sub/f" + std::to_string(i), "");
   EXPECT_EQ(denied("home/nine"), "none");

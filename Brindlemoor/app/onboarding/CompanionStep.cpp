@@ -45,7 +45,7 @@ OnbCompanionStep::Services OnbCompanionStep::Services::live(CompanionCenter& com
       return OnboardingWords::tr("Linux didn't allow it: %1").arg(QString::fromUtf8(error.what())).toStdString();
     }
   };
-  services.notificationsAllowed = [] { return Notifier::current().available(); };
+  services.notificationsAllowed = [&notifier] { return notifier.available(); };
   return services;
 }
 

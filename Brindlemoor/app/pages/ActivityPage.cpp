@@ -15,8 +15,8 @@ PagePlug activityPage() {
   plug.make = [](const PageContext& context) -> QWidget* {
     WindowModels& models = context.models;
     auto* sources = new GrowthActivitySources(models.growth());
-    ActivityView::Environment environment =
-        ActivityView::Environment::live(models.scan().homeContext().paths, models.workCenter(), models.workers());
+    ActivityView::Environment environment = ActivityView::Environment::live(
+        models.scan().homeContext().paths, models.trash(), models.workCenter(), models.workers());
     WindowModels* window = &models;
     environment.now = [window] { return window->now(); };
     auto* view = new ActivityView(models.journal(), *sources, models.preferences(),

@@ -38,7 +38,7 @@ QWidget* makeCompanionSettings(CompanionCenter& companion, CompanionNotifier& no
     notifier.waiting().push_back(std::move(answer));
     if (!asking) notifier.requestPermission([] {});
   };
-  services.notificationsAvailable = [] { return Notifier::current().available(); };
+  services.notificationsAvailable = [&notifier] { return notifier.available(); };
   services.trayAvailable = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
   // The pane is taller than the Settings window; its height follows its
   // content, so it scrolls rather than squeezing its rows.

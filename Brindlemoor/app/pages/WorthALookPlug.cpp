@@ -60,6 +60,7 @@ class WorthALook final : public WorthALookSeam {
     env.workCenter = &services.workCenter;
     env.journal = &services.journal;
     env.workers = &services.workers;
+    env.trash = &services.trash;
     return env;
   }
 

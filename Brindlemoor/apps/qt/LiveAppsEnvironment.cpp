@@ -2,12 +2,12 @@
 
 namespace bm {
 
-AppsEnvironment liveAppsEnvironment(std::shared_ptr<const PathPolicy> paths) {
-  return AppsEnvironment::live(std::move(paths));
+AppsEnvironment liveAppsEnvironment(std::shared_ptr<const PathPolicy> paths, Trash& trash) {
+  return AppsEnvironment::live(std::move(paths), trash);
 }
 
-AppsEnvironment fixtureAppsEnvironment(std::shared_ptr<const PathPolicy> paths) {
-  AppsEnvironment apps = liveAppsEnvironment(std::move(paths));
+AppsEnvironment fixtureAppsEnvironment(std::shared_ptr<const PathPolicy> paths, Trash& trash) {
+  AppsEnvironment apps = liveAppsEnvironment(std::move(paths), trash);
   apps.now = AppsEnvironment::fixtureClock();
   return apps;
 }

@@ -77,7 +77,7 @@ UninstallViewModel::Environment UninstallViewModel::Environment::over(const Apps
 
 UninstallViewModel::Environment UninstallViewModel::Environment::live(std::shared_ptr<const PathPolicy> paths,
                                                                       const AppServices& services) {
-  return live(liveAppsEnvironment(std::move(paths)), services);
+  return live(liveAppsEnvironment(std::move(paths), services.trash), services);
 }
 
 UninstallViewModel::Environment UninstallViewModel::Environment::live(const AppsEnvironment& surroundings,

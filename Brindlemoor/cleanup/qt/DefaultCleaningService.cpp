@@ -6,10 +6,9 @@
 
 namespace bm {
 
-std::function<std::shared_ptr<CleaningService>()> defaultCleaningServiceFactory(
-    std::shared_ptr<const PathPolicy> paths) {
-  return
-      [paths] { return std::make_shared<CleaningService>(liveCleaningEngine(paths), &Trash::forHome(paths->paths())); };
+std::function<std::shared_ptr<CleaningService>()> defaultCleaningServiceFactory(std::shared_ptr<const PathPolicy> paths,
+                                                                                Trash& trash) {
+  return [paths, &trash] { return std::make_shared<CleaningService>(liveCleaningEngine(paths), &trash); };
 }
 
 }  // namespace bm

@@ -32,7 +32,7 @@ CompanionCenter::Environment CompanionCenter::Environment::live(std::shared_ptr<
                                                                 const AppServices& services, GrowthHistory& growth,
                                                                 std::optional<std::string> storePath) {
   Environment env;
-  Trash& trash = Trash::forHome(paths->paths());
+  Trash& trash = services.trash;
   env.preferences = &services.preferences;
   env.startReadings = [&growth] {
     growth.startTimer();
@@ -72,7 +72,7 @@ CompanionCenter::Environment CompanionCenter::Environment::live(std::shared_ptr<
     }
     return false;
   };
-  env.planLeftovers = plannedLeftovers(paths, AppsEnvironment::live(paths).now);
+  env.planLeftovers = plannedLeftovers(paths, AppsEnvironment::live(paths, trash).now);
   env.measureTrash = [&trash](std::stop_token stop) {
     TrashMeasureBounds bounds;
     bounds.stop = std::move(stop);
@@ -84,7 +84,7 @@ CompanionCenter::Environment CompanionCenter::Environment::live(std::shared_ptr<
     return errors;
   };
   env.growth = &growth;
-  env.notifier = [] { return &Notifier::current(); };
+  env.notifier = [] { return &Notifier::unavailable(); };
   env.localTime = localTimeOf;
   return env;
 }

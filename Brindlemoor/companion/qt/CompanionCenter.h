@@ -80,8 +80,8 @@ class CompanionCenter : public LeftoverAppsSource {
     std::function<std::vector<std::string>()> emptyTrash;
     // The free-space readings, their hook and what they say.
     GrowthHistory* growth = nullptr;
-    // The app's notifier, asked when needed (the app installs its own after
-    // the center is made).
+    // The run's notifier, asked when needed (the app installs the desktop's
+    // after the center is made); the live environment has none.
     std::function<Notifier*()> notifier;
     std::function<LocalTime(Date)> localTime;
 

@@ -7,6 +7,12 @@ namespace bm {
 CompanionNotifier::CompanionNotifier(Ask ask, std::chrono::milliseconds limit, QObject* parent)
     : QObject(parent), ask_(std::move(ask)), limit_(limit) {}
 
+CompanionNotifier::CompanionNotifier(std::function<bool()> available, std::chrono::milliseconds limit, QObject* parent)
+    : QObject(parent),
+      ask_([available](std::function<void(bool)> answer) { answer(available()); }),
+      available_(std::move(available)),
+      limit_(limit) {}
+
 void CompanionNotifier::requestPermission(std::function<void()> asking) {
   const uint64_t request = ++request_;
   pending_ = true;

@@ -21,6 +21,13 @@ class CompanionNotifier : public QObject {
   static constexpr std::chrono::milliseconds kLimit{5000};
 
   explicit CompanionNotifier(Ask ask, std::chrono::milliseconds limit = kLimit, QObject* parent = nullptr);
+  // Asks `available`: whether the desktop's notification service is there.
+  explicit CompanionNotifier(std::function<bool()> available, std::chrono::milliseconds limit = kLimit,
+                             QObject* parent = nullptr);
+
+  // Whether the desktop's notification service is there now (false for one
+  // made from an Ask alone).
+  bool available() const { return available_ && available_(); }
 
   // Completions waiting for the answer of the request under way; a caller
   // that finds it non-empty starts no request of its own.
@@ -33,6 +40,7 @@ class CompanionNotifier : public QObject {
   void answer(uint64_t request, bool granted);
 
   Ask ask_;
+  std::function<bool()> available_;
   std::chrono::milliseconds limit_;
   std::vector<Completion> waiting_;
   uint64_t request_ = 0;

@@ -50,7 +50,7 @@ WorkCenter::Environment WorkCenter::Environment::live() {
   env.applicationExists = [] { return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr; };
   env.isApplicationActive = [] { return QGuiApplication::applicationState() == Qt::ApplicationActive; };
   env.setBadgeLabel = [](const QString&) {};
-  env.notifier = []() -> Notifier& { return Notifier::current(); };
+  env.notifier = []() -> Notifier& { return Notifier::unavailable(); };
   return env;
 }
 

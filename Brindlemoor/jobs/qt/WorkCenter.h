@@ -75,6 +75,8 @@ class WorkCenter : public QObject {
     std::function<void(const QString&)> setBadgeLabel;
     std::function<Notifier&()> notifier;
 
+    // The machine's clock and timers; no notifier (the app's context gives
+    // the run's).
     static Environment live();
   };
 

@@ -8,8 +8,8 @@
 
 namespace bm {
 
-void installDBusFileManagerRevealer(QDBusConnection connection) {
-  FileManager::setRevealer([connection](const std::vector<std::string>& paths) {
+void installDBusFileManagerRevealer(FileManager& files, QDBusConnection connection) {
+  files.setRevealer([connection](const std::vector<std::string>& paths) {
     const QString service = QStringLiteral("org.freedesktop.FileManager1");
     if (!connection.isConnected()) return false;
     QDBusConnectionInterface* bus = connection.interface();

@@ -4,8 +4,10 @@
 
 namespace bm {
 
-// Installs org.freedesktop.FileManager1.ShowItems as FileManager's revealer
+class FileManager;
+
+// Installs org.freedesktop.FileManager1.ShowItems as the revealer of `files`
 // (used only while that service is on the bus).
-void installDBusFileManagerRevealer(QDBusConnection connection = QDBusConnection::sessionBus());
+void installDBusFileManagerRevealer(FileManager& files, QDBusConnection connection = QDBusConnection::sessionBus());
 
 }  // namespace bm

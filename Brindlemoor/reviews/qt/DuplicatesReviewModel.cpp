@@ -4,7 +4,6 @@
 
 #include "base/CleanerError.h"
 #include "base/SaturatingAdd.h"
-#include "platform/FileManager.h"
 #include "reviews/DuplicateComparer.h"
 #include "reviews/ExactDuplicates.h"
 
@@ -227,10 +226,6 @@ void DuplicatesReviewModel::prepareMove() {
   std::map<std::string, VaultReviewSession::Expected> ticked = session_.tickedWithExpected(expectedIdentities());
   if (ticked.empty()) return;
   emit moveRequested(std::move(ticked));
-}
-
-void DuplicatesReviewModel::reveal(const std::string& path) {
-  FileManager::reveal({path});
 }
 
 }  // namespace bm

@@ -73,8 +73,6 @@ class DuplicatesReviewModel : public QObject {
   // Only while browsing with at least one tick: the ticked paths that the
   // current report lists, each with its expected identity.
   void prepareMove();
-  // Shows the path selected in the file manager.
-  void reveal(const std::string& path);
 
  signals:
   void phaseChanged();

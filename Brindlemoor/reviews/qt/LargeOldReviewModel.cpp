@@ -5,7 +5,6 @@
 #include "base/CleanerError.h"
 #include "base/SaturatingAdd.h"
 #include "fs/PathPolicy.h"
-#include "platform/FileManager.h"
 #include "reviews/LargeOldFinder.h"
 
 namespace bm {
@@ -124,10 +123,6 @@ void LargeOldReviewModel::prepareMove() {
   std::map<std::string, VaultReviewSession::Expected> ticked = session_.tickedWithExpected(expectedIdentities());
   if (ticked.empty()) return;
   emit moveRequested(std::move(ticked));
-}
-
-void LargeOldReviewModel::reveal(const std::string& path) {
-  FileManager::reveal({path});
 }
 
 }  // namespace bm

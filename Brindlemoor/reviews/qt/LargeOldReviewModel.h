@@ -60,7 +60,6 @@ class LargeOldReviewModel : public QObject {
 
   // Only while browsing with at least one tick.
   void prepareMove();
-  void reveal(const std::string& path);
 
  signals:
   void phaseChanged();

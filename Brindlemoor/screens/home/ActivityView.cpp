@@ -52,12 +52,12 @@ TrashPresence* ownPresence(WorkerPool* workers, QObject* parent) {
 
 }  // namespace
 
-ActivityView::Environment ActivityView::Environment::live(std::shared_ptr<const PathPolicy> paths, WorkCenter& center,
-                                                          WorkerPool& workers) {
+ActivityView::Environment ActivityView::Environment::live(std::shared_ptr<const PathPolicy> paths, Trash& trash,
+                                                          WorkCenter& center, WorkerPool& workers) {
   Environment env;
-  env.putBack = [paths, &center, &workers](ReclaimJournal& journal, const Uuid& entry,
-                                           const std::optional<std::string>& group, PutBackDone done) {
-    bm::putBack(journal, entry, group, std::move(done), center, Trash::forHome(paths->paths()), paths, workers);
+  env.putBack = [paths, &trash, &center, &workers](ReclaimJournal& journal, const Uuid& entry,
+                                                   const std::optional<std::string>& group, PutBackDone done) {
+    bm::putBack(journal, entry, group, std::move(done), center, trash, paths, workers);
   };
   env.workers = &workers;
   env.now = Date::now;

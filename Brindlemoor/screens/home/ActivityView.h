@@ -24,6 +24,7 @@ class BMVirtualRows;
 class PathPolicy;
 class PreferenceStore;
 class ReclaimJournal;
+class Trash;
 class TrashPresence;
 class WorkerPool;
 class WorkCenter;
@@ -55,9 +56,10 @@ class ActivityView : public QWidget {
     TrashPresence* presence = nullptr;
     WorkerPool* workers = nullptr;
 
-    // Put Back as a job of `center` on `workers`, out of the system Trash,
-    // the home Trash's files/; Put Back judges destinations by `paths`.
-    static Environment live(std::shared_ptr<const PathPolicy> paths, WorkCenter& center, WorkerPool& workers);
+    // Put Back as a job of `center` on `workers`, out of the home's `trash`
+    // (its files/ shown); Put Back judges destinations by `paths`.
+    static Environment live(std::shared_ptr<const PathPolicy> paths, Trash& trash, WorkCenter& center,
+                            WorkerPool& workers);
   };
 
   ActivityView(ReclaimJournal& journal, ActivitySources& sources, PreferenceStore& preferences, QWidget* chart,

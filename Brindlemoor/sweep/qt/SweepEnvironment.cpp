@@ -10,7 +10,7 @@ namespace bm {
 
 SweepModel::Environment SweepModel::Environment::live(std::shared_ptr<const PathPolicy> paths,
                                                       const AppServices& services) {
-  const AppsEnvironment apps = liveAppsEnvironment(paths);
+  const AppsEnvironment apps = liveAppsEnvironment(paths, services.trash);
   return live(std::move(paths), apps, services);
 }
 
@@ -21,10 +21,10 @@ SweepModel::Environment SweepModel::Environment::live(std::shared_ptr<const Path
   apps.journal = &services.journal;
   Environment env;
   env.paths = paths;
-  env.makeCleaningService = defaultCleaningServiceFactory(paths);
+  env.makeCleaningService = defaultCleaningServiceFactory(paths, services.trash);
   env.installers = std::make_shared<InstallerSweepSource>(std::make_shared<InstallerService>(apps));
   env.leftovers = std::make_shared<LeftoverSweepSource>(apps);
-  env.trash = &Trash::forHome(paths->paths());
+  env.trash = &services.trash;
   env.journal = &services.journal;
   env.defaults = &services.preferences;
   env.workCenter = &services.workCenter;

@@ -110,7 +110,9 @@ WorthALookModel::WorthALookModel(Environment env, QObject* parent)
       protectionRun_(this, *env_.workers) {
   worthService(env_.journal, "journal");
   if (env_.home.empty()) env_.home = env_.paths->home();
-  if (!env_.vault) env_.vault = std::make_shared<VaultService>(VaultService::makeDefault(env_.paths));
+  if (!env_.vault)
+    env_.vault =
+        std::make_shared<VaultService>(VaultService::makeDefault(env_.paths, worthService(env_.trash, "Trash")));
   duplicates_.setScope({env_.home, env_.home});
   snapshots_.timeshiftProbe = env_.finders.timeshift;
 

@@ -26,6 +26,7 @@ class PathPolicy;
 
 class ReclaimJournal;
 class WorkCenter;
+class Trash;
 class WorkerPool;
 
 // The three reviews of Worth a look: large old files and exact duplicates
@@ -45,6 +46,7 @@ class WorthALookModel : public QObject {
     WorkCenter* workCenter = nullptr;   // required
     ReclaimJournal* journal = nullptr;  // required: where the moves are written
     WorkerPool* workers = nullptr;      // required: where the reviews and moves run
+    Trash* trash = nullptr;             // the home's, for the vault made when none is given
     // The home folder and its rules: what the reviews shield, and the
     // vault's when none is given.
     std::shared_ptr<const PathPolicy> paths;

@@ -80,7 +80,7 @@ TEST_F(CleaningOnTheMainThreadTest, PageMeasuresCleansAndVerifiesWithNoMoveOnThe
 
 TEST_F(CleaningOnTheMainThreadTest, DefaultServiceMeasuresTheHome) {
   file(".cache/pip/p", 8192);
-  auto service = defaultCleaningServiceFactory(homePolicy)();
+  auto service = defaultCleaningServiceFactory(homePolicy, *trash)();
   auto measured = std::async(std::launch::async, [&] {
     Target pip;
     pip.id = "pip";

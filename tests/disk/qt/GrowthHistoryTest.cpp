@@ -14,6 +14,7 @@
 #include "jobs/qt/WorkerPool.h"
 #include "platform/DateText.h"
 #include "support/HostileFiles.h"
+#include "support/Locale.h"
 #include "support/SignalCounter.h"
 #include "support/TempTree.h"
 #include "support/WaitUntil.h"
@@ -395,7 +396,7 @@ TEST_F(GrowthHistoryTest, TheCurrentReadingIsTheNewestWhileTheLatestMovesOnlyByT
 }
 
 TEST_F(GrowthHistoryTest, TheReadingsAgeFollowsTheClock) {
-  dateText::setLocaleForTesting("en_US", "UTC");
+  test::setLocale("en_US", "UTC");
   GrowthHistory history(path, world.environment());
   EXPECT_EQ(history.readingAge(), "");
   SignalCounter age(&history, &GrowthHistory::readingAgeChanged);

@@ -47,14 +47,15 @@ TEST(DBusFileManagerTest, ShowsItemsByTheirExactBytes) {
   ASSERT_TRUE(serviceBus.registerObject(QStringLiteral("/org/freedesktop/FileManager1"), &service,
                                         QDBusConnection::ExportAllSlots));
   ASSERT_TRUE(serviceBus.registerService(QStringLiteral("org.freedesktop.FileManager1")));
-  installDBusFileManagerRevealer(QDBusConnection::connectToBus(privateBus.address, QStringLiteral("bm-files")));
+  FileManager files;
+  installDBusFileManagerRevealer(files, QDBusConnection::connectToBus(privateBus.address, QStringLiteral("bm-files")));
 
   const std::vector<std::string> paths{"/home/u/caf\xC3\xA9 #1", "/home/u/bad\xFF\xFE name%"};
-  EXPECT_EQ(FileManager::reveal(paths), std::nullopt);
+  EXPECT_EQ(files.reveal(paths), std::nullopt);
   EXPECT_EQ(service.shown().join(' ').toStdString(),
             "file:///home/u/caf%C3%A9%20%231 file:///home/u/bad%FF%FE%20name%25");
 
-  FileManager::setRevealer({});
+  files.setRevealer({});
   serviceThread.quit();
   serviceThread.wait();
   QDBusConnection::disconnectFromBus(QStringLiteral("bm-files-service"));

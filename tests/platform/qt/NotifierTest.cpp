@@ -40,7 +40,8 @@ class FakeNotifications : public QObject {
 };
 
 TEST(NotifierTest, DropsEverythingUntilTheAppInstallsOne) {
-  Notifier& notifier = Notifier::current();
+  NotifierSlot slot;
+  Notifier& notifier = slot.current();
   EXPECT_FALSE(notifier.available());
   notifier.post({"work-1", "Done", "Sweep finished", "", {}});
   notifier.setResponseHandler([](const std::string&, const std::string&) {});
@@ -51,10 +52,11 @@ TEST(NotifierTest, IsUnavailableWithoutABus) {
   auto notifier = std::make_shared<DBusNotifier>(bus);
   EXPECT_FALSE(notifier->available());
   notifier->post({"work-1", "Done", "", "", {}});
-  Notifier::setCurrent(notifier);
-  EXPECT_EQ(&Notifier::current(), notifier.get());
-  Notifier::setCurrent(nullptr);
-  EXPECT_FALSE(Notifier::current().available());
+  NotifierSlot slot;
+  slot.install(notifier);
+  EXPECT_EQ(&slot.current(), notifier.get());
+  slot.install(nullptr);
+  EXPECT_FALSE(slot.current().available());
   QDBusConnection::disconnectFromBus(QStringLiteral("bm-none"));
 }
 

@@ -196,7 +196,7 @@ inline std::shared_ptr<VaultService> fixtureVault() {
       [](const VaultPlanItem& item, const std::string& nonce, const VaultMeterRef& meter) {
         fixturePolicy().revalidate(item, nonce, meter);
       },
-      &Trash::forHome(fixtureHomePaths()->paths()));
+      &fixtureTrash());
 }
 
 // A model over fake finders and the real vault of the fixture home, with a

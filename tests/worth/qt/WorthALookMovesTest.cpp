@@ -99,8 +99,8 @@ TEST_F(WorthALookMovesTest, TickedLargeOldFilesMoveAndComeBack) {
   EXPECT_EQ(entry.items[0].originalPath, old);
   bool back = false;
   putBack(
-      h.journal, entry.id, std::nullopt, [&](const PutBackSummary&) { back = true; }, h.center,
-      Trash::forHome(test::fixtureHomePaths()->paths()), test::fixtureHomePaths(), h.workers);
+      h.journal, entry.id, std::nullopt, [&](const PutBackSummary&) { back = true; }, h.center, test::fixtureTrash(),
+      test::fixtureHomePaths(), h.workers);
   ASSERT_TRUE(waitUntil([&] { return back; }));
   EXPECT_TRUE(exists(old));
   // The report follows the journal: what came back is listed again.

@@ -1,4 +1,4 @@
-#include "kit/BMWindowReader.h"
+#include "support/WindowReader.h"
 
 #include <QEvent>
 

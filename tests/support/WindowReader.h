@@ -6,7 +6,7 @@
 
 namespace bm {
 
-// Hands the window that hosts it to a closure each time it comes to sit in a
+// Test support: hands the window that hosts it to a closure each time it comes to sit in a
 // window (first shown, moved into another window, or back into one). Leaving
 // a window calls nothing; repeats are not filtered beyond that.
 class BMWindowReader : public QWidget {
