@@ -26,6 +26,7 @@
 #include "BenchTiming.h"
 #include "fs/PathPolicy.h"
 #include "platform/FreedesktopTrash.h"
+#include "vault/PutBackReason.h"
 #include "vault/TrashRestore.h"
 
 namespace {
@@ -93,7 +94,7 @@ double putBack(const Moved& moved, const std::string& home) {
   const double seconds = secondsSince(start);
   if (result.restoredIDs.size() != moved.items.size())
     std::printf("  put back %zu of %zu (%s)\n", result.restoredIDs.size(), moved.items.size(),
-                result.reasons.empty() ? "" : result.reasons.front().c_str());
+                result.reasons.empty() ? "" : bm::logText(result.reasons.front()).c_str());
   return seconds;
 }
 

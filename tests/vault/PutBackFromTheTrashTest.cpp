@@ -77,7 +77,7 @@ TEST_F(PutBackFromTheTrash, NeverOverwritesAndKeepsTheInformation) {
   tree.file("home/report.txt", "new");
   const TrashRestoreResult result = TrashRestore::restoreItems({item}, trash, policy);
   EXPECT_TRUE(result.restoredIDs.empty());
-  EXPECT_EQ(result.reasons, std::vector<std::string>{"an item with that name is already there"});
+  EXPECT_EQ(result.reasons, std::vector<PutBackReason>{PutBackReason::Kind::nameTaken});
   EXPECT_EQ(test::readFile(original), "new");
   EXPECT_EQ(test::readFile(item.trashPath), "old");
   EXPECT_EQ(trash.list().size(), 1u);
