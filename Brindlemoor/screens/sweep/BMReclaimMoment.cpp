@@ -309,7 +309,7 @@ void BMReclaimMoment::refresh() {
     if (entry) {
       bytes = 0;
       for (const TrashedItem& item : entry->items)
-        if (item.inTrash() && item.group == tile.reclaimLabel()) bytes = saturatingAdd(bytes, item.bytes);
+        if (item.inTrash() && item.group == tile.journalGroup()) bytes = saturatingAdd(bytes, item.bytes);
       if (bytes == 0) continue;
     }
     texts.emplace_back(qs(tile.title()), qs(formatByteCount(bytes)));
