@@ -40,7 +40,7 @@ class RemovalRun {
   }
 
   CleanResult soFar() const {
-    return CleanResult{bytes_, files_, errors_, std::nullopt, elapsedMilliseconds(start_), bytes_, {}};
+    return CleanResult{bytes_, files_, errors_, std::nullopt, elapsedMilliseconds(start_), bytes_, {}, {}};
   }
 
  private:

@@ -1,6 +1,8 @@
 #include "cleanup/CleaningService.h"
 
 #include <chrono>
+#include <map>
+#include <mutex>
 #include <stdexcept>
 
 #include "base/Cancellation.h"
@@ -112,6 +114,8 @@ CleanResult CleaningService::clean(const std::vector<Target>& targets, const Jou
 
   // Each item is checked once more right before its batch moves: still in
   // scope, still the same object.
+  std::mutex scopeMutex;
+  std::map<std::string, ScopeRefusal> scopeRefusals;
   TrashMover::Request move;
   move.items.reserve(plan.paths.size());
   for (const CleanPath& item : plan.paths) {
@@ -121,9 +125,15 @@ CleanResult CleaningService::clean(const std::vector<Target>& targets, const Jou
     moving.physicalBytes = item.physicalBytes;
     moving.freeableBytes = item.freeableBytes;
     moving.targetID = item.targetID;
-    moving.check = [this, &item]() -> std::optional<MoveRefusal> {
+    moving.check = [this, &item, &scopeMutex, &scopeRefusals]() -> std::optional<MoveRefusal> {
       try {
         engine_.checkScope(item.url);
+      } catch (const ScopeRefusedError& refusal) {
+        {
+          const std::lock_guard lock(scopeMutex);
+          scopeRefusals.insert_or_assign(item.url, refusal.refusal());
+        }
+        return MoveRefusal{MoveItemKind::refused, std::nullopt, refusal.what()};
       } catch (const std::exception& refusal) {
         return MoveRefusal{MoveItemKind::refused, std::nullopt, refusal.what()};
       }
@@ -135,7 +145,8 @@ CleanResult CleaningService::clean(const std::vector<Target>& targets, const Jou
   }
   if (stop.stop_requested()) throw CleaningError::cancelled();
   std::vector<CleanError> errors = plan.errors;
-  if (move.items.empty()) return CleanResult{0, 0, std::move(errors), std::nullopt, elapsedMilliseconds(start), 0, {}};
+  if (move.items.empty())
+    return CleanResult{0, 0, std::move(errors), std::nullopt, elapsedMilliseconds(start), 0, {}, {}};
 
   move.trash = trash_;
   if (journal) {
@@ -156,8 +167,8 @@ CleanResult CleaningService::clean(const std::vector<Target>& targets, const Jou
   uint64_t freeableBytes = record.freeableBytes;
   if (moved == plan.paths.size()) freeableBytes = std::max(plan.plannedFreeableBytes, freeableBytes);
   freeableBytes = std::min(freeableBytes, record.movedBytes);
-  return CleanResult{record.movedBytes, moved, std::move(errors), std::nullopt, elapsedMilliseconds(start),
-                     freeableBytes,     record};
+  return CleanResult{record.movedBytes, moved,  std::move(errors),       std::nullopt, elapsedMilliseconds(start),
+                     freeableBytes,     record, std::move(scopeRefusals)};
 }
 
 CleaningService::Engine liveCleaningEngine(std::shared_ptr<const PathPolicy> paths) {

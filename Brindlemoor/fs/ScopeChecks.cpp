@@ -137,13 +137,26 @@ bool containsRun(const std::vector<std::string_view>& haystack, const std::vecto
   return false;
 }
 
+const char* logText(ScopeRefusal::Kind kind) {
+  switch (kind) {
+    case ScopeRefusal::Kind::protectedOrOutOfHome:
+      return "Protected or out-of-home path: ";
+    case ScopeRefusal::Kind::notACache:
+      return "Path is not a recognized cache: ";
+  }
+  return "";
+}
+
 }  // namespace
+
+ScopeRefusedError::ScopeRefusedError(ScopeRefusal refusal)
+    : CleanerError(CleanerError::safetyViolation(logText(refusal.kind) + refusal.path)), refusal_(std::move(refusal)) {}
 
 std::string checkProtectedOrOutOfHome(const PathPolicy& policy, const std::string& path) {
   std::string p = policy.normalizeUserPath(path);
   const std::string& home = policy.home();
   if (p == home || !pathIsWithin(p, home) || policy.isProtectedPath(p, true) || policy.isTrashFolderOrAncestor(p))
-    throw CleanerError::safetyViolation("Protected or out-of-home path: " + p);
+    throw ScopeRefusedError({ScopeRefusal::Kind::protectedOrOutOfHome, p});
   CoreFileSystem::refuseSymlink(p);
   return p;
 }
@@ -161,7 +174,7 @@ void classifyPathScope(const PathPolicy& policy, const std::string& path) {
   }
   for (std::string_view location : kKnownCacheLocations)
     if (containsRun(pieces, pathComponents(location))) return;
-  throw CleanerError::safetyViolation("Path is not a recognized cache: " + p);
+  throw ScopeRefusedError({ScopeRefusal::Kind::notACache, p});
 }
 
 void validateAppDataPath(const PathPolicy& policy, const std::string& path) {

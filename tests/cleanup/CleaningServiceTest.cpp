@@ -9,6 +9,7 @@
 #include "base/ProgressCallback.h"
 #include "cleanup/CleaningError.h"
 #include "cleanup/CleaningService.h"
+#include "fs/ScopeChecks.h"
 #include "platform/FileStatus.h"
 #include "support/ScriptedTrash.h"
 #include "support/TempTree.h"
@@ -76,7 +77,7 @@ TEST(CleaningServiceTest, RecheckKeepsReplacedVanishedAndOutOfScopeItems) {
   ASSERT_EQ(::rename(newObject.c_str(), replaced.c_str()), 0);
   ::unlink(vanished.c_str());
   f.checkScope = [&](const std::string& p) {
-    if (p == refused) throw CleanerError::safetyViolation("Path is not a recognized cache: " + p);
+    if (p == refused) throw ScopeRefusedError({ScopeRefusal::Kind::notACache, p});
   };
   CleaningService service = f.make();
   const CleanResult result = cleanWith(service);
@@ -91,6 +92,8 @@ TEST(CleaningServiceTest, RecheckKeepsReplacedVanishedAndOutOfScopeItems) {
   EXPECT_EQ(kept, (std::vector<std::string>{refused, replaced, vanished}));
   EXPECT_EQ(result.record.find(refused)->failure,
             (MoveFailure{MoveFailure::Step::checkThrew, {}, "Path is not a recognized cache: " + refused}));
+  EXPECT_EQ(result.scopeRefusals,
+            (std::map<std::string, ScopeRefusal>{{refused, {ScopeRefusal::Kind::notACache, refused}}}));
   EXPECT_EQ(result.record.find(replaced)->kind, MoveItemKind::changed);
   EXPECT_EQ(result.record.find(vanished)->kind, MoveItemKind::changed);
 }

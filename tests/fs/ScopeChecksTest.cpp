@@ -58,6 +58,33 @@ TEST_F(ScopeChecksTest, CheckProtectedOrOutOfHome) {
   EXPECT_EQ(thrownBy([&] { checkProtectedOrOutOfHome(policy(), "x"); }).kind(), CleanerError::Kind::InvalidPath);
 }
 
+// The refusal carries its kind and the judged path for the screens to word;
+// its message stays the log's text.
+TEST_F(ScopeChecksTest, ClassifyPathScopeRefusalIsARecord) {
+  const struct {
+    std::string path;
+    ScopeRefusal refusal;
+    std::string message;
+  } cases[] = {
+      {home + "/Documents/x",
+       {ScopeRefusal::Kind::protectedOrOutOfHome, home + "/Documents/x"},
+       "Protected or out-of-home path: " + home + "/Documents/x"},
+      {"~/Projects/App",
+       {ScopeRefusal::Kind::notACache, home + "/Projects/App"},
+       "Path is not a recognized cache: " + home + "/Projects/App"},
+  };
+  for (const auto& c : cases) {
+    try {
+      classifyPathScope(policy(), c.path);
+      ADD_FAILURE() << c.path << " was accepted";
+    } catch (const ScopeRefusedError& e) {
+      EXPECT_EQ(e.refusal(), c.refusal) << c.path;
+      EXPECT_EQ(e.message(), c.message);
+      EXPECT_EQ(e.kind(), CleanerError::Kind::SafetyViolation);
+    }
+  }
+}
+
 TEST_F(ScopeChecksTest, ClassifyPathScope) {
   struct Case {
     std::string relative;

@@ -58,5 +58,25 @@ TEST(CleanWordsTest, EachProblemOfACleanIsOneLine) {
   }
 }
 
+// A scope check's refusal is worded from its record, whatever the log said.
+TEST(CleanWordsTest, AScopeRefusalIsWordedFromItsRecord) {
+  const struct {
+    ScopeRefusal::Kind kind;
+    std::string line;
+  } cases[] = {
+      {ScopeRefusal::Kind::protectedOrOutOfHome, "Protected or out-of-home path: /home/ann/Documents"},
+      {ScopeRefusal::Kind::notACache, "Path is not a recognized cache: /home/ann/Documents"},
+  };
+  for (const auto& c : cases) {
+    const std::string path = "/home/ann/Documents";
+    CleanResult result;
+    const MoveFailure failure{MoveFailure::Step::checkThrew, {}, "for the log"};
+    result.record.items.push_back(stayed(path, MoveItemKind::refused, failure));
+    result.record.problems.push_back(MoveProblem{path, failure});
+    result.scopeRefusals[path] = ScopeRefusal{c.kind, path};
+    EXPECT_EQ(cleanProblemLines(result, "/home/ann"), QStringList{QString::fromStdString(c.line)});
+  }
+}
+
 }  // namespace
 }  // namespace bm
