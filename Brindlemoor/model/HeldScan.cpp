@@ -22,7 +22,7 @@ ScanModel::ScanFolder heldScan(std::vector<ProgressEvent> reports) {
 }
 
 void endAtTimeLimit(SpaceScanResult& result) {
-  const ScanWarning limit = ScanWarning::timeLimit(SpaceTreeScanner::timeLimitWarning);
+  const ScanWarning limit = ScanWarning::timeLimit();
   result.openScan.warnings.push_back(limit);
   result.tree.warnings.push_back(limit);
   result.tree.isTruncated = true;

@@ -14,7 +14,6 @@
 namespace bm {
 namespace {
 
-const char* const kTimeLimitWarning = "Scan stopped at the time limit \u2014 showing the biggest items found so far.";
 constexpr int kMostWorkers = 8;
 
 }  // namespace
@@ -31,7 +30,7 @@ OpenScanResult OpenWorldScanner::scan(const std::vector<std::string>& roots) con
   for (const std::string& root : roots) {
     if (isCancelled()) throw CleanerError::operationCancelled();
     if (clock() >= deadline) {
-      accumulated.warnings.push_back(ScanWarning::timeLimit(kTimeLimitWarning));
+      accumulated.warnings.push_back(ScanWarning::timeLimit());
       break;
     }
     std::string path;
@@ -108,7 +107,7 @@ ScanPartial OpenWorldScanner::runParallel(const std::vector<WorkItem>& items, co
       if (!task) break;
       walkTask(std::move(*task), partial, state);
     }
-    if (state.timeLimitHit) partial.warnings.push_back(ScanWarning::timeLimit(kTimeLimitWarning));
+    if (state.timeLimitHit) partial.warnings.push_back(ScanWarning::timeLimit());
     std::lock_guard<std::mutex> guard(resultsLock);
     finished.push_back(std::move(partial));
   };

@@ -1,30 +1,30 @@
 #include "scan/ScanWarning.h"
 
-#include <unordered_set>
+#include <set>
 
 namespace bm {
 
 ScanWarning ScanWarning::cannotRead(const std::string& path, const std::string& reason) {
-  return {Kind::unreadable, path, "Cannot read " + path + ": " + reason};
+  return {Kind::unreadable, path, reason, 0};
 }
 
 ScanWarning ScanWarning::otherDisk(const std::string& path) {
-  return {Kind::otherDisk, path, "Scan didn't enter " + path + ": another disk is mounted there"};
+  return {Kind::otherDisk, path, {}, 0};
 }
 
 ScanWarning ScanWarning::tooDeep(int levels) {
-  return {Kind::tooDeep, {}, "Scan skipped folders nested deeper than " + std::to_string(levels) + " levels"};
+  return {Kind::tooDeep, {}, {}, levels};
 }
 
-ScanWarning ScanWarning::timeLimit(const std::string& message) {
-  return {Kind::timeLimit, {}, message};
+ScanWarning ScanWarning::timeLimit() {
+  return {Kind::timeLimit, {}, {}, 0};
 }
 
 std::vector<ScanWarning> orderedUnique(const std::vector<ScanWarning>& list) {
   std::vector<ScanWarning> result;
-  std::unordered_set<std::string> seen;
+  std::set<ScanWarning> seen;
   for (const ScanWarning& entry : list)
-    if (seen.insert(entry.message).second) result.push_back(entry);
+    if (seen.insert(entry).second) result.push_back(entry);
   return result;
 }
 

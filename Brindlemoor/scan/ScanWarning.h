@@ -1,12 +1,13 @@
 #pragma once
 
+#include <compare>
 #include <string>
 #include <vector>
 
 namespace bm {
 
-// Something a home walk could not measure, as data: the model acts on the
-// kind and the path, and shows the message as it is.
+// Something a home walk could not measure, as a record: the model acts on
+// the kind and the path; whoever shows one words it.
 struct ScanWarning {
   enum class Kind {
     unreadable,  // a folder or item that could not be opened or read
@@ -15,21 +16,20 @@ struct ScanWarning {
     timeLimit,   // the walk stopped at its time limit
   };
   Kind kind = Kind::unreadable;
-  std::string path;     // the place it concerns; empty when none
-  std::string message;  // the text shown to the user
+  std::string path;    // the place it concerns; empty when none
+  std::string reason;  // unreadable: the system's text for the failure
+  int levels = 0;      // tooDeep: the depth the walk did not go past
 
   bool operator==(const ScanWarning&) const = default;
+  auto operator<=>(const ScanWarning&) const = default;
 
-  // "Cannot read <path>: <reason>".
   static ScanWarning cannotRead(const std::string& path, const std::string& reason);
-  // "Scan didn't enter <path>: another disk is mounted there".
   static ScanWarning otherDisk(const std::string& path);
-  // "Scan skipped folders nested deeper than <levels> levels".
   static ScanWarning tooDeep(int levels);
-  static ScanWarning timeLimit(const std::string& message);
+  static ScanWarning timeLimit();
 };
 
-// The warnings without repeats of a message, each where it first appeared.
+// The warnings without repeats (equal records), each where it first appeared.
 std::vector<ScanWarning> orderedUnique(const std::vector<ScanWarning>& list);
 
 }  // namespace bm

@@ -659,7 +659,7 @@ SpaceTreeScanner::Drained SpaceTreeScanner::runParallel(const std::vector<WorkIt
       if (!task) break;
       SpaceScanWalk(*this, partial, state).walkTask(std::move(*task));
     }
-    if (state.timedOut) partial.warnings.push_back(ScanWarning::timeLimit(timeLimitWarning));
+    if (state.timedOut) partial.warnings.push_back(ScanWarning::timeLimit());
     std::lock_guard guard(resultsLock);
     partials.push_back(std::move(partial));
     drained.results.merge(mine);

@@ -117,9 +117,6 @@ struct SpaceTreeScanner {
     std::string scratchPath;
   };
 
-  static constexpr const char* timeLimitWarning =
-      "Scan stopped at the time limit \u2014 showing the biggest items found so far.";
-
   DistributionMode distribution = DistributionMode::direct;
   SpaceScanOptions options = SpaceScanOptions::standard();
   std::shared_ptr<ProgressCallback> callback;

@@ -82,25 +82,24 @@ TEST(ScanRulesTest, ScanWarnings) {
     std::optional<std::string> skipped;
   };
   for (const Case& c : std::vector<Case>{
-           {ScanWarning::timeLimit("Scan stopped at the time limit — showing the biggest items found so far."), true,
-            std::nullopt},
+           {ScanWarning::timeLimit(), true, std::nullopt},
            {ScanWarning::otherDisk("/home/ann/mnt"), false, std::nullopt},
            {ScanWarning::tooDeep(256), false, std::nullopt},
            {ScanWarning::cannotRead("/home/ann/.thunderbird", "Operation not permitted"), false,
             "/home/ann/.thunderbird"},
            {ScanWarning::cannotRead("/home/ann/a: b", "c"), false, "/home/ann/a: b"},
-           {ScanWarning{ScanWarning::Kind::unreadable, {}, "Something went wrong"}, false, std::nullopt},
+           {ScanWarning::cannotRead({}, "Something went wrong"), false, std::nullopt},
        }) {
     ScanWarningEffect effect = scanWarningEffect(c.warning);
-    EXPECT_EQ(effect.truncated, c.truncated) << c.warning.message;
-    EXPECT_EQ(effect.skipped, c.skipped) << c.warning.message;
+    EXPECT_EQ(effect.truncated, c.truncated) << c.warning.path;
+    EXPECT_EQ(effect.skipped, c.skipped) << c.warning.path;
   }
-  // The texts users see.
-  EXPECT_EQ(ScanWarning::otherDisk("/home/ann/mnt").message,
-            "Scan didn't enter /home/ann/mnt: another disk is mounted there");
-  EXPECT_EQ(ScanWarning::tooDeep(256).message, "Scan skipped folders nested deeper than 256 levels");
-  EXPECT_EQ(ScanWarning::cannotRead("/home/ann/x", "Permission denied").message,
-            "Cannot read /home/ann/x: Permission denied");
+  // What each record keeps for whoever words it.
+  EXPECT_EQ(ScanWarning::otherDisk("/home/ann/mnt"),
+            (ScanWarning{ScanWarning::Kind::otherDisk, "/home/ann/mnt", {}, 0}));
+  EXPECT_EQ(ScanWarning::tooDeep(256), (ScanWarning{ScanWarning::Kind::tooDeep, {}, {}, 256}));
+  EXPECT_EQ(ScanWarning::cannotRead("/home/ann/x", "Permission denied"),
+            (ScanWarning{ScanWarning::Kind::unreadable, "/home/ann/x", "Permission denied", 0}));
 }
 
 }  // namespace

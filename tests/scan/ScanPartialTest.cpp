@@ -83,9 +83,20 @@ TEST(ScanPartialTest, OrderedUniqueKeepsFirstOccurrences) {
   EXPECT_EQ(orderedUnique(Texts{"a", "b", "a"}), (Texts{"a", "b"}));
   EXPECT_EQ(orderedUnique(Texts{"c", "a", "c", "b", "a"}), (Texts{"c", "a", "b"}));
   EXPECT_TRUE(orderedUnique(Texts{}).empty());
-  // Warnings: one per text, where it first came.
+  // Warnings: one per equal record, where it first came.
   const ScanWarning a = ScanWarning::cannotRead("/a", "x"), b = ScanWarning::otherDisk("/b");
-  EXPECT_EQ(orderedUnique(std::vector<ScanWarning>{a, b, a}), (std::vector<ScanWarning>{a, b}));
+  EXPECT_EQ(orderedUnique(std::vector<ScanWarning>{a, b, a, ScanWarning::cannotRead("/a", "x")}),
+            (std::vector<ScanWarning>{a, b}));
+  EXPECT_EQ(orderedUnique(std::vector<ScanWarning>{ScanWarning::timeLimit(), ScanWarning::timeLimit()}),
+            std::vector<ScanWarning>{ScanWarning::timeLimit()});
+  // Two places whose sentences would read alike stay two warnings.
+  const ScanWarning colonInPath = ScanWarning::cannotRead("/a: b", "c");
+  const ScanWarning colonInReason = ScanWarning::cannotRead("/a", "b: c");
+  EXPECT_EQ(orderedUnique(std::vector<ScanWarning>{colonInPath, colonInReason}),
+            (std::vector<ScanWarning>{colonInPath, colonInReason}));
+  // The same place with another reason, or another depth, is another warning.
+  EXPECT_EQ(orderedUnique(std::vector<ScanWarning>{a, ScanWarning::cannotRead("/a", "y")}).size(), 2u);
+  EXPECT_EQ(orderedUnique(std::vector<ScanWarning>{ScanWarning::tooDeep(1), ScanWarning::tooDeep(2)}).size(), 2u);
 }
 
 }  // namespace

@@ -64,9 +64,25 @@ struct RecordingCallback : OwnStop, ProgressCallback {
 };
 
 // The texts of `warnings`, in order.
+// A warning in the sentence its kind stands for, so the walks' tests read
+// as what a person would be told.
+inline std::string sentenceOf(const ScanWarning& warning) {
+  switch (warning.kind) {
+    case ScanWarning::Kind::unreadable:
+      return "Cannot read " + warning.path + ": " + warning.reason;
+    case ScanWarning::Kind::otherDisk:
+      return "Scan didn't enter " + warning.path + ": another disk is mounted there";
+    case ScanWarning::Kind::tooDeep:
+      return "Scan skipped folders nested deeper than " + std::to_string(warning.levels) + " levels";
+    case ScanWarning::Kind::timeLimit:
+      return "Scan stopped at the time limit \u2014 showing the biggest items found so far.";
+  }
+  return {};
+}
+
 inline std::vector<std::string> messagesOf(const std::vector<ScanWarning>& warnings) {
   std::vector<std::string> messages;
-  for (const ScanWarning& warning : warnings) messages.push_back(warning.message);
+  for (const ScanWarning& warning : warnings) messages.push_back(sentenceOf(warning));
   return messages;
 }
 

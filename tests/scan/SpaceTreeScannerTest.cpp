@@ -251,7 +251,7 @@ TEST_F(FixtureHome, ADeadlineAfterTheFirstItemTruncates) {
   SpaceScanResult result = scanner.scan(home);
 
   EXPECT_TRUE(result.tree.isTruncated);
-  EXPECT_EQ(test::messagesOf(result.tree.warnings), std::vector<std::string>{SpaceTreeScanner::timeLimitWarning});
+  EXPECT_EQ(result.tree.warnings, std::vector<ScanWarning>{ScanWarning::timeLimit()});
   EXPECT_FALSE(result.tree.root.isComplete);
   // Only the first item (a top-level file) was measured.
   EXPECT_TRUE(result.tree.root.bytes == P("a.bin") || result.tree.root.bytes == P("tiny.txt"));
@@ -263,7 +263,7 @@ TEST_F(FixtureHome, BudgetZeroStopsEveryWorkerAtItsFirstItem) {
   scanner.budget = 0;
   SpaceScanResult result = scanner.scan(home);
   EXPECT_TRUE(result.tree.isTruncated);
-  EXPECT_EQ(test::messagesOf(result.tree.warnings), std::vector<std::string>{SpaceTreeScanner::timeLimitWarning});
+  EXPECT_EQ(result.tree.warnings, std::vector<ScanWarning>{ScanWarning::timeLimit()});
   EXPECT_TRUE(result.tree.root.children.empty());
   EXPECT_FALSE(result.tree.root.isComplete);
   EXPECT_EQ(result.tree.root.otherCount, 5u);
