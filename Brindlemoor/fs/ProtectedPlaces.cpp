@@ -35,6 +35,7 @@ const std::vector<ProtectedPlace>& protectedPlaces() {
   // the core walks them; nothing else takes anything from them.
   constexpr unsigned kProfileWithCaches = vault | duplicatesExclusion | assistantHidden;
   constexpr unsigned kAppData = vault | appData | whole;
+  constexpr unsigned kAppsFolder = whole | leftoverRoot;
   static const std::vector<ProtectedPlace> table = {
       {"Documents", kKeptFirst, "DOCUMENTS"},
       {"Desktop", kKeptFirst, "DESKTOP"},
@@ -46,9 +47,9 @@ const std::vector<ProtectedPlace>& protectedPlaces() {
       {".ssh", kSecretStore},
       {".gnupg", kSecretStore},
       {".aws", kSecretStore},
-      {".config", kAppData},
+      {".config", kAppData | leftoverRoot},
       {".config/git", static_cast<unsigned>(core)},
-      {".local/share", kAppData},
+      {".local/share", kAppData | leftoverRoot},
       // The same folders of a snap (each revision, "common" too) and of a
       // Flatpak.
       {"snap/*/*/.config", kAppData},
@@ -104,7 +105,8 @@ const std::vector<ProtectedPlace>& protectedPlaces() {
       // leftover.
       {".config/dconf", kPersonal},
       {".local/share/gnome-shell", kPersonal},
-      {".config/autostart", vault | appData},
+      {".config/autostart", vault | appData | leftoverRoot},
+      {".local/share/applications", static_cast<unsigned>(leftoverRoot)},
       {".config/kdeglobals", kPersonal},
       {".config/kwinrc", kPersonal},
       {".config/kwinrulesrc", kPersonal},
@@ -129,12 +131,12 @@ const std::vector<ProtectedPlace>& protectedPlaces() {
       {".config/dolphinrc", kPersonal},
       {".config/konsolerc", kPersonal},
       // The folders the desktop and every app rely on being there.
-      {".cache", static_cast<unsigned>(whole)},
+      {".cache", kAppsFolder},
       {".local", static_cast<unsigned>(whole)},
-      {".local/state", static_cast<unsigned>(whole)},
+      {".local/state", kAppsFolder},
       {".var", static_cast<unsigned>(whole)},
-      {".var/app", static_cast<unsigned>(whole)},
-      {"snap", static_cast<unsigned>(whole)},
+      {".var/app", kAppsFolder},
+      {"snap", kAppsFolder},
   };
   return table;
 }

@@ -33,6 +33,9 @@ enum class PlaceUse : unsigned {
   // A secret store: a copy renamed beside it (its name, a separator and
   // anything after) is the store too.
   renamedToo = 1u << 9,
+  // A folder where Linux apps keep what they own: a removed app's leftover
+  // lies strictly below it, never the folder itself.
+  leftoverRoot = 1u << 10,
 };
 
 // One place below the home folder, as a desktop writes it, with its uses and,

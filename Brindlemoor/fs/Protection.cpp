@@ -164,7 +164,10 @@ Protection::Protection(const HomePaths& paths, const std::vector<std::string>& u
       else
         wholeFolders_.push_back(absolute);
     }
-    if (place.uses != bit(PlaceUse::whole))
+    rows_.push_back({foldedHomeSlash + folded(place.relative), absolute, wild ? foldedHomeEnd : std::string::npos,
+                     wild ? homeEnd : std::string::npos, &place});
+    // Rows that only name where apps keep their folders refuse nothing.
+    if ((place.uses & ~(bit(PlaceUse::whole) | bit(PlaceUse::leftoverRoot))) != 0)
       places_.push_back(
           {foldedHomeSlash + folded(place.relative), place.uses, wild ? foldedHomeEnd : std::string::npos});
   }
@@ -174,6 +177,31 @@ Protection::Protection(const HomePaths& paths, const std::vector<std::string>& u
   // A base folder moved elsewhere by its XDG variable stays whole there.
   for (const XdgBase& base : paths.xdg) wholeFolders_.push_back(base.folder);
   trashFolders_ = trashFoldersAndAncestors(home_, trash);
+}
+
+std::optional<Protection::Holding> Protection::placeHolding(std::string_view path, std::initializer_list<PlaceUse> with,
+                                                            std::initializer_list<PlaceUse> without) const {
+  unsigned required = 0;
+  unsigned excluded = 0;
+  for (PlaceUse use : with) required |= bit(use);
+  for (PlaceUse use : without) excluded |= bit(use);
+  const std::string foldedPath = folded(path);
+  // At or below `place` (with `exact`, the place itself), "*" components
+  // standing for any one name from `wildFrom` on.
+  auto holds = [](std::string_view text, std::string_view place, size_t wildFrom, bool exact) {
+    if (wildFrom == std::string::npos) return exact ? text == place : within(text, place);
+    return text.size() >= wildFrom && text.substr(0, wildFrom) == place.substr(0, wildFrom) &&
+           matchesComponents(text, place, wildFrom, exact);
+  };
+  std::optional<Holding> holding;
+  for (const Row& row : rows_) {
+    if ((row.place->uses & required) != required || (row.place->uses & excluded) != 0) continue;
+    if (!holds(foldedPath, row.folded, row.foldedWildFrom, false)) continue;
+    if (!holding) holding = Holding{row.place, false, false};
+    holding->itself = holding->itself || holds(foldedPath, row.folded, row.foldedWildFrom, true);
+    holding->sameText = holding->sameText || holds(path, row.exact, row.exactWildFrom, false);
+  }
+  return holding;
 }
 
 std::optional<ProtectionReason> Protection::judge(std::string_view path, ProtectionUse use) const {

@@ -1,10 +1,12 @@
 #pragma once
 
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "fs/ProtectedPlaces.h"
 #include "platform/HomePaths.h"
 
 namespace bm {
@@ -46,6 +48,17 @@ class Protection {
   bool allows(std::string_view path, ProtectionUse use) const { return !judge(path, use); }
   // The same for a path whose folded form the caller already holds.
   std::optional<ProtectionReason> judgeFolded(std::string_view path, std::string_view folded, ProtectionUse use) const;
+
+  // Which place of the table holds a path (lies at or below it), matched as
+  // the judge matches, among the places with every use of `with` and none of
+  // `without`; nothing when none does.
+  struct Holding {
+    const ProtectedPlace* place;  // the first such place in table order
+    bool itself;                  // the path is one of them
+    bool sameText;                // one of them holds it byte for byte too
+  };
+  std::optional<Holding> placeHolding(std::string_view path, std::initializer_list<PlaceUse> with,
+                                      std::initializer_list<PlaceUse> without = {}) const;
 
   // For walks that ask about every entry: whether a place the core refuses
   // lies strictly below `folder` (if none does, only names are left to test).
@@ -113,6 +126,15 @@ class Protection {
   std::vector<std::string> trashFolders_;  // exact
   std::vector<std::string> wholeFolders_;  // exact, the home first
   std::vector<WholePattern> wholePatterns_;
+  // Every row of the table, for placeHolding.
+  struct Row {
+    std::string folded;  // absolute
+    std::string exact;   // absolute, as the table writes it
+    size_t foldedWildFrom = std::string::npos;
+    size_t exactWildFrom = std::string::npos;
+    const ProtectedPlace* place;
+  };
+  std::vector<Row> rows_;
 };
 
 }  // namespace bm

@@ -1,5 +1,6 @@
 #include "fs/ScopeChecks.h"
 
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -7,6 +8,7 @@
 #include "fs/CoreFileSystem.h"
 #include "fs/PathPolicy.h"
 #include "fs/ProtectedPlaces.h"
+#include "fs/Protection.h"
 #include "platform/Unicode.h"
 
 namespace bm {
@@ -121,12 +123,6 @@ constexpr std::string_view kKnownCacheLocations[] = {
     "SODALanguagePacks",
 };
 
-constexpr const char* kAppDataLocations[] = {
-    // Where Linux apps keep what they own.
-    ".var/app", ".config", ".local/share", ".cache", ".local/state", ".config/autostart", ".local/share/applications",
-    "snap",
-};
-
 bool containsRun(const std::vector<std::string_view>& haystack, const std::vector<std::string_view>& run) {
   if (run.empty() || run.size() > haystack.size()) return false;
   for (size_t start = 0; start + run.size() <= haystack.size(); ++start) {
@@ -179,19 +175,18 @@ void classifyPathScope(const PathPolicy& policy, const std::string& path) {
 
 void validateAppDataPath(const PathPolicy& policy, const std::string& path) {
   std::string p = checkProtectedOrOutOfHome(policy, path);
-  const std::string& home = policy.home();
   const std::string refusal = "Not a specific app path under a folder where apps keep their data: " + p;
-  std::string lowered = lowercased(p);
-  for (const char* location : kAppDataLocations)
-    if (lowered == lowercased(home + "/" + location)) throw CleanerError::safetyViolation(refusal);
+  const Protection& judge = policy.protection();
+  const std::optional<Protection::Holding> held = judge.placeHolding(p, {PlaceUse::leftoverRoot});
+  if (held && held->itself) throw CleanerError::safetyViolation(refusal);
   // What the desktop and every app share there is never one app's own.
-  const std::string parent = lowered.substr(0, lowered.rfind('/'));
-  for (const char* location : kAppDataLocations)
-    if (parent == lowercased(home + "/" + location) &&
-        isSharedFolderName(foldedForComparison(p.substr(p.rfind('/') + 1))))
-      throw CleanerError::safetyViolation(refusal);
-  for (const char* location : kAppDataLocations)
-    if (pathIsWithin(p, home + "/" + location)) return;
+  const size_t slash = p.rfind('/');
+  const std::optional<Protection::Holding> parent =
+      judge.placeHolding(std::string_view(p).substr(0, slash), {PlaceUse::leftoverRoot});
+  if (parent && parent->itself && isSharedFolderName(foldedForComparison(p.substr(slash + 1))))
+    throw CleanerError::safetyViolation(refusal);
+  // The folder must be one where apps keep their data as the disk writes it.
+  if (held && held->sameText) return;
   throw CleanerError::safetyViolation(refusal);
 }
 

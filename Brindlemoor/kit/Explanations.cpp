@@ -45,14 +45,10 @@ bool isPrivateStore(std::string_view path, const HomeContext& context) {
     if (isSecretComponent(std::string_view(folded).substr(at, slash - at))) return true;
     at = slash + 1;
   }
-  for (const ProtectedPlace& place : protectedPlaces()) {
-    if (!place.has(PlaceUse::vault) || !place.has(PlaceUse::duplicatesExclusion) ||
-        !place.has(PlaceUse::assistantHidden) || place.has(PlaceUse::userFolder))
-      continue;
-    const std::string placeFolded = Protection::folded(place.relative);
-    if (folded == placeFolded || (folded.starts_with(placeFolded) && folded[placeFolded.size()] == '/')) return true;
-  }
-  return false;
+  using enum PlaceUse;
+  return context.paths->protection()
+      .placeHolding(path, {vault, duplicatesExclusion, assistantHidden}, {userFolder})
+      .has_value();
 }
 
 // Why a path the vault refuses stays, in the judge's words.
