@@ -269,24 +269,11 @@ int64_t JournalEntry::emptiedCount() const {
   return std::count_if(items.begin(), items.end(), [](const TrashedItem& item) { return item.emptied; });
 }
 
-JournalEntry::Locations JournalEntry::locations() const {
-  enum class State { back, emptied, inTrash };  // in rising precedence
-  std::map<std::string, State> states;
-  for (const TrashedItem& item : items) {
-    const State state = item.inTrash() ? State::inTrash : item.emptied ? State::emptied : State::back;
-    auto [it, added] = states.try_emplace(item.location(), state);
-    if (!added) it->second = std::max(it->second, state);
-  }
-  Locations counts;
-  for (const auto& [location, state] : states)
-    (state == State::inTrash ? counts.inTrash : state == State::emptied ? counts.emptied : counts.back) += 1;
+JournalEntry::Counts JournalEntry::counts() const {
+  Counts counts;
+  for (const TrashedItem& item : items)
+    (item.inTrash() ? counts.inTrash : item.emptied ? counts.emptied : counts.back) += 1;
   return counts;
-}
-
-int64_t locationCount(const std::vector<TrashedItem>& items) {
-  std::set<std::string> locations;
-  for (const TrashedItem& item : items) locations.insert(item.location());
-  return static_cast<int64_t>(locations.size());
 }
 
 std::vector<std::string> JournalEntry::groups() const {

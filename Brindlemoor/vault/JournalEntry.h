@@ -29,10 +29,6 @@ struct TrashedItem {
 
   // Still in the Trash, so Put Back may bring it home.
   bool inTrash() const { return !restored && !emptied; }
-  // The place it was moved as part of: a catalogue location counts once for
-  // every path it held, as the move counted it.
-  const std::string& location() const { return targetID ? *targetID : originalPath; }
-
   const std::string& id() const { return trashPath; }
   bool operator==(const TrashedItem&) const = default;
 };
@@ -54,25 +50,21 @@ struct JournalEntry {
   int64_t remainingCount() const;
   // Items the emptied Trash took.
   int64_t emptiedCount() const;
-  // The entry counted in locations, as its move counted them: a location is
-  // in the Trash while any of its paths is, emptied when the emptied Trash
-  // took any of the rest, and back when all of it came back.
-  struct Locations {
+  // The entry counted in items, each one entry that landed in the Trash, as
+  // the move counted them: in the Trash, back, or taken by the emptied Trash.
+  struct Counts {
     int64_t inTrash = 0;
     int64_t back = 0;
     int64_t emptied = 0;
     int64_t total() const { return inTrash + back + emptied; }
   };
-  Locations locations() const;
+  Counts counts() const;
   // Distinct groups in the order of their first item.
   std::vector<std::string> groups() const;
   uint64_t remainingBytesInGroup(const std::string& group) const;
 
   bool operator==(const JournalEntry&) const = default;
 };
-
-// How many distinct locations `items` name.
-int64_t locationCount(const std::vector<TrashedItem>& items);
 
 const char* toString(JournalEntry::Kind kind);
 std::optional<JournalEntry::Kind> parseJournalEntryKind(std::string_view text);

@@ -33,8 +33,7 @@ struct TrashRestoreResult {
 
 // What a Put Back of one entry (or one group of it) did.
 struct PutBackSummary {
-  // Locations, as the move counted them (a catalogue location once for all
-  // the paths it held); the path sets below name every path.
+  // Items, each one entry in the Trash, as the move counted them.
   int64_t restoredCount = 0;
   uint64_t restoredBytes = 0;
   std::set<std::string> restoredPaths;        // originalPath of each item moved back
@@ -42,7 +41,7 @@ struct PutBackSummary {
   std::vector<PutBackReason> skippedReasons;  // why each of them stayed, in the same order
   std::set<std::string> alreadyBackPaths;     // originalPath of each item that was back before the run
   uint64_t alreadyBackBytes = 0;
-  int64_t alreadyBackCount = 0;  // locations back before the run, none of it by this run
+  int64_t alreadyBackCount = 0;  // items back before the run
   bool operator==(const PutBackSummary&) const = default;
 };
 

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <future>
+#include <set>
 
 #include "base/ByteFormat.h"
 #include "cleanup/CleaningService.h"
@@ -177,10 +178,9 @@ TEST_F(FiguresAfterActionsTest, EveryPageFollowsMovesPutBacksAndTheEmptiedTrash)
   EXPECT_EQ(m().spaceTree()->root.bytes, scanned.root.bytes - pipBytes - buildBytes);
 }
 
-// A Sweep moves a cache location path by path; Put Back and Activity count
-// it once, as the selection did, while the Sweep's result counts the items
-// that landed in the Trash.
-TEST_F(FiguresAfterActionsTest, PutBackCountsLocationsAsTheMoveDid) {
+// A Sweep moves a cache location path by path; its result, Put Back and
+// Activity all count the items that landed in the Trash.
+TEST_F(FiguresAfterActionsTest, PutBackCountsTheTrashItemsAsTheMoveDid) {
   // Browser caches is one location of two browsers' folders, each its own
   // Trash item.
   h.file(".cache/google-chrome/Default/Cache/blob.bin", MiB);
@@ -197,24 +197,25 @@ TEST_F(FiguresAfterActionsTest, PutBackCountsLocationsAsTheMoveDid) {
   settle();
 
   const Uuid moved = sweep.journalEntryID().value_or(Uuid());
-  const int64_t locations = entry(moved).locations().inTrash;
-  ASSERT_GE(locations, 2);
+  const auto items = static_cast<int64_t>(entry(moved).items.size());
+  std::set<std::string> locations;
+  for (const TrashedItem& item : entry(moved).items) locations.insert(item.targetID.value_or(item.originalPath));
+  ASSERT_GE(locations.size(), 2u);
   // More paths than locations, or there is nothing to tell apart.
-  ASSERT_GT(static_cast<int64_t>(entry(moved).items.size()), locations);
-  // The Sweep's own result counts what landed in the Trash.
-  EXPECT_EQ(sweep.movedCount(), static_cast<int64_t>(entry(moved).items.size()));
+  ASSERT_GT(items, static_cast<int64_t>(locations.size()));
+  EXPECT_EQ(sweep.movedCount(), items);
   ActivityEntryRow::State row;
   row.dateText = "Today";
   row.entry = entry(moved);
   row.stillInTrash = true;
-  const QString count = QString::number(locations) + " items";
+  const QString count = QString::number(items) + " items";
   EXPECT_EQ(activityEntrySummary(row), "Today · " + count + " · each one can go back to where it was");
 
   std::optional<PutBackSummary> back;
   sweep.putBack(h.journal, [&](const PutBackSummary& summary) { back = summary; });
   ASSERT_TRUE(waitUntil([&] { return back.has_value(); }));
   settle();
-  EXPECT_EQ(back->restoredCount, locations);
+  EXPECT_EQ(back->restoredCount, items);
   EXPECT_EQ(back->restoredPaths.size(), entry(moved).items.size());
   EXPECT_EQ(sweepReclaim::putBackMessage(back->restoredCount, back->restoredBytes, back->alreadyBackCount),
             "Put back " + count.toStdString() + " (" + formatByteCount(back->restoredBytes) + ").");
@@ -223,7 +224,7 @@ TEST_F(FiguresAfterActionsTest, PutBackCountsLocationsAsTheMoveDid) {
   EXPECT_EQ(h.workCenter.jobs().back().title, "Put back " + count);
   row.entry = entry(moved);
   EXPECT_EQ(activityEntrySummary(row), "Today · " + count + " · all came back");
-  EXPECT_EQ(entry(moved).locations().back, locations);
+  EXPECT_EQ(entry(moved).counts().back, items);
 }
 
 // What the Sweep moves, path by path, leaves the map's tree for the Trash;

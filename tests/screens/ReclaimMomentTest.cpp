@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <filesystem>
+#include <set>
 
 #include "../assistant/FakeAssistants.h"
 #include "assistant/qt/AIReviewModel.h"
@@ -18,6 +19,7 @@
 #include "kit/BMText.h"
 #include "model/FixtureHome.h"
 #include "model/ScanModel.h"
+#include "screens/home/ActivityRows.h"
 #include "screens/sweep/BMReclaimMoment.h"
 #include "screens/sweep/CleanupView.h"
 #include "screens/sweep/SweepDecisionSection.h"
@@ -30,6 +32,7 @@
 #include "vault/VaultRules.h"
 #include "vault/VaultService.h"
 #include "vault/qt/AppServices.h"
+#include "vault/qt/PutBack.h"
 
 namespace bm {
 namespace {
@@ -352,6 +355,73 @@ TEST_F(ReclaimTest, TheResultCountsWhatLandedInTheTrash) {
   ASSERT_TRUE(waitUntil([&] { return moment.message().has_value(); }));
   EXPECT_EQ(moment.message()->toStdString(),
             "Put back " + moved + " (" + formatByteCount(entry->remainingBytes()) + ").");
+}
+
+// A Sweep moves one location as several Trash items: the moment, Activity's
+// line and the Put Back job count those items alike, before and after a Put
+// Back that leaves one of them in the Trash.
+TEST_F(ReclaimTest, TheMomentActivityAndPutBackCountTheSameTrashItems) {
+  cacheFile("ide_caches", ".cache/zed/db/wal.bin", 16384);
+  sweep(*sweepModel);
+  select({Kind::developer});
+  reclaim(*sweepModel);
+  const Uuid id = *sweepModel->journalEntryID();
+  auto entry = [&] { return journal.entry(id).value_or(JournalEntry{}); };
+  const auto items = static_cast<int64_t>(entry().items.size());
+  std::set<std::string> locations;
+  for (const TrashedItem& item : entry().items) locations.insert(item.targetID.value_or(item.originalPath));
+  ASSERT_GT(items, static_cast<int64_t>(locations.size()));  // else locations and items cannot differ
+  const std::string counted = std::to_string(items) + " items";
+  auto activityLine = [&] {
+    ActivityEntryRow::State row;
+    row.dateText = "Today";
+    row.entry = entry();
+    row.stillInTrash = true;
+    return activityEntrySummary(row).toStdString();
+  };
+  BMReclaimMoment& moment = openMoment(true);
+  settle();
+  EXPECT_EQ(moment.figures().movedCount, items);
+  EXPECT_EQ(moment.subtitleText().toStdString(), "moved to the Trash, " + counted + ". Nothing was deleted.");
+  EXPECT_EQ(activityLine(), "Today \u00b7 " + counted + " \u00b7 each one can go back to where it was");
+
+  // One item's place is taken: every other item goes back.
+  const std::string blocker = tree.sizedFile("home/.cache/zed/db/state.bin", 4096);
+  moment.putBackAll();
+  ASSERT_FALSE(center.jobs().empty());
+  EXPECT_EQ(center.jobs().back().title.toStdString(), "Putting back " + counted);
+  ASSERT_TRUE(waitUntil([&] { return moment.message().has_value(); }));
+  settle();
+  uint64_t backBytes = 0;
+  for (const TrashedItem& item : entry().items)
+    if (item.restored) backBytes += item.bytes;
+  const int64_t back = items - 1;
+  EXPECT_EQ(entry().remainingCount(), 1);
+  EXPECT_EQ(moment.message()->toStdString(), "Put back " + std::to_string(back) + (back == 1 ? " item (" : " items (") +
+                                                 formatByteCount(backBytes) + ").");
+  EXPECT_EQ(moment.figures().movedCount, 1);
+  const WorkCenter::Job& job = center.jobs().back();
+  EXPECT_EQ(job.title.toStdString(), "Put back " + std::to_string(back) + " of " + counted);
+  ASSERT_TRUE(job.outcome);
+  EXPECT_EQ(job.outcome->line.toStdString(), "Put back " + std::to_string(back) + (back == 1 ? " item" : " items") +
+                                                 " \u00b7 " + formatByteCount(backBytes) +
+                                                 "; 1 couldn\u2019t \u2014 see Activity.");
+  EXPECT_EQ(activityLine(), "Today \u00b7 1 item \u00b7 " + std::to_string(back) +
+                                " came back \u00b7 each one can go back to where it was");
+
+  // Activity's Put Back brings the last one once its place is free.
+  ASSERT_TRUE(std::filesystem::remove(blocker));
+  std::optional<PutBackSummary> last;
+  bm::putBack(
+      journal, id, std::nullopt, [&](const PutBackSummary& summary) { last = summary; }, center, *trash,
+      test::pathsOf(home), workers);
+  ASSERT_TRUE(waitUntil([&] { return last.has_value(); }));
+  settle();
+  EXPECT_EQ(last->restoredCount, 1);
+  EXPECT_EQ(putBackOutcomeLine(*last).toStdString(), "Put back 1 item (" + formatByteCount(last->restoredBytes) + ").");
+  EXPECT_EQ(center.jobs().back().title, "Put back 1 item");
+  EXPECT_EQ(activityLine(), "Today \u00b7 " + counted + " \u00b7 all came back");
+  EXPECT_EQ(moment.figures().movedCount, 0);
 }
 
 // Less moved than was ticked: the result says what became of the rest.

@@ -307,12 +307,12 @@ QString activityEntryTitle(const JournalEntry& entry, const std::string& home) {
 
 QString activityEntrySummary(const ActivityEntryRow::State& state) {
   const JournalEntry& entry = state.entry;
-  // Locations, as the move counted them.
-  const JournalEntry::Locations locations = entry.locations();
+  // Items in the Trash, as the move counted them.
+  const JournalEntry::Counts counts = entry.counts();
   // Counts as %1, grouped like the rest of the app; the count still picks the form.
-  const int remaining = static_cast<int>(locations.inTrash);
-  const int emptied = static_cast<int>(locations.emptied);
-  const int back = static_cast<int>(locations.back);
+  const int remaining = static_cast<int>(counts.inTrash);
+  const int emptied = static_cast<int>(counts.emptied);
+  const int back = static_cast<int>(counts.back);
   QString line = state.dateText + " · ";
   if (remaining == 0 && back > 0 && emptied == 0)
     return line + ActivityWords::tr("%1 item(s) · all came back", nullptr, back).arg(groupedCount(back));

@@ -28,24 +28,17 @@ QString putBackFinishedTitle(size_t restored, size_t alreadyBack, size_t asked) 
 }  // namespace
 
 PutBackSummary putBackSummary(const std::vector<TrashedItem>& asked, const TrashRestoreResult& result) {
-  // Counted in locations, as the move counted them: a location this run
-  // brought any of back counts as put back, one that was back before it as
-  // already back.
-  std::set<std::string> restoredLocations, alreadyBackLocations;
+  // Counted in items, each one entry in the Trash, as the move counted them.
   PutBackSummary summary;
   for (const TrashedItem& item : asked) {
     if (result.restoredIDs.count(item.trashPath)) {
-      restoredLocations.insert(item.location());
+      ++summary.restoredCount;
       summary.restoredPaths.insert(item.originalPath);
-    }
-    if (result.alreadyBackIDs.count(item.trashPath)) {
-      alreadyBackLocations.insert(item.location());
+    } else if (result.alreadyBackIDs.count(item.trashPath)) {
+      ++summary.alreadyBackCount;
       summary.alreadyBackPaths.insert(item.originalPath);
     }
   }
-  for (const std::string& location : restoredLocations) alreadyBackLocations.erase(location);
-  summary.restoredCount = static_cast<int64_t>(restoredLocations.size());
-  summary.alreadyBackCount = static_cast<int64_t>(alreadyBackLocations.size());
   summary.restoredBytes = result.restoredBytes;
   summary.alreadyBackBytes = result.alreadyBackBytes;
   summary.skippedPaths = result.skipped;
@@ -127,9 +120,8 @@ class PutBackJob : public QObject {
   void start(ReclaimJournal& journal, const Uuid& entryID, std::vector<TrashedItem> pending, Trash& trash,
              std::shared_ptr<const PathPolicy> policy, std::function<void(const PutBackSummary&)> done,
              std::function<void()> finished) {
-    const auto locations = static_cast<size_t>(locationCount(pending));
     BMJobRow row;
-    row.title = QCoreApplication::translate("PutBack", "Putting back %n item(s)", nullptr, int(locations));
+    row.title = QCoreApplication::translate("PutBack", "Putting back %n item(s)", nullptr, int(pending.size()));
     row.detail = QCoreApplication::translate("PutBack", "Each goes back exactly where it was.");
     row.origin = BMSection::activity;
     row.canStop = false;
@@ -162,7 +154,7 @@ class PutBackJob : public QObject {
     journal.markRestored(entryID, back);
     // The job ends once the record of it is written, or says that it could
     // not be.
-    const auto asked = static_cast<size_t>(locationCount(pending));
+    const size_t asked = pending.size();
     journal.save(
         [self = QPointer<PutBackJob>(this), summary, asked, done, finished](const std::optional<std::string>& unsaved) {
           if (self) {
