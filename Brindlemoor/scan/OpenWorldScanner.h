@@ -84,6 +84,8 @@ struct OpenWorldScanner {
   // The home whose catalogue the findings are matched against; "~" in a
   // root is its home folder.
   std::shared_ptr<const PathPolicy> paths;
+  // How the scan's listings take entry types (hidden: every entry is stat'ed).
+  EntryTypes entryTypes = EntryTypes::reported;
 
   // Cancelled: the callback's stop token.
   bool isCancelled() const;

@@ -266,7 +266,7 @@ std::optional<ReviewCandidate> ReviewTierWalker::measurePackage(int parent, cons
     if (isDotOrDotDot(entry->d_name)) continue;
     countEntry(state);
     if (state.stop) return std::nullopt;  // a package cut short is no candidate
-    if (directoryEntryType(entry) == DT_LNK) continue;
+    if (entry->d_type == DT_LNK) continue;
     const int topFd = top.stream.fd();
     std::optional<FileStatus> entryStatus = statAt(topFd, entry->d_name);
     if (!entryStatus || isOtherMount(*entryStatus, status)) continue;

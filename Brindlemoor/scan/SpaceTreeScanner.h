@@ -136,6 +136,8 @@ struct SpaceTreeScanner {
   // The home whose catalogue the findings are matched against; "~" in the
   // scanned path is its home folder.
   std::shared_ptr<const PathPolicy> paths;
+  // How the scan's listings take entry types (hidden: every entry is stat'ed).
+  EntryTypes entryTypes = EntryTypes::reported;
 
   // Throws CleanerError OperationCancelled when cancelled; every other
   // failure comes back as a result with a warning.

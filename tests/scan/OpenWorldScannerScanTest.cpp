@@ -69,10 +69,7 @@ class OpenWorldScanTest : public ::testing::Test {
     scanner.budget = 30;
     scanner.streamMinimumBytes = UINT64_MAX;
   }
-  void TearDown() override {
-    DatalessPredicate::setForTesting(nullptr);
-    setDirectoryEntryTypesHiddenForTesting(false);
-  }
+  void TearDown() override { DatalessPredicate::setForTesting(nullptr); }
 
   const Finding* finding(const OpenScanResult& result, const std::string& path) {
     for (const Finding& f : result.topFindings)
@@ -128,7 +125,7 @@ TEST_F(OpenWorldScanTest, UnknownEntryTypesCountAFileInASplitFolderOnce) {
   const std::string a = tree.sizedFile("root/A/a.bin", 50000);
   const std::string b = tree.sizedFile("root/A/deeper/b.bin", 70000);
   const std::string c = tree.sizedFile("root/c.bin", 10000);
-  setDirectoryEntryTypesHiddenForTesting(true);
+  scanner.entryTypes = EntryTypes::hidden;
   OpenScanResult result = scanner.scan({root});
   EXPECT_EQ(result.totalPhysicalBytes, allocated(a) + allocated(b) + allocated(c));
   ASSERT_TRUE(finding(result, root + "/A"));

@@ -215,9 +215,9 @@ TEST_F(FixtureHome, TheResultDoesNotDependOnTheWorkers) {
 
 TEST_F(FixtureHome, UnknownEntryTypesAreResolvedAndCountedOnce) {
   SpaceScanResult typed = scannerWith(smallOptions(), 2).scan(home);
-  setDirectoryEntryTypesHiddenForTesting(true);
-  SpaceScanResult unknown = scannerWith(smallOptions(), 2).scan(home);
-  setDirectoryEntryTypesHiddenForTesting(false);
+  SpaceTreeScanner hidden = scannerWith(smallOptions(), 2);
+  hidden.entryTypes = EntryTypes::hidden;
+  SpaceScanResult unknown = hidden.scan(home);
   EXPECT_EQ(unknown.tree.root, typed.tree.root);
   EXPECT_EQ(unknown.openScan.totalPhysicalBytes, typed.openScan.totalPhysicalBytes);
   EXPECT_EQ(unknown.tree.scannedNodeCount, typed.tree.scannedNodeCount);
