@@ -46,7 +46,7 @@ struct Frame {
 // Counts one regular file into the partial; answers the bytes it counted.
 uint64_t countFile(const OpenWorldScanner& scanner, const FileStatus& status, const std::string& path,
                    ScanPartial& partial, OpenWorldScanner::WorkerState& state) {
-  if (DatalessPredicate::isDataless(status, path)) return 0;
+  if (scanner.dataless.isDataless(status, path)) return 0;
   if (!state.hardlinks->recordSighting(status)) return 0;
   const uint64_t bytes = status.allocatedBytes();
   partial.totalBytes = saturatingAdd(partial.totalBytes, bytes);

@@ -183,10 +183,10 @@ class SpaceScanWalk {
   // be a node or a big item; others are never joined.
   uint64_t accountFile(int dirfd, const char* name, const FileStatus& status, const std::string& folderPath) {
     bool joined = false;
-    if (DatalessPredicate::installed()) {
+    if (scanner_.dataless.mayAnswerYes()) {
       joinPathInto(state_.scratchPath, folderPath, name);
       joined = true;
-      if (DatalessPredicate::isDataless(status, state_.scratchPath)) return 0;
+      if (scanner_.dataless.isDataless(status, state_.scratchPath)) return 0;
     }
     if (!state_.hardlinks->recordSighting(status)) return 0;
 

@@ -69,8 +69,6 @@ class OpenWorldScanTest : public ::testing::Test {
     scanner.budget = 30;
     scanner.streamMinimumBytes = UINT64_MAX;
   }
-  void TearDown() override { DatalessPredicate::setForTesting(nullptr); }
-
   const Finding* finding(const OpenScanResult& result, const std::string& path) {
     for (const Finding& f : result.topFindings)
       if (f.url == path) return &f;
@@ -160,7 +158,7 @@ TEST_F(OpenWorldScanTest, OnlyFilesBeatingTheWorkersLargestAreStreamed) {
 TEST_F(OpenWorldScanTest, DatalessFilesCountNothingButAreExamined) {
   tree.sizedFile("root/A/dataless.bin", 80000);
   const std::string real = tree.sizedFile("root/A/real.bin", 8000);
-  DatalessPredicate::setForTesting(isDatalessName);
+  scanner.dataless = DatalessPredicate(isDatalessName);
   OpenScanResult result = scanner.scan({root});
   EXPECT_EQ(result.totalPhysicalBytes, allocated(real));
   EXPECT_EQ(finding(result, root + "/A/dataless.bin"), nullptr);
