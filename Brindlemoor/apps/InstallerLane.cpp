@@ -224,7 +224,7 @@ InstallerLane::Classified InstallerLane::classify(int downloadsFd, const std::st
   if (status->isSymlink()) return refusal(path, name, InstallerRefusal::symbolicLink);
   if (!status->isRegular()) return refusal(path, name, InstallerRefusal::notARegularFile);
   if (status->linkCount != 1) return refusal(path, name, InstallerRefusal::multiplyLinked);
-  if (DatalessPredicate::isDataless(*status, path)) return refusal(path, name, InstallerRefusal::dataless);
+  if (dataless.isDataless(*status, path)) return refusal(path, name, InstallerRefusal::dataless);
   if (status->immutable || status->appendOnly) return refusal(path, name, InstallerRefusal::locked);
   if (status->size == 0) return refusal(path, name, InstallerRefusal::empty);
 

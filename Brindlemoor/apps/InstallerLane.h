@@ -9,6 +9,7 @@
 #include "apps/AppFolders.h"
 #include "apps/InstallerAppMatcher.h"
 #include "apps/InstallerRecords.h"
+#include "platform/CloneAttributes.h"
 
 namespace bm {
 
@@ -34,6 +35,7 @@ struct InstallerLane {
   std::string downloads;            // the user's download folder
   AppFolders folders = {};          // the Linux app folders and package tools
   ProcessRunner* runner = nullptr;  // the system's when null
+  DatalessPredicate dataless = {};  // the files refused as placeholders of a cloud provider
 
   // Items and refusals under a fresh token. With a stop that can be
   // requested, a stop throws CleanerError OperationCancelled; problems with

@@ -15,6 +15,7 @@
 #include "apps/OrphanLocationRule.h"
 #include "apps/SeenApps.h"
 #include "fs/PathPolicy.h"
+#include "platform/CloneAttributes.h"
 #include "platform/Date.h"
 
 namespace bm {
@@ -56,6 +57,9 @@ class OrphanLeftoverPlanner {
   // after it are its leftovers (the record is the evidence).
   void setSeenApps(std::vector<SeenApp> seen) { seenApps_ = std::move(seen); }
   const std::vector<SeenApp>& seenApps() const { return seenApps_; }
+  // The files refused as placeholders of a cloud provider (none by default).
+  void setDataless(DatalessPredicate dataless) { dataless_ = dataless; }
+  const DatalessPredicate& dataless() const { return dataless_; }
   // The user's program search path (a PATH list): a recorded AppImage found
   // in one of its folders inside the home is not gone.
   void setProgramSearchPath(std::string searchPath) { programSearchPath_ = std::move(searchPath); }
@@ -98,6 +102,7 @@ class OrphanLeftoverPlanner {
   Date now_;
   std::optional<AppFolders> linuxFolders_;
   std::vector<SeenApp> seenApps_;
+  DatalessPredicate dataless_;
   std::string programSearchPath_;
 };
 

@@ -102,7 +102,7 @@ class ContentsWalk {
     if (isPersonalContentPath(path)) totals_.userData = true;
     hashItemRecord(totals_.hash, relative, *status);
     if (status->isSymlink()) return std::nullopt;  // counted, never followed
-    if (DatalessPredicate::isDataless(*status, path)) return OrphanRefusal::dataless;
+    if (planner_.dataless().isDataless(*status, path)) return OrphanRefusal::dataless;
     if (status->isDirectory()) {
       if (frame.depth > kDeepestFolder) return OrphanRefusal::tooLargeToVerify;
       ChildOpen child = openDirectorySeenAs(frame.rawFd, name, true, *status);
@@ -151,7 +151,7 @@ OrphanMeasurement OrphanLeftoverPlanner::measure(const Found& found, const std::
     return refuse(OrphanRefusal::protectedPath);
   }
   if (isOtherMount(*status, folder.status)) return refuse(OrphanRefusal::otherDevice);
-  if (DatalessPredicate::isDataless(*status, found.path)) return refuse(OrphanRefusal::dataless);
+  if (dataless_.isDataless(*status, found.path)) return refuse(OrphanRefusal::dataless);
 
   hashItemRecord(totals.hash, "", *status);
   totals.userData = isPersonalContentPath(found.path);

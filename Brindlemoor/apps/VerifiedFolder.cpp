@@ -101,10 +101,11 @@ std::optional<FileStatus> statNoFollow(int dirFd, const std::string& name) {
   return statAt(dirFd, name);
 }
 
-std::optional<std::string> readSmallRegularFile(int dirFd, const std::string& name, uint64_t maxBytes) {
+std::optional<std::string> readSmallRegularFile(int dirFd, const std::string& name, uint64_t maxBytes,
+                                                const DatalessPredicate& dataless) {
   if (!isSingleComponent(name)) return std::nullopt;
   const std::optional<FileStatus> status = statAt(dirFd, name);
-  if (!status || DatalessPredicate::isDataless(*status, name)) return std::nullopt;
+  if (!status || dataless.isDataless(*status, name)) return std::nullopt;
   return readBoundedFileAt(dirFd, name, maxBytes).contents;
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/CloneAttributes.h"
 #include "platform/FileStatus.h"
 #include "platform/UniqueFd.h"
 
@@ -45,7 +46,8 @@ std::optional<FileStatus> statNoFollow(int dirFd, const std::string& name);
 // The whole contents of the regular file `name` in the folder when it is at
 // most `maxBytes` long (readBoundedFileAt); nothing for a link, another type,
 // a dataless file, a larger file, or a read error.
-std::optional<std::string> readSmallRegularFile(int dirFd, const std::string& name, uint64_t maxBytes);
+std::optional<std::string> readSmallRegularFile(int dirFd, const std::string& name, uint64_t maxBytes,
+                                                const DatalessPredicate& dataless = {});
 
 // The names in the open folder `fd` (its path for messages), sorted in the
 // app's order of names. With a stop that can be requested, a stop noticed

@@ -21,7 +21,8 @@ namespace {
 // folders (regular files and links are left out). Nothing once more than
 // `most` entries were read.
 std::optional<std::vector<DirectoryEntry>> readEntries(int dirfd, const std::string& path, const std::stop_token& stop,
-                                                       bool foldersOnly = false, size_t most = SIZE_MAX) {
+                                                       EntryTypes types, bool foldersOnly = false,
+                                                       size_t most = SIZE_MAX) {
   UniqueFd duplicate(::fcntl(dirfd, F_DUPFD_CLOEXEC, 0));
   if (!duplicate) throw CleanerError::ioError("Duplicating " + path + ": " + systemErrorText(errno));
   // A duplicate shares its offset with the caller's descriptor: start over.
@@ -36,7 +37,7 @@ std::optional<std::vector<DirectoryEntry>> readEntries(int dirfd, const std::str
     if (!entry) break;
     if (isDotOrDotDot(entry->d_name)) continue;
     if (++read > most) return std::nullopt;
-    const DirectoryEntryKind kind = entryKindOfType(directoryEntryType(entry));
+    const DirectoryEntryKind kind = entryKindOfType(entryTypeAs(types, entry->d_type));
     if (foldersOnly && (kind == DirectoryEntryKind::regular || kind == DirectoryEntryKind::link)) continue;
     entries.push_back(DirectoryEntry{entry->d_name, kind});
   }
@@ -182,17 +183,19 @@ UniqueFd openChildDirectory(int dirfd, const std::string& name) {
   return openNoSymlinks(dirfd, name, O_RDONLY | O_DIRECTORY);
 }
 
-std::vector<DirectoryEntry> readDirectoryListing(int dirfd, const std::string& path, const std::stop_token& stop) {
-  return *readEntries(dirfd, path, stop);
+std::vector<DirectoryEntry> readDirectoryListing(int dirfd, const std::string& path, const std::stop_token& stop,
+                                                 EntryTypes types) {
+  return *readEntries(dirfd, path, stop, types);
 }
 
 std::optional<std::vector<DirectoryEntry>> readPossibleFolders(int dirfd, const std::string& path,
-                                                               const std::stop_token& stop, size_t most) {
-  return readEntries(dirfd, path, stop, true, most);
+                                                               const std::stop_token& stop, size_t most,
+                                                               EntryTypes types) {
+  return readEntries(dirfd, path, stop, types, true, most);
 }
 
-std::vector<DirectoryEntry> listDirectoryEntries(int dirfd, const std::string& path) {
-  return *readEntries(dirfd, path, {});
+std::vector<DirectoryEntry> listDirectoryEntries(int dirfd, const std::string& path, EntryTypes types) {
+  return *readEntries(dirfd, path, {}, types);
 }
 
 std::string joinPath(const std::string& folder, const std::string& name) {

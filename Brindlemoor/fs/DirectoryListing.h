@@ -19,6 +19,11 @@ namespace bm {
 
 enum class DirectoryEntryKind { directory, regular, link, other };
 
+// How a listing takes its entries' types: as the file system reports them,
+// or every one as unknown, as on a file system that reports none (the walks
+// then stat each entry; tests drive those paths this way).
+enum class EntryTypes { reported, hidden };
+
 struct DirectoryEntry {
   std::string name;
   DirectoryEntryKind kind = DirectoryEntryKind::other;
@@ -40,15 +45,18 @@ UniqueFd openChildDirectory(int dirfd, const std::string& name);
 // CleanerError IoError ("Duplicating <path>: ...", "Reading <path>: ...");
 // `stop` is asked once, after the whole folder was read, and a stop throws
 // OperationCancelled.
-std::vector<DirectoryEntry> readDirectoryListing(int dirfd, const std::string& path, const std::stop_token& stop);
+std::vector<DirectoryEntry> readDirectoryListing(int dirfd, const std::string& path, const std::stop_token& stop,
+                                                 EntryTypes types = EntryTypes::reported);
 // The same without a way to stop.
-std::vector<DirectoryEntry> listDirectoryEntries(int dirfd, const std::string& path);
+std::vector<DirectoryEntry> listDirectoryEntries(int dirfd, const std::string& path,
+                                                 EntryTypes types = EntryTypes::reported);
 // The entries that may be folders (all but regular files and links), read
 // like readDirectoryListing, as long as the folder holds at most `most`
 // entries in all; nothing when it holds more, so a planner does not read a
 // very large folder that its walk reads anyway.
 std::optional<std::vector<DirectoryEntry>> readPossibleFolders(int dirfd, const std::string& path,
-                                                               const std::stop_token& stop, size_t most);
+                                                               const std::stop_token& stop, size_t most,
+                                                               EntryTypes types = EntryTypes::reported);
 
 // Owns an open folder descriptor and reads its entries in batches into a
 // buffer. The buffers come from a small store of the thread that reads and
@@ -91,18 +99,9 @@ class DirectoryStream {
 // The kind of an entry from its type byte.
 DirectoryEntryKind entryKindOfType(unsigned char type);
 
-// The type byte of a read entry (DT_*). Tests can make every entry read as
-// DT_UNKNOWN, as on file systems that report no types, to drive the paths
-// that must then stat.
-inline bool& directoryEntryTypesHiddenFlag() {
-  static bool hidden = false;
-  return hidden;
-}
-inline unsigned char directoryEntryType(const dirent* entry) {
-  return directoryEntryTypesHiddenFlag() ? static_cast<unsigned char>(DT_UNKNOWN) : entry->d_type;
-}
-inline void setDirectoryEntryTypesHiddenForTesting(bool hidden) {
-  directoryEntryTypesHiddenFlag() = hidden;
+// The type byte (DT_*) a listing taking `types` gives an entry of type `reported`.
+inline unsigned char entryTypeAs(EntryTypes types, unsigned char reported) {
+  return types == EntryTypes::hidden ? static_cast<unsigned char>(DT_UNKNOWN) : reported;
 }
 
 // "." and "..".

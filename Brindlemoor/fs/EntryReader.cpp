@@ -16,7 +16,7 @@ std::optional<EntryReader::Entry> EntryReader::next() {
   if (!stream_.valid() || failed_) return std::nullopt;
   while (const dirent* entry = stream_.read()) {
     if (isDotOrDotDot(entry->d_name)) continue;
-    return Entry{entry->d_name, directoryEntryType(entry)};
+    return Entry{entry->d_name, entry->d_type};
   }
   failed_ = errno != 0;
   return std::nullopt;

@@ -28,7 +28,7 @@ class EntryReader {
  public:
   struct Entry {
     const char* name = nullptr;
-    unsigned char type = 0;  // DT_*, as directoryEntryType gives it
+    unsigned char type = 0;  // DT_*, as the file system reports it
   };
 
   EntryReader() = default;

@@ -228,8 +228,6 @@ std::atomic<CloneAttributeReader*> currentReader{nullptr};  // nullptr: live
 // Readers replaced while a caller may still hold a reference stay alive.
 std::vector<std::shared_ptr<CloneAttributeReader>> retiredReaders;
 
-std::atomic<DatalessPredicate::Function> datalessFunction{nullptr};
-
 }  // namespace
 
 bool CloneAttributeReader::mayShare(int, const FileStatus& status) {
@@ -271,19 +269,6 @@ bool isBtrfsSubvolumeRoot(int fd, const FileStatus& status) {
   if (!status.isDirectory() || status.inode != firstFreeObjectId) return false;
   struct statfs fs;
   return ::fstatfs(fd, &fs) == 0 && static_cast<unsigned long>(fs.f_type) == BTRFS_SUPER_MAGIC;
-}
-
-bool DatalessPredicate::isDataless(const FileStatus& status, const std::string& path) {
-  Function f = datalessFunction.load(std::memory_order_acquire);
-  return f && f(status, path);
-}
-
-bool DatalessPredicate::installed() {
-  return datalessFunction.load(std::memory_order_acquire) != nullptr;
-}
-
-void DatalessPredicate::setForTesting(Function f) {
-  datalessFunction.store(f, std::memory_order_release);
 }
 
 }  // namespace bm

@@ -65,16 +65,24 @@ bool btrfsMayHoldUnseenReferences(const std::vector<MountEntry>& mounts, const s
 // extents with the ones being walked.
 bool isBtrfsSubvolumeRoot(int fd, const FileStatus& status);
 
-// Whether a file is a dataless placeholder of a cloud provider. Never true on
-// a Linux disk; tests install a predicate to drive the dataless paths.
+// Whether a file is a dataless placeholder of a cloud provider, handed to
+// the walks and checks that skip or refuse them. The default answers never,
+// as on a Linux disk; tests pass a function to drive the dataless paths.
 class DatalessPredicate {
  public:
   using Function = bool (*)(const FileStatus&, const std::string& path);
-  static bool isDataless(const FileStatus& status, const std::string& path);
-  // Whether a predicate is installed: else no file is dataless, and a walk
-  // need not join a file's path to ask.
-  static bool installed();
-  static void setForTesting(Function f);  // nullptr restores "never"
+  DatalessPredicate() = default;
+  explicit DatalessPredicate(Function function) : function_(function) {}
+
+  bool isDataless(const FileStatus& status, const std::string& path) const {
+    return function_ && function_(status, path);
+  }
+  // Whether it may ever answer yes: else a walk need not join a file's path
+  // to ask.
+  bool mayAnswerYes() const { return function_ != nullptr; }
+
+ private:
+  Function function_ = nullptr;
 };
 
 }  // namespace bm

@@ -122,16 +122,16 @@ int openFileNoFollow(const std::string& name, int dirfd) {
   return fd;
 }
 
-bool DuplicateComparer::isSameFile(int fd, const ReviewCandidate& candidate) {
+bool DuplicateComparer::isSameFile(int fd, const ReviewCandidate& candidate) const {
   std::optional<FileStatus> status = statFd(fd);
   if (!status || !status->isRegular()) return false;
-  if (DatalessPredicate::isDataless(*status, candidate.path)) return false;
+  if (dataless.isDataless(*status, candidate.path)) return false;
   return status->device == candidate.device && status->inode == candidate.inode &&
          status->size == candidate.logicalSize && status->changed.seconds == candidate.changedSec &&
          status->changed.nanoseconds == candidate.changedNsec;
 }
 
-UniqueFd DuplicateComparer::openCandidate(const ReviewCandidate& candidate) {
+UniqueFd DuplicateComparer::openCandidate(const ReviewCandidate& candidate) const {
   std::optional<OpenedParent> parent = openDirectoryPath(candidate.path);
   if (!parent) return {};
   UniqueFd fd(openFileNoFollow(parent->name, parent->fd.get()));
@@ -483,7 +483,7 @@ std::vector<OpenCopy> openCopies(const DuplicateComparer& comparer, const RunSha
   const std::vector<Region> sampled = sampleRegions(size, comparer.options.sampleBytes);
   for (const Unit* unit : units) {
     const ReviewCandidate& candidate = comparer.member(unit->members.front());
-    UniqueFd fd = DuplicateComparer::openCandidate(candidate);
+    UniqueFd fd = comparer.openCandidate(candidate);
     if (!fd) continue;
     OpenCopy copy{unit, &candidate, std::move(fd), {}};
     copy.chunks = CachedChunks(copy.fd.get(), size);
@@ -632,7 +632,8 @@ class RangeComparer {
 // The classes of two or more copies that the labels of every range agree
 // on, in the order of their first copies; copies unreadable in any range or
 // changed since the walk take no part.
-std::vector<std::vector<Unit>> classesOf(std::vector<OpenCopy>& copies, const std::vector<std::vector<int>>& labels) {
+std::vector<std::vector<Unit>> classesOf(const DuplicateComparer& comparer, std::vector<OpenCopy>& copies,
+                                         const std::vector<std::vector<int>>& labels) {
   std::vector<std::pair<std::vector<int>, size_t>> keyed;
   for (size_t i = 0; i < copies.size(); ++i) {
     std::vector<int> key;
@@ -641,7 +642,7 @@ std::vector<std::vector<Unit>> classesOf(std::vector<OpenCopy>& copies, const st
       readable = readable && range[i] >= 0;
       key.push_back(range[i]);
     }
-    if (readable && DuplicateComparer::isSameFile(copies[i].fd.get(), *copies[i].candidate))
+    if (readable && comparer.isSameFile(copies[i].fd.get(), *copies[i].candidate))
       keyed.emplace_back(std::move(key), i);
   }
   std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
@@ -752,7 +753,7 @@ class RunContext {
   void dropSampleOf(const Unit& unit) {
     const uint32_t index = unit.members.front();
     if (!shared.marks[index]) return;
-    if (UniqueFd fd = DuplicateComparer::openCandidate(member(index))) {
+    if (UniqueFd fd = comparer.openCandidate(member(index))) {
       const int64_t n = clampedSize(member(index).logicalSize);
       dropSampled(fd.get(), n, options.sampleBytes, shared.marks[index]);
       if (shared.marks[index] & kMiddleMark)
@@ -896,7 +897,7 @@ class SampleStage {
       std::vector<std::pair<uint64_t, uint64_t>> place(count);
       for (size_t i = 0; i < count; ++i) {
         const ReviewCandidate& first = context_.member(units[task.begin + i].members.front());
-        opened[i] = DuplicateComparer::openCandidate(first);
+        opened[i] = context_.comparer.openCandidate(first);
         if (opened[i]) place[i] = {first.device, physicalOffsetOf(opened[i].get(), 0).value_or(0)};
       }
       std::stable_sort(readOrder.begin(), readOrder.end(),
@@ -907,7 +908,7 @@ class SampleStage {
       context_.checkCancel();
       const uint32_t first = units[i].members.front();
       UniqueFd fd = opened[i - task.begin] ? std::move(opened[i - task.begin])
-                                           : DuplicateComparer::openCandidate(context_.member(first));
+                                           : context_.comparer.openCandidate(context_.member(first));
       if (!fd) continue;
       group.digests[i] = sampleOfOpen(fd.get(), context_.member(first), context_.options.sampleBytes, buffers.first,
                                       shared.marks[first], &shared.pacing, context_.comparer.clock);
@@ -1309,7 +1310,7 @@ class ConfirmStage {
       for (const Unit& unit : entry.units) context_.dropSampleOf(unit);
       classes = confirmHashed(job, buffers);
     } else {
-      if (!job.incomplete) classes = classesOf(job.copies, job.labels);
+      if (!job.incomplete) classes = classesOf(context_.comparer, job.copies, job.labels);
       closeCopies(job.copies);
     }
     measureRate(job);
@@ -1380,7 +1381,7 @@ class ConfirmStage {
           closeCopies(copies);
           return std::nullopt;
         }
-        std::vector<std::vector<Unit>> found = classesOf(copies, {outcome.labels});
+        std::vector<std::vector<Unit>> found = classesOf(context_.comparer, copies, {outcome.labels});
         closeCopies(copies);
         for (std::vector<Unit>& members : found) {
           if (!(members.front() == *pile.front())) continue;  // paired by the hash alone

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "fs/ParallelWalk.h"
+#include "platform/CloneAttributes.h"
 #include "platform/Sha256.h"
 #include "platform/UniqueFd.h"
 #include "reviews/ContentHash.h"
@@ -50,6 +51,8 @@ struct DuplicateComparer {
   ReviewProgressHandler progress;  // optional
   UptimeClock clock = systemUptimeClock();
   int processors = activeProcessorCount();  // bounds the workers
+  // The files never read, as placeholders of a cloud provider.
+  DatalessPredicate dataless = {};
 
   // The report, or CleanerError OperationCancelled once the cancel test says
   // so (never a partial report).
@@ -97,9 +100,9 @@ struct DuplicateComparer {
   // Opens the candidate read-only without following a link anywhere in its
   // path and without touching its access time, and only when it is still the
   // file the walk measured; asks the kernel not to keep its pages.
-  static UniqueFd openCandidate(const ReviewCandidate& candidate);
+  UniqueFd openCandidate(const ReviewCandidate& candidate) const;
   // Regular, not dataless, and the same device, inode, size and change time.
-  static bool isSameFile(int fd, const ReviewCandidate& candidate);
+  bool isSameFile(int fd, const ReviewCandidate& candidate) const;
 
   const ReviewCandidate& member(uint32_t index) const { return candidates.walk.candidates[index]; }
 };

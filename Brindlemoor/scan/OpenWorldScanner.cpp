@@ -77,7 +77,7 @@ void OpenWorldScanner::report(const ProgressEvent& event) const {
 }
 
 std::vector<OpenWorldScanner::Entry> OpenWorldScanner::listDirectory(int dirfd, const std::string& path) const {
-  return readDirectoryListing(dirfd, path, callback ? callback->stopToken() : std::stop_token{});
+  return readDirectoryListing(dirfd, path, callback ? callback->stopToken() : std::stop_token{}, entryTypes);
 }
 
 OpenWorldScanner::TopLevel OpenWorldScanner::enumerateTopLevel(const std::string& root) const {
@@ -116,7 +116,7 @@ OpenWorldScanner::TopLevel OpenWorldScanner::enumerateTopLevel(const std::string
     std::optional<std::vector<Entry>> children;
     try {
       children = readPossibleFolders(folder.get(), path, callback ? callback->stopToken() : std::stop_token{},
-                                     kMostEntriesPlanned);
+                                     kMostEntriesPlanned, entryTypes);
     } catch (const CleanerError&) {
       children.emplace();  // counted as an empty folder: its own files still get the shallow walk
     }

@@ -14,6 +14,7 @@
 #include "fs/EntryReader.h"
 #include "fs/ParallelWalk.h"
 #include "fs/WorkSharing.h"
+#include "platform/CloneAttributes.h"
 #include "platform/FileStatus.h"
 #include "platform/UniqueFd.h"
 #include "scan/CatalogIndex.h"
@@ -84,6 +85,10 @@ struct OpenWorldScanner {
   // The home whose catalogue the findings are matched against; "~" in a
   // root is its home folder.
   std::shared_ptr<const PathPolicy> paths;
+  // How the scan's listings take entry types (hidden: every entry is stat'ed).
+  EntryTypes entryTypes = EntryTypes::reported;
+  // The files that count nothing, as placeholders of a cloud provider.
+  DatalessPredicate dataless = {};
 
   // Cancelled: the callback's stop token.
   bool isCancelled() const;

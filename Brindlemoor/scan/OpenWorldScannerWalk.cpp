@@ -46,7 +46,7 @@ struct Frame {
 // Counts one regular file into the partial; answers the bytes it counted.
 uint64_t countFile(const OpenWorldScanner& scanner, const FileStatus& status, const std::string& path,
                    ScanPartial& partial, OpenWorldScanner::WorkerState& state) {
-  if (DatalessPredicate::isDataless(status, path)) return 0;
+  if (scanner.dataless.isDataless(status, path)) return 0;
   if (!state.hardlinks->recordSighting(status)) return 0;
   const uint64_t bytes = status.allocatedBytes();
   partial.totalBytes = saturatingAdd(partial.totalBytes, bytes);
@@ -152,6 +152,7 @@ void OpenWorldScanner::addTotalUpward(const std::string& path, int depth, bool i
 uint64_t OpenWorldScanner::walkDirectory(EntryReader reader, const std::string& path, int depth,
                                          const FileStatus& volume, bool filesOnly, ScanPartial& partial,
                                          WorkerState& state) const {
+  const bool typesHidden = entryTypes == EntryTypes::hidden;
   std::vector<Frame> stack;
   stack.push_back(Frame{std::move(reader), path, depth, filesOnly, 0});
   state.currentPath = path;
@@ -242,6 +243,7 @@ uint64_t OpenWorldScanner::walkDirectory(EntryReader reader, const std::string& 
       popAll();
       break;
     }
+    if (typesHidden) entry->type = DT_UNKNOWN;
     if (entry->type == DT_LNK) continue;
     if (entry->type == DT_DIR) {
       enterFolder(entry->name);

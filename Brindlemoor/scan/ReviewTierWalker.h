@@ -13,6 +13,7 @@
 #include "fs/EntryReader.h"
 #include "fs/ParallelWalk.h"
 #include "fs/WorkSharing.h"
+#include "platform/CloneAttributes.h"
 #include "platform/FileStatus.h"
 #include "scan/ReviewProgress.h"
 #include "scan/ReviewScope.h"
@@ -103,6 +104,8 @@ struct ReviewTierWalker {
   std::function<void(const ReviewProgress&)> progress;  // optional
   UptimeClock clock = systemUptimeClock();
   int processors = activeProcessorCount();
+  // The files skipped as placeholders of a cloud provider.
+  DatalessPredicate dataless = {};
 
   // Plans, walks and merges; never throws for anything the disk does.
   ReviewWalkResult run() const;

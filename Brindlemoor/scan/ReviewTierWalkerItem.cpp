@@ -176,7 +176,7 @@ void ReviewTierWalker::walkStream(EntryReader reader, const std::string& path, i
     if (entryStatus->isRegular()) {
       if (top.passThrough) continue;
       joinPathInto(state.scratchPath, top.path, entry->name);
-      if (DatalessPredicate::isDataless(*entryStatus, state.scratchPath)) {
+      if (dataless.isDataless(*entryStatus, state.scratchPath)) {
         ++partial.datalessSkipped;
         continue;
       }
@@ -236,7 +236,7 @@ std::optional<ReviewCandidate> ReviewTierWalker::measurePackage(int parent, cons
                                                                 const std::string& path, const FileStatus& status,
                                                                 WorkerState& state) const {
   ReviewWalkResult& partial = state.partial;
-  if (DatalessPredicate::isDataless(status, path)) return std::nullopt;
+  if (dataless.isDataless(status, path)) return std::nullopt;
   UniqueFd fd = openFolderAt(parent, name.c_str());
   if (!fd) {
     noteUnopenable(partial, path, errno);
@@ -266,12 +266,12 @@ std::optional<ReviewCandidate> ReviewTierWalker::measurePackage(int parent, cons
     if (isDotOrDotDot(entry->d_name)) continue;
     countEntry(state);
     if (state.stop) return std::nullopt;  // a package cut short is no candidate
-    if (directoryEntryType(entry) == DT_LNK) continue;
+    if (entry->d_type == DT_LNK) continue;
     const int topFd = top.stream.fd();
     std::optional<FileStatus> entryStatus = statAt(topFd, entry->d_name);
     if (!entryStatus || isOtherMount(*entryStatus, status)) continue;
     joinPathInto(state.scratchPath, top.path, entry->d_name);
-    if (DatalessPredicate::isDataless(*entryStatus, state.scratchPath)) {
+    if (dataless.isDataless(*entryStatus, state.scratchPath)) {
       ++partial.datalessSkipped;
       return std::nullopt;
     }

@@ -50,7 +50,11 @@ SpaceTreeScanner::ItemResult unreadFolder(const std::string& path, int64_t modif
 class SpaceScanWalk {
  public:
   SpaceScanWalk(const SpaceTreeScanner& scanner, ScanPartial& partial, SpaceTreeScanner::WorkerState& state)
-      : scanner_(scanner), options_(scanner.options), partial_(partial), state_(state) {}
+      : scanner_(scanner),
+        options_(scanner.options),
+        typesHidden_(scanner.entryTypes == EntryTypes::hidden),
+        partial_(partial),
+        state_(state) {}
 
   using Frame = SpaceTreeScanner::Frame;
   using ItemResult = SpaceTreeScanner::ItemResult;
@@ -96,7 +100,7 @@ class SpaceScanWalk {
       if (partial_.nodeCount % checkpointInterval == 0 && checkpoint()) break;
       if (state_.vault) measureEntry(top, entry->name);
 
-      const unsigned char type = entry->type;
+      const unsigned char type = typesHidden_ ? static_cast<unsigned char>(DT_UNKNOWN) : entry->type;
       if (type == DT_LNK) continue;
       if (type == DT_DIR) {
         folderStep(stack, entry->name, volume);
@@ -179,10 +183,10 @@ class SpaceScanWalk {
   // be a node or a big item; others are never joined.
   uint64_t accountFile(int dirfd, const char* name, const FileStatus& status, const std::string& folderPath) {
     bool joined = false;
-    if (DatalessPredicate::installed()) {
+    if (scanner_.dataless.mayAnswerYes()) {
       joinPathInto(state_.scratchPath, folderPath, name);
       joined = true;
-      if (DatalessPredicate::isDataless(status, state_.scratchPath)) return 0;
+      if (scanner_.dataless.isDataless(status, state_.scratchPath)) return 0;
     }
     if (!state_.hardlinks->recordSighting(status)) return 0;
 
@@ -502,6 +506,7 @@ class SpaceScanWalk {
 
   const SpaceTreeScanner& scanner_;
   const SpaceScanOptions& options_;
+  const bool typesHidden_;  // read once per walk: every entry taken as of unknown type
   ScanPartial& partial_;
   SpaceTreeScanner::WorkerState& state_;
   std::optional<ItemResult>* result_ = nullptr;

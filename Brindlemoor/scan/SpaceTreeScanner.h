@@ -14,6 +14,7 @@
 #include "fs/DirectoryListing.h"
 #include "fs/EntryReader.h"
 #include "fs/ParallelWalk.h"
+#include "platform/CloneAttributes.h"
 #include "platform/FileStatus.h"
 #include "platform/UniqueFd.h"
 #include "scan/OpenWorldScanner.h"
@@ -133,6 +134,10 @@ struct SpaceTreeScanner {
   // The home whose catalogue the findings are matched against; "~" in the
   // scanned path is its home folder.
   std::shared_ptr<const PathPolicy> paths;
+  // How the scan's listings take entry types (hidden: every entry is stat'ed).
+  EntryTypes entryTypes = EntryTypes::reported;
+  // The files that count nothing, as placeholders of a cloud provider.
+  DatalessPredicate dataless = {};
 
   // Throws CleanerError OperationCancelled when cancelled; every other
   // failure comes back as a result with a warning.

@@ -163,7 +163,7 @@ VaultPlanItem VaultPolicy::checkPath(const std::string& requestedPath, const std
 
   const std::optional<FileStatus> status = statPath(path);
   if (!status) return refuse(RefusalKind::unreadable);
-  if (DatalessPredicate::isDataless(*status, path)) return refuse(RefusalKind::datalessFile);
+  if (dataless_.isDataless(*status, path)) return refuse(RefusalKind::datalessFile);
 
   const std::optional<EnclosingRepository> repository = enclosingRepository(path, roots);
   if (repository) {
@@ -291,7 +291,7 @@ std::variant<Refusal, VaultPolicy::FolderSizes> VaultPolicy::walkFolder(int fd, 
     if (status->isSymlink()) continue;
 
     if (status->isDirectory()) {
-      if (DatalessPredicate::isDataless(*status, child)) return RefusalKind::datalessFile;
+      if (dataless_.isDataless(*status, child)) return RefusalKind::datalessFile;
       if (top.depth > maxFolderDepth) return RefusalKind::protectedDescendant;
       UniqueFd opened = openChildDirectory(top.fd, entry.name);
       if (!opened) return RefusalKind::protectedDescendant;
@@ -308,7 +308,7 @@ std::variant<Refusal, VaultPolicy::FolderSizes> VaultPolicy::walkFolder(int fd, 
       EntryRules rules = childRules(top.rules, child, false, foldedChild);
       stack.push_back(Pending{childFd, std::move(opened), child, std::move(listing), {}, depth, 0, std::move(rules)});
     } else if (status->isRegular()) {
-      if (DatalessPredicate::isDataless(*status, child)) return RefusalKind::datalessFile;
+      if (dataless_.isDataless(*status, child)) return RefusalKind::datalessFile;
       if (!inRepository && (foldedChild.empty() ? isPersonalContentPath(child)
                                                 : isPersonalContentFolded(foldedChild, top.rules.personalMarkers)))
         return RefusalKind::protectedDescendant;

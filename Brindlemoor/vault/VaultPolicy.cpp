@@ -38,17 +38,19 @@ void findPersonalMarkers(VaultPolicy::EntryRules& rules, const VaultPolicy::Entr
 }  // namespace
 
 VaultPolicy::VaultPolicy(std::shared_ptr<const PathPolicy> paths, std::vector<std::string> systemRoots,
-                         VCSIgnoreCheck vcsIgnore, int64_t walkEntryLimit)
-    : VaultPolicy(paths->home(), paths, std::move(systemRoots), std::move(vcsIgnore), walkEntryLimit) {}
+                         VCSIgnoreCheck vcsIgnore, int64_t walkEntryLimit, DatalessPredicate dataless)
+    : VaultPolicy(paths->home(), paths, std::move(systemRoots), std::move(vcsIgnore), walkEntryLimit, dataless) {}
 
 VaultPolicy::VaultPolicy(std::string home, std::shared_ptr<const PathPolicy> paths,
-                         std::vector<std::string> systemRoots, VCSIgnoreCheck vcsIgnore, int64_t walkEntryLimit)
+                         std::vector<std::string> systemRoots, VCSIgnoreCheck vcsIgnore, int64_t walkEntryLimit,
+                         DatalessPredicate dataless)
     : paths_(std::move(paths)),
       home_(std::move(home)),
       systemRoots_(std::move(systemRoots)),
       vcsIgnore_(std::move(vcsIgnore)),
       foldedHome_(foldedPath(home_)),
-      walkEntryLimit_(walkEntryLimit) {
+      walkEntryLimit_(walkEntryLimit),
+      dataless_(dataless) {
   for (const std::string& root : systemRoots_) {
     foldedSystemRoots_.push_back(foldedPath(root));
     // A home inside a system root (/var/home/<user> on image-based systems)

@@ -13,6 +13,7 @@
 #include "fs/DirectoryListing.h"
 #include "fs/GitIgnoreCheck.h"
 #include "fs/PathPolicy.h"
+#include "platform/CloneAttributes.h"
 #include "platform/FileStatus.h"
 #include "platform/UniqueFd.h"
 #include "vault/MeasuredWalk.h"
@@ -88,9 +89,9 @@ class VaultPolicy {
 
   // `vcsIgnore` may be asked from several checks at once; an empty one
   // answers "tracked", so working trees are refused. The home folder and the
-  // Trash are those of `paths`.
+  // Trash are those of `paths`. A file `dataless` names is refused.
   VaultPolicy(std::shared_ptr<const PathPolicy> paths, std::vector<std::string> systemRoots, VCSIgnoreCheck vcsIgnore,
-              int64_t walkEntryLimit = kWalkEntryLimit);
+              int64_t walkEntryLimit = kWalkEntryLimit, DatalessPredicate dataless = {});
 
   // The app's policy for the home of `paths`: the system folders and the
   // live git check.
@@ -156,7 +157,7 @@ class VaultPolicy {
 
  private:
   VaultPolicy(std::string home, std::shared_ptr<const PathPolicy> paths, std::vector<std::string> systemRoots,
-              VCSIgnoreCheck vcsIgnore, int64_t walkEntryLimit);
+              VCSIgnoreCheck vcsIgnore, int64_t walkEntryLimit, DatalessPredicate dataless);
 
   std::string expandTilde(const std::string& path) const;
   // What checkFolder's walk would refuse in a folder measured as `walk`.
@@ -179,6 +180,7 @@ class VaultPolicy {
   std::vector<std::string> foldedSystemRoots_;
   bool homeBelowSystemRoot_ = false;  // the home lies inside a system root
   int64_t walkEntryLimit_ = kWalkEntryLimit;
+  DatalessPredicate dataless_;
 };
 
 // Whether an item shown at `plannedBytes` now has more than a tenth plus

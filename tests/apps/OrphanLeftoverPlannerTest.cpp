@@ -107,10 +107,9 @@ TEST_F(OrphanPlannerTest, RefusesWhatCannotMoveSafely) {
   // A refusal still carries the item's last change for the one-day rule.
   EXPECT_TRUE(measure("cache", "org.sample.piped").lastChanged);
 
-  DatalessPredicate::setForTesting(
-      [](const FileStatus&, const std::string& path) { return path.find("org.sample.empty") != std::string::npos; });
+  planner.setDataless(DatalessPredicate(
+      [](const FileStatus&, const std::string& path) { return path.find("org.sample.empty") != std::string::npos; }));
   EXPECT_EQ(measure("cache", "org.sample.empty").refusal, OrphanRefusal::dataless);
-  DatalessPredicate::setForTesting(nullptr);
 }
 
 TEST_F(OrphanPlannerTest, FoldersNestedTooDeepAreNotVerified) {

@@ -109,9 +109,8 @@ TEST(VerifiedFolderTest, ReadsOnlySmallRegularFiles) {
   EXPECT_FALSE(readSmallRegularFile(d.fd.get(), "link", 100));
   EXPECT_FALSE(readSmallRegularFile(d.fd.get(), "pipe", 100));
   EXPECT_FALSE(readSmallRegularFile(d.fd.get(), "missing", 100));
-  DatalessPredicate::setForTesting([](const FileStatus&, const std::string& name) { return name == "ten"; });
-  EXPECT_FALSE(readSmallRegularFile(d.fd.get(), "ten", 100));
-  DatalessPredicate::setForTesting(nullptr);
+  const DatalessPredicate tenIsDataless([](const FileStatus&, const std::string& name) { return name == "ten"; });
+  EXPECT_FALSE(readSmallRegularFile(d.fd.get(), "ten", 100, tenIsDataless));
 }
 
 TEST(FileIdentityTest, TimestampsAndIdentitiesCompareEveryPart) {

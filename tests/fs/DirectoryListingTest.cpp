@@ -28,7 +28,6 @@ bool isOpen(int fd) {
 
 class DirectoryListingTest : public ::testing::Test {
  protected:
-  void TearDown() override { setDirectoryEntryTypesHiddenForTesting(false); }
   TempTree tree;
 };
 
@@ -52,9 +51,8 @@ TEST_F(DirectoryListingTest, ListsKindsAndLeavesTheCallersDescriptorOpen) {
 TEST_F(DirectoryListingTest, UnknownEntryTypesAreOther) {
   tree.dir("d/sub");
   tree.file("d/f");
-  setDirectoryEntryTypesHiddenForTesting(true);
   UniqueFd fd = openChildDirectory(AT_FDCWD, tree.path("d"));
-  EXPECT_EQ(sorted(listDirectoryEntries(fd.get(), tree.path("d"))),
+  EXPECT_EQ(sorted(listDirectoryEntries(fd.get(), tree.path("d"), EntryTypes::hidden)),
             (std::vector<DirectoryEntry>{{"f", DirectoryEntryKind::other}, {"sub", DirectoryEntryKind::other}}));
 }
 

@@ -191,12 +191,12 @@ TEST(CloneAttributesTest, TestsCanSwapTheReader) {
 
 TEST(CloneAttributesTest, NothingIsDatalessUnlessATestSaysSo) {
   FileStatus status;
-  EXPECT_FALSE(DatalessPredicate::isDataless(status, "/home/u/file"));
-  DatalessPredicate::setForTesting([](const FileStatus&, const std::string& path) { return path == "/cloud"; });
-  EXPECT_TRUE(DatalessPredicate::isDataless(status, "/cloud"));
-  EXPECT_FALSE(DatalessPredicate::isDataless(status, "/local"));
-  DatalessPredicate::setForTesting(nullptr);
-  EXPECT_FALSE(DatalessPredicate::isDataless(status, "/cloud"));
+  EXPECT_FALSE(DatalessPredicate().isDataless(status, "/home/u/file"));
+  EXPECT_FALSE(DatalessPredicate().mayAnswerYes());
+  const DatalessPredicate cloud([](const FileStatus&, const std::string& path) { return path == "/cloud"; });
+  EXPECT_TRUE(cloud.mayAnswerYes());
+  EXPECT_TRUE(cloud.isDataless(status, "/cloud"));
+  EXPECT_FALSE(cloud.isDataless(status, "/local"));
 }
 
 }  // namespace

@@ -650,27 +650,27 @@ TEST_F(CandidateReadingTest, IdentityComparesTheWhole64BitDevice) {
   const std::string path = tree.file("a", "x");
   const ReviewCandidate candidate = test::candidateAt(path);
   UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  EXPECT_TRUE(DuplicateComparer::isSameFile(fd.get(), candidate));
+  EXPECT_TRUE(comparer.isSameFile(fd.get(), candidate));
   ReviewCandidate otherDevice = candidate;
   otherDevice.device += 1ull << 32;  // equal in its low 32 bits
-  EXPECT_FALSE(DuplicateComparer::isSameFile(fd.get(), otherDevice));
+  EXPECT_FALSE(comparer.isSameFile(fd.get(), otherDevice));
 }
 
 TEST_F(CandidateReadingTest, AChangeWhileOpenMakesTheFileAnother) {
   const std::string path = tree.file("a", "x");
   const ReviewCandidate candidate = test::candidateAt(path);
-  UniqueFd fd = DuplicateComparer::openCandidate(candidate);
+  UniqueFd fd = comparer.openCandidate(candidate);
   ASSERT_TRUE(fd);
   ASSERT_EQ(::chmod(path.c_str(), 0600), 0);
-  EXPECT_FALSE(DuplicateComparer::isSameFile(fd.get(), candidate));
+  EXPECT_FALSE(comparer.isSameFile(fd.get(), candidate));
 }
 
 TEST_F(CandidateReadingTest, ADatalessFileIsNeverRead) {
   const ReviewCandidate candidate = test::candidateAt(tree.file("a", "x"));
-  DatalessPredicate::setForTesting([](const FileStatus&, const std::string&) { return true; });
-  EXPECT_FALSE(DuplicateComparer::openCandidate(candidate));
-  DatalessPredicate::setForTesting(nullptr);
-  EXPECT_TRUE(DuplicateComparer::openCandidate(candidate));
+  DuplicateComparer cloudy;
+  cloudy.dataless = DatalessPredicate([](const FileStatus&, const std::string&) { return true; });
+  EXPECT_FALSE(cloudy.openCandidate(candidate));
+  EXPECT_TRUE(comparer.openCandidate(candidate));
 }
 
 Sha256Digest expectedSample(const std::string& data, const std::vector<std::pair<size_t, size_t>>& regions) {

@@ -69,11 +69,6 @@ class OpenWorldScanTest : public ::testing::Test {
     scanner.budget = 30;
     scanner.streamMinimumBytes = UINT64_MAX;
   }
-  void TearDown() override {
-    DatalessPredicate::setForTesting(nullptr);
-    setDirectoryEntryTypesHiddenForTesting(false);
-  }
-
   const Finding* finding(const OpenScanResult& result, const std::string& path) {
     for (const Finding& f : result.topFindings)
       if (f.url == path) return &f;
@@ -128,7 +123,7 @@ TEST_F(OpenWorldScanTest, UnknownEntryTypesCountAFileInASplitFolderOnce) {
   const std::string a = tree.sizedFile("root/A/a.bin", 50000);
   const std::string b = tree.sizedFile("root/A/deeper/b.bin", 70000);
   const std::string c = tree.sizedFile("root/c.bin", 10000);
-  setDirectoryEntryTypesHiddenForTesting(true);
+  scanner.entryTypes = EntryTypes::hidden;
   OpenScanResult result = scanner.scan({root});
   EXPECT_EQ(result.totalPhysicalBytes, allocated(a) + allocated(b) + allocated(c));
   ASSERT_TRUE(finding(result, root + "/A"));
@@ -163,7 +158,7 @@ TEST_F(OpenWorldScanTest, OnlyFilesBeatingTheWorkersLargestAreStreamed) {
 TEST_F(OpenWorldScanTest, DatalessFilesCountNothingButAreExamined) {
   tree.sizedFile("root/A/dataless.bin", 80000);
   const std::string real = tree.sizedFile("root/A/real.bin", 8000);
-  DatalessPredicate::setForTesting(isDatalessName);
+  scanner.dataless = DatalessPredicate(isDatalessName);
   OpenScanResult result = scanner.scan({root});
   EXPECT_EQ(result.totalPhysicalBytes, allocated(real));
   EXPECT_EQ(finding(result, root + "/A/dataless.bin"), nullptr);

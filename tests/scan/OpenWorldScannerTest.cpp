@@ -37,7 +37,6 @@ std::vector<std::string> relative(const std::vector<OpenWorldScanner::WorkItem>&
 
 class OpenWorldScannerTest : public ::testing::Test {
  protected:
-  void TearDown() override { setDirectoryEntryTypesHiddenForTesting(false); }
   // root/top.txt, root/link -> top.txt, root/A/own.txt, root/A/alink -> own.txt
   std::string makeRootWithFilesAndLinks() {
     const std::string root = tree.dir("root");
@@ -73,9 +72,10 @@ TEST_F(OpenWorldScannerTest, EnumerationSplitsTopLevelFoldersAndInterleavesThem)
 TEST_F(OpenWorldScannerTest, UnknownEntryTypesAreResolvedSoAFileGetsNoItemOfItsOwn) {
   const std::string root = makeRootWithFilesAndLinks();
   tree.dir("root/A/sub");
-  setDirectoryEntryTypesHiddenForTesting(true);
+  OpenWorldScanner scanner = makeScanner();
+  scanner.entryTypes = EntryTypes::hidden;
 
-  OpenWorldScanner::TopLevel top = makeScanner().enumerateTopLevel(root);
+  OpenWorldScanner::TopLevel top = scanner.enumerateTopLevel(root);
   std::vector<std::string> items = relative(top.items, root);
   std::sort(items.begin(), items.end());
   EXPECT_EQ(items, (std::vector<std::string>{"A/sub@2", "A|s@1", "top.txt@1"}));

@@ -73,10 +73,7 @@ struct ExtentReader : CloneAttributeReader {
 class ReviewTierWalkerTest : public ::testing::Test {
  protected:
   void SetUp() override { root = tree.dir("root"); }
-  void TearDown() override {
-    DatalessPredicate::setForTesting(nullptr);
-    CloneAttributeReader::setCurrent(nullptr);
-  }
+  void TearDown() override { CloneAttributeReader::setCurrent(nullptr); }
 
   ReviewTierWalker walker(ReviewScope scope) {
     return ReviewTierWalker{.scope = std::move(scope),
@@ -242,8 +239,9 @@ TEST_F(ReviewTierWalkerTest, DatalessFilesAreCountedAndGiveUpTheirPackage) {
   sparseFile(tree, "root/a/real.bin");
   fileWithBlocks(tree, "root/a/Pkg.AppDir/bin", 2 * MiB, 2 * MiB);
   sparseFile(tree, "root/a/Pkg.AppDir/dataless-part");
-  DatalessPredicate::setForTesting(isDatalessName);
-  ReviewWalkResult result = plainWalker().run();
+  ReviewTierWalker w = plainWalker();
+  w.dataless = DatalessPredicate(isDatalessName);
+  ReviewWalkResult result = w.run();
   EXPECT_EQ(candidatePaths(result, root), std::vector<std::string>{"a/real.bin"});
   EXPECT_EQ(result.datalessSkipped, 2);
 }
@@ -261,8 +259,9 @@ TEST_F(ReviewTierWalkerTest, ADatalessFileDeepInAPackageIsKnownByItsOwnPath) {
   fileWithBlocks(tree, "root/a/Pkg.AppDir/bin", 2 * MiB, 2 * MiB);
   placeholderPath() = sparseFile(tree, "root/a/Pkg.AppDir/Contents/Resources/part");
   tree.file("root/a/Pkg.AppDir/part");  // the same name higher up is real
-  DatalessPredicate::setForTesting(isThePlaceholder);
-  ReviewWalkResult result = plainWalker().run();
+  ReviewTierWalker w = plainWalker();
+  w.dataless = DatalessPredicate(isThePlaceholder);
+  ReviewWalkResult result = w.run();
   EXPECT_TRUE(result.candidates.empty());
   EXPECT_EQ(result.datalessSkipped, 1);
 }

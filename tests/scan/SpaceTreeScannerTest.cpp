@@ -215,9 +215,9 @@ TEST_F(FixtureHome, TheResultDoesNotDependOnTheWorkers) {
 
 TEST_F(FixtureHome, UnknownEntryTypesAreResolvedAndCountedOnce) {
   SpaceScanResult typed = scannerWith(smallOptions(), 2).scan(home);
-  setDirectoryEntryTypesHiddenForTesting(true);
-  SpaceScanResult unknown = scannerWith(smallOptions(), 2).scan(home);
-  setDirectoryEntryTypesHiddenForTesting(false);
+  SpaceTreeScanner hidden = scannerWith(smallOptions(), 2);
+  hidden.entryTypes = EntryTypes::hidden;
+  SpaceScanResult unknown = hidden.scan(home);
   EXPECT_EQ(unknown.tree.root, typed.tree.root);
   EXPECT_EQ(unknown.openScan.totalPhysicalBytes, typed.openScan.totalPhysicalBytes);
   EXPECT_EQ(unknown.tree.scannedNodeCount, typed.tree.scannedNodeCount);
@@ -293,11 +293,11 @@ TEST_F(FixtureHome, CancellationThrowsAndSendsNoEndEvent) {
 }
 
 TEST_F(FixtureHome, DatalessFilesCountNothing) {
-  DatalessPredicate::setForTesting([](const FileStatus&, const std::string& path) {
+  SpaceTreeScanner scanner = scannerWith(smallOptions(), 1);
+  scanner.dataless = DatalessPredicate([](const FileStatus&, const std::string& path) {
     return path.size() >= 5 && path.compare(path.size() - 5, 5, "a.bin") == 0;
   });
-  SpaceScanResult result = scannerWith(smallOptions(), 1).scan(home);
-  DatalessPredicate::setForTesting(nullptr);
+  SpaceScanResult result = scanner.scan(home);
   EXPECT_EQ(result.tree.root.bytes, expectedRoot().bytes - P("a.bin"));
   EXPECT_EQ(result.tree.root.fileCount, 11u);
 }

@@ -430,7 +430,6 @@ class VaultPolicyTest : public ::testing::Test {
     homePaths = HomePaths::forFixture(home);
     tree.file("home/.config/user-dirs.dirs", "XDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n");
   }
-  void TearDown() override { DatalessPredicate::setForTesting(nullptr); }
 
   std::shared_ptr<const PathPolicy> homePolicy() const { return std::make_shared<const PathPolicy>(homePaths); }
   VaultPolicy policy() {
@@ -439,7 +438,7 @@ class VaultPolicyTest : public ::testing::Test {
                          ++gitQuestions;
                          return ignoredInGit.count(repository + "|" + path) > 0;
                        }},
-                       walkEntryLimit);
+                       walkEntryLimit, dataless);
   }
   VaultPlanItem check(const std::string& relative, std::vector<std::string> roots = {}) {
     if (roots.empty()) roots = {home};
@@ -455,6 +454,7 @@ class VaultPolicyTest : public ::testing::Test {
   std::set<std::string> ignoredInGit;
   std::atomic<int> gitQuestions = 0;
   int64_t walkEntryLimit = VaultPolicy::kWalkEntryLimit;
+  DatalessPredicate dataless;
 };
 
 TEST_F(VaultPolicyTest, LinuxPersonalFoldersAndTheTrashAreRefused) {
@@ -818,7 +818,7 @@ TEST_F(VaultPolicyTest, TheLiveGitCheckLetsIgnoredBuildOutputGo) {
 }
 
 TEST_F(VaultPolicyTest, DatalessContentIsRefused) {
-  DatalessPredicate::setForTesting(
+  dataless = DatalessPredicate(
       [](const FileStatus&, const std::string& path) { return path.find("evicted") != std::string::npos; });
   tree.file("home/cloudy/evicted.mov", "x");
   tree.file("home/evicted-alone", "x");
