@@ -713,6 +713,9 @@ class ShellTour {
   void takeLargeConfirm(SweepModel& sweep) {
     const char* fixture = std::getenv("BM_HOME");
     if (!fixture || !*fixture) return;
+    // Runs beside others on one disk (the tests' shards) must not take 20 GB
+    // of it from under them.
+    if (std::getenv("BM_TOUR_NO_LARGE_FILES")) return leftOut("today/confirm", "this run makes no large files");
     constexpr uint64_t kModelBytes = 20'200'000'000ULL;
     constexpr uint64_t kLeftOver = 6'000'000'000ULL;
     const std::string folder = std::string(fixture) + "/.ollama/models/blobs";

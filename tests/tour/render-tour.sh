@@ -34,17 +34,17 @@ esac
 
 fixture=$(dirname "$home")
 started=$SECONDS
-BM_HOME="$home" BM_SYSTEM_ROOT="$fixture/system" PATH="$fixture/bin:$PATH" BM_TOUR_ONLY="$parts" \
+BM_HOME="$home" BM_SYSTEM_ROOT="$fixture/system" PATH="$fixture/bin:$PATH" BM_TOUR_ONLY="$parts" BM_TOUR_NO_LARGE_FILES=1 \
   QT_QPA_PLATFORM=offscreen "$tour" "$work/pictures" >"$work/written" 2>"$work/errors"
 status=$?
 pictures=$(grep -c '\.png$' "$work/written")
 echo "$parts: $pictures pictures in $((SECONDS - started)) s, exit status $status"
 
 # The offscreen platform's notes on what it cannot do (size hints, raising a
-# window) say nothing of ours; nor does a picture left out because this
-# machine's disk has no room for the 20 GB model it needs.
+# window) say nothing of ours; nor does the one picture that needs a 20 GB
+# file, which shards running side by side on one disk never make.
 grep -v -e 'does not support propagateSizeHints' -e 'This plugin does not support raise()' \
-  -e '^The shell tour left out today/confirm: the disk has less than' "$work/errors" >"$work/unexpected"
+  -e '^The shell tour left out today/confirm: this run makes no large files' "$work/errors" >"$work/unexpected"
 if [[ -s "$work/unexpected" ]]; then
   echo "the tour wrote to its error output:"
   cat "$work/unexpected"
