@@ -5,6 +5,8 @@
   make-dup-shapes.py huge DIR   3 files of 2 GiB: two identical, the third differing by one byte mid-file
   make-dup-shapes.py group DIR  200 files of 8 MiB: 100 identical, the others each of its own content
   make-dup-shapes.py gig DIR    3 files of 1 GiB: two identical, the third differing by one byte mid-file
+  make-dup-shapes.py crowd DIR  400 files of 4 MiB sharing head and tail: 300 identical, 50 differing
+                                from them mid-file and 50 differing only past the middle, each its own way
 
 Writes only into DIR, which must not exist yet.
 """
@@ -31,6 +33,19 @@ def group(folder):
             out.write(base if i < 100 else os.urandom(8 * MiB))
 
 
+def crowd(folder):
+    base = bytes(os.urandom(4 * MiB))
+    for i in range(400):
+        data = bytearray(base)
+        if 300 <= i < 350:  # told apart by the middle
+            data[2 * MiB + 1000] ^= 1 + (i & 0x7F)
+            data[2 * MiB + 1001] ^= 1 + (i >> 7)
+        elif i >= 350:  # the middle agrees: only the comparison tells them apart
+            data[3 * MiB + 4096 + i] ^= 0xFF
+        with open(os.path.join(folder, "c%03d.bin" % i), "wb") as out:
+            out.write(data)
+
+
 def huge(folder, parts=32):
     chunk = os.urandom(64 * MiB)
     for name, changed in (("a.bin", False), ("b.bin", False), ("c.bin", True)):
@@ -46,7 +61,7 @@ def huge(folder, parts=32):
 
 
 if __name__ == "__main__":
-    shapes = {"many": many, "huge": huge, "group": group, "gig": lambda folder: huge(folder, 16)}
+    shapes = {"many": many, "huge": huge, "group": group, "crowd": crowd, "gig": lambda folder: huge(folder, 16)}
     if len(sys.argv) != 3 or sys.argv[1] not in shapes:
         sys.exit(__doc__)
     os.makedirs(sys.argv[2])

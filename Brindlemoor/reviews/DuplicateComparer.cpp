@@ -363,9 +363,10 @@ constexpr size_t kMostSideBySide = 64;
 // Copies hashed by one task of a group of very many.
 constexpr size_t kFilesPerTask = 4;
 // The copies of a group of very many whose middles pair up are compared side
-// by side, all at once, when there are at most this many (each holds a
-// descriptor meanwhile), so no byte is read twice; a group of at most this
-// many keeps the middles it read in the page cache for that comparison.
+// by side, all at once, so no byte is read twice from the disk: the middles
+// they hashed stay in the page cache for that comparison. Up to this many
+// hold a descriptor through the comparison; more are opened for each read
+// and closed again, so a group of any size holds at most one per worker.
 constexpr size_t kMostPairedSideBySide = 256;
 // Copies sampled by one task of a size group.
 constexpr size_t kSampleSlice = 16;
@@ -391,13 +392,6 @@ std::vector<ByteRange> middleOf(int64_t size) {
   if (size <= 2 * chunk) return {ByteRange{0, size}};
   const int64_t start = size / 2 / chunk * chunk;
   return {ByteRange{start, std::min(chunk, size - start)}};
-}
-
-std::vector<ByteRange> restOf(int64_t size) {
-  const std::vector<ByteRange> middle = middleOf(size);
-  if (middle.front().length == size) return {};
-  const int64_t end = middle.front().offset + middle.front().length;
-  return {ByteRange{0, middle.front().offset}, ByteRange{end, size - end}};
 }
 
 int64_t lengthOf(const std::vector<ByteRange>& ranges) {
@@ -465,19 +459,21 @@ class BuffersByWorker {
 };
 
 // One copy opened for the comparison: its descriptor serves every worker
-// that reads a region of it (pread keeps no position).
+// that reads a region of it (pread keeps no position). A copy `opensEachRead`
+// holds none: each read opens it again, as still the file the walk measured.
 struct OpenCopy {
   const Unit* unit = nullptr;
   const ReviewCandidate* candidate = nullptr;
   UniqueFd fd;
   CachedChunks chunks;
+  bool opensEachRead = false;
 };
 
 // Opens the first member of each unit, learns which chunks were cached
 // before (the sample's count as not), and keeps those still the files the
-// walk measured.
+// walk measured; `opensEachRead`: closes them again until they are read.
 std::vector<OpenCopy> openCopies(const DuplicateComparer& comparer, const RunShared& shared, int64_t size,
-                                 std::span<const Unit* const> units) {
+                                 std::span<const Unit* const> units, bool opensEachRead = false) {
   std::vector<OpenCopy> copies;
   copies.reserve(units.size());
   const std::vector<Region> sampled = sampleRegions(size, comparer.options.sampleBytes);
@@ -492,6 +488,10 @@ std::vector<OpenCopy> openCopies(const DuplicateComparer& comparer, const RunSha
       if (mark & (1u << i)) copy.chunks.markNotCached(sampled[i].offset, sampled[i].length);
     if (mark & kMiddleMark)
       for (const ByteRange& middle : middleOf(size)) copy.chunks.markNotCached(middle.offset, middle.length);
+    if (opensEachRead) {
+      copy.fd.reset();  // nothing read yet: nothing to drop
+      copy.opensEachRead = true;
+    }
     copies.push_back(std::move(copy));
   }
   return copies;
@@ -527,8 +527,13 @@ class RangeComparer {
     // A large file is read in large chunks, so its copies are read in long
     // sequential runs; where the page cache holds every copy, in pieces that
     // stay in the processor's cache until they are compared.
+    // Copies opened for each read are read in whole chunks, so opening costs
+    // little beside reading.
     const bool cached = std::all_of(order.begin(), order.end(), [&](size_t i) { return copies[i].chunks.allCached(); });
-    const size_t wanted = cached ? kCachedPiece : begin > 0 || end - begin >= kLargeFile ? kLargeChunk : kChunk;
+    const bool opening = std::any_of(order.begin(), order.end(), [&](size_t i) { return copies[i].opensEachRead; });
+    const size_t wanted = cached && !opening                       ? kCachedPiece
+                          : begin > 0 || end - begin >= kLargeFile ? kLargeChunk
+                                                                   : kChunk;
     const auto chunk = static_cast<int64_t>(std::min(buffers_.chunk(), wanted));
     for (int64_t offset = begin; offset < end; offset += chunk) {
       settleSingles();
@@ -551,35 +556,58 @@ class RangeComparer {
   }
 
  private:
-  // One chunk of a copy into `into`; false (and the copy is done, unread)
-  // when it cannot be read.
-  bool readChunk(size_t index, int64_t offset, size_t length, uint8_t* into) {
+  enum class Read { unread, same, differs };
+
+  // One chunk of a copy into `into`; unread (and the copy is done) when it
+  // cannot be read. Given `against`, the chunk is compared with it: one that
+  // differs keeps what it brought into the page cache, as another copy may
+  // differ alike and be read again in this row; else that is dropped.
+  Read readChunk(size_t index, int64_t offset, size_t length, uint8_t* into, const uint8_t* against = nullptr) {
     if (comparer_.stop.stop_requested()) throw CleanerError::operationCancelled();
     OpenCopy& copy = (*copies_)[index];
+    UniqueFd reopened;
+    if (copy.opensEachRead) reopened = comparer_.openCandidate(*copy.candidate);
+    const int fd = copy.opensEachRead ? reopened.get() : copy.fd.get();
     const int64_t firstChunk = offset / CachedChunks::kChunk;
     const int64_t endChunk = (offset + static_cast<int64_t>(length) + CachedChunks::kChunk - 1) / CachedChunks::kChunk;
     bool cached = true;
     for (int64_t c = firstChunk; cached && c < endChunk; ++c) cached = copy.chunks.cached(c);
     bool read = false;
-    {
+    if (fd >= 0) {
       std::unique_lock<std::mutex> turn;
       if (!cached) turn = shared_.pacing.turn(copy.candidate->device);
-      read = readRegion(copy.fd.get(), offset, length, into);
+      read = readRegion(fd, offset, length, into);
     }
-    if (!cached) copy.chunks.dropBetween(copy.fd.get(), firstChunk, endChunk);
+    const Read outcome = !read                                                 ? Read::unread
+                         : !against || std::memcmp(against, into, length) == 0 ? Read::same
+                                                                               : Read::differs;
+    if (!cached && fd >= 0 && outcome != Read::differs) copy.chunks.dropBetween(fd, firstChunk, endChunk);
     if (!read) {
       outcome_.labels[index] = -1;
-      return false;
+      return Read::unread;
     }
     outcome_.bytesRead += length;
-    return true;
+    return outcome;
+  }
+
+  // Drops what a read that differed brought into the page cache.
+  void dropKept(size_t index, int64_t offset, size_t length) {
+    OpenCopy& copy = (*copies_)[index];
+    UniqueFd reopened;
+    if (copy.opensEachRead) reopened = comparer_.openCandidate(*copy.candidate);
+    const int fd = copy.opensEachRead ? reopened.get() : copy.fd.get();
+    if (fd >= 0)
+      copy.chunks.dropBetween(
+          fd, offset / CachedChunks::kChunk,
+          (offset + static_cast<int64_t>(length) + CachedChunks::kChunk - 1) / CachedChunks::kChunk);
   }
 
   void compareRow(size_t c, int64_t offset, size_t length) {
     uint8_t* first = buffers_.first.data();
     uint8_t* other = buffers_.other.data();
     std::vector<size_t> copies = std::move(classes_[c]);
-    while (!copies.empty() && !readChunk(copies.front(), offset, length, first)) copies.erase(copies.begin());
+    while (!copies.empty() && readChunk(copies.front(), offset, length, first) == Read::unread)
+      copies.erase(copies.begin());
     classes_[c].clear();
     if (copies.size() < 2) {
       classes_[c] = std::move(copies);
@@ -588,8 +616,9 @@ class RangeComparer {
     std::vector<size_t> same{copies.front()};
     std::vector<std::pair<ContentHash::Value, size_t>> differing;
     for (size_t i = 1; i < copies.size(); ++i) {
-      if (!readChunk(copies[i], offset, length, other)) continue;
-      if (std::memcmp(first, other, length) == 0) {
+      const Read read = readChunk(copies[i], offset, length, other, first);
+      if (read == Read::unread) continue;
+      if (read == Read::same) {
         same.push_back(copies[i]);
         continue;
       }
@@ -608,6 +637,7 @@ class RangeComparer {
       while (to < differing.size() && differing[to].first == differing[at].first) ++to;
       std::vector<size_t> split;
       for (size_t i = at; i < to; ++i) split.push_back(differing[i].second);
+      if (split.size() == 1) dropKept(split.front(), offset, length);
       classes_.push_back(std::move(split));  // one copy: settled before the next row
       at = to;
     }
@@ -637,12 +667,15 @@ std::vector<std::vector<Unit>> classesOf(const DuplicateComparer& comparer, std:
   std::vector<std::pair<std::vector<int>, size_t>> keyed;
   for (size_t i = 0; i < copies.size(); ++i) {
     std::vector<int> key;
-    bool readable = copies[i].fd.get() >= 0;
+    bool readable = copies[i].opensEachRead || copies[i].fd.get() >= 0;
     for (const std::vector<int>& range : labels) {
       readable = readable && range[i] >= 0;
       key.push_back(range[i]);
     }
-    if (readable && comparer.isSameFile(copies[i].fd.get(), *copies[i].candidate))
+    if (!readable) continue;
+    // Opened again, a copy is still the file the walk measured or not at all.
+    if (copies[i].opensEachRead ? static_cast<bool>(comparer.openCandidate(*copies[i].candidate))
+                                : comparer.isSameFile(copies[i].fd.get(), *copies[i].candidate))
       keyed.emplace_back(std::move(key), i);
   }
   std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
@@ -668,8 +701,9 @@ std::vector<std::vector<Unit>> classesOf(const DuplicateComparer& comparer, std:
 
 // Drops what this program brought into the page cache of the copies and
 // closes them.
-void closeCopies(std::vector<OpenCopy>& copies) {
+void closeCopies(const DuplicateComparer& comparer, std::vector<OpenCopy>& copies) {
   for (OpenCopy& copy : copies) {
+    if (copy.opensEachRead) copy.fd = comparer.openCandidate(*copy.candidate);
     if (!copy.fd) continue;
     copy.chunks.dropFrom(copy.fd.get(), 0);
     copy.fd.reset();
@@ -692,12 +726,9 @@ struct EntryJob {
   // Regions of a group of very many: the copies whose middles pair up, by
   // pile (indices into `copies`); a pile is compared apart from the others.
   std::vector<std::vector<size_t>> piles;
-  // File by file: round 0 hashes every copy's middle, round 1 the rest of
-  // the copies whose middles pair up; `active` holds the copies of the round.
-  int round = 0;
+  // File by file: every copy's middle hashed (`active`: the copies).
   std::vector<size_t> active;
-  std::vector<DuplicateComparer::FullHash> hashes;  // by unit, round 0
-  std::vector<DuplicateComparer::FullHash> rest;    // by unit, round 1
+  std::vector<DuplicateComparer::FullHash> hashes;  // by unit
   std::atomic<size_t> tasksLeft{0};
   std::atomic<bool> abandoned{false};   // a region found every copy different
   std::atomic<bool> incomplete{false};  // the deadline came first
@@ -1019,7 +1050,7 @@ class ConfirmStage {
       if (task) {
         EntryJob& job = *task->first;
         runTask(job, task->second, worker);
-        if (--job.tasksLeft == 0) afterRound(task->first, context_.buffersByWorker.of(worker));
+        if (--job.tasksLeft == 0) afterRound(task->first);
         continue;
       }
       const size_t next = nextEntry_.fetch_add(1);
@@ -1090,15 +1121,15 @@ class ConfirmStage {
     enqueue(job);
   }
 
-  // A group of very many, yet few enough to hold open, whose copies the page
-  // cache holds whole is compared side by side at once: a middle read first
-  // would only be read again. False (and nothing open) otherwise.
+  // A group of very many whose copies the page cache holds whole is compared
+  // side by side at once: a middle read first would only be read again.
+  // False (and nothing open) otherwise.
   bool openAllCached(EntryJob& job) {
     const FullEntry& entry = *job.entry;
-    if (entry.units.size() > kMostPairedSideBySide) return false;
     std::vector<const Unit*> units;
     for (const Unit& unit : entry.units) units.push_back(&unit);
-    std::vector<OpenCopy> copies = openCopies(comparer_, shared_, clampedSize(entry.size), units);
+    std::vector<OpenCopy> copies =
+        openCopies(comparer_, shared_, clampedSize(entry.size), units, entry.units.size() > kMostPairedSideBySide);
     const bool cached =
         std::all_of(copies.begin(), copies.end(), [](const OpenCopy& c) { return c.chunks.allCached(); });
     if (!cached || copies.size() < 2) return false;  // closed without dropping: nothing was read yet
@@ -1153,23 +1184,20 @@ class ConfirmStage {
       compareRegion(job, task, worker);
   }
 
-  // One task of a group of very many: the round's ranges of a few copies,
-  // hashed. A group of at most kMostPairedSideBySide copies keeps the middles
-  // it read from the disk for the comparison side by side.
+  // One task of a group of very many: the middles of a few copies, hashed;
+  // what they read from the disk stays for the comparison side by side.
   void hashFiles(EntryJob& job, size_t task, WorkerBuffers& buffers) {
     const FullEntry& entry = *job.entry;
     const int64_t n = clampedSize(entry.size);
-    const std::vector<ByteRange> ranges = job.round == 0 ? middleOf(n) : restOf(n);
-    std::vector<DuplicateComparer::FullHash>& hashes = job.round == 0 ? job.hashes : job.rest;
-    const bool keep = job.round == 0 && entry.units.size() <= kMostPairedSideBySide;
+    const std::vector<ByteRange> ranges = middleOf(n);
+    std::vector<DuplicateComparer::FullHash>& hashes = job.hashes;
     for (size_t k = task * kFilesPerTask; k < std::min(job.active.size(), (task + 1) * kFilesPerTask); ++k) {
       if (job.incomplete) break;
       context_.checkCancel();
       const size_t i = job.active[k];
       const uint32_t first = entry.units[i].members.front();
       bool kept = false;
-      hashes[i] = comparer_.rangesHash(context_.member(first), ranges, context_.compareDeadline, buffers.first,
-                                       keep ? &kept : nullptr);
+      hashes[i] = comparer_.rangesHash(context_.member(first), ranges, context_.compareDeadline, buffers.first, &kept);
       if (kept) shared_.marks[first] = static_cast<SampleMark>(shared_.marks[first] | kMiddleMark);
       if (hashes[i].outcome == ReadOutcome::outOfTime) job.incomplete = true;
       if (hashes[i].outcome == ReadOutcome::digest) job.bytesRead += static_cast<uint64_t>(lengthOf(ranges));
@@ -1213,11 +1241,9 @@ class ConfirmStage {
   }
 
   // After the last task of a round. A group of very many: the copies whose
-  // middles pair up are compared side by side when they are few enough,
-  // else their rests are hashed too; the others are done.
-  void afterRound(const std::shared_ptr<EntryJob>& job, WorkerBuffers& buffers) {
-    const int64_t n = clampedSize(job->entry->size);
-    if (job->way == EntryJob::Way::byFile && job->round == 0 && !job->incomplete) {
+  // middles pair up are compared side by side; the others are done.
+  void afterRound(const std::shared_ptr<EntryJob>& job) {
+    if (job->way == EntryJob::Way::byFile && !job->incomplete) {
       std::vector<std::pair<ContentHash::Value, size_t>> middles;
       for (size_t i : job->active)
         if (job->hashes[i].outcome == ReadOutcome::digest) middles.emplace_back(job->hashes[i].hash, i);
@@ -1237,28 +1263,19 @@ class ConfirmStage {
         }
         at = to;
       }
-      if (paired.size() <= kMostPairedSideBySide) {
-        openPaired(*job, pileOf, pileCount);
-        if (!job->regions.empty()) {
-          enqueue(job);
-          return;
-        }
-      } else if (!restOf(n).empty()) {
-        job->round = 1;
-        job->rest.resize(job->entry->units.size());
-        job->active = std::move(paired);
-        std::sort(job->active.begin(), job->active.end());
+      openPaired(*job, pileOf, pileCount, paired.size() > kMostPairedSideBySide);
+      if (!job->regions.empty()) {
         enqueue(job);
         return;
       }
     }
-    finish(*job, buffers);
+    finish(*job);
   }
 
   // Makes the job of a group of very many compare the copies whose middles
   // pair up side by side, pile by pile, over regions any worker takes; the
   // other copies leave the comparison. No regions: nothing to compare.
-  void openPaired(EntryJob& job, const std::vector<size_t>& pileOf, size_t pileCount) {
+  void openPaired(EntryJob& job, const std::vector<size_t>& pileOf, size_t pileCount, bool opensEachRead) {
     const FullEntry& entry = *job.entry;
     const int64_t n = clampedSize(entry.size);
     std::vector<const Unit*> units;
@@ -1269,7 +1286,7 @@ class ConfirmStage {
         units.push_back(&entry.units[i]);
     }
     job.way = EntryJob::Way::regions;
-    job.copies = openCopies(comparer_, shared_, n, units);
+    job.copies = openCopies(comparer_, shared_, n, units, opensEachRead);
     std::vector<std::vector<size_t>> piles(pileCount);
     bool together = true;
     bool cached = true;
@@ -1281,7 +1298,7 @@ class ConfirmStage {
     std::erase_if(piles, [](const std::vector<size_t>& pile) { return pile.size() < 2; });
     job.piles = std::move(piles);
     if (job.piles.empty()) {
-      closeCopies(job.copies);
+      closeCopies(comparer_, job.copies);
       job.copies.clear();
       return;
     }
@@ -1303,15 +1320,16 @@ class ConfirmStage {
     job.labels.resize(job.regions.size());
   }
 
-  void finish(EntryJob& job, WorkerBuffers& buffers) {
+  // The entry's groups; none when the deadline came first (a group of very
+  // many still read file by file has met it).
+  void finish(EntryJob& job) {
     const FullEntry& entry = *job.entry;
     std::optional<std::vector<std::vector<Unit>>> classes;
     if (job.way == EntryJob::Way::byFile) {
       for (const Unit& unit : entry.units) context_.dropSampleOf(unit);
-      classes = confirmHashed(job, buffers);
     } else {
       if (!job.incomplete) classes = classesOf(context_.comparer, job.copies, job.labels);
-      closeCopies(job.copies);
+      closeCopies(comparer_, job.copies);
     }
     measureRate(job);
     EntryResult result;
@@ -1323,75 +1341,6 @@ class ConfirmStage {
           result.groups.push_back(std::move(*group));
     }
     settle(job.order, std::move(result));
-  }
-
-  // A group of very many read file by file: the copies whose hashes pair up,
-  // confirmed; nothing when the deadline came first.
-  std::optional<std::vector<std::vector<Unit>>> confirmHashed(EntryJob& job, WorkerBuffers& buffers) {
-    const FullEntry& entry = *job.entry;
-    bool complete = !job.incomplete;
-    using Key = std::pair<ContentHash::Value, ContentHash::Value>;
-    std::vector<std::pair<Key, const Unit*>> hashed;
-    for (size_t i : job.active) {
-      const DuplicateComparer::FullHash& middle = job.hashes[i];
-      const DuplicateComparer::FullHash rest =
-          job.round == 0 ? DuplicateComparer::FullHash{ReadOutcome::digest, {}} : job.rest[i];
-      if (middle.outcome == ReadOutcome::outOfTime || rest.outcome == ReadOutcome::outOfTime) complete = false;
-      if (middle.outcome == ReadOutcome::digest && rest.outcome == ReadOutcome::digest)
-        hashed.emplace_back(Key{middle.hash, rest.hash}, &entry.units[i]);
-    }
-    if (!complete) return std::nullopt;
-    std::stable_sort(hashed.begin(), hashed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    std::vector<std::vector<const Unit*>> piles;
-    for (size_t at = 0; at < hashed.size();) {
-      size_t to = at + 1;
-      while (to < hashed.size() && hashed[to].first == hashed[at].first) ++to;
-      if (to - at >= 2) {
-        piles.emplace_back();
-        for (size_t i = at; i < to; ++i) piles.back().push_back(hashed[i].second);
-      }
-      at = to;
-    }
-    return confirmPiles(entry, piles, buffers, job);
-  }
-
-  // The classes of equal copies among those a hash paired: each compared
-  // with the first of its pile, up to kMostSideBySide at a time.
-  std::optional<std::vector<std::vector<Unit>>> confirmPiles(const FullEntry& entry,
-                                                             const std::vector<std::vector<const Unit*>>& piles,
-                                                             WorkerBuffers& buffers, EntryJob& job) {
-    std::vector<std::vector<Unit>> classes;
-    RangeComparer comparer(comparer_, shared_, buffers);
-    const int64_t n = clampedSize(entry.size);
-    for (const std::vector<const Unit*>& pile : piles) {
-      std::vector<Unit> equal;
-      for (size_t at = 1; at < pile.size(); at += kMostSideBySide - 1) {
-        std::vector<const Unit*> batch{pile.front()};
-        for (size_t i = at; i < std::min(pile.size(), at + kMostSideBySide - 1); ++i) batch.push_back(pile[i]);
-        std::vector<OpenCopy> copies = openCopies(comparer_, shared_, n, batch);
-        if (copies.empty() || copies.front().unit != pile.front()) {
-          closeCopies(copies);
-          break;  // the first is gone: this pile has nothing to compare with
-        }
-        std::vector<size_t> readOrder(copies.size());
-        std::iota(readOrder.begin(), readOrder.end(), size_t{0});
-        RangeComparer::Outcome outcome = comparer.compare(copies, readOrder, 0, n, context_.compareDeadline);
-        job.bytesRead += outcome.bytesRead;
-        if (!outcome.complete) {
-          closeCopies(copies);
-          return std::nullopt;
-        }
-        std::vector<std::vector<Unit>> found = classesOf(context_.comparer, copies, {outcome.labels});
-        closeCopies(copies);
-        for (std::vector<Unit>& members : found) {
-          if (!(members.front() == *pile.front())) continue;  // paired by the hash alone
-          if (equal.empty()) equal.push_back(members.front());
-          equal.insert(equal.end(), members.begin() + 1, members.end());
-        }
-      }
-      if (equal.size() >= 2) classes.push_back(std::move(equal));
-    }
-    return classes;
   }
 
   RunContext& context_;

@@ -79,10 +79,10 @@ struct DuplicateComparer {
   std::optional<Sha256Digest> sampleDigest(const ReviewCandidate& candidate, std::span<uint8_t> buffer) const;
   // The content hash of the whole file, read in 1 MiB chunks into `buffer`;
   // the deadline is asked every 64 chunks, the cancel test every chunk; a
-  // file that changed while it was read is unreadable. The run sorts size
-  // groups with too many copies to read side by side with it, file by file
-  // on every worker (the middle first, then the rest of the copies whose
-  // middles pair up), and then compares the bytes of the copies it pairs.
+  // file that changed while it was read is unreadable. The run hashes the
+  // middles of a size group of very many copies with it, file by file on
+  // every worker, and then compares side by side the bytes of the copies
+  // whose middles pair up.
   FullHash fullHash(const ReviewCandidate& candidate, uint64_t deadline, std::span<uint8_t> buffer) const;
   // The same over the given ranges of the file, in their order.
   struct ByteRange {

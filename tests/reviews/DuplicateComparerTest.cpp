@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -363,27 +364,59 @@ TEST_F(DuplicateComparerTest, AGroupOfVeryManyCopiesIsConfirmedFileByFile) {
   }
 }
 
+// Copies of one kind: sparse files of one size starting with 'a' and ending
+// with 'z', with `bytes` written at their offsets; named "many/<name><i>",
+// or "many/<name>" when there is one.
+struct CopyKind {
+  std::string name;
+  int count = 1;
+  std::vector<std::pair<off_t, char>> bytes;
+};
+
+std::vector<std::string> sparseCopies(test::TempTree& tree, off_t size, const std::vector<CopyKind>& kinds) {
+  std::vector<std::string> paths;
+  for (const CopyKind& kind : kinds) {
+    for (int i = 0; i < kind.count; ++i) {
+      const std::string path =
+          test::sparseFile(tree, "many/" + kind.name + (kind.count > 1 ? std::to_string(i) : ""), size);
+      UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CLOEXEC));
+      std::vector<std::pair<off_t, char>> bytes = kind.bytes;
+      bytes.emplace_back(0, 'a');
+      bytes.emplace_back(size - 1, 'z');
+      for (const auto& [at, byte] : bytes) EXPECT_EQ(::pwrite(fd.get(), &byte, 1, at), 1);
+      paths.push_back(path);
+    }
+  }
+  return paths;
+}
+
+// The sizes of the report's groups, smallest first, each group holding
+// copies of one kind only.
+std::vector<size_t> groupSizesOfOneKind(const DuplicateReport& report) {
+  std::vector<size_t> sizes;
+  for (const DuplicateGroup& group : report.groups) {
+    sizes.push_back(group.files.size());
+    const std::string first = group.files.front().path;
+    const std::string kind = first.substr(0, first.find_last_not_of("0123456789") + 1);
+    for (const DuplicateFile& file : group.files) EXPECT_EQ(file.path.substr(0, kind.size()), kind);
+  }
+  std::sort(sizes.begin(), sizes.end());
+  return sizes;
+}
+
 // A group of very many copies of a larger file is hashed at the middle
 // first, and only the copies whose middles pair up are read on: copies that
 // differ only there, only elsewhere, or not at all each end where they belong.
 TEST_F(DuplicateComparerTest, VeryManyCopiesAreToldApartAtTheMiddleAndThenTheRest) {
   const off_t size = 3 * static_cast<off_t>(kMiB) + 7;
-  auto sparseWith = [&](const std::string& name, std::vector<std::pair<off_t, char>> bytes) {
-    const std::string path = test::sparseFile(tree, name, size);
-    UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CLOEXEC));
-    bytes.emplace_back(0, 'a');
-    bytes.emplace_back(size - 1, 'z');
-    for (const auto& [at, byte] : bytes) EXPECT_EQ(::pwrite(fd.get(), &byte, 1, at), 1);
-    return path;
-  };
   const off_t middle = size / 2;
   const off_t elsewhere = 2 * static_cast<off_t>(kMiB) + 5;
-  std::vector<std::string> paths;
-  for (int i = 0; i < 36; ++i) paths.push_back(sparseWith("many/plain" + std::to_string(i), {}));
-  for (int i = 0; i < 24; ++i) paths.push_back(sparseWith("many/middle" + std::to_string(i), {{middle, 'm'}}));
-  for (int i = 0; i < 3; ++i) paths.push_back(sparseWith("many/elsewhere" + std::to_string(i), {{elsewhere, 'e'}}));
-  paths.push_back(sparseWith("many/alone-head", {{static_cast<off_t>(kMiB) / 2, 'h'}}));
-  paths.push_back(sparseWith("many/alone-middle", {{middle + 1, 'x'}}));
+  const std::vector<std::string> paths = sparseCopies(tree, size,
+                                                      {{"plain", 36, {}},
+                                                       {"middle", 24, {{middle, 'm'}}},
+                                                       {"elsewhere", 3, {{elsewhere, 'e'}}},
+                                                       {"alone-head", 1, {{static_cast<off_t>(kMiB) / 2, 'h'}}},
+                                                       {"alone-middle", 1, {{middle + 1, 'x'}}}});
   DuplicateOptions options;
   options.sampleBytes = 4096;
   for (const auto& [processors, cold] : {std::pair{1, false}, {2, false}, {8, false}, {1, true}, {8, true}}) {
@@ -391,17 +424,49 @@ TEST_F(DuplicateComparerTest, VeryManyCopiesAreToldApartAtTheMiddleAndThenTheRes
     DuplicateComparer comparer = comparerOf(candidatesOf(paths, home()), options);
     comparer.processors = processors;
     const DuplicateReport report = comparer.run();
-    std::vector<size_t> sizes;
-    for (const DuplicateGroup& group : report.groups) sizes.push_back(group.files.size());
-    std::sort(sizes.begin(), sizes.end());
-    EXPECT_EQ(sizes, (std::vector<size_t>{3, 24, 36})) << processors;
-    for (const DuplicateGroup& group : report.groups) {
-      const std::string first = group.files.front().path;
-      const std::string kind = first.substr(0, first.find_last_not_of("0123456789") + 1);
-      for (const DuplicateFile& file : group.files) EXPECT_EQ(file.path.substr(0, kind.size()), kind) << processors;
-    }
+    EXPECT_EQ(groupSizesOfOneKind(report), (std::vector<size_t>{3, 24, 36})) << processors;
     EXPECT_EQ(report.comparedFiles, 65) << processors;
     EXPECT_FALSE(report.truncated) << processors;
+  }
+}
+
+// However many copies pair up at the middle, they are compared side by side
+// byte for byte, each opened for its reads only: the run holds a descriptor
+// or two per worker, copies that differ only past the middle or only in the
+// middle end where they belong, and read from the disk, no page it brought
+// in stays cached.
+TEST_F(DuplicateComparerTest, AnyNumberOfCopiesIsComparedSideBySideOnFewDescriptors) {
+  const off_t size = 3 * static_cast<off_t>(kMiB) + 7;
+  const off_t middle = size / 2;
+  const off_t elsewhere = 2 * static_cast<off_t>(kMiB) + 5;
+  const std::vector<std::string> paths = sparseCopies(tree, size,
+                                                      {{"plain", 280, {}},
+                                                       {"elsewhere", 12, {{elsewhere, 'e'}}},
+                                                       {"middle", 5, {{middle, 'm'}}},
+                                                       {"alone-past", 1, {{elsewhere + 1, 'p'}}},
+                                                       {"alone-head", 1, {{static_cast<off_t>(kMiB) / 2, 'h'}}}});
+  DuplicateOptions options;
+  options.sampleBytes = 4096;
+  for (const auto& [processors, cold] : {std::pair{1, false}, {8, false}, {8, true}}) {
+    if (cold && !dropPages(paths)) continue;
+    DuplicateComparer comparer = comparerOf(candidatesOf(paths, home()), options);
+    comparer.processors = processors;
+    rlimit limit{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &limit), 0);
+    rlimit few = limit;
+    few.rlim_cur = static_cast<rlim_t>(test::openDescriptorCount() + 40);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &few), 0);
+    const DuplicateReport report = comparer.run();
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &limit), 0);
+    EXPECT_EQ(groupSizesOfOneKind(report), (std::vector<size_t>{5, 12, 280})) << processors << cold;
+    EXPECT_FALSE(report.truncated);
+    if (!cold) continue;
+    for (const std::string& path : paths) {
+      UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+      for (int64_t at :
+           {int64_t{0}, int64_t{middle} / 4096 * 4096, int64_t{elsewhere} / 4096 * 4096, int64_t{size} - 4096})
+        EXPECT_FALSE(rangeIsCached(fd.get(), at, 4096)) << path << " at " << at;
+    }
   }
 }
 
