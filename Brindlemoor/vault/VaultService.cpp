@@ -82,8 +82,11 @@ VaultMoveResult VaultService::moveToTrash(const MoveRequest& request) const {
       if (lstatIdentityToken(item->resolvedPath) != deviceInodeText(item->dev, item->ino))
         return MoveRefusal{MoveItemKind::changed, RefusalKind::identityChanged, {}};
       if (request.alsoCheck) {
+        const std::function<bool()> stopped = [&request] {
+          return request.stop.stop_requested() || (request.meter && request.meter->isStopped());
+        };
         try {
-          if (std::optional<Refusal> refusal = request.alsoCheck(*item))
+          if (std::optional<Refusal> refusal = request.alsoCheck(*item, stopped))
             return MoveRefusal{MoveItemKind::refused, *refusal, {}};
         } catch (const std::exception& error) {
           return MoveRefusal{MoveItemKind::refused, std::nullopt, error.what()};

@@ -92,8 +92,10 @@ class VaultService {
     std::stop_token stop;                   // the caller's own stop
     TaskStarter startElsewhere;             // empty: the checks run one by one here
     // The caller's own check, asked after the vault's right before each
-    // item moves (on the checks' threads): a refusal keeps the item.
-    std::function<std::optional<Refusal>(const VaultPlanItem& item)> alsoCheck;
+    // item moves (on the checks' threads): a refusal keeps the item. It is
+    // given the move's stop (the meter's and the caller's) to end a long
+    // check early; an item whose check ends by a stop stays, as skipped.
+    std::function<std::optional<Refusal>(const VaultPlanItem& item, const std::function<bool()>& stopped)> alsoCheck;
   };
   // Synchronous, for a worker thread (never the main thread); never throws:
   // every problem is in the record's problems, in order.

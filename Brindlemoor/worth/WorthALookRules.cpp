@@ -8,6 +8,7 @@
 #include <cstring>
 #include <unordered_set>
 
+#include "base/CleanerError.h"
 #include "base/SaturatingAdd.h"
 #include "platform/FileStatus.h"
 #include "platform/UniqueFd.h"
@@ -98,10 +99,13 @@ bool isObject(const std::optional<FileStatus>& status, uint64_t device, uint64_t
          status->changed == FileTime{changedSec, changedNsec};
 }
 
-bool sameBytes(int a, int b, uint64_t size) {
+bool sameBytes(int a, int b, uint64_t size, const std::function<bool()>& stopped) {
   constexpr size_t kChunk = 1 << 20;
   std::vector<uint8_t> left(kChunk), right(kChunk);
   for (uint64_t offset = 0; offset < size; offset += kChunk) {
+    // A Stop during the move of a large copy ends the comparison here, not
+    // after its last byte.
+    if (stopped && stopped()) throw CleanerError::operationCancelled();
     const size_t length = static_cast<size_t>(std::min<uint64_t>(kChunk, size - offset));
     const auto at = static_cast<int64_t>(offset);
     if (!readRegion(a, at, length, left.data()) || !readRegion(b, at, length, right.data()) ||
@@ -116,7 +120,7 @@ bool sameBytes(int a, int b, uint64_t size) {
 }  // namespace
 
 std::optional<Refusal> copyStaysRefusal(const VaultPlanItem& item, const DuplicateReport& report,
-                                        const std::set<std::string>& going) {
+                                        const std::set<std::string>& going, const std::function<bool()>& stopped) {
   const DuplicateGroup* group = nullptr;
   for (const DuplicateGroup& each : report.groups)
     for (const DuplicateFile& file : each.files)
@@ -136,7 +140,7 @@ std::optional<Refusal> copyStaysRefusal(const VaultPlanItem& item, const Duplica
       continue;
     // Only a file of its own counts as a copy that stays.
     if (status->device == movingStatus->device && status->inode == movingStatus->inode) continue;
-    if (sameBytes(staying.get(), moving.get(), movingStatus->size)) return std::nullopt;
+    if (sameBytes(staying.get(), moving.get(), movingStatus->size, stopped)) return std::nullopt;
   }
   return changed;
 }

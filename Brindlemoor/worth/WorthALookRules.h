@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -48,9 +49,11 @@ std::vector<VaultPlanItem> keepingACopy(const std::vector<VaultPlanItem>& items,
 // bytes as the item, which must itself still be the object the vault
 // checked. When none does the item stays: matchChanged (it no longer
 // belongs to the copies it was offered with). None for an item that is no
-// listed copy. Reads the files, so it runs on a worker.
+// listed copy. Reads the files, so it runs on a worker; `stopped` is asked
+// before each chunk it compares, and once it says so the comparison ends
+// with CleanerError OperationCancelled: the item, not checked, stays.
 std::optional<Refusal> copyStaysRefusal(const VaultPlanItem& item, const DuplicateReport& report,
-                                        const std::set<std::string>& going);
+                                        const std::set<std::string>& going, const std::function<bool()>& stopped = {});
 
 }  // namespace worthRules
 

@@ -239,6 +239,33 @@ TEST_F(VaultServiceTest, StopLetsTheRunningValidationsEndAndMovesNothingMore) {
   EXPECT_TRUE(test::pathExists(tree.path("a")));
 }
 
+// The caller's own check is handed the move's stop: a Stop raised while it
+// runs reaches it, and an item whose check ended by the stop stays, skipped.
+TEST_F(VaultServiceTest, TheCallersCheckSeesAStopRaisedWhileItRuns) {
+  std::stop_source run;
+  auto r = request({planned("a")});
+  r.meter = std::make_shared<VaultMeter>(1, nullptr, run.get_token());
+  r.startElsewhere = {};
+  bool before = true;
+  bool after = false;
+  r.alsoCheck = [&](const VaultPlanItem&, const std::function<bool()>& stopped) -> std::optional<Refusal> {
+    before = stopped();
+    run.request_stop();
+    after = stopped();
+    if (after) throw CleanerError::operationCancelled();
+    return std::nullopt;
+  };
+  const VaultMoveResult result = service().moveToTrash(r);
+  EXPECT_FALSE(before);
+  EXPECT_TRUE(after);
+  EXPECT_TRUE(result.movedPaths.empty());
+  EXPECT_EQ(result.skippedCount, 1);
+  EXPECT_EQ(result.record.items[0].kind, MoveItemKind::skipped);
+  ASSERT_FALSE(result.record.problems.empty());
+  EXPECT_EQ(result.record.problems.back(), (MoveProblem{"", MoveFailure{MoveFailure::Step::stopped, {}, {}}}));
+  EXPECT_TRUE(test::pathExists(tree.path("a")));
+}
+
 TEST_F(VaultServiceTest, CancellingTheCallerSaysSo) {
   std::stop_source caller;
   auto svc = service([&](const VaultPlanItem& item, const std::string&, const VaultMeterRef&) {

@@ -1,7 +1,12 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <limits>
 
+#include "base/CleanerError.h"
+#include "platform/FileStatus.h"
+#include "support/TempTree.h"
 #include "worth/WorthALookRules.h"
 
 namespace bm {
@@ -147,6 +152,54 @@ TEST(WorthALookRulesTest, AGroupNoCopyOfWhichMayMoveCountsNothingAndStaysListed)
   ASSERT_EQ(trimmed.groups.size(), 2u);
   EXPECT_TRUE(trimmed.groups[0].extraCopies().empty());
   EXPECT_EQ(worthBytes(std::nullopt, trimmed), 7u);
+}
+
+// The check that a copy stays compares a large copy a chunk at a time and
+// asks the move's stop before each: a Stop raised during the comparison
+// ends it at the next chunk, and the item is not let through.
+TEST(WorthALookRulesTest, AStopDuringTheLastCopyCheckEndsItAtTheNextChunk) {
+  test::TempTree tree;
+  constexpr off_t kSize = 8 * 1'048'576;
+  std::vector<DuplicateFile> files;
+  for (const char* name : {"keep.bin", "copy.bin"}) {
+    const std::string path = tree.file(name);
+    ASSERT_EQ(::truncate(path.c_str(), kSize), 0);
+    const std::optional<FileStatus> status = statPath(path);
+    ASSERT_TRUE(status);
+    DuplicateFile file = copy(path, kSize);
+    file.device = status->device;
+    file.inode = status->inode;
+    file.changedSec = status->changed.seconds;
+    file.changedNsec = status->changed.nanoseconds;
+    files.push_back(file);
+  }
+  DuplicateReport report;
+  report.groups = {group({files[0].path, files[1].path}, kSize)};
+  report.groups[0].files = files;
+  VaultPlanItem item = planned(files[1].path);
+  item.dev = files[1].device;
+  item.ino = files[1].inode;
+  item.ctimeSec = files[1].changedSec;
+  item.ctimeNsec = files[1].changedNsec;
+  struct Case {
+    int stopAt;  // the stop test's call that first says stopped; 0: never
+    int asked;   // how often it is asked
+  };
+  for (const Case& c : {Case{0, 8}, Case{1, 1}, Case{2, 2}, Case{8, 8}}) {
+    int asked = 0;
+    const std::function<bool()> stopped = [&] { return ++asked == c.stopAt || (c.stopAt > 0 && asked > c.stopAt); };
+    if (c.stopAt == 0) {
+      EXPECT_EQ(copyStaysRefusal(item, report, {}, stopped), std::nullopt);
+    } else {
+      try {
+        copyStaysRefusal(item, report, {}, stopped);
+        ADD_FAILURE() << "passed despite the stop at " << c.stopAt;
+      } catch (const CleanerError& error) {
+        EXPECT_TRUE(error.isCancellation());
+      }
+    }
+    EXPECT_EQ(asked, c.asked) << c.stopAt;
+  }
 }
 
 }  // namespace

@@ -63,8 +63,9 @@ class ReviewMoveRun : public QObject {
   // Trims a confirmed move just before it starts (the keep-one rule).
   std::function<std::vector<VaultPlanItem>(std::vector<VaultPlanItem>)> trimMove;
   // Made when a confirmed move starts, over the items about to move: the
-  // check asked right before each of them moves (on the mover's threads).
-  using MoveCheck = std::function<std::optional<Refusal>(const VaultPlanItem&)>;
+  // check asked right before each of them moves (on the mover's threads),
+  // given the move's stop.
+  using MoveCheck = std::function<std::optional<Refusal>(const VaultPlanItem&, const std::function<bool()>& stopped)>;
   std::function<MoveCheck(const std::vector<VaultPlanItem>&)> checkBeforeMove;
   // Told the moved paths after a move that moved something.
   std::function<void(const std::set<std::string>&)> onMoved;

@@ -160,8 +160,9 @@ WorthALookModel::WorthALookModel(Environment env, QObject* parent)
       if (!duplicates_.report()) return {};
       std::set<std::string> going = other.moving();
       for (const VaultPlanItem& item : items) going.insert(item.requestedPath);
-      return [report = *duplicates_.report(), going = std::move(going)](const VaultPlanItem& item) {
-        return worthRules::copyStaysRefusal(item, report, going);
+      return [report = *duplicates_.report(), going = std::move(going)](const VaultPlanItem& item,
+                                                                        const std::function<bool()>& stopped) {
+        return worthRules::copyStaysRefusal(item, report, going, stopped);
       };
     };
   };
