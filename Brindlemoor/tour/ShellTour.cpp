@@ -428,6 +428,12 @@ class ShellTour {
   // Today after the window's Stop, while the quick look still read two
   // kinds: what it measured stays, and the card names what went unread.
   void takeStoppedPartWay(SweepModel& sweep) {
+    // The home measured whole as it is now (the large model, where one was
+    // made, has gone again), so Today's figures are true of it.
+    ScanModel& scan = view_.models().scan();
+    holds_.stopScansAtTheLimit(false);
+    scan.startScan(DistributionMode::direct, true, 30);
+    if (!waitFor([&] { return !scan.isScanning(); })) return static_cast<void>(note("the home measured again"));
     holds_.parked().close();
     holds_.quickLook().close();
     clearFinishedJobs();
