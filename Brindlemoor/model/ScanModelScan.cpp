@@ -173,7 +173,9 @@ void ScanModel::checkFindings() {
   findingsCheck_.abandon();
   std::vector<std::string> paths;
   for (const Finding& finding : findings())
-    if (finding.actionable) paths.push_back(finding.url);
+    // What lies in the Trash already says why it stays; the vault's refusal
+    // of the Trash would have its row read as protected personal data.
+    if (finding.actionable && verdict(finding) != BMVerdict::yoursAlready) paths.push_back(finding.url);
   if (paths.empty()) return;
   // The scan has just measured these folders: they are judged by what it
   // saw below them, not walked again (a move walks them).

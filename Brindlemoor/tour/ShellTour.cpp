@@ -420,7 +420,42 @@ class ShellTour {
     reclaimAndPutBack(*sweep);
     takeStoppedShort();
     takeLargeConfirm(*sweep);
+    // Last, so no picture after it meets the Sweep it stopped.
+    takeStoppedPartWay(*sweep);
     return written_;
+  }
+
+  // Today after the window's Stop, while the quick look still read two
+  // kinds: what it measured stays, and the card names what went unread.
+  void takeStoppedPartWay(SweepModel& sweep) {
+    // The home measured whole as it is now (the large model, where one was
+    // made, has gone again), so Today's figures are true of it.
+    ScanModel& scan = view_.models().scan();
+    holds_.stopScansAtTheLimit(false);
+    scan.startScan(DistributionMode::direct, true, 30);
+    if (!waitFor([&] { return !scan.isScanning(); })) return static_cast<void>(note("the home measured again"));
+    holds_.parked().close();
+    holds_.quickLook().close();
+    clearFinishedJobs();
+    view_.state().setSection(BMSection::today);
+    view_.startSweep();
+    if (!waitFor([&] { return holds_.parked().waiting() == 2 && sweep.finishedKinds().size() == 4; }))
+      return static_cast<void>(note("the quick look's other kinds, a second time"));
+    holds_.parked().open();
+    if (!waitFor([&] {
+          return sweep.stage() == SweepStage::sweeping && holds_.quickLook().waiting() == 2 && sweep.currentPath();
+        }))
+      return static_cast<void>(note("the quick look held part-way, a second time"));
+    view_.stopAll();
+    holds_.quickLook().open();
+    WindowModels& models = view_.models();
+    if (!waitFor([&] {
+          return sweep.stage() == SweepStage::results && !models.scan().isScanning() && !models.worth().isRunning() &&
+                 !models.systemData().isMeasuring();
+        }))
+      return static_cast<void>(note("the Sweep stopped part-way"));
+    clearFinishedJobs();
+    take("today", "stopped-part-way", BMSection::today);
   }
 
   // The live figures that the pictures show, beside them: the hour the

@@ -5,13 +5,16 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cerrno>
 #include <condition_variable>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <stdexcept>
@@ -22,6 +25,7 @@
 #include "base/ProgressCallback.h"
 #include "cleanup/CleaningService.h"
 #include "disk/StorageReport.h"
+#include "fs/PathPolicy.h"
 #include "jobs/qt/WorkCenter.h"
 #include "jobs/qt/WorkerPool.h"
 #include "kit/BMStageBar.h"
@@ -232,12 +236,16 @@ std::vector<BMGalleryEntry> resultEntries(WorthALookModel& worth, SweepModel& sw
 // figures are the ones its results show a step later.
 struct Found {
   std::map<std::string, uint64_t> appCaches;  // by target id
+  std::map<std::string, uint64_t> measured;   // every catalogue target's, by id
   SweepInstallerPlan installers;
   SweepLeftoverPlan leftovers;
 
   explicit Found(const SweepModel& finished) {
     if (const std::optional<SweepTile> tile = finished.tileForKind(SweepTile::Kind::appCaches))
       appCaches = {tile->perTarget.begin(), tile->perTarget.end()};
+    for (SweepTile::Kind kind : {SweepTile::Kind::developer, SweepTile::Kind::appCaches, SweepTile::Kind::redownloads})
+      if (const std::optional<SweepTile> tile = finished.tileForKind(kind))
+        measured.insert(tile->perTarget.begin(), tile->perTarget.end());
     if (const std::optional<SweepTile> tile = finished.tileForKind(SweepTile::Kind::installers)) {
       if (tile->installers) installers = *tile->installers;
       installers.totalBytes = tile->bytes;
@@ -323,15 +331,6 @@ class HeldSweep {
 
   SweepModel& model() { return model_; }
 
-  // Something in its own Trash, for an emptying to take.
-  void fillTrash() {
-    QFile file(folder_.filePath("Trash/files/notes.txt"));
-    if (file.open(QIODevice::WriteOnly)) file.write("notes");
-    QFile info(folder_.filePath("Trash/info/notes.txt.trashinfo"));
-    if (info.open(QIODevice::WriteOnly))
-      info.write("[Trash Info]\nPath=/home/ada/notes.txt\nDeletionDate=2025-12-06T10:00:00\n");
-  }
-
   // Starts the Sweep and waits for the held state; false when it never came.
   bool reachMidway() {
     if (!folder_.isValid()) return false;
@@ -374,6 +373,219 @@ class HeldSweep {
   WorkCenter center_;
   SweepModel model_;
 };
+
+// Measures the catalogue from what the fixture's Sweep found, every kind at
+// once. Nothing moves.
+CleaningService::Engine finishedEngine(std::map<std::string, uint64_t> measured) {
+  CleaningService::Engine engine;
+  engine.measure = [measured](const std::vector<Target>& targets, ProgressCallback&) {
+    ScanResult result;
+    for (const Target& target : targets) {
+      if (!target.enabled) continue;
+      const auto found = measured.find(target.id);
+      const uint64_t bytes = found == measured.end() ? 0 : found->second;
+      result.perTargetBytes.push_back({target.id, bytes});
+      result.totalBytes += bytes;
+    }
+    return result;
+  };
+  engine.plan = [](const std::vector<Target>&, ProgressCallback&) { return CleanPlan{}; };
+  engine.checkScope = [](const std::string&) { throw std::runtime_error("Nothing moves in this Sweep."); };
+  return engine;
+}
+
+// A home's own Trash. `stuck`: emptying it leaves its one item, as Linux
+// answers when it may not remove it (the tour runs with every right, so it
+// cannot be refused for real).
+class OwnTrash : public Trash {
+ public:
+  OwnTrash(std::string folder, bool stuck)
+      : folder_(std::move(folder)), real_(folder_, [] { return std::vector<MountEntry>{}; }), stuck_(stuck) {}
+
+  using Trash::trashItems;
+  std::vector<TrashMoveOutcome> trashItems(const std::vector<TrashRequest>& items) override {
+    return real_.trashItems(items);
+  }
+  bool removeInfoFor(const std::string& trashedPath) override { return real_.removeInfoFor(trashedPath); }
+  std::vector<std::string> trashDirectories() override { return real_.trashDirectories(); }
+  std::vector<TrashListing> list() override { return real_.list(); }
+  std::optional<uint64_t> measure() override { return real_.measure(); }
+  std::optional<uint64_t> measure(const TrashMeasureBounds& bounds) override { return real_.measure(bounds); }
+  std::vector<std::string> empty() override {
+    if (!stuck_) return real_.empty();
+    return {"Removing " + folder_ + "/files/notes.txt: " + std::strerror(EACCES)};
+  }
+
+  // Something in it, for an emptying to take.
+  void fill() {
+    QDir().mkpath(QString::fromStdString(folder_ + "/files"));
+    QDir().mkpath(QString::fromStdString(folder_ + "/info"));
+    QFile file(QString::fromStdString(folder_ + "/files/notes.txt"));
+    if (file.open(QIODevice::WriteOnly)) file.write("notes");
+    QFile info(QString::fromStdString(folder_ + "/info/notes.txt.trashinfo"));
+    if (info.open(QIODevice::WriteOnly))
+      info.write("[Trash Info]\nPath=/home/ada/notes.txt\nDeletionDate=2025-12-06T10:00:00\n");
+  }
+
+ private:
+  std::string folder_;
+  FreedesktopTrash real_;
+  bool stuck_;
+};
+
+// A Sweep that found what the fixture's found, finished, over a home and a
+// Trash of its own with something in it, so emptying that Trash touches
+// nothing of the fixture home.
+class FinishedSweep {
+ public:
+  FinishedSweep(WorkerPool& workers, const Found& found, bool stuckTrash)
+      : home_(folder_.filePath("home").toStdString()),
+        paths_(std::make_shared<const PathPolicy>(HomePaths::forFixture(home_))),
+        trash_(paths_->paths().trash, stuckTrash),
+        model_(
+            DistributionMode::direct, nullptr, [] { return std::set<std::string>{}; }, environment(workers, found)) {}
+  ~FinishedSweep() { model_.stop(); }
+
+  SweepModel& model() { return model_; }
+
+  // Runs it to its results; false when they never came.
+  bool reachResults() {
+    if (!folder_.isValid()) return false;
+    trash_.fill();
+    model_.start();
+    return waitFor(
+        [&] {
+          return model_.stage() == SweepStage::results && model_.stillMeasuringKinds().empty() &&
+                 model_.tileForKind(SweepTile::Kind::trash).has_value();
+        },
+        10'000);
+  }
+
+  // The page's Empty Trash, to its end.
+  CleanupView* emptied(WorthALookModel& worth) {
+    CleanupView* view = page(worth, model_, {}, [] { return Date::fromSeconds(kTourNow); });
+    view->emptyTrash();
+    waitFor([&] { return !model_.isEmptyingTrash(); });
+    QApplication::processEvents();
+    return view;
+  }
+
+ private:
+  SweepModel::Environment environment(WorkerPool& workers, const Found& found) {
+    SweepModel::Environment env;
+    env.paths = paths_;
+    Trash* trash = &trash_;
+    env.makeCleaningService = [trash, measured = found.measured] {
+      return std::make_shared<CleaningService>(finishedEngine(measured), trash);
+    };
+    env.installers = std::make_shared<FixedInstallers>(found.installers);
+    env.leftovers = std::make_shared<FixedLeftovers>(found.leftovers);
+    env.trash = trash;
+    env.workers = &workers;
+    env.workCenter = &center_;
+    env.now = [] { return Date::fromSeconds(kTourNow - 47); };
+    return env;
+  }
+
+  QTemporaryDir folder_;
+  std::string home_;
+  std::shared_ptr<const PathPolicy> paths_;
+  OwnTrash trash_;
+  WorkCenter center_;
+  SweepModel model_;
+};
+
+// A Trash over a home's own, where the last folder of the first batch of two
+// or more to move (else of the second batch) is swapped for a new one of its
+// name holding the same (as when an app makes its cache anew) just before
+// the move: the Trash refuses it, and it stays in place.
+class SwappingTrash : public Trash {
+ public:
+  explicit SwappingTrash(std::string folder) : real_(std::move(folder), [] { return std::vector<MountEntry>{}; }) {}
+
+  std::vector<TrashMoveOutcome> trashItems(const std::vector<TrashRequest>& items) override {
+    swapLast(items);
+    return real_.trashItems(items);
+  }
+  std::vector<TrashMoveOutcome> trashItems(const std::vector<TrashRequest>& items,
+                                           const TrashNoteAhead& noteAhead) override {
+    swapLast(items);
+    return real_.trashItems(items, noteAhead);
+  }
+  InterruptedMove settleInterruptedMove(const TrashPlacement& placement) override {
+    return real_.settleInterruptedMove(placement);
+  }
+  void dropMoveMarks(const std::vector<TrashPlacement>& placements) override { real_.dropMoveMarks(placements); }
+  bool removeStaleInformation(const std::string& trashed, const std::string& original) override {
+    return real_.removeStaleInformation(trashed, original);
+  }
+  bool removeInfoFor(const std::string& trashedPath) override { return real_.removeInfoFor(trashedPath); }
+  std::vector<std::string> trashDirectories() override { return real_.trashDirectories(); }
+  std::vector<TrashListing> list() override { return real_.list(); }
+  std::optional<std::string> recordedOriginalPath(const std::string& trashed) override {
+    return real_.recordedOriginalPath(trashed);
+  }
+  std::optional<uint64_t> measure() override { return real_.measure(); }
+  std::optional<uint64_t> measure(const TrashMeasureBounds& bounds) override { return real_.measure(bounds); }
+  std::vector<std::string> empty() override { return real_.empty(); }
+
+ private:
+  void swapLast(const std::vector<TrashRequest>& items) {
+    // Some of the reclaim moves: the second batch when each holds one item.
+    if (swapped_ || (items.size() < 2 && ++batches_ < 2)) return;
+    swapped_ = true;
+    std::string last;
+    for (const TrashRequest& item : items) last = std::max(last, item.path);
+    // A new folder takes the old one's place and what it held.
+    const QString path = QString::fromStdString(last);
+    const QString old = path + ".old";
+    if (!QDir().rename(path, old) || !QDir().mkdir(path)) return;
+    for (const QString& name : QDir(old).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot))
+      QDir().rename(old + "/" + name, path + "/" + name);
+    QDir().rmdir(old);
+  }
+
+  FreedesktopTrash real_;
+  bool swapped_ = false;
+  int batches_ = 0;
+};
+
+// The moment after a reclaim in which one item stayed in place: the app's
+// Sweep over a small home of its own (two browsers' caches), one of whose
+// cache folders its browser made anew right before it moved.
+QStringList writeMomentStayed(const QString& directory, WorkerPool& workers) {
+  QTemporaryDir folder;
+  if (!folder.isValid()) return {};
+  const std::string home = folder.filePath("home").toStdString();
+  const auto file = [&](const std::string& relative, qint64 bytes) {
+    const QString path = QString::fromStdString(home + "/" + relative);
+    QDir().mkpath(QFileInfo(path).path());
+    QFile made(path);
+    if (made.open(QIODevice::WriteOnly)) made.write(QByteArray(bytes, 'x'));
+  };
+  file(".cache/google-chrome-beta/Default/Cache/Cache_Data/data_1", 3 << 20);
+  file(".cache/google-chrome-unstable/Default/Cache/Cache_Data/data_1", 1 << 20);
+  auto paths = std::make_shared<const PathPolicy>(HomePaths::forFixture(home));
+  SwappingTrash trash(paths->paths().trash);
+  ReclaimJournal journal(folder.filePath("journal.json").toStdString());
+  WorkCenter center;
+  PreferenceStore preferences(folder.filePath("preferences.json").toStdString());
+  const AppServices services{journal, center, preferences, workers, trash};
+  SweepModel sweep(
+      DistributionMode::direct, nullptr, [] { return std::set<std::string>{}; },
+      SweepModel::Environment::live(paths, fixtureAppsEnvironment(paths, trash), services));
+  sweep.start();
+  if (!waitFor([&] { return sweep.stage() == SweepStage::results && sweep.stillMeasuringKinds().empty(); })) return {};
+  for (const SweepTile& tile : sweep.tiles())
+    if (SweepTile::isTickable(tile.kind) && tile.bytes > 0 && !sweep.selection().contains(tile.kind))
+      sweep.toggleKind(tile.kind);
+  if (sweep.selectedTiles().empty()) return {};
+  std::unique_ptr<ScanModel> scan = storageOnlyScan(paths, services);
+  scan->refreshStorage(true);
+  sweep.reclaim(journal);
+  if (!waitFor([&] { return sweep.stage() == SweepStage::done && scan->storage(); })) return {};
+  return writeGalleryEntries(directory, {{"moment-stayed", 1100, [&] { return moment(sweep, *scan, journal, true); }}});
+}
 
 // The app's Sweep over the fixture home. The fixture was made just now, and
 // leftovers changed in the last day are held back: the leftovers planner
@@ -484,20 +696,26 @@ QStringList writeSweepTour(const QString& directory, const AppContext& context) 
                                                            return page(worth, held.model(), {},
                                                                        [] { return Date::fromSeconds(kTourNow); });
                                                          }}});
-        // The Trash emptied from the page: the note under the tiles says so.
-        written += writeGalleryEntries(sweepDirectory, {{"trash-emptied", 1000, [&] {
-                                                           CleanupView* view = page(worth, held.model(), {}, [] {
-                                                             return Date::fromSeconds(kTourNow);
-                                                           });
-                                                           held.fillTrash();
-                                                           view->emptyTrash();
-                                                           waitFor([&] { return !held.model().isEmptyingTrash(); });
-                                                           QApplication::processEvents();
-                                                           return view;
-                                                         }}});
       }
     }
   }
+  {
+    // The finished Sweep's Trash emptied from its tile: the tile goes, and
+    // the note under the tiles says so.
+    FinishedSweep finished(workers, Found(sweep), false);
+    if (finished.reachResults())
+      written +=
+          writeGalleryEntries(sweepDirectory, {{"trash-emptied", 1000, [&] { return finished.emptied(worth); }}});
+  }
+  {
+    // An emptying that left an item: the tile stays, and the note names
+    // what stayed.
+    FinishedSweep finished(workers, Found(sweep), true);
+    if (finished.reachResults())
+      written +=
+          writeGalleryEntries(sweepDirectory, {{"trash-empty-failed", 1000, [&] { return finished.emptied(worth); }}});
+  }
+  written += writeMomentStayed(sweepDirectory, workers);
   written += writeGalleryEntries(sweepDirectory, resultEntries(worth, sweep));
   written += writeGalleryEntries(sweepDirectory, decisionEntries());
   written += writeLastSweep(sweepDirectory, worth, sweep, paths, services);

@@ -45,6 +45,11 @@ void TourGate::open() {
   changed_.notify_all();
 }
 
+void TourGate::close() {
+  std::lock_guard lock(mutex_);
+  open_ = false;
+}
+
 int TourGate::waiting() const {
   std::lock_guard lock(mutex_);
   return waiting_;

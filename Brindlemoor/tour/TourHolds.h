@@ -36,6 +36,8 @@ class TourGate {
   // Blocks until the gate is open or `stop` is asked for.
   void wait(const std::stop_token& stop);
   void open();
+  // Shut again: work that comes to it from now on waits.
+  void close();
   // How many are waiting now.
   int waiting() const;
 

@@ -180,18 +180,33 @@ TEST_F(OneTruthTest, FindingsRowsOfferAMoveExactlyWhenTheVaultWould) {
   ASSERT_GT(h.model->findings().size(), 5u);
   std::map<std::string, bool> allowed;
   for (const Finding& finding : h.model->findings()) allowed[finding.url] = vaultAllows(finding.url);
-  // The check of the findings lands after the scan.
+  // The check of the findings lands after the scan; what lies in the Trash
+  // it leaves to its own verdict.
+  const auto inTrash = [&](const Finding& finding) { return h.model->verdict(finding) == BMVerdict::yoursAlready; };
   ASSERT_TRUE(waitUntil([&] {
     for (const Finding& finding : h.model->findings())
-      if (finding.actionable && !allowed[finding.url] && !h.model->deniedPaths().contains(finding.url)) return false;
+      if (finding.actionable && !inTrash(finding) && !allowed[finding.url] &&
+          !h.model->deniedPaths().contains(finding.url))
+        return false;
     return true;
   }));
   LastChangedDates dates(h.workers.runner());
+  bool trashListed = false;
   for (const Finding& finding : h.model->findings()) {
     FindingRow row(finding, kFileBytes, *h.model, dates);
     EXPECT_EQ(row.canSelect(), finding.actionable && allowed[finding.url]) << finding.url;
     expectPillKeepsTheSentence(finding, row.shownVerdict(), h.model->homeContext());
+    if (!inTrash(finding)) continue;
+    // Its line says it is space already decided about; the pill and the tick
+    // box say the same, never "Protected".
+    trashListed = trashListed || finding.url == h.path(".local/share/Trash");
+    EXPECT_EQ(row.shownVerdict(), BMVerdict::yoursAlready) << finding.url;
+    EXPECT_EQ(row.helpText(), "Already in your Trash \u2014 empty it to free this space") << finding.url;
+    EXPECT_TRUE(QString::fromStdString(plainExplanation(finding, h.model->homeContext()))
+                    .startsWith("Space you've already decided about"))
+        << finding.url;
   }
+  EXPECT_TRUE(trashListed);
 }
 
 TEST_F(OneTruthTest, TheMapsInspectorOffersAMoveExactlyWhenTheVaultWould) {

@@ -41,5 +41,27 @@ TEST(TourGateTest, HoldsUntilOpenedOrStopped) {
   gate.wait({});  // an open gate holds nobody
 }
 
+// A gate shut again holds the work that comes to it from then on, until it
+// opens once more.
+TEST(TourGateTest, AGateShutAgainHoldsNewWork) {
+  TourGate gate;
+  gate.open();
+  gate.close();
+  std::atomic<bool> passed = false;
+  std::jthread held([&] {
+    gate.wait({});
+    passed = true;
+  });
+  // A failed check below must not leave the thread waiting forever.
+  struct OpenAtEnd {
+    TourGate& gate;
+    ~OpenAtEnd() { gate.open(); }
+  } openAtEnd{gate};
+  ASSERT_TRUE(test::waitUntil([&] { return gate.waiting() == 1; }));
+  EXPECT_FALSE(passed);
+  gate.open();
+  ASSERT_TRUE(test::waitUntil([&] { return passed.load(); }));
+}
+
 }  // namespace
 }  // namespace bm

@@ -7,6 +7,7 @@
 #include "apps/AppFolders.h"
 #include "apps/AppsEnvironment.h"
 #include "apps/OrphanLeftoverPlanner.h"
+#include "base/HomePath.h"
 #include "companion/DepartedApps.h"
 #include "disk/GrowthHistoryRules.h"
 #include "disk/qt/GrowthHistory.h"
@@ -78,9 +79,11 @@ CompanionCenter::Environment CompanionCenter::Environment::live(std::shared_ptr<
     bounds.stop = std::move(stop);
     return trash.measure(bounds);
   };
-  env.emptyTrash = [&journal, &trash] {
+  env.emptyTrash = [&journal, &trash, home = paths->home()] {
     std::vector<std::string> errors = trash.empty();
     noteEmptiedTrash(journal);
+    // The popover names what stayed from the home, as the app does.
+    for (std::string& error : errors) error = homeAbbreviatedLine(error, home);
     return errors;
   };
   env.growth = &growth;

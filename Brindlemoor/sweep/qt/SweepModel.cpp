@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "apps/InstallerService.h"
+#include "base/HomePath.h"
 #include "base/SaturatingAdd.h"
 #include "cleanup/CleaningService.h"
 #include "fs/PathPolicy.h"
@@ -222,11 +223,13 @@ void SweepModel::emptyTrash(std::function<void(const std::optional<std::string>&
   QPointer<SweepModel> model(this);
   Trash* trash = env_.trash;
   ReclaimJournal* journal = env_.journal;
+  // What stayed is named from the home, as every other line names places.
+  std::string home = env_.paths ? env_.paths->home() : std::string();
   job->start<bool>(
-      [trash, journal](const BMJob::Context&) {
+      [trash, journal, home = std::move(home)](const BMJob::Context&) {
         const std::vector<std::string> errors = emptyTrashOneAtATime(*trash);
         if (journal) noteEmptiedTrash(*journal);
-        if (!errors.empty()) throw std::runtime_error(errors.front());
+        if (!errors.empty()) throw std::runtime_error(homeAbbreviatedLine(errors.front(), home));
         return true;
       },
       [model, job](BMJob::Result<bool> emptied) {

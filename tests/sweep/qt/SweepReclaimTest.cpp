@@ -481,6 +481,36 @@ TEST_F(SweepReclaimTest, EmptyTrashDropsTheTrashTileOnlyWhenItWorked) {
             WorkCenter::Job::Outcome::done(QStringLiteral("The Trash is empty \u2014 that space is free now.")));
 }
 
+// The Trash whose emptying left an item of the home's Trash, as the
+// platform words it.
+class StuckItemTrash : public ForwardingTrash {
+ public:
+  StuckItemTrash(Trash& real, std::string item) : ForwardingTrash(real), item_(std::move(item)) {}
+  std::vector<std::string> empty() override { return {"Removing " + item_ + ": Permission denied"}; }
+
+ private:
+  std::string item_;
+};
+
+// The page's note and the job name what stayed from the home, as every other
+// line names places there.
+TEST_F(SweepReclaimTest, AnEmptyingThatLeftAnItemNamesItFromTheHome) {
+  tree.sizedFile("home/.local/share/Trash/files/old bin", 12288);
+  StuckItemTrash stuck(*trash, home + "/.local/share/Trash/files/old bin");
+  auto env = environment();
+  env.trash = &stuck;
+  SweepModel model(
+      DistributionMode::direct, &prefs, [] { return std::set<std::string>{}; }, env);
+  sweep(model);
+  std::optional<std::optional<std::string>> answer;
+  model.emptyTrash([&](const std::optional<std::string>& line) { answer = line; });
+  ASSERT_TRUE(waitUntil([&] { return answer.has_value(); }));
+  const std::string shown = "Removing ~/.local/share/Trash/files/old bin: Permission denied";
+  EXPECT_EQ(*answer, shown);
+  EXPECT_TRUE(model.tileForKind(Kind::trash));
+  EXPECT_EQ(lastJob().outcome, WorkCenter::Job::Outcome::failed(QString::fromStdString(shown)));
+}
+
 TEST_F(SweepReclaimTest, ATrashMeasurementFromBeforeAnEmptyingChangesNothing) {
   tree.sizedFile("home/.local/share/Trash/files/old.bin", 12288);
   HeldTrash held(*trash);
