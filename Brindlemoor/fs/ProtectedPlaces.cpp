@@ -274,10 +274,11 @@ const std::vector<std::string>& libraryMarkers() {
 }
 
 bool holdsLibraryMarker(std::string_view folded) {
-  // Most names hold one dot or none.
-  for (size_t dot = folded.find('.'); dot != std::string_view::npos; dot = folded.find('.', dot + 1)) {
+  // Asked of every entry a walk meets, most of them short names with one
+  // dot or none: read byte by byte, up to where the shortest marker fits.
+  for (size_t dot = 0; dot + kShortestLibraryMarker <= folded.size(); ++dot) {
+    if (folded[dot] != '.') continue;
     const std::string_view rest = folded.substr(dot);
-    if (rest.size() < kShortestLibraryMarker) break;
     for (std::string_view marker : kLibraryMarkers)
       if (rest.starts_with(marker)) return true;
   }
