@@ -349,25 +349,35 @@ constexpr auto kMarkersBeginning = [] {
 }();
 // Every marker is two bytes long at least: the last byte begins none.
 static_assert(std::ranges::min(kPersonalMarkers, {}, &std::string_view::size).size() >= 2);
+// For each byte, the markers it goes on with as their second.
+constexpr auto kMarkersSecond = [] {
+  std::array<uint16_t, 256> second{};
+  for (size_t i = 0; i < std::size(kPersonalMarkers); ++i)
+    second[static_cast<unsigned char>(kPersonalMarkers[i][1])] |= static_cast<uint16_t>(1u << i);
+  return second;
+}();
+// The markers that may begin at `at`, not the last byte: its byte and the next begin them.
+unsigned markersBeginningAt(std::string_view folded, size_t at) {
+  return kMarkersBeginning[static_cast<unsigned char>(folded[at])] &
+         kMarkersSecond[static_cast<unsigned char>(folded[at + 1])];
+}
 
-// Whether one of `markers` (bits of kMarkersBeginning) begins at `at` (not
-// the last byte), other than as the beginning of a false friend.
+// Whether one of `markers` (bits of kPersonalMarkers) begins at `at`, other
+// than as the beginning of a false friend.
 bool markerAt(std::string_view folded, size_t at, unsigned markers) {
   for (; markers != 0; markers &= markers - 1) {
     const std::string_view marker = kPersonalMarkers[std::countr_zero(markers)];
-    if (folded[at + 1] == marker[1] && folded.substr(at).starts_with(marker) && !isFalseFriendAt(folded, at))
-      return true;
+    if (folded.substr(at).starts_with(marker) && !isFalseFriendAt(folded, at)) return true;
   }
   return false;
 }
 
 // Whether one of kPersonalMarkers stands in `folded` from `from` on, other
 // than as the beginning of a false friend: in one pass, comparing only
-// where a marker's first byte stands.
+// where a marker's first two bytes stand.
 bool holdsAnyMarker(std::string_view folded, size_t from) {
   for (size_t at = from; at + 1 < folded.size(); ++at)
-    if (const unsigned markers = kMarkersBeginning[static_cast<unsigned char>(folded[at])];
-        markers != 0 && markerAt(folded, at, markers))
+    if (const unsigned markers = markersBeginningAt(folded, at); markers != 0 && markerAt(folded, at, markers))
       return true;
   return false;
 }
@@ -429,9 +439,9 @@ bool isPersonalContentName(std::string_view foldedName, bool namesNoSecret) {
     if (static_cast<unsigned char>(c) >= 0x80)
       return holdsAnyMarker(foldedName, 0) || isPersonalNameBeyondMarkers(foldedName, namesNoSecret);
     if (c == '.') lastDot = at;
-    if (const unsigned markers = kMarkersBeginning[static_cast<unsigned char>(c)];
-        markers != 0 && !marker && at + 1 < foldedName.size())
-      marker = markerAt(foldedName, at, markers);
+    if (!marker && at + 1 < foldedName.size())
+      if (const unsigned markers = markersBeginningAt(foldedName, at); markers != 0)
+        marker = markerAt(foldedName, at, markers);
     // Each prefix is letters only: one that begins a run of letters lies in it.
     if (!word && isAsciiLetter(c) && (at == 0 || !isAsciiLetter(foldedName[at - 1])))
       word = beginsPersonalWord(foldedName.substr(at));
