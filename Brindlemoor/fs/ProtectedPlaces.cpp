@@ -382,7 +382,7 @@ bool holdsAnyMarker(std::string_view folded, size_t from) {
   return false;
 }
 
-bool isAsciiLetter(char c) {
+constexpr bool isAsciiLetter(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
@@ -428,23 +428,47 @@ bool isPersonalContentFolded(std::string_view folded, size_t markersFrom) {
   return holdsAnyMarker(folded, markersFrom) || isPersonalNameBeyondMarkers(lastPathPiece(folded), false);
 }
 
+namespace {
+
+// What the one pass over a file's name tells of each byte.
+constexpr unsigned kLetterByte = 1;     // an ASCII letter
+constexpr unsigned kWordFirstByte = 2;  // begins a personal word's prefix
+constexpr unsigned kDotByte = 4;
+constexpr unsigned kHighByte = 8;  // not ASCII
+constexpr auto kNameBytes = [] {
+  std::array<uint8_t, 256> classes{};
+  constexpr auto wordFirst = firstBytesOf(kPersonalWordPrefixes);
+  for (unsigned c = 0; c < 256; ++c) {
+    const char byte = static_cast<char>(c);
+    classes[c] = static_cast<uint8_t>((isAsciiLetter(byte) ? kLetterByte : 0) | (wordFirst[c] ? kWordFirstByte : 0) |
+                                      (byte == '.' ? kDotByte : 0) | (c >= 0x80 ? kHighByte : 0));
+  }
+  return classes;
+}();
+
+}  // namespace
+
 bool isPersonalContentName(std::string_view foldedName, bool namesNoSecret) {
   // Asked of every file a walk meets: a plain ASCII name is read once for
   // markers, words and its last dot.
   bool marker = false;
   bool word = false;
   size_t lastDot = std::string_view::npos;
+  unsigned previous = 0;
   for (size_t at = 0; at < foldedName.size(); ++at) {
-    const char c = foldedName[at];
-    if (static_cast<unsigned char>(c) >= 0x80)
-      return holdsAnyMarker(foldedName, 0) || isPersonalNameBeyondMarkers(foldedName, namesNoSecret);
-    if (c == '.') lastDot = at;
+    const unsigned bytes = kNameBytes[static_cast<unsigned char>(foldedName[at])];
+    if (bytes & (kHighByte | kDotByte | kWordFirstByte)) {
+      if (bytes & kHighByte)
+        return holdsAnyMarker(foldedName, 0) || isPersonalNameBeyondMarkers(foldedName, namesNoSecret);
+      if (bytes & kDotByte) lastDot = at;
+      // Each prefix is letters only: one that begins a run of letters lies in it.
+      if (!word && (bytes & kWordFirstByte) && !(previous & kLetterByte))
+        word = beginsPersonalWord(foldedName.substr(at));
+    }
     if (!marker && at + 1 < foldedName.size())
       if (const unsigned markers = markersBeginningAt(foldedName, at); markers != 0)
         marker = markerAt(foldedName, at, markers);
-    // Each prefix is letters only: one that begins a run of letters lies in it.
-    if (!word && isAsciiLetter(c) && (at == 0 || !isAsciiLetter(foldedName[at - 1])))
-      word = beginsPersonalWord(foldedName.substr(at));
+    previous = bytes;
   }
   if (marker || word) return true;
   if (foldedName.empty()) return false;
