@@ -325,8 +325,10 @@ constexpr auto kPackedPersonalExtensions = [] {
 }();
 
 bool isPersonalExtension(std::string_view extension) {
+  // Most files end in an extension none begins like ("txt", "bin", "json").
+  static constexpr auto kFirstBytes = firstBytesOf(kPersonalExtensions);
   if (extension.empty() || extension.size() > kLongestPersonalExtension ||
-      extension.find('\0') != std::string_view::npos)
+      !kFirstBytes[static_cast<unsigned char>(extension[0])] || extension.find('\0') != std::string_view::npos)
     return false;
   return std::binary_search(kPackedPersonalExtensions.begin(), kPackedPersonalExtensions.end(),
                             packedExtension(extension));
