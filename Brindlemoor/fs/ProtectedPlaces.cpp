@@ -222,23 +222,41 @@ bool isSecretComponent(std::string_view name) {
   if (name[0] == 'i')
     for (std::string_view prefix : kKeyFilePrefixes)
       if (name.starts_with(prefix)) return true;
-  if (const size_t lastDot = name.rfind('.'); lastDot != std::string_view::npos) {
-    // Each suffix holds one dot, its first byte, and goes on with one of these.
-    const std::string_view tail = name.substr(lastDot);
-    if (tail.size() >= 4 && (tail[1] == 'p' || tail[1] == 'k' || tail[1] == 'e'))
-      for (std::string_view suffix : kSuffixes)
-        if (tail == suffix) return true;
-    // Environment files: ".env.local", "prod.env", "prod.env.local"; two dots at least.
-    if (name.find('.') != lastDot && name.find(".env.") != std::string_view::npos) return true;
-  }
   static constexpr size_t kShortestWord = std::ranges::min(kWords, {}, &std::string_view::size).size();
   static constexpr auto kWordFirstBytes = firstBytesOf(kWords);
-  return anyWord(name, isWordByte, [](std::string_view word) {
+  auto secretWord = [&](size_t from, size_t to) {
+    const std::string_view word = name.substr(from, to - from);
     if (word.size() < kShortestWord || !kWordFirstBytes[static_cast<unsigned char>(word[0])]) return false;
     for (std::string_view secret : kWords)
       if (word == secret) return true;
     return false;
-  });
+  };
+  // One pass for the words and the dots.
+  size_t firstDot = std::string_view::npos;
+  size_t lastDot = std::string_view::npos;
+  size_t word = std::string_view::npos;  // where the word being read began
+  for (size_t at = 0; at < name.size(); ++at) {
+    const char c = name[at];
+    if (c == '.') {
+      if (firstDot == std::string_view::npos) firstDot = at;
+      lastDot = at;
+    }
+    if (isWordByte(c)) {
+      if (word == std::string_view::npos) word = at;
+    } else if (word != std::string_view::npos) {
+      if (secretWord(word, at)) return true;
+      word = std::string_view::npos;
+    }
+  }
+  if (word != std::string_view::npos && secretWord(word, name.size())) return true;
+  if (lastDot == std::string_view::npos) return false;
+  // Each suffix holds one dot, its first byte, and goes on with one of these.
+  const std::string_view tail = name.substr(lastDot);
+  if (tail.size() >= 4 && (tail[1] == 'p' || tail[1] == 'k' || tail[1] == 'e'))
+    for (std::string_view suffix : kSuffixes)
+      if (tail == suffix) return true;
+  // Environment files: ".env.local", "prod.env", "prod.env.local"; two dots at least.
+  return firstDot != lastDot && name.find(".env.") != std::string_view::npos;
 }
 
 namespace {
@@ -256,10 +274,11 @@ const std::vector<std::string>& libraryMarkers() {
 }
 
 bool holdsLibraryMarker(std::string_view folded) {
-  // Most names hold one dot or none.
-  for (size_t dot = folded.find('.'); dot != std::string_view::npos; dot = folded.find('.', dot + 1)) {
+  // Asked of every entry a walk meets, most of them short names with one
+  // dot or none: read byte by byte, up to where the shortest marker fits.
+  for (size_t dot = 0; dot + kShortestLibraryMarker <= folded.size(); ++dot) {
+    if (folded[dot] != '.') continue;
     const std::string_view rest = folded.substr(dot);
-    if (rest.size() < kShortestLibraryMarker) break;
     for (std::string_view marker : kLibraryMarkers)
       if (rest.starts_with(marker)) return true;
   }
@@ -306,8 +325,10 @@ constexpr auto kPackedPersonalExtensions = [] {
 }();
 
 bool isPersonalExtension(std::string_view extension) {
+  // Most files end in an extension none begins like ("txt", "bin", "json").
+  static constexpr auto kFirstBytes = firstBytesOf(kPersonalExtensions);
   if (extension.empty() || extension.size() > kLongestPersonalExtension ||
-      extension.find('\0') != std::string_view::npos)
+      !kFirstBytes[static_cast<unsigned char>(extension[0])] || extension.find('\0') != std::string_view::npos)
     return false;
   return std::binary_search(kPackedPersonalExtensions.begin(), kPackedPersonalExtensions.end(),
                             packedExtension(extension));
@@ -320,31 +341,50 @@ bool isFalseFriendAt(std::string_view folded, size_t at) {
   return false;
 }
 
-// Whether one of kPersonalMarkers stands in `folded` from `from` on, other
-// than as the beginning of a false friend: in one pass, comparing only
-// where a marker's first byte stands.
-bool holdsAnyMarker(std::string_view folded, size_t from) {
-  // For each byte, the markers beginning with it (bit i: kPersonalMarkers[i]).
-  static constexpr auto kBeginning = [] {
-    static_assert(std::size(kPersonalMarkers) <= 16);
-    std::array<uint16_t, 256> beginning{};
-    for (size_t i = 0; i < std::size(kPersonalMarkers); ++i)
-      beginning[static_cast<unsigned char>(kPersonalMarkers[i][0])] |= static_cast<uint16_t>(1u << i);
-    return beginning;
-  }();
-  // Every marker is two bytes long at least: the last byte begins none.
-  static_assert(std::ranges::min(kPersonalMarkers, {}, &std::string_view::size).size() >= 2);
-  for (size_t at = from; at + 1 < folded.size(); ++at) {
-    for (unsigned markers = kBeginning[static_cast<unsigned char>(folded[at])]; markers != 0; markers &= markers - 1) {
-      const std::string_view marker = kPersonalMarkers[std::countr_zero(markers)];
-      if (folded[at + 1] == marker[1] && folded.substr(at).starts_with(marker) && !isFalseFriendAt(folded, at))
-        return true;
-    }
+// For each byte, the markers beginning with it (bit i: kPersonalMarkers[i]).
+constexpr auto kMarkersBeginning = [] {
+  static_assert(std::size(kPersonalMarkers) <= 16);
+  std::array<uint16_t, 256> beginning{};
+  for (size_t i = 0; i < std::size(kPersonalMarkers); ++i)
+    beginning[static_cast<unsigned char>(kPersonalMarkers[i][0])] |= static_cast<uint16_t>(1u << i);
+  return beginning;
+}();
+// Every marker is two bytes long at least: the last byte begins none.
+static_assert(std::ranges::min(kPersonalMarkers, {}, &std::string_view::size).size() >= 2);
+// For each byte, the markers it goes on with as their second.
+constexpr auto kMarkersSecond = [] {
+  std::array<uint16_t, 256> second{};
+  for (size_t i = 0; i < std::size(kPersonalMarkers); ++i)
+    second[static_cast<unsigned char>(kPersonalMarkers[i][1])] |= static_cast<uint16_t>(1u << i);
+  return second;
+}();
+// The markers that may begin at `at`, not the last byte: its byte and the next begin them.
+unsigned markersBeginningAt(std::string_view folded, size_t at) {
+  return kMarkersBeginning[static_cast<unsigned char>(folded[at])] &
+         kMarkersSecond[static_cast<unsigned char>(folded[at + 1])];
+}
+
+// Whether one of `markers` (bits of kPersonalMarkers) begins at `at`, other
+// than as the beginning of a false friend.
+bool markerAt(std::string_view folded, size_t at, unsigned markers) {
+  for (; markers != 0; markers &= markers - 1) {
+    const std::string_view marker = kPersonalMarkers[std::countr_zero(markers)];
+    if (folded.substr(at).starts_with(marker) && !isFalseFriendAt(folded, at)) return true;
   }
   return false;
 }
 
-bool isAsciiLetter(char c) {
+// Whether one of kPersonalMarkers stands in `folded` from `from` on, other
+// than as the beginning of a false friend: in one pass, comparing only
+// where a marker's first two bytes stand.
+bool holdsAnyMarker(std::string_view folded, size_t from) {
+  for (size_t at = from; at + 1 < folded.size(); ++at)
+    if (const unsigned markers = markersBeginningAt(folded, at); markers != 0 && markerAt(folded, at, markers))
+      return true;
+  return false;
+}
+
+constexpr bool isAsciiLetter(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
@@ -390,8 +430,54 @@ bool isPersonalContentFolded(std::string_view folded, size_t markersFrom) {
   return holdsAnyMarker(folded, markersFrom) || isPersonalNameBeyondMarkers(lastPathPiece(folded), false);
 }
 
+namespace {
+
+// What the one pass over a file's name tells of each byte.
+constexpr unsigned kLetterByte = 1;     // an ASCII letter
+constexpr unsigned kWordFirstByte = 2;  // begins a personal word's prefix
+constexpr unsigned kDotByte = 4;
+constexpr unsigned kHighByte = 8;  // not ASCII
+constexpr auto kNameBytes = [] {
+  std::array<uint8_t, 256> classes{};
+  constexpr auto wordFirst = firstBytesOf(kPersonalWordPrefixes);
+  for (unsigned c = 0; c < 256; ++c) {
+    const char byte = static_cast<char>(c);
+    classes[c] = static_cast<uint8_t>((isAsciiLetter(byte) ? kLetterByte : 0) | (wordFirst[c] ? kWordFirstByte : 0) |
+                                      (byte == '.' ? kDotByte : 0) | (c >= 0x80 ? kHighByte : 0));
+  }
+  return classes;
+}();
+
+}  // namespace
+
 bool isPersonalContentName(std::string_view foldedName, bool namesNoSecret) {
-  return holdsAnyMarker(foldedName, 0) || isPersonalNameBeyondMarkers(foldedName, namesNoSecret);
+  // Asked of every file a walk meets: a plain ASCII name is read once for
+  // markers, words and its last dot.
+  bool marker = false;
+  bool word = false;
+  size_t lastDot = std::string_view::npos;
+  unsigned previous = 0;
+  for (size_t at = 0; at < foldedName.size(); ++at) {
+    const unsigned bytes = kNameBytes[static_cast<unsigned char>(foldedName[at])];
+    if (bytes & (kHighByte | kDotByte | kWordFirstByte)) {
+      if (bytes & kHighByte)
+        return holdsAnyMarker(foldedName, 0) || isPersonalNameBeyondMarkers(foldedName, namesNoSecret);
+      if (bytes & kDotByte) lastDot = at;
+      // Each prefix is letters only: one that begins a run of letters lies in it.
+      if (!word && (bytes & kWordFirstByte) && !(previous & kLetterByte))
+        word = beginsPersonalWord(foldedName.substr(at));
+    }
+    if (!marker && at + 1 < foldedName.size())
+      if (const unsigned markers = markersBeginningAt(foldedName, at); markers != 0)
+        marker = markerAt(foldedName, at, markers);
+    previous = bytes;
+  }
+  if (marker || word) return true;
+  if (foldedName.empty()) return false;
+  if (!namesNoSecret && isSecretComponent(foldedName)) return true;
+  for (std::string_view settings : kSettingsFileNames)
+    if (foldedName == settings) return true;
+  return lastDot != std::string_view::npos && lastDot != 0 && isPersonalExtension(foldedName.substr(lastDot + 1));
 }
 
 bool isPersonalContentPath(std::string_view path) {

@@ -42,7 +42,7 @@ FileStatus fromStatx(const struct statx& sx) {
 }
 
 std::optional<FileStatus> doStatx(int dirfd, const char* name, int flags) {
-  struct statx sx {};
+  struct statx sx;  // written whole by the kernel when it answers
   if (statx(dirfd, name, flags | AT_SYMLINK_NOFOLLOW | AT_STATX_SYNC_AS_STAT,
             STATX_BASIC_STATS | STATX_BTIME | STATX_MNT_ID, &sx) != 0)
     return std::nullopt;

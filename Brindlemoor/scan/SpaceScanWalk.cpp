@@ -106,7 +106,7 @@ class SpaceScanWalk {
         folderStep(stack, entry->name, volume);
         continue;
       }
-      std::optional<FileStatus> status = statAt(top.reader.fd(), entry->name);
+      const std::optional<FileStatus> status = statAt(top.reader.fd(), entry->name);
       if (!status) {
         top.walk.refused = true;  // an entry the vault's walk could not measure either
         continue;
@@ -442,7 +442,7 @@ class SpaceScanWalk {
   }
 
   // A folder with everything below it counted goes to its parent.
-  void complete(Frame frame, std::vector<Frame>* stack) {
+  void complete(Frame&& frame, std::vector<Frame>* stack) {
     while (true) {
       if (frame.itemIndex) {
         const size_t index = *frame.itemIndex;

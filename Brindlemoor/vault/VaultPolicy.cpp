@@ -31,8 +31,10 @@ void findPersonalMarkers(VaultPolicy::EntryRules& rules, const VaultPolicy::Entr
     return;
   }
   const size_t from = parent ? parent->personalMarkers : 0;
-  rules.personalMarkers = personalContentMarkerStart(rules.folded, from);
   rules.personalPath = holdsPersonalContentMarkerBelow(rules.folded, from);
+  // Read only below a folder whose path holds no marker, and that path was
+  // just looked through: a marker can only begin in its last bytes.
+  rules.personalMarkers = rules.personalPath ? 0 : personalContentMarkerStart(rules.folded, rules.folded.size());
 }
 
 }  // namespace

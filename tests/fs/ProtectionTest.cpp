@@ -459,6 +459,51 @@ TEST(ProtectionTest, MarkersBelowAFolderAreFoundFromItsStart) {
   }
 }
 
+// A file's name alone is judged as its path in a folder without markers,
+// words of other scripts and secrets included.
+TEST(ProtectionTest, ANameAloneIsPersonalContentAsItsPathIs) {
+  const char* names[] = {"x.bin",
+                         "f12.dat",
+                         "d3",
+                         "token",
+                         "tokenizer.json",
+                         "my-token.txt",
+                         "cookies",
+                         "leveldb",
+                         "local storag",
+                         "databases",
+                         "taxes.ods",
+                         "xtax",
+                         "x tax",
+                         "ta",
+                         "a.jpg",
+                         ".jpg",
+                         "a.",
+                         "a.sqlite",
+                         "config.json",
+                         "Config.json",
+                         "id_rsa",
+                         ".ssh.bak",
+                         "x.pem",
+                         "backup",
+                         "invoice7",
+                         "7invoice",
+                         "resume",
+                         "t\xc3\xa4x.pdf",
+                         "tax\xc3\xa9",
+                         "x\xc3\xa9tax",
+                         "\xc3\xa9tax",
+                         "caf\xc3\xa9.jpg",
+                         "cookies\xc3\xa9",
+                         ""};
+  for (const char* name : names)
+    for (bool namesNoSecret : {false, true}) {
+      if (namesNoSecret && isSecretComponent(name)) continue;
+      EXPECT_EQ(isPersonalContentName(name, namesNoSecret), isPersonalContentFolded(std::string("/x/") + name))
+          << name << " " << namesNoSecret;
+    }
+}
+
 TEST(ProtectionTest, VersionControlNamesAreExact) {
   for (std::string_view name : versionControlMarkersInOrder) EXPECT_TRUE(isVersionControlFolderName(name)) << name;
   for (const char* name : {".GIT", "git", ".gitignore", ".svn-old", ""})
