@@ -305,7 +305,8 @@ void MainView::refreshSystemDataSheet() {
   const bool wanted = state_->showSystemData() && !state_->showOnboarding();
   if (wanted && sheetKind_ == SheetKind::none) {
     auto* sheet = new SystemDataSheet(
-        &models_->systemDataSource(), [this] { state_->setShowSystemData(false); }, &models_->systemData());
+        &models_->systemDataSource(), [this] { state_->setShowSystemData(false); }, &models_->systemData(),
+        models_->worth().snapshotsModel());
     presentWindowSheet(SheetKind::systemData, sheet, [this] { state_->setShowSystemData(false); });
   } else if (!wanted && sheetKind_ == SheetKind::systemData) {
     dismissSheet();

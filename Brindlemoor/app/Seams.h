@@ -17,6 +17,7 @@ namespace bm {
 
 class AIReviewModel;
 class GrowthHistory;
+class LocalSnapshotsModel;
 struct PageContext;
 struct SpaceTree;
 
@@ -35,6 +36,8 @@ class WorthALookSeam : public QObject {
   virtual bool isRunning() const { return false; }
   // The Sweep page's Worth a look area (nothing: none).
   virtual QWidget* makeRow(const PageContext&) { return nullptr; }
+  // The model of its snapshots review, which System Data opens too.
+  virtual LocalSnapshotsModel* snapshotsModel() { return nullptr; }
  signals:
   void changed();
 };

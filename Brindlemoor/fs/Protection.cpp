@@ -340,6 +340,26 @@ std::optional<Protection::EntryNames> Protection::entryNames(std::string_view fo
   return names;
 }
 
+std::vector<std::string> Protection::keptInEvery(std::string_view folder, ProtectionUse use) const {
+  std::vector<std::string> names;
+  const std::string foldedFolder = folded(folder);
+  const unsigned asked = usesAsked(use);
+  for (const Place& place : places_) {
+    if (place.wildFrom == std::string::npos || (place.uses & asked) == 0) continue;
+    // A leftover takes its folder's kept places with it.
+    if (use == ProtectionUse::leftovers && (place.uses & bit(PlaceUse::appData))) continue;
+    const size_t slash = place.folded.rfind('/');
+    const std::string_view parent = std::string_view(place.folded).substr(0, slash);
+    const std::string_view last = std::string_view(place.folded).substr(slash + 1);
+    if (last == "*" || foldedFolder.size() < place.wildFrom ||
+        std::memcmp(foldedFolder.data(), place.folded.data(), place.wildFrom) != 0 ||
+        !matchesComponents(foldedFolder, parent, place.wildFrom, true))
+      continue;
+    names.emplace_back(last);
+  }
+  return names;
+}
+
 bool Protection::holdsProtectedBelow(std::string_view folder) const {
   char buffer[1024];
   std::string heap;

@@ -60,6 +60,12 @@ class Protection {
   std::optional<Holding> placeHolding(std::string_view path, std::initializer_list<PlaceUse> with,
                                       std::initializer_list<PlaceUse> without = {}) const;
 
+  // The entries the judge refuses for `use` in every folder of `folder`'s
+  // kind, whatever else it holds: the last names of the table's places with
+  // a "*" whose parent is `folder` ("config" and "data" in a Flatpak's own
+  // ~/.var/app/<id>, which Flatpak makes for each app it runs). Folded.
+  std::vector<std::string> keptInEvery(std::string_view folder, ProtectionUse use) const;
+
   // For walks that ask about every entry: whether a place the core refuses
   // lies strictly below `folder` (if none does, only names are left to test).
   bool holdsProtectedBelow(std::string_view folder) const;

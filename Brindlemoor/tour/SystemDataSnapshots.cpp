@@ -9,16 +9,21 @@
 #include <QVBoxLayout>
 
 #include "app/AppContext.h"
+#include "disk/SnapperRunner.h"
 #include "disk/StorageProbe.h"
+#include "disk/qt/LocalSnapshotsModel.h"
 #include "disk/qt/SystemDataCenter.h"
 #include "disk/qt/SystemDataScanSource.h"
 #include "fs/PathPolicy.h"
 #include "jobs/qt/WorkerPool.h"
+#include "kit/BMSheetHost.h"
+#include "kit/BMSurfaces.h"
 #include "platform/PreferenceStore.h"
 #include "screens/systemdata/SystemDataCard.h"
 #include "screens/systemdata/SystemDataSheet.h"
 #include "tour/FixtureDisk.h"
 #include "tour/Gallery.h"
+#include "tour/ReviewsTour.h"
 
 namespace bm {
 namespace {
@@ -42,13 +47,17 @@ SystemDataScanFacts homeScanFacts() {
 
 // What snapper lists on a btrfs with quota groups: six snapshots of the
 // root file system, which holds the home folder too.
-SnapshotFacts snapperFacts() {
+LocalSnapshotListing snapperListing() {
   const uint64_t held[] = {1'620'000'000, 940'000'000, 610'000'000, 480'000'000, 390'000'000, 260'000'000};
   std::vector<LocalSnapshot> listed;
   for (size_t i = 0; i < std::size(held); ++i)
     listed.push_back(LocalSnapshot{std::to_string(120 - i), "timeline", "timeline",
                                    tourMoment().addingSeconds(-3600.0 * static_cast<double>(i + 1)), held[i]});
-  return snapshotFacts(LocalSnapshotListing::listed(std::move(listed)), false, true);
+  return LocalSnapshotListing::listed(std::move(listed));
+}
+
+SnapshotFacts snapperFacts() {
+  return snapshotFacts(snapperListing(), false, true);
 }
 
 // Runs the event loop until the center holds a finished measurement (90 s
@@ -62,7 +71,7 @@ void waitForMeasurement(SystemDataCenter& center) {
   }
 }
 
-QWidget* cardAndSheet(SystemDataScanSource* scan, SystemDataCenter* center) {
+QWidget* cardAndSheet(SystemDataScanSource* scan, SystemDataCenter* center, LocalSnapshotsModel* snapshots = nullptr) {
   auto* both = new QWidget;
   auto* column = new QVBoxLayout(both);
   column->setContentsMargins(0, 0, 0, 0);
@@ -71,8 +80,20 @@ QWidget* cardAndSheet(SystemDataScanSource* scan, SystemDataCenter* center) {
   // As tall as the Today row makes it: room for three summary lines.
   card->setFixedSize(300, 140);
   column->addWidget(card, 0, Qt::AlignLeft);
-  column->addWidget(new SystemDataSheet(scan, {}, center));
+  column->addWidget(new SystemDataSheet(scan, {}, center, snapshots));
   return both;
+}
+
+// The sheet presented in a window, and the snapshots review its button
+// opened over it.
+QWidget* reviewOverSheet(SystemDataScanSource* scan, SystemDataCenter* center, LocalSnapshotsModel* snapshots) {
+  auto* window = new BMAuroraBackground();
+  window->setFixedSize(1000, 720);
+  auto* host = new BMSheetHost(window);
+  auto* sheet = new SystemDataSheet(scan, {}, center, snapshots);
+  host->present(sheet, [] {});
+  sheet->perform(SystemDataWords::Action::snapshots);
+  return window;
 }
 
 }  // namespace
@@ -116,6 +137,12 @@ QStringList writeSystemDataSnapshots(const QString& directory, const AppContext&
   SystemDataScanFacts snapshotted = scan.scanFacts();
   snapshotted.storage->snapshots = snapperFacts();
   withSnapshots.setScanFacts(snapshotted);
+  // What the snapshots review shows of them.
+  WorkCenter workCenter(quietWorkCenter());
+  QTemporaryDir noSnapper;
+  LocalSnapshotsModel snapshots(std::make_shared<SnapperRunner>(noSnapper.path().toStdString()), workCenter,
+                                context.workers().runner());
+  snapshots.applyListing(snapperListing());
 
   const std::vector<BMGalleryEntry> entries = {
       {"measuring", 700, [&scan, &idle] { return cardAndSheet(&scan, &idle); }},
@@ -123,7 +150,10 @@ QStringList writeSystemDataSnapshots(const QString& directory, const AppContext&
       {"home-incomplete", 700, [&incomplete, &center] { return cardAndSheet(&incomplete, &center); }},
       {"card", 300, [&scan, &center] { return new SystemDataCard(&scan, {}, &center); }},
       {"sheet", 700, [&scan, &center] { return new SystemDataSheet(&scan, {}, &center); }},
-      {"snapshots", 700, [&withSnapshots, &center] { return cardAndSheet(&withSnapshots, &center); }},
+      {"snapshots", 700,
+       [&withSnapshots, &center, &snapshots] { return cardAndSheet(&withSnapshots, &center, &snapshots); }},
+      {"snapshots-review", 1000,
+       [&withSnapshots, &center, &snapshots] { return reviewOverSheet(&withSnapshots, &center, &snapshots); }},
   };
   return writeGalleryEntries(directory, entries);
 }

@@ -158,6 +158,20 @@ TEST(ProtectionTest, AppDataInsideSnapsAndFlatpaksIsProtectedAsTheFoldersItStand
   // Within the home only: the same shape elsewhere is nobody's app data.
   EXPECT_FALSE(judge.judge("/home/bob/snap/x/1/.config/y", Use::vault));
   EXPECT_FALSE(judge.judge("/srv/.var/app/x/config/y", Use::vault));
+
+  // What every folder of such a kind holds that the vault keeps, asked once
+  // per folder; a leftover takes them with its folder.
+  using Names = std::vector<std::string>;
+  EXPECT_EQ(judge.keptInEvery(kHome + "/.var/app/org.signal.Signal", Use::vault), (Names{"config", "data"}));
+  EXPECT_EQ(judge.keptInEvery(kHome + "/.var/app/ORG.Signal.Signal", Use::vault), (Names{"config", "data"}));
+  EXPECT_EQ(judge.keptInEvery(kHome + "/snap/signal-desktop/725", Use::vault), (Names{".config"}));
+  EXPECT_EQ(judge.keptInEvery(kHome + "/snap/signal-desktop/725/.local", Use::vault), (Names{"share"}));
+  for (const char* none : {"", "/.var", "/.var/app", "/.var/app/org.signal.Signal/cache", "/snap/signal-desktop",
+                           "/.var/app/org.signal.Signal/x/y"})
+    EXPECT_TRUE(judge.keptInEvery(kHome + none, Use::vault).empty()) << none;
+  EXPECT_TRUE(judge.keptInEvery(kHome + "/.var/app/org.signal.Signal", Use::leftovers).empty());
+  EXPECT_TRUE(judge.keptInEvery(kHome + "/.var/app/org.signal.Signal", Use::core).empty());
+  EXPECT_TRUE(judge.keptInEvery("/srv/.var/app/x", Use::vault).empty());
 }
 
 // Secrets by their names: a key file named only by its extension, and a

@@ -5,12 +5,15 @@
 #include <QKeyEvent>
 
 #include "disk/SystemDataBreakdown.h"
+#include "disk/qt/LocalSnapshotsModel.h"
 #include "disk/qt/SystemDataCenter.h"
 #include "disk/qt/SystemDataScanSource.h"
+#include "jobs/qt/WorkCenter.h"
 #include "kit/BMButton.h"
 #include "kit/BMEnvironment.h"
 #include "kit/BMPalette.h"
 #include "kit/BMText.h"
+#include "screens/reviews/SnapshotsReview.h"
 #include "screens/systemdata/SystemDataCard.h"
 #include "screens/systemdata/SystemDataRows.h"
 #include "screens/systemdata/SystemDataSheet.h"
@@ -239,6 +242,120 @@ TEST_F(ViewsTest, SheetFoldsTheRestIntoAMoreRowUntilAsked) {
   settle();
   EXPECT_TRUE(sheet.showsAll());
   EXPECT_EQ(sheet.findChildren<SystemDataSwatch*>().size(), 6u);
+}
+
+class NoSnapper final : public SnapshotCommandRunner {
+ public:
+  bool isAvailable() const override { return true; }
+  SnapshotCommandResult run(const std::vector<std::string>&, const std::stop_token& = {}) override { return {}; }
+};
+
+std::vector<BMButton*> buttonsTitled(const QWidget& sheet, const QString& title) {
+  std::vector<BMButton*> found;
+  for (BMButton* button : sheet.findChildren<BMButton*>())
+    if (button->text() == title && button->isVisibleTo(&sheet)) found.push_back(button);
+  return found;
+}
+
+// Only the snapshots part has a button, and only where the review can show
+// them: snapper's, not Timeshift's, which only root can read. It opens the
+// review over the sheet; closing the review leaves the sheet as it was.
+TEST_F(ViewsTest, TheSnapshotsPartsButtonOpensTheReviewOverTheSheet) {
+  measurement.locations[Kind::systemCaches] = 30 * GB;
+  measurement.otherAccounts = 0;
+  SystemDataScanFacts facts = scan.scanFacts();
+  facts.storage->totalCapacity = 200 * GB;
+  facts.storage->purgeable = GB / 4;
+  facts.storage->snapshots.availability = SnapshotAvailability::measured;
+  facts.storage->snapshots.count = 3;
+  facts.storage->snapshots.onHomeVolume = true;  // sizes unknown: no bytes, yet a row
+  scan.setScanFacts(facts);
+  const SystemDataScanFacts snapper = facts;
+  measureNow();
+
+  WorkCenter work;
+  LocalSnapshotsModel snapshots(std::make_shared<NoSnapper>(), work, [](std::function<void()>) {});
+  snapshots.applyListing(LocalSnapshotListing::listed(
+      {LocalSnapshot{"7", "timeline", "timeline", std::nullopt, {}}, LocalSnapshot{"6", "", "number", {}, {}}}));
+
+  QWidget window;
+  window.resize(1000, 800);
+  auto* sheet = new SystemDataSheet(&scan, {}, center.get(), &snapshots, &window);
+  test::renderWidget(window);
+  settle();
+  // Six listable parts: the unsized snapshots part ranks among the five
+  // shown for its button, and the smallest part goes to the more row.
+  const std::vector<BMButton*> shown = buttonsTitled(*sheet, "Show snapshots");
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(sheet->findChildren<BMButton*>().size(), 1u);
+  QAbstractButton* more = nullptr;
+  for (QAbstractButton* button : sheet->findChildren<QAbstractButton*>())
+    if (button->accessibleName().startsWith("1 more part")) more = button;
+  ASSERT_TRUE(more);
+  EXPECT_TRUE(more->accessibleName().endsWith("purgeable")) << more->accessibleName().toStdString();
+  // The sizes line up, buttons or not.
+  sheet->resize(sheet->sizeHint());
+  test::renderWidget(window);
+  EXPECT_EQ(rightEdgeOf(*sheet, "30.0 GB"), rightEdgeOf(*sheet, "2.0 GB"));
+  EXPECT_LT(rightEdgeOf(*sheet, "30.0 GB"), sheet->width() - 26 - 190);
+
+  for (bool allShown : {false, true}) {
+    SCOPED_TRACE(allShown);
+    if (allShown) {
+      more->click();
+      settle();
+      ASSERT_TRUE(sheet->showsAll());
+    }
+    ASSERT_FALSE(sheet->showsSnapshots());
+    std::vector<BMButton*> button = buttonsTitled(*sheet, "Show snapshots");
+    ASSERT_EQ(button.size(), 1u);
+    button.front()->click();
+    settle();
+    SnapshotsReview* review = sheet->snapshotsReview();
+    ASSERT_TRUE(review);
+    EXPECT_TRUE(review->isVisible());
+    EXPECT_EQ(review->countLine(), "2 snapper snapshots");
+    // Over the sheet: beside it in the window, in front of it.
+    EXPECT_FALSE(sheet->isAncestorOf(review));
+    EXPECT_TRUE(window.isAncestorOf(review));
+    const QWidget* front = window.childAt(sheet->mapTo(&window, sheet->rect().center()));
+    EXPECT_TRUE(front && front != sheet && !sheet->isAncestorOf(front));
+
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(review, &escape);
+    settle();
+    EXPECT_FALSE(sheet->showsSnapshots());
+    EXPECT_EQ(sheet->showsAll(), allShown);
+    EXPECT_TRUE(sheet->isVisible());
+  }
+
+  // Put away with the review open: the review goes too.
+  buttonsTitled(*sheet, "Show snapshots").front()->click();
+  settle();
+  QPointer<SnapshotsReview> review = sheet->snapshotsReview();
+  ASSERT_TRUE(review);
+  sheet->hide();
+  EXPECT_FALSE(sheet->showsSnapshots());
+  delete sheet;
+  settle();
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_FALSE(review);
+
+  // Timeshift's: the part says to open Timeshift; no button.
+  facts.storage->snapshots = SnapshotFacts{SnapshotAvailability::rootOnly, 0, std::nullopt, std::nullopt, true};
+  scan.setScanFacts(facts);
+  settle();
+  SystemDataSheet timeshift(&scan, {}, center.get(), &snapshots);
+  settle();
+  bool listed = false;
+  for (const BMText* text : timeshift.findChildren<BMText*>()) listed = listed || text->text() == "Timeshift snapshots";
+  EXPECT_TRUE(listed);
+  EXPECT_TRUE(timeshift.findChildren<BMButton*>().empty());
+  // Without the review's model: no button either.
+  scan.setScanFacts(snapper);
+  SystemDataSheet alone(&scan, {}, center.get());
+  settle();
+  EXPECT_TRUE(alone.findChildren<BMButton*>().empty());
 }
 
 TEST(SystemDataBar, SegmentsTakeTheirShareWithGapsAndASliverForTinyParts) {

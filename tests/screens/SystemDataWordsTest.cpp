@@ -153,6 +153,26 @@ TEST(SystemDataSheetWords, FiveTellingPartsShownInTheBreakdownsOrder) {
   EXPECT_EQ(splitParts({listable.begin(), listable.begin() + 5}, 100 * GB).further.size(), 0u);
 }
 
+// A part with a button is among the telling ones whatever its size: local
+// snapshots lead a bigger part without one. The other system's buttons
+// (settings panes, a shared folder, a developer app) have no counterpart.
+TEST(SystemDataSheetWords, OnlySnapshotsHaveAnActionAndItMakesThemTelling) {
+  for (Kind kind : allSystemDataPartKinds())
+    EXPECT_EQ(action(sized(kind, GB)), kind == Kind::snapshots ? std::optional(Action::snapshots) : std::nullopt)
+        << rawValue(kind);
+  EXPECT_EQ(actionTitle(Action::snapshots).toStdString(), "Show snapshots");
+  std::vector<SystemDataPart> listable = {sized(Kind::systemCaches, 9 * GB), sized(Kind::developerTools, 4 * GB),
+                                          sized(Kind::updates, 4 * GB),      sized(Kind::sharedLibrary, 4 * GB),
+                                          sized(Kind::purgeable, 4 * GB),    sized(Kind::snapshots, 3 * GB)};
+  Split split = splitParts(listable, 100 * GB);
+  EXPECT_EQ(kindsOf(split.shown), (std::vector<Kind>{Kind::systemCaches, Kind::developerTools, Kind::updates,
+                                                     Kind::sharedLibrary, Kind::snapshots}));
+  EXPECT_EQ(kindsOf(split.further), (std::vector<Kind>{Kind::purgeable}));
+  // Unsized, as where snapper's quota groups are off: still telling.
+  listable.back() = SystemData::snapshotsPart(6, std::nullopt);
+  EXPECT_EQ(kindsOf(splitParts(listable, 100 * GB).further), (std::vector<Kind>{Kind::purgeable}));
+}
+
 TEST(SystemDataSheetWords, MoreRowCountsEveryFurtherPartButAddsOnlyNamedBytes) {
   auto further = [](size_t n) {
     std::vector<SystemDataPart> parts;

@@ -31,6 +31,8 @@ class WorthALook final : public WorthALookSeam {
   uint64_t foundBytes() const override { return model_.worthBytes(); }
   bool isRunning() const override { return model_.isRunning(); }
 
+  LocalSnapshotsModel* snapshotsModel() override { return &model_.snapshotsModel(); }
+
   QWidget* makeRow(const PageContext& context) override {
     PageActions actions = context.actions;
     return new WorthALookRow(model_, true, [this, actions](WorthALookReview review) {

@@ -366,24 +366,40 @@ std::optional<Finding> SpaceMapModel::catalogEntry(int64_t index) {
   return finding;
 }
 
+bool SpaceMapModel::holdsKeptPlaces(const std::string& path) const {
+  return !env_.paths->protection().keptInEvery(path, ProtectionUse::vault).empty();
+}
+
 std::optional<BMVerdict> SpaceMapModel::pathVerdict(int64_t index, const ScanModel& scan) {
+  return verdictOf(index, scan, true);
+}
+
+std::optional<BMVerdict> SpaceMapModel::verdictOf(int64_t index, const ScanModel& scan, bool planFirst) {
   const std::optional<Finding> finding = catalogEntry(index);
   if (!finding) return std::nullopt;
-  if (auto entry = frees_.find(finding->url);
-      entry != frees_.end() && entry->second.kind == SpaceFreesState::Kind::refused)
-    return BMVerdict::protectedItem;
+  const auto frees = frees_.find(finding->url);
+  if (frees != frees_.end() && frees->second.kind == SpaceFreesState::Kind::refused) return BMVerdict::protectedItem;
   if (scan.deniedPaths().contains(finding->url)) return BMVerdict::protectedItem;
   const BMVerdict verdict = scan.verdict(*finding);
   // The home folder and the places apps rely on never move whole, so they
-  // read as protected (the Trash folder keeps its own word).
-  if (verdict != BMVerdict::yoursAlready && isHomeFolderPath(finding->url)) return BMVerdict::protectedItem;
+  // read as protected (the Trash folder keeps its own word). A folder whose
+  // kind holds kept places reads so too until the vault's plan of it says
+  // otherwise: the move refuses it for what lies inside.
+  const bool planned = frees != frees_.end() && frees->second.kind == SpaceFreesState::Kind::measured;
+  if (verdict != BMVerdict::yoursAlready &&
+      (isHomeFolderPath(finding->url) || (planFirst && !planned && holdsKeptPlaces(finding->url))))
+    return BMVerdict::protectedItem;
   return verdict;
 }
 
 bool SpaceMapModel::isReclaimable(int64_t index, const ScanModel& scan) {
+  return offersWhole(index, scan, true);
+}
+
+bool SpaceMapModel::offersWhole(int64_t index, const ScanModel& scan, bool planFirst) {
   const SpaceMapGraph::Node* picked = node(index);
   if (!picked || !isTreeNode(*picked) || isHomeFolderPath(*picked->path)) return false;
-  const std::optional<BMVerdict> verdict = pathVerdict(index, scan);
+  const std::optional<BMVerdict> verdict = verdictOf(index, scan, planFirst);
   return verdict == BMVerdict::rebuilds || verdict == BMVerdict::redownload || verdict == BMVerdict::yours;
 }
 
@@ -465,7 +481,8 @@ void SpaceMapModel::explainRequest(int64_t index, const ScanModel& scan) {
 void SpaceMapModel::measureFrees(int64_t index, const ScanModel& scan) {
   const SpaceMapGraph::Node* picked = node(index);
   if (!picked || !picked->path) return;
-  if (!isReclaimable(index, scan)) return;
+  // A folder waiting for the plan is measured: the plan is its answer.
+  if (!offersWhole(index, scan, false)) return;
   if (picked->fileCount > maximumMeasuredFiles) return;
   const std::string path = *picked->path;
   lastFreesPath_ = path;

@@ -182,6 +182,10 @@ class SpaceMapModel : public QObject {
   // ones the path policy keeps whole (the XDG base folders, ~/.var/app,
   // ~/snap, the Trash and its parents, ...).
   bool isHomeFolderPath(const std::string& path) const;
+  // A folder of a kind that holds places the Trash move keeps (a Flatpak's
+  // ~/.var/app/<id> and its data/ and config/): offered whole only once the
+  // vault's plan of it (its frees) found it may move.
+  bool holdsKeptPlaces(const std::string& path) const;
 
  signals:
   void presentationChanged();
@@ -204,6 +208,9 @@ class SpaceMapModel : public QObject {
   void runFreesQueue();
   void finishFreesPass(const std::string& path, std::optional<VaultPlan> plan);
   void stopFreesPass();
+  // `planFirst`: a folder holding kept places waits for the vault's plan.
+  std::optional<BMVerdict> verdictOf(int64_t index, const ScanModel& scan, bool planFirst);
+  bool offersWhole(int64_t index, const ScanModel& scan, bool planFirst);
   void setAttributing(bool attributing);
   void setRootKey(std::optional<std::string> key);
   void setSelectedKey(std::optional<std::string> key);

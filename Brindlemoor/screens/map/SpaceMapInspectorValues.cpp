@@ -329,8 +329,12 @@ std::optional<QString> protectedPlaceText(const Context& context) {
   if (!entry) return std::nullopt;
   const QString textD =
       MapWords::tr("Brindlemoor won't move this one automatically \u2014 reveal it in %1 instead").arg(files);
-  if (const auto found = context.map.frees().find(path);
-      found != context.map.frees().end() && found->second.kind == SpaceFreesState::Kind::refused)
+  const auto found = context.map.frees().find(path);
+  const bool planned = found != context.map.frees().end();
+  // A Flatpak's own folder: its data/ and config/ are kept, so the move
+  // refuses it until its plan says otherwise.
+  if ((planned && found->second.kind == SpaceFreesState::Kind::refused) ||
+      (context.map.holdsKeptPlaces(path) && !(planned && found->second.kind == SpaceFreesState::Kind::measured)))
     return MapWords::tr(
                "Something inside sits too close to your personal data, so it won't move automatically. Reveal it "
                "in %1 and decide by hand.")

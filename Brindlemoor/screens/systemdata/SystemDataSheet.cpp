@@ -10,14 +10,18 @@
 #include <algorithm>
 
 #include "base/ByteFormat.h"
+#include "disk/qt/LocalSnapshotsModel.h"
 #include "disk/qt/SystemDataCenter.h"
+#include "kit/BMButton.h"
 #include "kit/BMPaint.h"
 #include "kit/BMPalette.h"
+#include "kit/BMSheetHost.h"
 #include "kit/BMSpinner.h"
 #include "kit/BMSurfaces.h"
 #include "kit/BMSymbols.h"
 #include "kit/BMText.h"
 #include "kit/BMType.h"
+#include "screens/reviews/SnapshotsReview.h"
 #include "screens/systemdata/SystemDataFollower.h"
 #include "screens/systemdata/SystemDataStackedBar.h"
 #include "screens/systemdata/SystemDataSwatch.h"
@@ -116,11 +120,12 @@ QHBoxLayout* rowLine(QWidget* row, int top, int bottom) {
 }  // namespace
 
 SystemDataSheet::SystemDataSheet(SystemDataScanSource* scan, std::function<void()> onDismiss, SystemDataCenter* center,
-                                 QWidget* parent)
+                                 LocalSnapshotsModel* snapshots, QWidget* parent)
     : QWidget(parent),
       follower_(new SystemDataFollower(
           center, scan, [this] { rebuild(); }, this)),
-      onDismiss_(std::move(onDismiss)) {
+      onDismiss_(std::move(onDismiss)),
+      snapshots_(snapshots) {
   setFixedWidth(kWidth);
   setFocusPolicy(Qt::StrongFocus);
   setAccessibleName(SystemDataWording::tr("System Data"));
@@ -163,6 +168,11 @@ SystemDataSheet::SystemDataSheet(SystemDataScanSource* scan, std::function<void(
   rebuild();
 }
 
+SystemDataSheet::~SystemDataSheet() {
+  // The review's host lies beside the sheet, not in it.
+  delete snapshotsHost_;
+}
+
 void SystemDataSheet::showAll() {
   if (showsAll_) return;
   showsAll_ = true;
@@ -188,9 +198,66 @@ QWidget* SystemDataSheet::partRow(const SystemDataPart& part, bool showColumn) {
   value->setAlignment(Qt::AlignRight);
   value->setFixedWidth(kSizeWidth);
   line->addWidget(value, 0, Qt::AlignVCenter);
-  // The sizes line up with the more row's amount, before its "Show" column.
-  if (showColumn) line->addSpacing(kShowWidth + line->spacing());
+  const std::optional<SystemDataWords::Action> action = SystemDataWords::action(part);
+  if (action && isAvailable(*action, part)) {
+    auto* area = new QHBoxLayout;
+    area->setContentsMargins(0, 0, 0, 0);
+    area->addStretch(1);
+    auto* button = new BMButton(SystemDataWords::actionTitle(*action), BMButton::Style::bordered);
+    button->setFontSize(12.5);
+    connect(button, &QAbstractButton::clicked, this, [this, action] { perform(*action); });
+    area->addWidget(button, 0, Qt::AlignVCenter);
+    auto* holder = new QWidget;
+    holder->setFixedWidth(kShowWidth);
+    holder->setLayout(area);
+    line->addWidget(holder, 0, Qt::AlignVCenter);
+  } else if (showColumn) {
+    // The sizes line up with the buttons and the more row's amount.
+    line->addSpacing(kShowWidth + line->spacing());
+  }
   return row;
+}
+
+bool SystemDataSheet::isAvailable(SystemDataWords::Action action, const SystemDataPart& part) const {
+  switch (action) {
+    case SystemDataWords::Action::snapshots:
+      return snapshots_ && part.note != SystemDataPart::Note::rootOnly;
+  }
+  return false;
+}
+
+void SystemDataSheet::perform(SystemDataWords::Action action) {
+  switch (action) {
+    case SystemDataWords::Action::snapshots:
+      showSnapshots();
+      break;
+  }
+}
+
+SnapshotsReview* SystemDataSheet::snapshotsReview() const {
+  return snapshotsHost_ ? qobject_cast<SnapshotsReview*>(snapshotsHost_->sheet()) : nullptr;
+}
+
+void SystemDataSheet::showSnapshots() {
+  if (!snapshots_ || showsSnapshots()) return;
+  // Over the window area the sheet lies in, above the sheet.
+  QWidget* area = parentWidget() ? parentWidget() : this;
+  if (snapshotsHost_ && snapshotsHost_->parentWidget() != area) delete snapshotsHost_;
+  if (!snapshotsHost_) snapshotsHost_ = new BMSheetHost(area);
+  // Nothing listed yet (Worth a look has not run): the review lists them.
+  if (snapshots_->tool() == LocalSnapshotsModel::Tool::none) snapshots_->refresh();
+  QPointer<SystemDataSheet> self(this);
+  auto* review = new SnapshotsReview(*snapshots_, [self] {
+    if (self) self->closeSnapshots();
+  });
+  // Escape is the review's: it keeps its confirmation open.
+  snapshotsHost_->present(review, {});
+}
+
+void SystemDataSheet::closeSnapshots() {
+  if (!snapshotsHost_ || !snapshotsHost_->isPresenting()) return;
+  snapshotsHost_->dismiss();
+  if (isVisible()) setFocus(Qt::OtherFocusReason);
 }
 
 QWidget* SystemDataSheet::moreRow(const std::vector<SystemDataPart>& further) {
@@ -244,7 +311,13 @@ void SystemDataSheet::rebuild() {
     const bool moreRowShown = !split.further.empty() && !showsAll_;
     std::vector<SystemDataPart> listed = split.shown;
     if (showsAll_) listed.insert(listed.end(), split.further.begin(), split.further.end());
-    for (const SystemDataPart& part : listed) list->addWidget(partRow(part, moreRowShown));
+    // The action column is kept when a row has a button or the more row
+    // its "Show", so the sizes line up.
+    const bool showColumn = moreRowShown || std::any_of(listed.begin(), listed.end(), [this](const SystemDataPart& p) {
+                              const std::optional<SystemDataWords::Action> a = SystemDataWords::action(p);
+                              return a && isAvailable(*a, p);
+                            });
+    for (const SystemDataPart& part : listed) list->addWidget(partRow(part, showColumn));
     if (moreRowShown) list->addWidget(moreRow(split.further));
     column_->addWidget(parts_);
 
@@ -279,6 +352,12 @@ void SystemDataSheet::showEvent(QShowEvent* event) {
 void SystemDataSheet::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   BMSheetBackground::paint(painter, this, rect(), 20);
+}
+
+void SystemDataSheet::hideEvent(QHideEvent* event) {
+  // Put away (not its window hidden): the review goes with it.
+  if (isHidden()) closeSnapshots();
+  QWidget::hideEvent(event);
 }
 
 void SystemDataSheet::keyPressEvent(QKeyEvent* event) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 #include <functional>
 #include <optional>
@@ -11,7 +12,10 @@ class QVBoxLayout;
 
 namespace bm {
 
+class BMSheetHost;
 class BMText;
+class LocalSnapshotsModel;
+class SnapshotsReview;
 class SystemDataCenter;
 class SystemDataFollower;
 class SystemDataScanSource;
@@ -19,18 +23,30 @@ class SystemDataStackedBar;
 
 // The full explanation of System Data: its total, how much of it is named,
 // the stacked bar, the parts (each with its size and a one-line explanation)
-// and footnotes on what is unexplained or counted twice. It reads only.
+// and footnotes on what is unexplained or counted twice. It reads only; the
+// snapshots part's button opens the snapshots review over it.
 class SystemDataSheet : public QWidget {
   Q_OBJECT
 
  public:
   // `onDismiss` closes the sheet (its close button and Escape); `center`
-  // nullptr: nothing measured.
+  // nullptr: nothing measured; `snapshots`: the model of the snapshots
+  // review (nullptr: the snapshots part has no button).
   SystemDataSheet(SystemDataScanSource* scan, std::function<void()> onDismiss, SystemDataCenter* center,
-                  QWidget* parent = nullptr);
+                  LocalSnapshotsModel* snapshots = nullptr, QWidget* parent = nullptr);
+  ~SystemDataSheet() override;
 
   bool showsAll() const { return showsAll_; }
   void showAll();
+
+  // Whether the part's button is offered: the snapshots review needs its
+  // model, and Timeshift's snapshots, which only root can read, have
+  // nothing to show there (the part says to open Timeshift).
+  bool isAvailable(SystemDataWords::Action action, const SystemDataPart& part) const;
+  void perform(SystemDataWords::Action action);
+  // The snapshots review presented over the sheet, while it is.
+  SnapshotsReview* snapshotsReview() const;
+  bool showsSnapshots() const { return snapshotsReview() != nullptr; }
 
   QSize sizeHint() const override;
 
@@ -38,15 +54,21 @@ class SystemDataSheet : public QWidget {
   void showEvent(QShowEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
 
  private:
+  void showSnapshots();
+  void closeSnapshots();
   void rebuild();
   QWidget* partRow(const SystemDataPart& part, bool showColumn);
   QWidget* moreRow(const std::vector<SystemDataPart>& further);
 
   SystemDataFollower* follower_;
   std::function<void()> onDismiss_;
+  LocalSnapshotsModel* snapshots_;
   bool showsAll_ = false;
+  // Over the window area the sheet is presented in; it goes with the sheet.
+  QPointer<BMSheetHost> snapshotsHost_;
 
   BMText* title_;
   BMText* summary_;

@@ -154,9 +154,24 @@ std::vector<SystemDataPart> listableParts(const SystemDataBreakdown& breakdown) 
   return parts;
 }
 
+std::optional<Action> action(const SystemDataPart& part) {
+  if (part.kind == Kind::snapshots) return Action::snapshots;
+  return std::nullopt;
+}
+
+QString actionTitle(Action action) {
+  switch (action) {
+    case Action::snapshots:
+      break;
+  }
+  return SystemDataWording::tr("Show snapshots");
+}
+
 Split splitParts(const std::vector<SystemDataPart>& listable, uint64_t total) {
   const auto threshold = static_cast<uint64_t>(static_cast<double>(total) * 0.05);
-  auto prominent = [threshold](const SystemDataPart& part) { return part.bytes.value_or(0) >= threshold; };
+  auto prominent = [threshold](const SystemDataPart& part) {
+    return part.bytes.value_or(0) >= threshold || action(part).has_value();
+  };
   std::vector<size_t> ranking(listable.size());
   std::iota(ranking.begin(), ranking.end(), 0);
   std::stable_sort(ranking.begin(), ranking.end(), [&](size_t a, size_t b) {

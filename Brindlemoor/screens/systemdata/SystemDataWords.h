@@ -36,12 +36,20 @@ int sheetNamedShare(const SystemDataBreakdown& breakdown);
 // of exactly 0 bytes (parts without a size stay).
 std::vector<SystemDataPart> listableParts(const SystemDataBreakdown& breakdown);
 
+// What a part's button leads to. The other system's buttons (a settings
+// pane for updates and accounts, a shared folder, a developer app) have no
+// counterpart here; local snapshots open their review.
+enum class Action { snapshots };
+// The action of a part, by its kind alone.
+std::optional<Action> action(const SystemDataPart& part);
+QString actionTitle(Action action);
+
 struct Split {
   std::vector<SystemDataPart> shown;    // at most five, in the breakdown's order
   std::vector<SystemDataPart> further;  // the rest, in the breakdown's order
 };
-// The five most telling parts first: those of 5 % of `total` or more, then
-// by size.
+// The five most telling parts first: those of 5 % of `total` or more or
+// with an action, then by size.
 Split splitParts(const std::vector<SystemDataPart>& listable, uint64_t total);
 
 // How many a counted part holds (other accounts, snapshots), for plurals.

@@ -435,34 +435,61 @@ TEST(SpaceMapModel, HomeFolderPaths) {
 // The map refuses a folder whole exactly where the Trash move would: the
 // folders a Linux home relies on stay, what lies in them may go; a program's
 // hidden folder is told with what the catalogue knows inside it. A Flatpak's
-// own folder may be picked, but the data it holds is kept as ~/.local/share's
-// is, so the move refuses it for what lies inside.
+// own folder holds its data/ and config/, kept as ~/.local/share and
+// ~/.config are, so the move refuses it for what lies inside: the map offers
+// it only once the vault's plan of it says it may move.
 TEST(SpaceMapModel, ALinuxHomesOwnFoldersStayWholeAsTheVaultKeepsThem) {
   MapHarness t;
   for (const char* file : {".config/notes/settings.bin", ".cache/foo/blob.bin", ".local/state/app/history.bin",
-                           ".var/app/org.example.Notes/data/notes.bin", "snap/firefox/common/blob.bin",
+                           ".var/app/org.example.Notes/data/notes.bin", ".var/app/org.example.Notes/cache/blob.bin",
+                           ".var/app/org.example.Plain/cache/blob.bin", "snap/firefox/common/blob.bin",
                            "Applications/Obsidian-1.6.7.AppImage", ".ollama/models/blobs/model.bin"})
     t.h.file(file, 2 * MiB);
   t.scan();
   SpaceMapModel& m = *t.map;
   const VaultPolicy vault = VaultPolicy::defaultPolicy(test::fixtureHomePaths());
+  // The harness plans from the real vault.
+  t.refused.clear();
+  auto moves = [&](const std::string& relative) {
+    return !vault.makePlan({t.path(relative)}, {t.h.home}, VaultMeterRef{}).items.at(0).denied.has_value();
+  };
   struct Case {
     const char* relative;
     bool offered;
-    std::optional<bool> moves = std::nullopt;  // when the move judges apart from the map
+    std::optional<bool> offeredOncePlanned = std::nullopt;  // when it waits for the plan
   };
   const Case cases[] = {
-      {".config", false}, {".cache", false},      {".cache/foo", true},   {".local/state", false},
-      {".local", false},  {".var", false},        {".var/app", false},    {".var/app/org.example.Notes", true, false},
-      {"snap", false},    {"snap/firefox", true}, {"Applications", true}, {".ollama", true},
+      {".config", false},
+      {".cache", false},
+      {".cache/foo", true},
+      {".local/state", false},
+      {".local", false},
+      {".var", false},
+      {".var/app", false},
+      {".var/app/org.example.Notes", false, false},
+      {".var/app/org.example.Notes/cache", true},
+      // Only a cache: the plan finds nothing kept, and it may go.
+      {".var/app/org.example.Plain", false, true},
+      {"snap", false},
+      {"snap/firefox", true},
+      {"Applications", true},
+      {".ollama", true},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.relative);
     const int64_t index = t.indexOf(c.relative);
-    ASSERT_GE(index, 0) << c.relative;
-    EXPECT_EQ(m.isReclaimable(index, *t.h.model), c.offered) << c.relative;
-    const VaultPlan plan = vault.makePlan({t.path(c.relative)}, {t.h.home}, VaultMeterRef{});
-    EXPECT_EQ(!plan.items.at(0).denied.has_value(), c.moves.value_or(c.offered)) << c.relative;
+    ASSERT_GE(index, 0);
+    EXPECT_EQ(m.isReclaimable(index, *t.h.model), c.offered);
+    EXPECT_EQ(m.pathVerdict(index, *t.h.model) == BMVerdict::protectedItem, !c.offered);
+    if (!moves(c.relative)) t.refused.insert(t.path(c.relative));
+    m.measureFrees(index, *t.h.model);
+    t.runBackground();
+    EXPECT_EQ(m.isReclaimable(index, *t.h.model), c.offeredOncePlanned.value_or(c.offered));
+    EXPECT_EQ(moves(c.relative), c.offeredOncePlanned.value_or(c.offered));
   }
+  EXPECT_TRUE(m.holdsKeptPlaces(t.path(".var/app/org.example.Plain")));
+  EXPECT_FALSE(m.holdsKeptPlaces(t.path(".var/app")));
+  EXPECT_FALSE(m.holdsKeptPlaces(t.path(".var/app/org.example.Notes/cache")));
   const std::optional<Finding> ollama = m.catalogEntry(t.indexOf(".ollama"));
   ASSERT_TRUE(ollama);
   EXPECT_EQ(ollama->knownInside, (KnownInside{"Ollama", "Local LLM models"}));
