@@ -204,7 +204,7 @@ class Reporter {
 }  // namespace
 
 ScanResult measureCatalogTargets(const PathPolicy& paths, const std::vector<Target>& targets,
-                                 ProgressCallback& callback) {
+                                 ProgressCallback& callback, WorkHandout handout) {
   const auto start = std::chrono::steady_clock::now();
   const std::stop_token stop = callback.stopToken();
   const Plan plan = planMeasurement(paths, targets, stop);
@@ -215,7 +215,7 @@ ScanResult measureCatalogTargets(const PathPolicy& paths, const std::vector<Targ
   events.started = [&](size_t walk) { reporter.started(walk); };
   events.finished = [&](size_t walk) { reporter.finished(walk); };
   events.visited = [&](size_t walk, uint64_t visited) { reporter.visited(walk, visited); };
-  walks.run(plan.walks.empty() ? 1 : walkWorkerCount(kMostWorkers, activeProcessorCount(), SIZE_MAX), events);
+  walks.run(plan.walks.empty() ? 1 : walkWorkerCount(kMostWorkers, activeProcessorCount(), SIZE_MAX), events, handout);
   reporter.flush();
   throwIfStopped(stop);
 

@@ -6,6 +6,7 @@
 
 #include "cleanup/ScanResult.h"
 #include "cleanup/Target.h"
+#include "fs/WorkHandout.h"
 
 namespace bm {
 
@@ -20,9 +21,9 @@ class ProgressCallback;
 // one parallel walk; progress is told in target order. Throws CleanerError
 // OperationCancelled when the callback (or the process-wide flag) cancels;
 // anything skipped on the way is a warning. "~" and the protected places are
-// those of `paths`.
+// those of `paths`; `handout` is how the workers share the walk.
 ScanResult measureCatalogTargets(const PathPolicy& paths, const std::vector<Target>& targets,
-                                 ProgressCallback& callback);
+                                 ProgressCallback& callback, WorkHandout handout = WorkHandout::whenIdle);
 
 // Milliseconds since `start`, never negative.
 uint64_t elapsedMilliseconds(std::chrono::steady_clock::time_point start);

@@ -331,10 +331,10 @@ FootprintWalks::FootprintWalks(const PathPolicy& policy, std::vector<FootprintRo
 
 FootprintWalks::~FootprintWalks() = default;
 
-void FootprintWalks::run(int workers, const Events& events) {
+void FootprintWalks::run(int workers, const Events& events, WorkHandout handout) {
   workers = std::max(1, workers);
   raiseOpenFileLimit();
-  state_->sharing.emplace(workers);
+  state_->sharing.emplace(workers, handout);
   runSharingWorkers(workers, *state_->sharing, [&](int) {
     Worker worker(*this, events);
     while (true) {

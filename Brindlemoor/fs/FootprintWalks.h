@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/CleanerError.h"
+#include "fs/WorkHandout.h"
 
 namespace bm {
 
@@ -57,7 +58,7 @@ class FootprintWalks {
   // the events are called on the workers: `started` and `finished` once per
   // root, `visited` from any worker at any time (two at once for one root).
   // Throws CleanerError OperationCancelled once `stop` is requested.
-  void run(int workers, const Events& events = {});
+  void run(int workers, const Events& events = {}, WorkHandout handout = WorkHandout::whenIdle);
 
   const std::vector<FootprintRoot>& roots() const { return roots_; }
   const FootprintRootResult& result(size_t root) const;

@@ -10,12 +10,9 @@
 
 #include "fs/EntryReader.h"
 #include "fs/ParallelWalk.h"
+#include "fs/WorkHandout.h"
 
 namespace bm {
-
-// Tests set it to make walking workers hand out every subfolder they meet, so
-// the shared walk runs even with one worker.
-std::atomic<bool>& workSharingEagerFlag();
 
 // Lets the workers of one parallel walk share big work items: once the item
 // queue is empty, idle workers wait here and busy ones hand them the
@@ -24,16 +21,17 @@ std::atomic<bool>& workSharingEagerFlag();
 template <typename Task>
 class WorkSharing {
  public:
-  explicit WorkSharing(int workers) : workers_(workers) {}
+  explicit WorkSharing(int workers, WorkHandout handout = WorkHandout::whenIdle)
+      : workers_(workers), handout_(handout) {}
   WorkSharing(const WorkSharing&) = delete;
   WorkSharing& operator=(const WorkSharing&) = delete;
 
   // Whether a walking worker should hand out its next subfolder: some worker
   // that can still walk is idle and nothing is queued for it. Read without
   // the lock, on every subfolder.
-  bool wantsWork() const {
-    return workSharingEagerFlag().load(std::memory_order_relaxed) || hungry_.load(std::memory_order_relaxed) > 0;
-  }
+  bool wantsWork() const { return handout_ == WorkHandout::always || hungry_.load(std::memory_order_relaxed) > 0; }
+
+  WorkHandout handout() const { return handout_; }
 
   void give(Task task) {
     {
@@ -97,6 +95,7 @@ class WorkSharing {
   std::condition_variable wake_;
   std::deque<Task> pool_;
   int workers_;
+  const WorkHandout handout_;
   int idle_ = 0;
   int idleWalkers_ = 0;
   bool done_ = false;
@@ -106,12 +105,12 @@ class WorkSharing {
 // Hands slices of a very large folder's listing to idle workers: once the
 // reading worker has read 1,024 of its entries, at every 128th entry, while
 // some worker is idle and nothing is queued for it, slices of 1,024 entries
-// (at most eight at a time). With the eager flag (tests) every folder is cut
-// into slices of two entries. `makeTask` turns a slice into a task. Answers
+// (at most eight at a time). Handing out always, every folder is cut into
+// slices of two entries. `makeTask` turns a slice into a task. Answers
 // whether a slice was handed out.
 template <typename Task, typename MakeTask>
 bool handOutSlices(WorkSharing<Task>& sharing, EntryReader& reader, uint64_t entriesRead, MakeTask&& makeTask) {
-  const bool eager = workSharingEagerFlag().load(std::memory_order_relaxed);
+  const bool eager = sharing.handout() == WorkHandout::always;
   const uint64_t large = eager ? 1 : 1024;
   const uint64_t every = eager ? 1 : 128;
   const size_t entries = eager ? 2 : 1024;

@@ -55,19 +55,30 @@ QString movedLine(const ScanWork& work) {
 }
 
 QString movingDetail(const ScanWork& work) {
-  return movedLine(work) +
-         QCoreApplication::translate("ScanJobWords", " · %1 file(s) checked", nullptr, form(work.entries))
-             .arg(compactCount(work.entries));
+  return QCoreApplication::translate("ScanJobWords", "Moved %1 of %2 · %3 of %4 · %5 file(s) checked", nullptr,
+                                     form(work.entries))
+      .arg(work.moved)
+      .arg(work.total)
+      .arg(bytesText(work.movedBytes), bytesText(work.totalBytes), compactCount(work.entries));
 }
 
 QString moveClosingLine(int64_t moved, uint64_t bytes, int64_t left) {
-  const QString counted =
-      QCoreApplication::translate("ScanJobWords", "%n item(s) · %1 went to the Trash", nullptr, form(moved))
-          .arg(bytesText(bytes));
-  if (left > 0)
-    return counted +
-           QCoreApplication::translate("ScanJobWords", "; stopped, %n left where they were.", nullptr, form(left));
-  return counted + QCoreApplication::translate("ScanJobWords", ". Put them back from Activity at any time.");
+  // What a stop left is said in the same sentence: one text for each form of
+  // its count.
+  if (left == 1)
+    return QCoreApplication::translate(
+               "ScanJobWords", "%n item(s) · %1 went to the Trash; stopped, 1 left where it was.", nullptr, form(moved))
+        .arg(bytesText(bytes));
+  if (left > 1)
+    return QCoreApplication::translate("ScanJobWords",
+                                       "%n item(s) · %1 went to the Trash; stopped, %2 left where they were.", nullptr,
+                                       form(moved))
+        .arg(bytesText(bytes))
+        .arg(left);
+  return QCoreApplication::translate("ScanJobWords",
+                                     "%n item(s) · %1 went to the Trash. Put them back from Activity at any time.",
+                                     nullptr, form(moved))
+      .arg(bytesText(bytes));
 }
 
 }  // namespace bm

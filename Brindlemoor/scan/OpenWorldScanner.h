@@ -89,6 +89,8 @@ struct OpenWorldScanner {
   EntryTypes entryTypes = EntryTypes::reported;
   // The files that count nothing, as placeholders of a cloud provider.
   DatalessPredicate dataless = {};
+  // How the workers share the walk (always: tests of the split).
+  WorkHandout handout = WorkHandout::whenIdle;
 
   // Cancelled: the callback's stop token.
   bool isCancelled() const;

@@ -86,7 +86,7 @@ ScanPartial OpenWorldScanner::runParallel(const std::vector<WorkItem>& items, co
   // holding one very large folder is walked by all of them.
   const int workers = walkWorkerCount(kMostWorkers, processors, std::numeric_limits<size_t>::max());
   SharedHardlinkLedger hardlinks;
-  WorkSharing<OpenFolderTask> sharing(workers);
+  WorkSharing<OpenFolderTask> sharing(workers, handout);
 
   auto runWorker = [&](int) {
     ScanPartial partial;

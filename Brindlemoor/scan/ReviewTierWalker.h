@@ -106,6 +106,8 @@ struct ReviewTierWalker {
   int processors = activeProcessorCount();
   // The files skipped as placeholders of a cloud provider.
   DatalessPredicate dataless = {};
+  // How the workers share the walk (always: tests of the split).
+  WorkHandout handout = WorkHandout::whenIdle;
 
   // Plans, walks and merges; never throws for anything the disk does.
   ReviewWalkResult run() const;

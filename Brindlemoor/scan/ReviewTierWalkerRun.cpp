@@ -66,7 +66,7 @@ ReviewWalkResult ReviewTierWalker::run() const {
   // idle worker, so a root with one big folder is walked by all of them.
   const int workers = walkWorkerCount(maximumWorkers, processors, std::numeric_limits<size_t>::max());
   SharedHardlinkLedger hardlinks;
-  WorkSharing<ReviewFolderTask> sharing(workers);
+  WorkSharing<ReviewFolderTask> sharing(workers, handout);
   runSharingWorkers(workers, sharing, [&](int) {
     WorkerState state(counter);
     state.hardlinks = &hardlinks;

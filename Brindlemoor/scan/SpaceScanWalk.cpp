@@ -633,7 +633,7 @@ SpaceTreeScanner::Drained SpaceTreeScanner::runParallel(const std::vector<WorkIt
   SharedHardlinkLedger hardlinks;
   SharedCloneLedger clones;
   SpaceRetention retention(options.nodeBudget, options.minimumNodeBytes);
-  SpaceWorkSharing sharing(workers);
+  SpaceWorkSharing sharing(workers, handout);
   // Entries inside the home are judged alike whatever system roots hold it.
   std::optional<VaultPolicy> vault;
   if (paths) vault.emplace(paths, std::vector<std::string>{}, VCSIgnoreCheck{});

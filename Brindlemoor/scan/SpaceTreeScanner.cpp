@@ -77,8 +77,8 @@ SpaceScanResult SpaceTreeScanner::scan(const std::string& path) const {
   }
   report(makeScanningProgress(root, 0));
 
-  OpenWorldScanner lister{distribution, options.findings, callback, budget,     streamMinimumBytes,
-                          clock,        processors,       paths,    entryTypes, dataless};
+  OpenWorldScanner lister{distribution, options.findings, callback, budget, streamMinimumBytes, clock, processors,
+                          paths,        entryTypes,       dataless, handout};
   OpenWorldScanner::TopLevel top;
   try {
     top = lister.enumerateTopLevel(root);

@@ -138,6 +138,8 @@ struct SpaceTreeScanner {
   EntryTypes entryTypes = EntryTypes::reported;
   // The files that count nothing, as placeholders of a cloud provider.
   DatalessPredicate dataless = {};
+  // How the workers share the walk (always: tests of the split).
+  WorkHandout handout = WorkHandout::whenIdle;
 
   // Throws CleanerError OperationCancelled when cancelled; every other
   // failure comes back as a result with a warning.

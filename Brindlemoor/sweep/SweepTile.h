@@ -57,8 +57,10 @@ struct SweepTile {
   bool rebuildsItself() const { return comesBack() == ComesBack::rebuildsHere; }
 
   std::string title() const;
-  // The group name of what this tile moves, in the job line.
-  std::string reclaimLabel() const;
+  // The group of what this tile moves, as the job line and the lists name
+  // it: the kind, with redownloads told apart when they are only AI models.
+  enum class ReclaimGroup { developer, appCaches, installers, models, redownloads, leftovers, trash };
+  ReclaimGroup reclaimGroup() const;
   // The group its moves are journalled under (JournalLabels.h).
   std::string journalGroup() const;
   // Every target holding bytes is a local AI model store.

@@ -120,17 +120,22 @@ std::string SweepTile::title() const {
   return {};
 }
 
-std::string SweepTile::reclaimLabel() const {
+SweepTile::ReclaimGroup SweepTile::reclaimGroup() const {
   switch (kind) {
     case Kind::developer:
-      return "Developer junk";
+      return ReclaimGroup::developer;
     case Kind::appCaches:
-      return "App caches";
+      return ReclaimGroup::appCaches;
     case Kind::installers:
-      return "Installers already used";
-    default:
-      return title();  // the other kinds are filed under their titles
+      return ReclaimGroup::installers;
+    case Kind::redownloads:
+      return isModelsOnly() ? ReclaimGroup::models : ReclaimGroup::redownloads;
+    case Kind::leftovers:
+      return ReclaimGroup::leftovers;
+    case Kind::trash:
+      break;
   }
+  return ReclaimGroup::trash;
 }
 
 std::string SweepTile::journalGroup() const {

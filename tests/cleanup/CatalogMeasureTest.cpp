@@ -6,7 +6,7 @@
 #include "base/CleanerError.h"
 #include "cleanup/CatalogMeasure.h"
 #include "cleanup/CleanupHomeFixture.h"
-#include "fs/WorkSharing.h"
+#include "fs/WorkHandout.h"
 #include "support/ProcessHelpers.h"
 
 namespace bm {
@@ -101,10 +101,9 @@ TEST_F(CatalogMeasureTest, SharedWorkGivesTheSameMeasurementAndEvents) {
       target("b", {spec("ruff", "~/.cache/ruff"), spec(std::nullopt, "~/.npm/_cacache")}),
       target("c", {spec("pip_again", "~/.cache/pip/d3")})};
   auto measure = [&](bool eager, std::vector<ProgressEvent>& events) {
-    workSharingEagerFlag().store(eager);
     test::RecordingCallback callback;
-    ScanResult result = measureCatalogTargets(policy(), targets, callback);
-    workSharingEagerFlag().store(false);
+    ScanResult result =
+        measureCatalogTargets(policy(), targets, callback, eager ? WorkHandout::always : WorkHandout::whenIdle);
     for (ProgressEvent& event : callback.events) event.itemsProcessed = 0;  // counted as the workers go
     events = callback.events;
     result.durationMs = 0;

@@ -10,15 +10,15 @@
 #include "fs/FootprintWalks.h"
 #include "fs/FsTestHelpers.h"
 #include "fs/HomeFixture.h"
-#include "fs/WorkSharing.h"
+#include "fs/WorkHandout.h"
 
 namespace bm {
 namespace {
 
-struct ScopedEagerSharing {
-  explicit ScopedEagerSharing(bool eager) { workSharingEagerFlag().store(eager); }
-  ~ScopedEagerSharing() { workSharingEagerFlag().store(false); }
-};
+// Eager: walking workers hand out every subfolder they meet.
+WorkHandout handoutOf(bool eager) {
+  return eager ? WorkHandout::always : WorkHandout::whenIdle;
+}
 
 struct Walked {
   uint64_t bytes = 0;
@@ -95,7 +95,6 @@ TEST_F(FootprintWalksTest, SharedWalksCountWhatOneWalkAfterAnotherCounts) {
 
   for (const bool eager : {false, true})
     for (const int workers : {1, 2, 8}) {
-      ScopedEagerSharing sharing(eager);
       FootprintWalks walks(policy(), roots, {});
       std::mutex lock;
       std::vector<int> started(roots.size(), 0), finished(roots.size(), 0);
@@ -108,7 +107,7 @@ TEST_F(FootprintWalksTest, SharedWalksCountWhatOneWalkAfterAnotherCounts) {
         std::lock_guard guard(lock);
         ++finished[root];
       };
-      walks.run(workers, events);
+      walks.run(workers, events, handoutOf(eager));
       EXPECT_EQ(sideBySide(walks), expected) << "eager " << eager << ", workers " << workers;
       EXPECT_EQ(walks.visited(), expectedVisited);
       EXPECT_EQ(started, (std::vector<int>{1, 1, 0, 1, 1}));
@@ -132,12 +131,11 @@ TEST_F(FootprintWalksTest, AStopEndsTheRunWithACancellationAndClosesEverything) 
   for (int i = 0; i < 40; ++i) tree.sizedFile("home/s/d" + std::to_string(i) + "/f", 4096);
   const int descriptorsBefore = test::openDescriptorCount();
   for (const bool eager : {false, true}) {
-    ScopedEagerSharing sharing(eager);
     std::stop_source stop;
     FootprintWalks walks(policy(), {{home + "/s", {}}, {home + "/s/d3", {}}}, stop.get_token());
     FootprintWalks::Events events;
     events.started = [&](size_t) { stop.request_stop(); };
-    const CleanerError error = test::thrownBy([&] { walks.run(4, events); });
+    const CleanerError error = test::thrownBy([&] { walks.run(4, events, handoutOf(eager)); });
     EXPECT_TRUE(error.isCancellation());
   }
   EXPECT_EQ(test::openDescriptorCount(), descriptorsBefore);

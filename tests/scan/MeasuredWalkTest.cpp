@@ -42,8 +42,8 @@ class MeasuredWalkTest : public ::testing::TestWithParam<int> {
 };
 
 TEST_P(MeasuredWalkTest, FindingsRefusedFromTheScanAreThoseTheWalkRefuses) {
-  test::ScopedEagerSharing eager(GetParam() > 1);
   SpaceTreeScanner scanner;
+  scanner.handout = test::handoutOf(GetParam() > 1);
   scanner.paths = test::processPaths();
   scanner.options = SpaceScanOptions{3, 100, 64 * KiB, 2, OpenScanOptions{100, 4, 64 * KiB, true}};
   scanner.processors = GetParam();

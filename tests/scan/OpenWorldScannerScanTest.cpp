@@ -189,7 +189,7 @@ TEST_F(OpenWorldScanTest, HardLinksAcrossFoldersCountOnceWhateverTheWorkers) {
   scanner.processors = 1;
   const uint64_t alone = scanner.scan({root}).totalPhysicalBytes;
   for (bool eager : {false, true}) {
-    test::ScopedEagerSharing sharing(eager);
+    scanner.handout = test::handoutOf(eager);
     for (int processors : {1, 2, 8}) {
       scanner.processors = processors;
       for (int round = 0; round < 5; ++round)
@@ -219,7 +219,7 @@ TEST_F(OpenWorldScanTest, HandedOutFoldersGiveTheSameFindings) {
     return out;
   };
   ASSERT_GT(alone.topFindings.size(), 5u);
-  test::ScopedEagerSharing sharing(true);
+  scanner.handout = WorkHandout::always;
   for (int processors : {1, 2, 8}) {
     scanner.processors = processors;
     const OpenScanResult shared = scanner.scan({root});

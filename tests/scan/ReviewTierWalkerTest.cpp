@@ -197,9 +197,9 @@ TEST_F(ReviewTierWalkerTest, AFileLinkedIntoTwoPackagesCountsOnceWhateverTheWork
     if (i != 0) tree.hardlink("root/A0/P0.AppDir/shared", package + "shared");
   }
   for (bool eager : {false, true}) {
-    test::ScopedEagerSharing sharing(eager);
     for (int workers : {1, 2, 8}) {
       ReviewTierWalker w = plainWalker();
+      w.handout = test::handoutOf(eager);
       w.maximumWorkers = workers;
       w.processors = workers;
       ReviewWalkResult result = w.run();
@@ -222,9 +222,9 @@ TEST_F(ReviewTierWalkerTest, HandedOutFoldersGiveTheSameCandidates) {
   alone.maximumWorkers = 1;
   const ReviewWalkResult expected = alone.run();
   ASSERT_EQ(expected.candidates.size(), 17u);
-  test::ScopedEagerSharing sharing(true);
   for (int workers : {1, 2, 8}) {
     ReviewTierWalker w = plainWalker();
+    w.handout = WorkHandout::always;
     w.maximumWorkers = workers;
     w.processors = workers;
     const ReviewWalkResult result = w.run();

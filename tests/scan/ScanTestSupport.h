@@ -16,12 +16,10 @@
 
 namespace bm::test {
 
-// Makes walking workers hand out every subfolder they meet while it lives.
-class ScopedEagerSharing {
- public:
-  explicit ScopedEagerSharing(bool eager) { workSharingEagerFlag().store(eager); }
-  ~ScopedEagerSharing() { workSharingEagerFlag().store(false); }
-};
+// Eager: walking workers hand out every subfolder they meet.
+inline WorkHandout handoutOf(bool eager) {
+  return eager ? WorkHandout::always : WorkHandout::whenIdle;
+}
 
 // Records every event; stopped when the test raises its stop.
 struct RecordingCallback : OwnStop, ProgressCallback {

@@ -26,7 +26,7 @@
 namespace bm {
 namespace {
 
-using test::ScopedEagerSharing;
+using test::handoutOf;
 
 constexpr uint64_t KiB = 1024;
 
@@ -84,8 +84,10 @@ SpaceScanOptions smallOptions() {
 }
 
 SpaceTreeScanner scannerWith(const SpaceScanOptions& options, int processors,
-                             std::shared_ptr<ProgressCallback> callback = nullptr) {
+                             std::shared_ptr<ProgressCallback> callback = nullptr,
+                             WorkHandout handout = WorkHandout::whenIdle) {
   SpaceTreeScanner scanner;
+  scanner.handout = handout;
   scanner.paths = test::processPaths();
   scanner.options = options;
   scanner.processors = processors;
@@ -203,9 +205,8 @@ TEST_F(FixtureHome, GivesTheExactTree) {
 TEST_F(FixtureHome, TheResultDoesNotDependOnTheWorkers) {
   SpaceScanResult alone = scannerWith(smallOptions(), 1).scan(home);
   for (bool eager : {false, true}) {
-    ScopedEagerSharing sharing(eager);
     for (int processors : {1, 2, 8}) {
-      SpaceScanResult other = scannerWith(smallOptions(), processors).scan(home);
+      SpaceScanResult other = scannerWith(smallOptions(), processors, nullptr, handoutOf(eager)).scan(home);
       other.tree.durationMs = alone.tree.durationMs;
       other.openScan.durationMs = alone.openScan.durationMs;
       EXPECT_EQ(other, alone) << "processors " << processors << (eager ? ", every subfolder shared" : "");
@@ -559,9 +560,8 @@ TEST_F(ScannerEdges, CrowdedTreesStayWithinTheirBounds) {
   const SpaceScanOptions options{4, 10, 8 * KiB, 3, OpenScanOptions{5, 4, 8 * KiB, true}};
   std::optional<uint64_t> total;
   for (bool eager : {false, true}) {
-    ScopedEagerSharing sharing(eager);
     for (int processors : {1, 8}) {
-      SpaceScanResult result = scannerWith(options, processors).scan(home);
+      SpaceScanResult result = scannerWith(options, processors, nullptr, handoutOf(eager)).scan(home);
       expectBounded(result.tree.root, options, true);
       EXPECT_LE(result.tree.root.nodeCount() - 1, options.nodeBudget);
       EXPECT_TRUE(result.tree.root.isComplete);
@@ -605,9 +605,8 @@ TEST(ScannerMounts, BindMountsAreNotEntered) {
   const std::set<std::string> expectedWarnings = {"Scan didn't enter " + points[0] + ": another disk is mounted there",
                                                   "Scan didn't enter " + points[1] + ": another disk is mounted there"};
   for (bool eager : {false, true}) {
-    ScopedEagerSharing sharing(eager);
     int outcome = test::runWithBindMounts(source, points, [&] {
-      SpaceScanResult result = scannerWith(smallOptions(), 2).scan(home);
+      SpaceScanResult result = scannerWith(smallOptions(), 2, nullptr, handoutOf(eager)).scan(home);
       const std::vector<std::string> messages = test::messagesOf(result.tree.warnings);
       std::set<std::string> warnings(messages.begin(), messages.end());
       return result.tree.root.bytes == physical(counted) && result.openScan.totalPhysicalBytes == physical(counted) &&

@@ -75,7 +75,6 @@ TEST_F(WalkCountsTest, EveryWalkCountsEachEntryOnceAndEachLinkedFileOnce) {
   const uint64_t entries = entriesBelow(root);
   ASSERT_EQ(entries, 58u);
   for (bool eager : {false, true}) {
-    test::ScopedEagerSharing sharing(eager);
     for (int workers : {1, 2, 8}) {
       SCOPED_TRACE(std::to_string(workers) + " workers" + (eager ? ", everything shared out" : ""));
 
@@ -86,6 +85,7 @@ TEST_F(WalkCountsTest, EveryWalkCountsEachEntryOnceAndEachLinkedFileOnce) {
       open.budget = 600;
       open.streamMinimumBytes = UINT64_MAX;
       open.processors = workers;
+      open.handout = test::handoutOf(eager);
       const OpenScanResult opened = open.scan({root});
       EXPECT_EQ(opened.scannedNodeCount, entries);
       EXPECT_EQ(opened.totalPhysicalBytes, total);
@@ -95,6 +95,7 @@ TEST_F(WalkCountsTest, EveryWalkCountsEachEntryOnceAndEachLinkedFileOnce) {
       space.paths = test::processPaths();
       space.budget = 600;
       space.processors = workers;
+      space.handout = test::handoutOf(eager);
       const SpaceScanResult spaced = space.scan(root);
       EXPECT_EQ(spaced.tree.scannedNodeCount, entries);
       EXPECT_EQ(spaced.openScan.totalPhysicalBytes, total);
@@ -111,6 +112,7 @@ TEST_F(WalkCountsTest, EveryWalkCountsEachEntryOnceAndEachLinkedFileOnce) {
                               .stop = {},
                               .progress = nullptr};
       review.processors = workers;
+      review.handout = test::handoutOf(eager);
       EXPECT_EQ(review.run().nodeCount, entries);
     }
   }

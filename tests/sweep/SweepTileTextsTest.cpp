@@ -65,28 +65,29 @@ TEST(SweepTileTextsTest, TitlesAndReclaimLabels) {
     const SweepTile tile = measuredTile(Kind::redownloads, targets);
     EXPECT_TRUE(tile.isModelsOnly());
     EXPECT_EQ(tile.title(), "AI models you can re-download");
-    EXPECT_EQ(tile.reclaimLabel(), "AI models you can re-download");
+    EXPECT_EQ(tile.reclaimGroup(), SweepTile::ReclaimGroup::models);
     EXPECT_EQ(tile.journalGroup(), "models");
   }
   const SweepTile mixed = measuredTile(Kind::redownloads, {{llm, 5}, {pip, 1}});
   EXPECT_FALSE(mixed.isModelsOnly());
   EXPECT_EQ(mixed.title(), "Downloads apps fetch again");
-  EXPECT_EQ(mixed.reclaimLabel(), "Downloads apps fetch again");
+  EXPECT_EQ(mixed.reclaimGroup(), SweepTile::ReclaimGroup::redownloads);
   EXPECT_EQ(mixed.journalGroup(), "redownloads");
   EXPECT_FALSE(measuredTile(Kind::redownloads, {{llm, 0}}).isModelsOnly());
 
-  const std::vector<std::pair<Kind, std::pair<std::string, std::string>>> fixed = {
-      {Kind::developer, {"Build products & tool caches", "Developer junk"}},
-      {Kind::appCaches, {"App caches that rebuild themselves", "App caches"}},
-      {Kind::installers, {"Installers already used", "Installers already used"}},
-      {Kind::leftovers, {"Leftovers of removed apps", "Leftovers of removed apps"}},
-      {Kind::trash, {"Already in your Trash", "Already in your Trash"}},
+  using Group = SweepTile::ReclaimGroup;
+  const std::vector<std::pair<Kind, std::pair<std::string, Group>>> fixed = {
+      {Kind::developer, {"Build products & tool caches", Group::developer}},
+      {Kind::appCaches, {"App caches that rebuild themselves", Group::appCaches}},
+      {Kind::installers, {"Installers already used", Group::installers}},
+      {Kind::leftovers, {"Leftovers of removed apps", Group::leftovers}},
+      {Kind::trash, {"Already in your Trash", Group::trash}},
   };
   for (const auto& [kind, texts] : fixed) {
     SweepTile tile;
     tile.kind = kind;
     EXPECT_EQ(tile.title(), texts.first);
-    EXPECT_EQ(tile.reclaimLabel(), texts.second);
+    EXPECT_EQ(tile.reclaimGroup(), texts.second);
   }
   // The journal files each tile's moves under an id, worded where it shows.
   const std::map<Kind, std::string> groups = {{Kind::developer, "developer"},

@@ -143,20 +143,6 @@
         </translation>
     </message>
     <message numerus="yes">
-        <source>, its data %1 in %n place(s).</source>
-        <translation>
-            <numerusform>, its data %1 in %n place.</numerusform>
-            <numerusform>, its data %1 in %n places.</numerusform>
-        </translation>
-    </message>
-    <message numerus="yes">
-        <source>These %n item(s) belonged to it.</source>
-        <translation>
-            <numerusform>This item belonged to it.</numerusform>
-            <numerusform>These %n items belonged to it.</numerusform>
-        </translation>
-    </message>
-    <message numerus="yes">
         <source>You kept these for a reinstall. %1 isn’t installed; these %n item(s) carry %2.</source>
         <translation>
             <numerusform>You kept these for a reinstall. %1 isn’t installed; this item carries %2.</numerusform>
@@ -224,6 +210,34 @@
         <translation>
             <numerusform>%n year ago</numerusform>
             <numerusform>%n years ago</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>The app is %1, its data %2 in %n place(s).</source>
+        <translation>
+            <numerusform>The app is %1, its data %2 in %n place.</numerusform>
+            <numerusform>The app is %1, its data %2 in %n places.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>The app’s size is unknown, its data %1 in %n place(s).</source>
+        <translation>
+            <numerusform>The app’s size is unknown, its data %1 in %n place.</numerusform>
+            <numerusform>The app’s size is unknown, its data %1 in %n places.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>You moved %1 to the Trash %2. These %n item(s) belonged to it.</source>
+        <translation>
+            <numerusform>You moved %1 to the Trash %2. This item belonged to it.</numerusform>
+            <numerusform>You moved %1 to the Trash %2. These %n items belonged to it.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%1 is in the Trash. These %n item(s) belonged to it.</source>
+        <translation>
+            <numerusform>%1 is in the Trash. This item belonged to it.</numerusform>
+            <numerusform>%1 is in the Trash. These %n items belonged to it.</numerusform>
         </translation>
     </message>
 </context>
@@ -440,31 +454,52 @@
         </translation>
     </message>
     <message numerus="yes">
-        <source>%n were already back</source>
-        <translation>
-            <numerusform>%n was already back</numerusform>
-            <numerusform>%n were already back</numerusform>
-        </translation>
-    </message>
-    <message numerus="yes">
-        <source>Put back %n item(s) · %1 where it was%2.</source>
-        <translation>
-            <numerusform>Put back %n item · %1 where it was%2.</numerusform>
-            <numerusform>Put back %n items · %1 where they were%2.</numerusform>
-        </translation>
-    </message>
-    <message numerus="yes">
-        <source>Put back %n item(s) · %1%2; %3 couldn’t — see Activity.</source>
-        <translation>
-            <numerusform>Put back %n item · %1%2; %3 couldn’t — see Activity.</numerusform>
-            <numerusform>Put back %n items · %1%2; %3 couldn’t — see Activity.</numerusform>
-        </translation>
-    </message>
-    <message numerus="yes">
         <source>Putting back %n item(s)</source>
         <translation>
             <numerusform>Putting back %n item</numerusform>
             <numerusform>Putting back %n items</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Put back %n item(s) · %1 where it was.</source>
+        <translation>
+            <numerusform>Put back %n item · %1 where it was.</numerusform>
+            <numerusform>Put back %n items · %1 where they were.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Put back %n item(s) · %1 where it was; 1 was already back.</source>
+        <translation>
+            <numerusform>Put back %n item · %1 where it was; 1 was already back.</numerusform>
+            <numerusform>Put back %n items · %1 where they were; 1 was already back.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Put back %n item(s) · %1 where it was; %2 were already back.</source>
+        <translation>
+            <numerusform>Put back %n item · %1 where it was; %2 were already back.</numerusform>
+            <numerusform>Put back %n items · %1 where they were; %2 were already back.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Put back %n item(s) · %1; %2 couldn’t — see Activity.</source>
+        <translation>
+            <numerusform>Put back %n item · %1; %2 couldn’t — see Activity.</numerusform>
+            <numerusform>Put back %n items · %1; %2 couldn’t — see Activity.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Put back %n item(s) · %1; 1 was already back; %2 couldn’t — see Activity.</source>
+        <translation>
+            <numerusform>Put back %n item · %1; 1 was already back; %2 couldn’t — see Activity.</numerusform>
+            <numerusform>Put back %n items · %1; 1 was already back; %2 couldn’t — see Activity.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Put back %n item(s) · %1; %2 were already back; %3 couldn’t — see Activity.</source>
+        <translation>
+            <numerusform>Put back %n item · %1; %2 were already back; %3 couldn’t — see Activity.</numerusform>
+            <numerusform>Put back %n items · %1; %2 were already back; %3 couldn’t — see Activity.</numerusform>
         </translation>
     </message>
 </context>
@@ -516,17 +551,24 @@
         </translation>
     </message>
     <message numerus="yes">
-        <source>%n file(s) · %1 went to the Trash</source>
+        <source>%n file(s) · %1 went to the Trash; stopped, 1 left where it was.</source>
         <translation>
-            <numerusform>%n file · %1 went to the Trash</numerusform>
-            <numerusform>%n files · %1 went to the Trash</numerusform>
+            <numerusform>%n file · %1 went to the Trash; stopped, 1 left where it was.</numerusform>
+            <numerusform>%n files · %1 went to the Trash; stopped, 1 left where it was.</numerusform>
         </translation>
     </message>
     <message numerus="yes">
-        <source>; stopped, %n left where they were.</source>
+        <source>%n file(s) · %1 went to the Trash; stopped, %2 left where they were.</source>
         <translation>
-            <numerusform>; stopped, %n left where it was.</numerusform>
-            <numerusform>; stopped, %n left where they were.</numerusform>
+            <numerusform>%n file · %1 went to the Trash; stopped, %2 left where they were.</numerusform>
+            <numerusform>%n files · %1 went to the Trash; stopped, %2 left where they were.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n file(s) · %1 went to the Trash. Put them back from Activity at any time.</source>
+        <translation>
+            <numerusform>%n file · %1 went to the Trash. Put them back from Activity at any time.</numerusform>
+            <numerusform>%n files · %1 went to the Trash. Put them back from Activity at any time.</numerusform>
         </translation>
     </message>
 </context>
@@ -630,6 +672,13 @@
             <numerusform>%n changed since Brindlemoor looked and were left out.</numerusform>
         </translation>
     </message>
+    <message numerus="yes">
+        <source>Deleted %n snapshot(s) · stopped, %1 left</source>
+        <translation>
+            <numerusform>Deleted %n snapshot · stopped, %1 left</numerusform>
+            <numerusform>Deleted %n snapshots · stopped, %1 left</numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>ScanJobWords</name>
@@ -662,24 +711,31 @@
         </translation>
     </message>
     <message numerus="yes">
-        <source> · %1 file(s) checked</source>
+        <source>Moved %1 of %2 · %3 of %4 · %5 file(s) checked</source>
         <translation>
-            <numerusform> · %1 file checked</numerusform>
-            <numerusform> · %1 files checked</numerusform>
+            <numerusform>Moved %1 of %2 · %3 of %4 · %5 file checked</numerusform>
+            <numerusform>Moved %1 of %2 · %3 of %4 · %5 files checked</numerusform>
         </translation>
     </message>
     <message numerus="yes">
-        <source>%n item(s) · %1 went to the Trash</source>
+        <source>%n item(s) · %1 went to the Trash; stopped, 1 left where it was.</source>
         <translation>
-            <numerusform>%n item · %1 went to the Trash</numerusform>
-            <numerusform>%n items · %1 went to the Trash</numerusform>
+            <numerusform>%n item · %1 went to the Trash; stopped, 1 left where it was.</numerusform>
+            <numerusform>%n items · %1 went to the Trash; stopped, 1 left where it was.</numerusform>
         </translation>
     </message>
     <message numerus="yes">
-        <source>; stopped, %n left where they were.</source>
+        <source>%n item(s) · %1 went to the Trash; stopped, %2 left where they were.</source>
         <translation>
-            <numerusform>; stopped, %n left where it was.</numerusform>
-            <numerusform>; stopped, %n left where they were.</numerusform>
+            <numerusform>%n item · %1 went to the Trash; stopped, %2 left where they were.</numerusform>
+            <numerusform>%n items · %1 went to the Trash; stopped, %2 left where they were.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n item(s) · %1 went to the Trash. Put them back from Activity at any time.</source>
+        <translation>
+            <numerusform>%n item · %1 went to the Trash. Put them back from Activity at any time.</numerusform>
+            <numerusform>%n items · %1 went to the Trash. Put them back from Activity at any time.</numerusform>
         </translation>
     </message>
 </context>
@@ -720,20 +776,6 @@
         </translation>
     </message>
     <message numerus="yes">
-        <source>%n group(s)</source>
-        <translation>
-            <numerusform>%n group</numerusform>
-            <numerusform>%n groups</numerusform>
-        </translation>
-    </message>
-    <message numerus="yes">
-        <source>%n suggestion(s)</source>
-        <translation>
-            <numerusform>%n suggestion</numerusform>
-            <numerusform>%n suggestions</numerusform>
-        </translation>
-    </message>
-    <message numerus="yes">
         <source>%n item(s) stayed in place — %1</source>
         <translation>
             <numerusform>%n item stayed in place — %1</numerusform>
@@ -752,13 +794,6 @@
         <translation>
             <numerusform>Put back %n item (%1).</numerusform>
             <numerusform>Put back %n items (%1).</numerusform>
-        </translation>
-    </message>
-    <message numerus="yes">
-        <source>%n were already back.</source>
-        <translation>
-            <numerusform>%n was already back.</numerusform>
-            <numerusform>%n were already back.</numerusform>
         </translation>
     </message>
     <message numerus="yes">
@@ -797,17 +832,73 @@
         </translation>
     </message>
     <message numerus="yes">
-        <source>%1 item(s)</source>
-        <translation>
-            <numerusform>%1 item</numerusform>
-            <numerusform>%1 items</numerusform>
-        </translation>
-    </message>
-    <message numerus="yes">
         <source>moved to the Trash, %1 item(s). Nothing was deleted.</source>
         <translation>
             <numerusform>moved to the Trash, %1 item. Nothing was deleted.</numerusform>
             <numerusform>moved to the Trash, %1 items. Nothing was deleted.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>in %n group(s)</source>
+        <translation>
+            <numerusform>in %n group</numerusform>
+            <numerusform>in %n groups</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>· %n suggestion(s)</source>
+        <translation>
+            <numerusform>· %n suggestion</numerusform>
+            <numerusform>· %n suggestions</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>in 1 group · %1 item(s)</source>
+        <translation>
+            <numerusform>in 1 group · %1 item</numerusform>
+            <numerusform>in 1 group · %1 items</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>in %1 groups · %2 item(s)</source>
+        <translation>
+            <numerusform>in %1 groups · %2 item</numerusform>
+            <numerusform>in %1 groups · %2 items</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>· 1 group, %n suggestion(s)</source>
+        <translation>
+            <numerusform>· 1 group, %n suggestion</numerusform>
+            <numerusform>· 1 group, %n suggestions</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>· %1 groups, %n suggestion(s)</source>
+        <translation>
+            <numerusform>· %1 groups, %n suggestion</numerusform>
+            <numerusform>· %1 groups, %n suggestions</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%1 of the %2 ticked didn’t move: %n item(s) stayed in place — %3</source>
+        <translation>
+            <numerusform>%1 of the %2 ticked didn’t move: %n item stayed in place — %3</numerusform>
+            <numerusform>%1 of the %2 ticked didn’t move: %n items stayed in place — %3</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Put back %n item(s) (%1). 1 was already back.</source>
+        <translation>
+            <numerusform>Put back %n item (%1). 1 was already back.</numerusform>
+            <numerusform>Put back %n items (%1). 1 was already back.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Put back %n item(s) (%1). %2 were already back.</source>
+        <translation>
+            <numerusform>Put back %n item (%1). %2 were already back.</numerusform>
+            <numerusform>Put back %n items (%1). %2 were already back.</numerusform>
         </translation>
     </message>
 </context>

@@ -41,12 +41,24 @@ QString moveJobDetail(int64_t moved, int64_t total, uint64_t movedBytes, uint64_
 
 MoveClosing moveClosing(int64_t moved, uint64_t movedBytes, int64_t leftByStop) {
   if (moved == 0) return {MoveClosing::Kind::failed, nothingMovedNotice(QStringList())};
-  const QString went =
-      ReviewMoveWords::tr("%n file(s) · %1 went to the Trash", nullptr, pluralOf(moved)).arg(byteText(movedBytes));
-  if (leftByStop > 0)
+  const QString bytes = byteText(movedBytes);
+  // What a stop left is said in the same sentence: one text for each form of
+  // its count.
+  if (leftByStop == 1)
     return {MoveClosing::Kind::stopped,
-            went + ReviewMoveWords::tr("; stopped, %n left where they were.", nullptr, pluralOf(leftByStop))};
-  return {MoveClosing::Kind::done, went + ReviewMoveWords::tr(". Put them back from Activity at any time.")};
+            ReviewMoveWords::tr("%n file(s) · %1 went to the Trash; stopped, 1 left where it was.", nullptr,
+                                pluralOf(moved))
+                .arg(bytes)};
+  if (leftByStop > 1)
+    return {MoveClosing::Kind::stopped,
+            ReviewMoveWords::tr("%n file(s) · %1 went to the Trash; stopped, %2 left where they were.", nullptr,
+                                pluralOf(moved))
+                .arg(bytes)
+                .arg(leftByStop)};
+  return {MoveClosing::Kind::done,
+          ReviewMoveWords::tr("%n file(s) · %1 went to the Trash. Put them back from Activity at any time.", nullptr,
+                              pluralOf(moved))
+              .arg(bytes)};
 }
 
 }  // namespace bm::reviewMoveWords

@@ -68,6 +68,29 @@ QString carriedText(const LeftBehindApp& app, bool withValues) {
   return identifier + (withValues ? AppsWords::tr(", or ") : AppsWords::tr(" or ")) + names;
 }
 
+// The app's size and what its data comes to, in one sentence.
+QString sizeFacts(const InstalledApp& app) {
+  const bool known = app.appSizeKnown;
+  const QString size = bytesText(app.appSize);
+  if (!app.data)
+    return known ? AppsWords::tr("The app is %1; measuring what it keeps\u2026").arg(size)
+                 : AppsWords::tr("The app\u2019s size is unknown; measuring what it keeps\u2026");
+  if (app.data->unavailable)
+    return known ? AppsWords::tr("The app is %1; what it keeps needs your home folder.").arg(size)
+                 : AppsWords::tr("The app\u2019s size is unknown; what it keeps needs your home folder.");
+  if (app.isSecondaryCopy)
+    return known ? AppsWords::tr("The app is %1. Its data is shared with the other copy, so nothing below is ticked.")
+                       .arg(size)
+                 : AppsWords::tr(
+                       "The app\u2019s size is unknown. Its data is shared with the other copy, so nothing "
+                       "below is ticked.");
+  const int places = static_cast<int>(app.data->itemCount);
+  const QString data = bytesText(app.data->bytes);
+  return known
+             ? AppsWords::tr("The app is %1, its data %2 in %n place(s).", nullptr, places).arg(size, data)
+             : AppsWords::tr("The app\u2019s size is unknown, its data %1 in %n place(s).", nullptr, places).arg(data);
+}
+
 }  // namespace
 
 int listColumnWidth(double pageWidth) {
@@ -83,8 +106,9 @@ std::optional<QString> headerSubtitle(const UninstallViewModel& model) {
   // folder's share, so it is said apart rather than added in.
   const uint64_t own = model.totalBundleBytes();
   const uint64_t data = model.totalAppBytes() - std::min(own, model.totalAppBytes());
-  const QString line = QStringLiteral("%1 \u00b7 %2").arg(model.sortedApps().size()).arg(bytesText(own));
-  return data > 0 ? line + AppsWords::tr(" + %1 of data").arg(bytesText(data)) : line;
+  const QString count = QString::number(model.sortedApps().size());
+  if (data > 0) return AppsWords::tr("%1 \u00b7 %2 + %3 of data").arg(count, bytesText(own), bytesText(data));
+  return QStringLiteral("%1 \u00b7 %2").arg(count, bytesText(own));
 }
 
 QString chipTitle(AppsFilter filter, const UninstallViewModel& model) {
@@ -249,22 +273,16 @@ QString installedTitle(const InstalledApp& app) {
   return AppsWords::tr("%1 takes %2").arg(shown, bytesText(appsLists::appTotalBytes(app)));
 }
 
+// Two sentences: when it was opened, then its size and its data's.
 QString installedFacts(const InstalledApp& app, Date now) {
-  QString facts;
+  QString opened;
   if (app.lastUsedDate)
-    facts = AppsWords::tr("Opened %1.").arg(relativeAgeText(*app.lastUsedDate, now));
+    opened = AppsWords::tr("Opened %1.").arg(relativeAgeText(*app.lastUsedDate, now));
   else if (app.spotlightIndexed)
-    facts = AppsWords::tr("Never opened.");
+    opened = AppsWords::tr("Never opened.");
   else
-    facts = AppsWords::tr("No record of opening it.");
-  facts += app.appSizeKnown ? AppsWords::tr(" The app is %1").arg(bytesText(app.appSize))
-                            : AppsWords::tr(" The app\u2019s size is unknown");
-  if (!app.data) return facts + AppsWords::tr("; measuring what it keeps\u2026");
-  if (app.data->unavailable) return facts + AppsWords::tr("; what it keeps needs your home folder.");
-  if (app.isSecondaryCopy)
-    return facts + AppsWords::tr(". Its data is shared with the other copy, so nothing below is ticked.");
-  const int places = static_cast<int>(app.data->itemCount);
-  return facts + AppsWords::tr(", its data %1 in %n place(s).", nullptr, places).arg(bytesText(app.data->bytes));
+    opened = AppsWords::tr("No record of opening it.");
+  return opened + ' ' + sizeFacts(app);
 }
 
 QString installedShieldNote(const InstalledApp& app) {
@@ -286,35 +304,39 @@ QString leftBehindTitle(const LeftBehindApp& app) {
 
 QString leftBehindExplanation(const LeftBehindApp& app, bool kept, Date now) {
   const int n = static_cast<int>(app.entries.size());
-  const QString belonged = AppsWords::tr("These %n item(s) belonged to it.", nullptr, n);
   const QString shown = name(app.name);
   if (kept)
     return AppsWords::tr("You kept these for a reinstall. %1 isn\u2019t installed; these %n item(s) carry %2.", nullptr,
                          n)
         .arg(shown, carriedText(app, false));
   if (app.trashedAt)
-    return AppsWords::tr("You moved %1 to the Trash %2. %3").arg(shown, relativeDayText(*app.trashedAt, now), belonged);
-  if (app.trashedAppPath) return AppsWords::tr("%1 is in the Trash. %2").arg(shown, belonged);
+    return AppsWords::tr("You moved %1 to the Trash %2. These %n item(s) belonged to it.", nullptr, n)
+        .arg(shown, relativeDayText(*app.trashedAt, now));
+  if (app.trashedAppPath)
+    return AppsWords::tr("%1 is in the Trash. These %n item(s) belonged to it.", nullptr, n).arg(shown);
   return AppsWords::tr("%1 isn\u2019t installed anymore. These %n item(s) carry %2.", nullptr, n)
       .arg(shown, carriedText(app, true));
 }
 
 QString leftBehindShieldNote(const LeftBehindApp& app) {
   const LeftBehindMatches matches = matchesOf(app);
-  const QString how =
-      matches.names.isEmpty() ? AppsWords::tr("the app\u2019s ID in the folder\u2019s name, where apps keep their data")
-      : matches.byIdentifier
-          ? AppsWords::tr(
-                "the app\u2019s ID in the folder\u2019s name, or a folder with exactly a name Brindlemoor recorded "
-                "for the app while it was installed")
-          : AppsWords::tr(
-                "a folder with exactly a name Brindlemoor recorded for the app while it was installed, where apps "
-                "keep settings, data and caches");
-  const QString never = matches.names.isEmpty() ? AppsWords::tr("a name alone") : AppsWords::tr("a loose name");
+  const QString shown = name(app.name);
+  if (matches.names.isEmpty())
+    return AppsWords::tr(
+               "Matched strictly: the app\u2019s ID in the folder\u2019s name, where apps keep their data. Never by a "
+               "name alone \u2014 a screenshot called \u201c%1 export.png\u201d is yours, not %1\u2019s.")
+        .arg(shown);
+  if (matches.byIdentifier)
+    return AppsWords::tr(
+               "Matched strictly: the app\u2019s ID in the folder\u2019s name, or a folder with exactly a name "
+               "Brindlemoor recorded for the app while it was installed. Never by a loose name \u2014 a screenshot "
+               "called \u201c%1 export.png\u201d is yours, not %1\u2019s.")
+        .arg(shown);
   return AppsWords::tr(
-             "Matched strictly: %1. Never by %2 \u2014 a screenshot called \u201c%3 export.png\u201d is yours, "
-             "not %3\u2019s.")
-      .arg(how, never, name(app.name));
+             "Matched strictly: a folder with exactly a name Brindlemoor recorded for the app while it was installed, "
+             "where apps keep settings, data and caches. Never by a loose name \u2014 a screenshot called "
+             "\u201c%1 export.png\u201d is yours, not %1\u2019s.")
+      .arg(shown);
 }
 
 QString emptyDetailTitle(bool reading, bool listEmpty) {
@@ -352,18 +374,29 @@ QString confirmMessage(const std::vector<AppsDetailItem>& checked, bool somethin
     while (path.size() > 1 && path.back() == '/') path.pop_back();
     names << name(path.substr(path.rfind('/') + 1));
   }
-  QString more;
-  if (checked.size() > 4) more = AppsWords::tr(" and %1 more").arg(checked.size() - 4);
+  const QString listed = names.join(", ");
   // An unticked folder (its settings, say) does not go with them.
+  if (checked.size() > 4) {
+    const QString more = QString::number(checked.size() - 4);
+    if (somethingStays)
+      return AppsWords::tr(
+                 "%1 and %2 more. What you left unticked stays where it is. You can put everything back from Activity "
+                 "until the Trash is emptied.")
+          .arg(listed, more);
+    return AppsWords::tr(
+               "%1 and %2 more. Settings and data inside them go too. You can put everything back from Activity until "
+               "the Trash is emptied.")
+        .arg(listed, more);
+  }
   if (somethingStays)
     return AppsWords::tr(
-               "%1%2. What you left unticked stays where it is. You can put everything back from Activity until the "
+               "%1. What you left unticked stays where it is. You can put everything back from Activity until the "
                "Trash is emptied.")
-        .arg(names.join(", "), more);
+        .arg(listed);
   return AppsWords::tr(
-             "%1%2. Settings and data inside them go too. You can put everything back from Activity until the Trash "
+             "%1. Settings and data inside them go too. You can put everything back from Activity until the Trash "
              "is emptied.")
-      .arg(names.join(", "), more);
+      .arg(listed);
 }
 
 }  // namespace bm::appsTexts

@@ -11,16 +11,17 @@ QString nothingToMoveText(const VaultReviewSession::NothingToMove& plan) {
   if (plan.changed > 0)
     return ReviewWords::tr(
         "That changed since Brindlemoor looked, so it wasn't moved. Look again to compare it afresh.");
-  const QString byHand = ReviewWords::tr(" Open them in Files and decide by hand.");
   if (plan.reasons.empty() || plan.reasons == std::set<Refusal>{Refusal(ProtectionReason::personalPlace)})
-    return ReviewWords::tr("Brindlemoor won't move those — they sit with your personal data.") + byHand;
+    return ReviewWords::tr(
+        "Brindlemoor won't move those — they sit with your personal data. Open them in Files and decide by hand.");
   // Several reasons can share a sentence: each is said once.
   QStringList sentences;
   for (const Refusal& reason : plan.reasons) {
     const QString sentence = RefusalWords::sentence(reason);
     if (!sentences.contains(sentence)) sentences << sentence;
   }
-  return ReviewWords::tr("Brindlemoor won't move those: %1.").arg(sentences.join(QStringLiteral("; "))) + byHand;
+  return ReviewWords::tr("Brindlemoor won't move those: %1. Open them in Files and decide by hand.")
+      .arg(sentences.join(QStringLiteral("; ")));
 }
 
 QString reviewNoticeText(const VaultReviewSession::Notice& notice) {

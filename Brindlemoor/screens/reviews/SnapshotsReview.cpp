@@ -396,10 +396,9 @@ QString SnapshotsBar::summaryLine() const {
   if (session.stage() == Stage::done && session.outcome()) {
     const size_t d = session.outcome()->deleted.size();
     const size_t s = session.outcome()->stopped.size();
-    QString line =
-        d == 0 ? tr("Nothing was deleted") : ReviewWords::tr("Deleted %n snapshot(s)", nullptr, static_cast<int>(d));
-    if (s > 0) line += tr(" · stopped, %1 left").arg(s);
-    return line;
+    if (d == 0) return s > 0 ? tr("Nothing was deleted · stopped, %1 left").arg(s) : tr("Nothing was deleted");
+    if (s > 0) return ReviewWords::tr("Deleted %n snapshot(s) · stopped, %1 left", nullptr, static_cast<int>(d)).arg(s);
+    return ReviewWords::tr("Deleted %n snapshot(s)", nullptr, static_cast<int>(d));
   }
   const size_t ticked = session.tickedAmong(model_.snapshots()).size();
   return ticked == 0 ? tr("Nothing selected") : tr("%1 selected").arg(ticked);
@@ -412,9 +411,11 @@ QString SnapshotsBar::noteLine() const {
   const SnapshotDeletionOutcome& outcome = *session.outcome();
   if (outcome.failed.empty()) return tr("btrfs hands their space back over the next few minutes.");
   const auto& [number, message] = outcome.failed.front();
-  QString text = QStringLiteral("#") + QString::fromStdString(number);
-  if (outcome.failed.size() >= 2) text += tr(" (and %1 more)").arg(outcome.failed.size() - 1);
-  return tr("%1 stayed — snapper said: %2").arg(text, QString::fromStdString(message));
+  const QString said = QString::fromStdString(message);
+  if (outcome.failed.size() >= 2)
+    return tr("#%1 (and %2 more) stayed — snapper said: %3")
+        .arg(QString::fromStdString(number), QString::number(outcome.failed.size() - 1), said);
+  return tr("#%1 stayed — snapper said: %2").arg(QString::fromStdString(number), said);
 }
 
 QString SnapshotsBar::deleteTitle() const {
@@ -427,27 +428,31 @@ QString SnapshotsBar::progressTitle() const {
   const std::optional<SnapshotReviewSession::Progress>& progress = model_.session().progress();
   if (!progress) return {};
   const int64_t position = std::min<int64_t>(static_cast<int64_t>(progress->finished.size()) + 1, progress->total);
-  QString title = tr("Deleting %1 of %2").arg(position).arg(progress->total);
   if (progress->current)
     for (const LocalSnapshot& snapshot : model_.snapshots())
       if (snapshot.number == *progress->current) {
-        if (snapshot.date) title += " · " + dayAndTimeText(snapshot.date->secondsSince1970);
+        if (snapshot.date)
+          return tr("Deleting %1 of %2 · %3")
+              .arg(QString::number(position), QString::number(progress->total),
+                   dayAndTimeText(snapshot.date->secondsSince1970));
         break;
       }
-  return title;
+  return tr("Deleting %1 of %2").arg(position).arg(progress->total);
 }
 
 QString SnapshotsBar::timeLeftText(Date now) const {
   const std::optional<SnapshotReviewSession::Progress>& progress = model_.session().progress();
   const std::optional<double> left = progress ? progress->estimatedRemaining(now) : std::nullopt;
-  QString estimate;
   if (!left)
-    estimate = tr("snapper can take a while for each one.");
-  else if (*left < 60)
-    estimate = tr("Under a minute left.");
-  else
-    estimate = tr("About %1 min left.").arg(static_cast<int64_t>(std::ceil(*left / 60)));
-  return estimate + tr(" You can close this — deleting goes on, and the Worth a look card shows where it is.");
+    return tr(
+        "snapper can take a while for each one. You can close this — deleting goes on, and the Worth a look "
+        "card shows where it is.");
+  if (*left < 60)
+    return tr(
+        "Under a minute left. You can close this — deleting goes on, and the Worth a look card shows where it "
+        "is.");
+  return tr("About %1 min left. You can close this — deleting goes on, and the Worth a look card shows where it is.")
+      .arg(static_cast<int64_t>(std::ceil(*left / 60)));
 }
 
 void SnapshotsBar::refresh() {

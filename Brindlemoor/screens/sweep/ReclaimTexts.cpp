@@ -34,16 +34,18 @@ std::string selectionSummary(size_t groups, size_t suggestions, int64_t items) {
   const int groupCount = static_cast<int>(groups);
   const int suggestionCount = static_cast<int>(suggestions);
   const int itemCount = static_cast<int>(items);
-  const QString g = SweepWords::tr("%n group(s)", nullptr, groupCount);
-  const QString s = SweepWords::tr("%n suggestion(s)", nullptr, suggestionCount);
-  if (groups == 0 && suggestions == 0) return sweepText(SweepWords::tr("in %1").arg(g));
-  if (groups == 0) return sweepText(SweepWords::tr("\u00b7 %1").arg(s));
-  if (suggestions == 0)
+  if (groups == 0 && suggestions == 0) return sweepText(SweepWords::tr("in %n group(s)", nullptr, groupCount));
+  if (groups == 0) return sweepText(SweepWords::tr("\u00b7 %n suggestion(s)", nullptr, suggestionCount));
+  // Two counts in one line: one text for each form of the group count.
+  const QString groupText = QString::number(groupCount);
+  if (suggestions == 0) {
     // Grouped as every count of the app is; the count still picks the form.
-    return sweepText(SweepWords::tr("in %1 \u00b7 %2")
-                         .arg(g, SweepWords::tr("%1 item(s)", nullptr, itemCount)
-                                     .arg(QString::fromStdString(numberText::grouped(items)))));
-  return sweepText(SweepWords::tr("\u00b7 %1, %2").arg(g, s));
+    const QString itemText = QString::fromStdString(numberText::grouped(items));
+    if (groups == 1) return sweepText(SweepWords::tr("in 1 group \u00b7 %1 item(s)", nullptr, itemCount).arg(itemText));
+    return sweepText(SweepWords::tr("in %1 groups \u00b7 %2 item(s)", nullptr, itemCount).arg(groupText, itemText));
+  }
+  if (groups == 1) return sweepText(SweepWords::tr("\u00b7 1 group, %n suggestion(s)", nullptr, suggestionCount));
+  return sweepText(SweepWords::tr("\u00b7 %1 groups, %n suggestion(s)", nullptr, suggestionCount).arg(groupText));
 }
 
 std::string barFootnote(bool suggestionsTicked) {
@@ -135,8 +137,10 @@ std::string restLine(uint64_t plannedBytes, uint64_t movedBytes, const std::vect
   if (movedBytes >= plannedBytes || formatByteCount(movedBytes) == formatByteCount(plannedBytes)) return stayed;
   const QString rest = sweepArg(formatByteCount(plannedBytes - movedBytes));
   const QString planned = sweepArg(formatByteCount(plannedBytes));
-  if (!stayed.empty())
-    return sweepText(SweepWords::tr("%1 of the %2 ticked didn\u2019t move: %3").arg(rest, planned, sweepArg(stayed)));
+  if (!errors.empty())
+    return sweepText(SweepWords::tr("%1 of the %2 ticked didn\u2019t move: %n item(s) stayed in place \u2014 %3",
+                                    nullptr, static_cast<int>(errors.size()))
+                         .arg(rest, planned, sweepArg(errors.front())));
   return sweepText(
       SweepWords::tr("%1 of the %2 ticked didn\u2019t move: it had already gone or was smaller when measured "
                      "again right before the move.")
@@ -149,10 +153,16 @@ std::string putBackMessage(int64_t count, uint64_t bytes, int64_t alreadyBack) {
   if (count <= 0 && alreadyBack > 0)
     return sweepText(SweepWords::tr("%n item(s) were already back where they were.", nullptr, back));
   if (count <= 0) return sweepText(SweepWords::tr("Nothing could go back \u2014 the Trash may have been emptied."));
-  QString message =
-      SweepWords::tr("Put back %n item(s) (%1).", nullptr, restored).arg(sweepArg(formatByteCount(bytes)));
-  if (alreadyBack > 0) message += " " + SweepWords::tr("%n were already back.", nullptr, back);
-  return sweepText(message);
+  const QString size = sweepArg(formatByteCount(bytes));
+  // Items already back are said in the same line: one text for each form of
+  // their count.
+  if (alreadyBack == 1)
+    return sweepText(SweepWords::tr("Put back %n item(s) (%1). 1 was already back.", nullptr, restored).arg(size));
+  if (alreadyBack > 1)
+    return sweepText(SweepWords::tr("Put back %n item(s) (%1). %2 were already back.", nullptr, restored)
+                         .arg(size)
+                         .arg(alreadyBack));
+  return sweepText(SweepWords::tr("Put back %n item(s) (%1).", nullptr, restored).arg(size));
 }
 
 std::pair<double, double> freedBarWidths(uint64_t freeNowBytes, uint64_t freeableBytes, uint64_t afterEmptyingBytes,

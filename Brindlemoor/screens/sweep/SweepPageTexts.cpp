@@ -8,6 +8,7 @@
 #include "platform/DateText.h"
 #include "platform/Unicode.h"
 #include "screens/sweep/SweepWords.h"
+#include "sweep/qt/SweepTileWords.h"
 
 namespace bm::sweepPage {
 
@@ -87,7 +88,7 @@ std::string stoppedText(const std::vector<SweepTile::Kind>& unread) {
   for (SweepTile::Kind kind : unread) {
     SweepTile tile;
     tile.kind = kind;
-    names.push_back(tile.reclaimLabel());
+    names.push_back(SweepTileWords::reclaimGroupText(tile.reclaimGroup()).toStdString());
   }
   return sweepText(SweepWords::tr("Stopped part-way: %1 went unread. Sweep again to read everything.")
                        .arg(sweepArg(joinNameList(names))));

@@ -20,6 +20,7 @@
 #include "kit/BMText.h"
 #include "kit/BMType.h"
 #include "kit/Explanations.h"
+#include "sweep/qt/SweepTileWords.h"
 
 namespace bm {
 
@@ -90,7 +91,7 @@ QWidget* reviewRow(QWidget* tick, const QString& title, const QString& subtitle,
 }  // namespace
 
 std::string sweepTileTitle(const SweepTile& tile) {
-  return tile.reclaimLabel();
+  return SweepTileWords::reclaimGroupText(tile.reclaimGroup()).toStdString();
 }
 
 // MARK: review

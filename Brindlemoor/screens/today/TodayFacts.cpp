@@ -8,6 +8,7 @@
 #include "screens/reviews/ReviewKit.h"
 #include "screens/today/TodayWords.h"
 #include "sweep/SweepTotals.h"
+#include "sweep/qt/SweepTileWords.h"
 
 namespace bm::TodayRules {
 
@@ -134,7 +135,7 @@ QString sweepCardExplanation(const TodayFacts& facts) {
         for (SweepTile::Kind kind : unread) {
           SweepTile tile;
           tile.kind = kind;
-          names.push_back(tile.reclaimLabel());
+          names.push_back(SweepTileWords::reclaimGroupText(tile.reclaimGroup()).toStdString());
         }
         return TodayWords::tr("Stopped part-way: %1 went unread. Sweep again to read everything.")
             .arg(QString::fromStdString(joinNameList(names)));
@@ -239,7 +240,7 @@ QString confirmTitle(const TodayFacts& facts) {
 QString confirmMessage(const TodayFacts& facts) {
   QStringList names;
   for (const SweepTile& tile : SweepTotals::selectedTiles(facts.tiles, facts.selection))
-    names << QString::fromStdString(tile.reclaimLabel());
+    names << SweepTileWords::reclaimGroupText(tile.reclaimGroup());
   // The same items the Cleanup bar counts and the result says moved.
   const int items = static_cast<int>(SweepTotals::targetsToMove(facts.tiles, facts.selection));
   return TodayWords::tr(

@@ -13,6 +13,7 @@
 #include "sweep/SweepTotals.h"
 #include "sweep/qt/SweepModel.h"
 #include "sweep/qt/SweepRuns.h"
+#include "sweep/qt/SweepTileWords.h"
 #include "vault/JournalLabels.h"
 #include "vault/ReclaimJournal.h"
 #include "vault/qt/MoveWords.h"
@@ -71,7 +72,7 @@ void SweepModel::reclaimTile(const std::shared_ptr<ReclaimRun>& run, const BMJob
   const size_t count = run->tiles.size();
   if (run->workCenter) {
     const QString detail = SweepModel::tr("%1 \u00B7 %2 of %3 \u00B7 %4 moved")
-                               .arg(QString::fromStdString(tile.reclaimLabel()), QString::number(index + 1),
+                               .arg(SweepTileWords::reclaimGroupText(tile.reclaimGroup()), QString::number(index + 1),
                                     QString::number(count), bytesText(movedBytes()));
     const double fraction = run->total > 0 ? static_cast<double>(movedBytes()) / static_cast<double>(run->total)
                                            : static_cast<double>(index) / static_cast<double>(count);

@@ -13,10 +13,12 @@ class PlanWords {
 };
 
 // The sentences of the refusal notice, one per kind of reason, in the order
-// of their first reason.
+// of their first reason: said of all the paths, or of some of them when
+// several kinds are said.
 struct ReasonSentence {
   std::vector<Refusal> reasons;
-  const char* predicate;  // follows "They" or "Some"
+  const char* ofAll;
+  const char* ofSome;
 };
 
 const std::vector<ReasonSentence>& reasonSentences() {
@@ -24,18 +26,32 @@ const std::vector<ReasonSentence>& reasonSentences() {
   using P = ProtectionReason;
   static const std::vector<ReasonSentence> sentences = {
       {{R::systemPath, R::outsideGrantedScope, P::outsideHome},
-       QT_TRANSLATE_NOOP("PlanWords", "lie outside what Brindlemoor may move.")},
+       QT_TRANSLATE_NOOP("PlanWords", "They lie outside what Brindlemoor may move."),
+       QT_TRANSLATE_NOOP("PlanWords", "Some lie outside what Brindlemoor may move.")},
       {{P::personalPlace, P::secretName, P::staysWhole, P::trash},
-       QT_TRANSLATE_NOOP("PlanWords", "sit too close to your personal data.")},
-      {{R::symlinkInPath, R::unreadable}, QT_TRANSLATE_NOOP("PlanWords", "couldn't be checked safely.")},
-      {{R::datalessFile, P::cloudStorage}, QT_TRANSLATE_NOOP("PlanWords", "are in a cloud folder.")},
-      {{P::photoLibrary}, QT_TRANSLATE_NOOP("PlanWords", "are inside a photo library.")},
+       QT_TRANSLATE_NOOP("PlanWords", "They sit too close to your personal data."),
+       QT_TRANSLATE_NOOP("PlanWords", "Some sit too close to your personal data.")},
+      {{R::symlinkInPath, R::unreadable},
+       QT_TRANSLATE_NOOP("PlanWords", "They couldn't be checked safely."),
+       QT_TRANSLATE_NOOP("PlanWords", "Some couldn't be checked safely.")},
+      {{R::datalessFile, P::cloudStorage},
+       QT_TRANSLATE_NOOP("PlanWords", "They are in a cloud folder."),
+       QT_TRANSLATE_NOOP("PlanWords", "Some are in a cloud folder.")},
+      {{P::photoLibrary},
+       QT_TRANSLATE_NOOP("PlanWords", "They are inside a photo library."),
+       QT_TRANSLATE_NOOP("PlanWords", "Some are inside a photo library.")},
       {{R::gitWorkingTree},
-       QT_TRANSLATE_NOOP("PlanWords", "are inside a Git project, and Brindlemoor moves only what Git ignores.")},
-      {{R::multiplyLinked}, QT_TRANSLATE_NOOP("PlanWords", "have other names on this disk (hard links).")},
-      {{R::protectedDescendant}, QT_TRANSLATE_NOOP("PlanWords", "hold something Brindlemoor won't move.")},
+       QT_TRANSLATE_NOOP("PlanWords", "They are inside a Git project, and Brindlemoor moves only what Git ignores."),
+       QT_TRANSLATE_NOOP("PlanWords", "Some are inside a Git project, and Brindlemoor moves only what Git ignores.")},
+      {{R::multiplyLinked},
+       QT_TRANSLATE_NOOP("PlanWords", "They have other names on this disk (hard links)."),
+       QT_TRANSLATE_NOOP("PlanWords", "Some have other names on this disk (hard links).")},
+      {{R::protectedDescendant},
+       QT_TRANSLATE_NOOP("PlanWords", "They hold something Brindlemoor won't move."),
+       QT_TRANSLATE_NOOP("PlanWords", "Some hold something Brindlemoor won't move.")},
       {{R::sizeChangedSinceScan, R::stalePlan, R::identityChanged, R::matchChanged},
-       QT_TRANSLATE_NOOP("PlanWords", "changed since Brindlemoor looked.")},
+       QT_TRANSLATE_NOOP("PlanWords", "They changed since Brindlemoor looked."),
+       QT_TRANSLATE_NOOP("PlanWords", "Some changed since Brindlemoor looked.")},
   };
   return sentences;
 }
@@ -48,15 +64,14 @@ bool onlyPersonalData(const std::set<Refusal>& reasons) {
 
 // " They …" for one kind of reason, " Some … Some …" for several.
 QString reasonSentencesText(const std::set<Refusal>& reasons) {
-  std::vector<const char*> predicates;
+  std::vector<const ReasonSentence*> said;
   for (const ReasonSentence& sentence : reasonSentences())
     if (std::any_of(sentence.reasons.begin(), sentence.reasons.end(),
                     [&](Refusal reason) { return reasons.contains(reason); }))
-      predicates.push_back(sentence.predicate);
+      said.push_back(&sentence);
   QString text;
-  for (const char* predicate : predicates)
-    text += ' ' + (predicates.size() == 1 ? PlanWords::tr("They %1") : PlanWords::tr("Some %1"))
-                      .arg(QCoreApplication::translate("PlanWords", predicate));
+  for (const ReasonSentence* sentence : said)
+    text += ' ' + QCoreApplication::translate("PlanWords", said.size() == 1 ? sentence->ofAll : sentence->ofSome);
   return text;
 }
 

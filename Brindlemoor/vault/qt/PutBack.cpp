@@ -64,21 +64,36 @@ WorkCenter::Job::Outcome putBackOutcome(const PutBackSummary& summary) {
                                     nullptr, int(alreadyBack))
             .arg(summary.skippedPaths.size()));
   }
-  // "; 2 were already back" for items another program (or a run that ended
-  // first) had put back.
-  const QString back = alreadyBack > 0
-                           ? QStringLiteral("; ") + QCoreApplication::translate("PutBack", "%n were already back",
-                                                                                nullptr, int(alreadyBack))
-                           : QString();
-  if (summary.skippedPaths.empty())
+  // Items another program (or a run that ended first) had put back are said
+  // in the same sentence: one text for each form of their count.
+  const auto said = [&](const char* text) {
+    return QCoreApplication::translate("PutBack", text, nullptr, int(restored)).arg(bytes);
+  };
+  const size_t skipped = summary.skippedPaths.size();
+  if (skipped == 0) {
+    if (alreadyBack == 0)
+      return WorkCenter::Job::Outcome::done(
+          said(QT_TRANSLATE_N_NOOP("PutBack", "Put back %n item(s) · %1 where it was.")));
+    if (alreadyBack == 1)
+      return WorkCenter::Job::Outcome::done(
+          said(QT_TRANSLATE_N_NOOP("PutBack", "Put back %n item(s) · %1 where it was; 1 was already back.")));
     return WorkCenter::Job::Outcome::done(
-        QCoreApplication::translate("PutBack", "Put back %n item(s) · %1 where it was%2.", nullptr, int(restored))
-            .arg(bytes, back));
+        said(QT_TRANSLATE_N_NOOP("PutBack", "Put back %n item(s) · %1 where it was; %2 were already back."))
+            .arg(alreadyBack));
+  }
+  if (alreadyBack == 0)
+    return WorkCenter::Job::Outcome::stopped(
+        said(QT_TRANSLATE_N_NOOP("PutBack", "Put back %n item(s) · %1; %2 couldn’t — see Activity.")).arg(skipped));
+  if (alreadyBack == 1)
+    return WorkCenter::Job::Outcome::stopped(
+        said(
+            QT_TRANSLATE_N_NOOP("PutBack", "Put back %n item(s) · %1; 1 was already back; %2 couldn’t — see Activity."))
+            .arg(skipped));
   return WorkCenter::Job::Outcome::stopped(
-      QCoreApplication::translate("PutBack", "Put back %n item(s) · %1%2; %3 couldn’t — see Activity.", nullptr,
-                                  int(restored))
-          .arg(bytes, back)
-          .arg(summary.skippedPaths.size()));
+      said(
+          QT_TRANSLATE_N_NOOP("PutBack", "Put back %n item(s) · %1; %2 were already back; %3 couldn’t — see Activity."))
+          .arg(alreadyBack)
+          .arg(skipped));
 }
 
 WorkCenter::Job::Outcome putBackOutcome(const PutBackSummary& summary, const std::optional<std::string>& unsaved) {
