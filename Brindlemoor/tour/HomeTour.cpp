@@ -50,6 +50,7 @@
 #include "vault/VaultRules.h"
 #include "vault/VaultService.h"
 #include "vault/qt/AppServices.h"
+#include "vault/qt/PutBackQueue.h"
 #include "vault/qt/TrashPresence.h"
 
 namespace bm {
@@ -196,6 +197,7 @@ struct ActivityFixture {
 
   // What Put Back answers for an entry, when it answers at once.
   std::map<Uuid, PutBackSummary> answers;
+  PutBackQueue putBacks;
 
   // The free-space line above the feed: a month of the fixture disk's
   // readings, falling slowly, with the newest reclaim's space back two hours
@@ -229,6 +231,7 @@ struct ActivityFixture {
     };
     env.now = [now = now] { return now; };
     env.home = "/home/ada";  // the entries' home: paths read from "~" as in the app
+    env.putBacks = &putBacks;
     auto* presence = new TrashPresence({}, [](std::function<void()> task) { task(); });
     env.presence = presence;
     static FixtureSources none;
@@ -246,7 +249,7 @@ void writeActivity(Writer& writer) {
     writer.write("activity", "feed", [&] { return fixture.view(); }, {1000, 900});
     writer.write("activity", "feed-chart", [&] { return fixture.view(true, true); }, {1000, 1100});
     // A Put Back of the newest reclaim under way.
-    fixture.journal.runPutBack(fixture.sweep, [](std::function<void()>) {});
+    fixture.putBacks.run(fixture.sweep, [](std::function<void()>) {});
     writer.write("activity", "put-back-running", [&] { return fixture.view(); }, {1000, 900});
   }
   {

@@ -635,40 +635,6 @@ std::optional<std::string> ReclaimJournal::lastSaveError() const {
   return lastSaveError_;
 }
 
-bool ReclaimJournal::isPuttingBack(const Uuid& entryID) const {
-  return putBacks_.count(entryID) > 0;
-}
-
-void ReclaimJournal::runPutBack(const Uuid& entryID, PutBackRun run) {
-  std::deque<PutBackRun>& queue = putBacks_[entryID];
-  queue.push_back(std::move(run));
-  if (queue.size() > 1) return;
-  notify();
-  startPutBack(entryID);
-}
-
-void ReclaimJournal::startPutBack(const Uuid& entryID) {
-  const PutBackRun run = putBacks_.at(entryID).front();
-  auto once = std::make_shared<bool>(false);
-  run([self = self_, entryID, once] {
-    if (*once || !*self) return;
-    *once = true;
-    (*self)->endPutBack(entryID);
-  });
-}
-
-void ReclaimJournal::endPutBack(const Uuid& entryID) {
-  auto found = putBacks_.find(entryID);
-  if (found == putBacks_.end()) return;
-  found->second.pop_front();
-  if (!found->second.empty()) {
-    startPutBack(entryID);
-    return;
-  }
-  putBacks_.erase(found);
-  notify();
-}
-
 uint64_t ReclaimJournal::addObserver(Observer observer) {
   std::lock_guard guard(lock_);
   const uint64_t token = nextObserver_++;

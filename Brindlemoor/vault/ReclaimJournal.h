@@ -3,7 +3,6 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -181,17 +180,6 @@ class ReclaimJournal {
   // and that was still there is gone for good (one notification), saves.
   void markEmptied(const std::set<std::string>& trashPaths);
 
-  // Put Backs of one entry run one after another, whoever asks for them (the
-  // Activity feed, a result card), so that no run reaches for an item that
-  // an earlier one is moving: `run` starts at once when no Put Back of the
-  // entry runs, else after those asked for before it. It gets `finished`,
-  // to call once when it is done. Observers hear when an entry starts and
-  // stops putting back.
-  using PutBackRun = std::function<void(std::function<void()> finished)>;
-  void runPutBack(const Uuid& entryID, PutBackRun run);
-  // The entry has a Put Back running or waiting.
-  bool isPuttingBack(const Uuid& entryID) const;
-
   // Bytes journal.json occupies on disk.
   std::optional<uint64_t> totalAllocatedSize() const;
 
@@ -220,8 +208,6 @@ class ReclaimJournal {
   void notify();
   void notifyObservers();
   void setLastSaveError(std::optional<std::string> error);
-  void startPutBack(const Uuid& entryID);
-  void endPutBack(const Uuid& entryID);
 
   const std::optional<std::string> filePath_;
   const Clock now_;
@@ -258,8 +244,7 @@ class ReclaimJournal {
   std::thread::id owner_;
   bool notifyPosted_ = false;
 
-  std::shared_ptr<ReclaimJournal*> self_;            // posted tasks check it is still there
-  std::map<Uuid, std::deque<PutBackRun>> putBacks_;  // per entry, the running one first; owner thread only
+  std::shared_ptr<ReclaimJournal*> self_;  // posted tasks check it is still there
 };
 
 }  // namespace bm

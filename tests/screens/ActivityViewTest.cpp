@@ -25,6 +25,7 @@
 #include "support/WaitUntil.h"
 #include "vault/ReclaimJournal.h"
 #include "vault/qt/PutBack.h"
+#include "vault/qt/PutBackQueue.h"
 #include "vault/qt/TrashPresence.h"
 
 namespace bm {
@@ -80,6 +81,7 @@ class ActivityViewTest : public ::testing::Test {
     };
     env.now = [] { return Date::now(); };
     env.presence = &presence;
+    env.putBacks = &PutBackQueue::of(center);
     auto view = std::make_unique<ActivityView>(
         journal, sources, preferences, nullptr, [](BMSection) {}, env);
     view->resize(900, 700);
@@ -118,7 +120,7 @@ TEST_F(ActivityViewTest, PutBackFromThePageAndTheResultCardAtOnceRestoresEachIte
   for (const char* name : {"a.iso", "b.mov", "c.zip"})
     EXPECT_EQ(test::readFile(tree.path(std::string("home/") + name)), name);
   EXPECT_EQ(journal.entry(entry)->remainingCount(), 0);
-  EXPECT_FALSE(journal.isPuttingBack(entry));
+  EXPECT_FALSE(PutBackQueue::of(center).isPuttingBack(entry));
 }
 
 TEST_F(ActivityViewTest, AnItemThatCannotGoBackIsNamedWithItsReason) {

@@ -500,53 +500,5 @@ TEST(TrashedItemsFromMovesTest, LargestFirstWithIdentities) {
   }
 }
 
-TEST(ReclaimJournalPutBackRuns, RunsOfOneEntryWaitTheirTurn) {
-  ReclaimJournal journal(std::nullopt);
-  const Uuid a = Uuid::random(), b = Uuid::random();
-  std::vector<std::string> started;
-  std::map<std::string, std::function<void()>> finish;
-  auto run = [&](const std::string& name) {
-    return [&, name](std::function<void()> finished) {
-      started.push_back(name);
-      finish[name] = finished;
-    };
-  };
-  int changes = 0;
-  journal.addObserver([&] { ++changes; });
-  journal.runPutBack(a, run("a1"));
-  journal.runPutBack(a, run("a2"));
-  journal.runPutBack(b, run("b1"));
-  EXPECT_EQ(started, (std::vector<std::string>{"a1", "b1"}));
-  EXPECT_TRUE(journal.isPuttingBack(a));
-  EXPECT_EQ(changes, 2);  // a and b began
-
-  finish["a1"]();
-  finish["a1"]();  // a second call changes nothing
-  EXPECT_EQ(started, (std::vector<std::string>{"a1", "b1", "a2"}));
-  EXPECT_TRUE(journal.isPuttingBack(a));
-  finish["a2"]();
-  EXPECT_FALSE(journal.isPuttingBack(a));
-  EXPECT_TRUE(journal.isPuttingBack(b));
-  EXPECT_EQ(changes, 3);
-
-  // A run that finishes at once lets the next one start at once.
-  journal.runPutBack(b, [&](std::function<void()> finished) {
-    started.push_back("b2");
-    finished();
-  });
-  finish["b1"]();
-  EXPECT_EQ(started.back(), "b2");
-  EXPECT_FALSE(journal.isPuttingBack(b));
-}
-
-TEST(ReclaimJournalPutBackRuns, AFinishAfterTheJournalWentDoesNothing) {
-  std::function<void()> finish;
-  {
-    ReclaimJournal journal(std::nullopt);
-    journal.runPutBack(Uuid::random(), [&](std::function<void()> finished) { finish = finished; });
-  }
-  finish();
-}
-
 }  // namespace
 }  // namespace bm

@@ -26,16 +26,22 @@ void BMJob::Context::progress(Progress progress) const {
   });
 }
 
-BMJob::BMJob(QObject* owner, Runner runner) : owner_(owner), runner_(std::move(runner)) {
-  if (!runner_) throw std::invalid_argument("A job needs the runner of its worker pool");
+void BMJob::Context::subjobEnded() const {
+  if (stale() || --state_->openSubjobs > 0) return;
+  // Taken out first: the end may start the job's next run.
+  if (std::function<void()> end = std::exchange(state_->endComposite, {})) end();
+}
+
+BMJob::BMJob(QObject* owner, Runner runner) : owner_(owner), state_(std::make_shared<State>(std::move(runner))) {
+  if (!state_->runner) throw std::invalid_argument("A job needs the runner of its worker pool");
 }
 
 BMJob::BMJob(QObject* owner, WorkerPool& pool) : BMJob(owner, pool.runner()) {}
 
 BMJob::BMJob(QObject* owner)
-    : owner_(owner), runner_([](const std::function<void()>&) {
+    : owner_(owner), state_(std::make_shared<State>([](const std::function<void()>&) {
         throw std::logic_error("A job that only follows other runs was asked to start work of its own");
-      }) {}
+      })) {}
 
 BMJob::~BMJob() {
   abandon();
@@ -50,6 +56,8 @@ uint64_t BMJob::begin() {
   stop_.request_stop();
   dropRow();
   const uint64_t generation = ++state_->generation;
+  state_->openSubjobs = 0;
+  state_->endComposite = nullptr;
   stop_ = std::stop_source();
   running_ = true;
   if (center_ && row_) {
@@ -60,6 +68,27 @@ uint64_t BMJob::begin() {
     }
     rowID_ = center_->start(row_->title, row_->context, row_->detail, row_->origin, std::move(stopHandler));
   }
+  return generation;
+}
+
+BMJob::Context BMJob::makeContext(uint64_t generation) {
+  return Context(state_, generation, stop_.get_token(), owner_,
+                 [this](uint64_t generation, Progress progress) { landProgress(generation, std::move(progress)); });
+}
+
+uint64_t BMJob::startComposite(std::function<void(const Context&)> begin, std::function<void(Result<bool>)> land) {
+  const uint64_t generation = this->begin();
+  const Context run = makeContext(generation);
+  state_->endComposite = [this, generation, stop = stop_.get_token(), land = std::move(land)] {
+    running_ = false;
+    Result<bool> result{true, {}, stop.stop_requested(), generation};
+    if (!row_ || !row_->endsOnLanding) endRow(result.stopped, {}, false);
+    land(std::move(result));
+  };
+  // `begin` counts as a sub-job: one that lands within it cannot end the run.
+  ++state_->openSubjobs;
+  begin(run);
+  run.subjobEnded();
   return generation;
 }
 
@@ -105,6 +134,7 @@ void BMJob::stop() {
 void BMJob::abandon() {
   stop_.request_stop();
   ++state_->generation;
+  state_->endComposite = nullptr;
   running_ = false;
   dropRow();
 }

@@ -59,10 +59,16 @@ class BMJob {
 
  private:
   struct State {
+    explicit State(Runner runner) : runner(std::move(runner)) {}
+    const Runner runner;
     std::atomic<uint64_t> generation{0};
     std::mutex mutex;
     std::optional<std::pair<uint64_t, Progress>> pending;  // not yet carried over, with its run
     bool hopInFlight = false;
+    // The composite run of the current generation (main thread only): its
+    // sub-jobs not landed yet, and its end.
+    int openSubjobs = 0;
+    std::function<void()> endComposite;
   };
 
  public:
@@ -84,9 +90,27 @@ class BMJob {
         if (state->generation.load() == generation) task();
       });
     }
+    // Adds a sub-job to this composite run (main thread): `work` runs on
+    // the job's runner; its value, or the text of what it threw, reaches
+    // `land` on the main thread while the run is current. `land` may add
+    // the next sub-job; the run ends once the last one has landed.
+    template <class Value>
+    void subjob(std::function<Value()> work, std::function<void(std::optional<Value>, std::string)> land) const {
+      ++state_->openSubjobs;
+      state_->runner([run = *this, work = std::move(work), land = std::move(land)]() mutable {
+        auto [value, error] = BMJob::outcomeOf<Value>(work);
+        if (run.stale()) return;
+        run.onMainThread([run, value = std::move(value), error = std::move(error), land = std::move(land)]() mutable {
+          land(std::move(value), std::move(error));
+          run.subjobEnded();
+        });
+      });
+    }
 
    private:
     friend class BMJob;
+    // Main thread: one sub-job (or the composite's begin) is over.
+    void subjobEnded() const;
     Context(std::shared_ptr<State> state, uint64_t generation, std::stop_token stop, QPointer<QObject> owner,
             std::function<void(uint64_t, Progress)> land)
         : state_(std::move(state)),
@@ -133,9 +157,7 @@ class BMJob {
   template <class Value>
   uint64_t start(std::function<Value(const Context&)> work, std::function<void(Result<Value>)> land) {
     const uint64_t generation = begin();
-    Context context(state_, generation, stop_.get_token(), owner_,
-                    [this](uint64_t generation, Progress progress) { landProgress(generation, std::move(progress)); });
-    runner_([this, context = std::move(context), work = std::move(work), land = std::move(land)]() mutable {
+    state_->runner([this, context = makeContext(generation), work = std::move(work), land = std::move(land)]() mutable {
       Result<Value> result;
       result.generation = context.generation_;
       std::tie(result.value, result.error) = outcomeOf<Value>([&] { return work(context); });
@@ -163,8 +185,7 @@ class BMJob {
   uint64_t follow(std::function<void(const Context&, std::function<void(Value)> finish)> kickOff,
                   std::function<void(Result<Value>)> land) {
     const uint64_t generation = this->begin();
-    Context context(state_, generation, stop_.get_token(), owner_,
-                    [this](uint64_t generation, Progress progress) { landProgress(generation, std::move(progress)); });
+    const Context run = makeContext(generation);
     std::function<void(Value)> finish = [this, state = state_, generation, stop = stop_.get_token(), owner = owner_,
                                          land = std::move(land)](Value value) {
       if (!owner || state->generation.load() != generation) return;
@@ -173,9 +194,17 @@ class BMJob {
       endRow(result.stopped, {}, false);
       land(std::move(result));
     };
-    kickOff(context, std::move(finish));
+    kickOff(run, std::move(finish));
     return generation;
   }
+
+  // Starts a run made of sub-jobs and abandons the run before: `begin`
+  // adds the first ones here (Context::subjob), side by side; a sub-job's
+  // landing may add the next, one after another. stop() stops the run and
+  // every sub-job (they share its stop token); the run has one row. It ends
+  // once its last sub-job has landed (at once when `begin` adds none): `land`
+  // gets whether it was stopped. Returns the generation.
+  uint64_t startComposite(std::function<void(const Context&)> begin, std::function<void(Result<bool>)> land);
 
   // Runs `work` here: its value, or the text of what it threw.
   template <class Value, class Work>
@@ -205,13 +234,13 @@ class BMJob {
 
  private:
   uint64_t begin();
+  Context makeContext(uint64_t generation);
   void landProgress(uint64_t generation, Progress progress);
   void endRow(bool stopped, const QString& error, bool failed);
   void dropRow();
 
   QPointer<QObject> owner_;
-  Runner runner_;
-  std::shared_ptr<State> state_ = std::make_shared<State>();
+  std::shared_ptr<State> state_;
   std::stop_source stop_;
   bool running_ = false;
   QPointer<WorkCenter> center_;

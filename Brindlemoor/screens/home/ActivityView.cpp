@@ -22,6 +22,7 @@
 #include "sweep/SkippedTargets.h"
 #include "vault/ReclaimJournal.h"
 #include "vault/qt/PutBack.h"
+#include "vault/qt/PutBackQueue.h"
 #include "vault/qt/TrashPresence.h"
 
 namespace bm {
@@ -60,6 +61,7 @@ ActivityView::Environment ActivityView::Environment::live(std::shared_ptr<const 
     bm::putBack(journal, entry, group, std::move(done), center, trash, paths, workers);
   };
   env.workers = &workers;
+  env.putBacks = &PutBackQueue::of(center);
   env.now = Date::now;
   env.trashFiles = paths->paths().trash + "/files";
   env.home = paths->home();
@@ -126,6 +128,7 @@ ActivityView::ActivityView(ReclaimJournal& journal, ActivitySources& sources, Pr
   });
   connect(&sources_, &ActivitySources::changed, this, &ActivityView::scheduleRebuild);
   connect(presence_, &TrashPresence::changed, this, &ActivityView::scheduleRebuild);
+  if (env_.putBacks) connect(env_.putBacks, &PutBackQueue::puttingBackChanged, this, &ActivityView::scheduleRebuild);
   trashSettle_->setSingleShot(true);
   trashSettle_->setInterval(250);
   connect(trashSettle_, &QTimer::timeout, this, [this] { presence_->refresh(entries(), true); });
@@ -218,7 +221,7 @@ ActivityEntryRow::State ActivityView::entryState(int index, bool drawn) const {
   state.frame = frameOf(index, items_.size(), drawn && newest_ == entry.id);
   state.home = env_.home;
   state.stillInTrash = presence_->stillInTrash(entry).value_or(false);
-  state.busy = journal_.isPuttingBack(entry.id);
+  state.busy = env_.putBacks && env_.putBacks->isPuttingBack(entry.id);
   if (const auto found = notes_.find(entry.id); found != notes_.end()) state.note = found->second;
   if (drawn) state.dateText = ActivityWords::date(entry.date, now_);
   return state;

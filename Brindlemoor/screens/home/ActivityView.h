@@ -23,6 +23,7 @@ class ActivitySources;
 class BMVirtualRows;
 class PathPolicy;
 class PreferenceStore;
+class PutBackQueue;
 class ReclaimJournal;
 class Trash;
 class TrashPresence;
@@ -55,6 +56,9 @@ class ActivityView : public QWidget {
     // on `workers`, when none is given.
     TrashPresence* presence = nullptr;
     WorkerPool* workers = nullptr;
+    // The order of Put Backs, whose entries show as busy while theirs run
+    // or wait; none: no entry shows busy.
+    PutBackQueue* putBacks = nullptr;
 
     // Put Back as a job of `center` on `workers`, out of the home's `trash`
     // (its files/ shown); Put Back judges destinations by `paths`.

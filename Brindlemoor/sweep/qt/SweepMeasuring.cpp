@@ -1,9 +1,11 @@
 #include <QCoreApplication>
 #include <QPointer>
 #include <algorithm>
+#include <utility>
 
 #include "cleanup/Catalog.h"
 #include "cleanup/CleaningService.h"
+#include "jobs/qt/WorkCenter.h"
 #include "platform/Trash.h"
 #include "platform/qt/MainThread.h"
 #include "sweep/SweepCatalog.h"
@@ -67,7 +69,9 @@ SweepTile measuredTrashTile(Trash& trash) {
 
 void SweepModel::start() {
   stop();
-  if (reclaimRun_ && !reclaimRun_->ended) reclaimRun_->abandon();
+  // A reclaim still moving is dropped: its row goes without an outcome line.
+  if (reclaimRun_ && !std::exchange(reclaimRun_->ended, true))
+    if (const std::optional<Uuid>& row = runs_.rowID()) env_.workCenter->remove(*row);
   run_->setStage(Stage::sweeping);
   tiles_->setTiles({});
   progress_->begin();
@@ -83,18 +87,23 @@ void SweepModel::start() {
     services_.push_back(service);
     run->services[kind] = service;
   }
-  beginRun([this, run](const BMJob::Context& context) {
-    // Stopped before it began: nothing is measured.
-    if (!context.stopRequested()) launchMeasurements(run, context);
-  });
+  runs_.showIn(nullptr, {});  // measuring has no row
+  beginRun(
+      [this, run](const BMJob::Context& context) {
+        // Stopped before it began: nothing is measured.
+        if (!context.stopRequested()) launchMeasurements(run, context);
+      },
+      [this](const BMJob::Result<bool>& ended) {
+        // A stopped run keeps what it had and records nothing.
+        if (!ended.stopped) endMeasuringRun();
+      });
 }
 
 void SweepModel::launchMeasurements(const std::shared_ptr<MeasuringRun>& run, const BMJob::Context& context) {
   QPointer<SweepModel> model(this);
-  WorkerPool& pool = *env_.workers;
-  auto land = [model, run, context](Kind kind) {
-    return [model, run, context, kind](std::optional<SweepTile> tile, std::string error) {
-      model->takeMeasurement(run, context, Measured{kind, std::move(tile), std::move(error)});
+  auto land = [model, context](Kind kind) {
+    return [model, context, kind](std::optional<SweepTile> tile, std::string error) {
+      model->takeMeasurement(context, Measured{kind, std::move(tile), std::move(error)});
     };
   };
 
@@ -103,43 +112,27 @@ void SweepModel::launchMeasurements(const std::shared_ptr<MeasuringRun>& run, co
     const bool anyEnabled = std::any_of(targets.begin(), targets.end(), [](const Target& t) { return t.enabled; });
     auto service = run->services[kind];
     if (!anyEnabled || !service) continue;  // a kind no target maps to is not measured at all
-    ++run->pending;
     auto progress = [model, kind, context](const ProgressEvent& event) {
       context.onMainThread([model, kind, event] { model->applyProgress(kind, event); });
     };
-    runPiece<SweepTile>(
-        pool, context,
+    context.subjob<SweepTile>(
         [service, targets, progress, kind, catalog = run->catalog, stop = context.stop()] {
           return sweepCatalogTile(kind, service->scan(targets, progress, stop), catalog);
         },
         land(kind));
   }
 
-  ++run->pending;
-  if (auto installers = env_.installers) {
-    runPiece<SweepTile>(
-        pool, context, [installers] { return installersTile(installers->plan()); }, land(Kind::installers));
-  } else {
-    // Nothing plans installers yet: the kind finishes at once with nothing.
-    context.onMainThread([model, run, context] {
-      model->takeMeasurement(run, context, Measured{Kind::installers, installersTile({}), {}});
-    });
-  }
-
-  ++run->pending;
-  if (auto leftovers = env_.leftovers) {
-    runPiece<SweepTile>(
-        pool, context, [leftovers] { return leftoversTile(leftovers->planForSweep()); }, land(Kind::leftovers));
-  } else {
-    context.onMainThread([model, run, context] {
-      model->takeMeasurement(run, context, Measured{Kind::leftovers, leftoversTile({}), {}});
-    });
-  }
-
-  ++run->pending;
+  // Nothing plans installers or leftovers yet: the kind finishes with nothing.
+  auto installers = env_.installers;
+  context.subjob<SweepTile>(
+      [installers] { return installersTile(installers ? installers->plan() : SweepInstallerPlan{}); },
+      land(Kind::installers));
+  auto leftovers = env_.leftovers;
+  context.subjob<SweepTile>(
+      [leftovers] { return leftoversTile(leftovers ? leftovers->planForSweep() : SweepLeftoverPlan{}); },
+      land(Kind::leftovers));
   Trash* trash = env_.trash;
-  runPiece<SweepTile>(
-      pool, context, [trash] { return measuredTrashTile(*trash); }, land(Kind::trash));
+  context.subjob<SweepTile>([trash] { return measuredTrashTile(*trash); }, land(Kind::trash));
 }
 
 void SweepModel::remeasureTrash() {
@@ -177,8 +170,7 @@ void SweepModel::replanAppKinds(const KindSet& kinds) {
         [leftovers](const BMJob::Context&) { return leftoversTile(leftovers->planForSweep()); }, land(Kind::leftovers));
 }
 
-void SweepModel::takeMeasurement(const std::shared_ptr<MeasuringRun>& run, const BMJob::Context& context,
-                                 Measured measured) {
+void SweepModel::takeMeasurement(const BMJob::Context& context, Measured measured) {
   if (context.stopRequested() || context.stale()) return;
   if (measured.tile)
     addTile(std::move(*measured.tile));
@@ -187,7 +179,6 @@ void SweepModel::takeMeasurement(const std::shared_ptr<MeasuringRun>& run, const
   progress_->finishKind(measured.kind);
   if (holdsAll(finishedKinds(), kCatalogKinds)) catalog_->assemble(env_.now());
   if (stage() == Stage::sweeping && holdsAll(finishedKinds(), SweepTotals::readyKinds)) showResults();
-  if (--run->pending == 0) endMeasuringRun();
 }
 
 void SweepModel::endMeasuringRun() {

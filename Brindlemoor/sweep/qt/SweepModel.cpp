@@ -56,12 +56,11 @@ const std::string& SweepModel::home() const {
 
 SweepModel::~SweepModel() {
   if (env_.journal) env_.journal->removeObserver(journalObserver_);
+  // A reclaim still moving ends without an outcome line of its own: its
+  // row goes with the job rather than spinning on.
   runs_.abandon();
   if (service_) service_->cancel();
   for (const auto& service : services_) service->cancel();
-  // A reclaim still moving ends without an outcome line of its own: its
-  // job goes rather than spinning on.
-  if (reclaimRun_ && !reclaimRun_->ended) reclaimRun_->abandon();
 }
 
 void SweepModel::relayParts() {
@@ -155,13 +154,15 @@ SweepRecord SweepModel::makeRecord() const {
 
 // MARK: stop
 
-void SweepModel::beginRun(std::function<void(const BMJob::Context&)> begin) {
-  runs_.start<bool>(
-      [begin = std::move(begin)](const BMJob::Context& context) {
-        context.onMainThread([begin, context] { begin(context); });
-        return true;
+void SweepModel::beginRun(std::function<void(const BMJob::Context&)> begin,
+                          std::function<void(const BMJob::Result<bool>&)> end) {
+  runs_.startComposite(
+      [begin = std::move(begin)](const BMJob::Context& run) {
+        // The run's first sub-job only waits its turn on the pool: the run
+        // begins after it, and a stop asked for meanwhile is seen.
+        run.subjob<bool>([] { return true; }, [begin, run](std::optional<bool>, std::string) { begin(run); });
       },
-      [](BMJob::Result<bool>) {});
+      std::move(end));
   emit generationChanged();
 }
 

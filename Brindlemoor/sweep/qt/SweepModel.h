@@ -280,12 +280,13 @@ class SweepModel : public QObject {
   void cancelMeasuringServices();
 
   // Begins a new run of `runs_` (the run before stops, and what it still
-  // delivers is dropped) and hands its context to `begin` on the main thread.
-  void beginRun(std::function<void(const BMJob::Context&)> begin);
+  // delivers is dropped) and hands its context to `begin` on the main
+  // thread, which adds the run's sub-jobs; `end` hears when the last landed.
+  void beginRun(std::function<void(const BMJob::Context&)> begin, std::function<void(const BMJob::Result<bool>&)> end);
 
   // The measuring run.
   void launchMeasurements(const std::shared_ptr<MeasuringRun>& run, const BMJob::Context& context);
-  void takeMeasurement(const std::shared_ptr<MeasuringRun>& run, const BMJob::Context& context, Measured measured);
+  void takeMeasurement(const BMJob::Context& context, Measured measured);
   void endMeasuringRun();
   void applyProgress(Kind kind, const ProgressEvent& event);
   void addTile(SweepTile tile);
@@ -323,11 +324,13 @@ class SweepModel : public QObject {
   // reclaim, those of a measuring run.
   std::shared_ptr<CleaningService> service_;
   std::vector<std::shared_ptr<CleaningService>> services_;
-  // The reclaim whose job may still run, so that a model going away ends it.
+  // The latest reclaim: while it moves, the record stays as it is.
   std::shared_ptr<ReclaimRun> reclaimRun_;
 
   const Environment env_;
-  // The Sweep's runs: a measuring or a reclaim; its generation is the model's.
+  // The Sweep's runs: a measuring (one sub-job per kind) or a reclaim (its
+  // tiles' sub-jobs one after another, with the reclaim's work-center row);
+  // its generation is the model's.
   BMJob runs_;
   // A measurement of the Trash after a reclaim: only the latest may change
   // the Trash tile, and an emptying drops it.

@@ -8,6 +8,7 @@
 #include "cleanup/CleaningJournal.h"
 #include "cleanup/CleaningService.h"
 #include "cleanup/qt/CleanWords.h"
+#include "jobs/qt/WorkCenter.h"
 #include "platform/NumberText.h"
 #include "sweep/SweepCatalog.h"
 #include "sweep/SweepTotals.h"
@@ -58,25 +59,32 @@ void SweepModel::reclaim(ReclaimJournal& journal) {
   run->service = service_;
   run->installers = env_.installers;
   run->journal = &journal;
-  run->workCenter = env_.workCenter;
-  run->job = env_.workCenter->start(jobTitle(selected.size()), tr("Sweep"),
-                                    tr("Each item is checked again right before it moves."), BMSection::cleanup);
-  if (reclaimRun_ && !reclaimRun_->ended) reclaimRun_->abandon();
+  if (reclaimRun_) reclaimRun_->ended = true;
   reclaimRun_ = run;
-  beginRun([this, run](const BMJob::Context& context) { reclaimTile(run, context, 0); });
+  BMJobRow row;
+  row.title = jobTitle(selected.size());
+  row.context = tr("Sweep");
+  row.detail = tr("Each item is checked again right before it moves.");
+  row.origin = BMSection::cleanup;
+  row.canStop = false;
+  row.endsOnLanding = true;  // with what moved (finishReclaim)
+  runs_.showIn(env_.workCenter, std::move(row));
+  beginRun([this, run](const BMJob::Context& context) { reclaimTile(run, context, 0); },
+           [this, run](const BMJob::Result<bool>&) { finishReclaim(run); });
 }
 
 void SweepModel::reclaimTile(const std::shared_ptr<ReclaimRun>& run, const BMJob::Context& context, size_t index) {
-  if (index == run->tiles.size()) return finishReclaim(run);
+  // The last tile landed: the job ends (finishReclaim).
+  if (index == run->tiles.size()) return;
   const SweepTile& tile = run->tiles[index];
   const size_t count = run->tiles.size();
-  if (run->workCenter) {
+  if (const std::optional<Uuid>& row = runs_.rowID()) {
     const QString detail = SweepModel::tr("%1 \u00B7 %2 of %3 \u00B7 %4 moved")
                                .arg(SweepTileWords::reclaimGroupText(tile.reclaimGroup()), QString::number(index + 1),
                                     QString::number(count), bytesText(movedBytes()));
     const double fraction = run->total > 0 ? static_cast<double>(movedBytes()) / static_cast<double>(run->total)
                                            : static_cast<double>(index) / static_cast<double>(count);
-    run->workCenter->update(run->job, std::nullopt, detail, WorkCenter::FractionUpdate(fraction));
+    env_.workCenter->update(*row, std::nullopt, detail, WorkCenter::FractionUpdate(fraction));
   }
   const JournalContext journalContext{run->entry, tile.journalGroup()};
   QPointer<SweepModel> model(this);
@@ -91,8 +99,7 @@ void SweepModel::reclaimTile(const std::shared_ptr<ReclaimRun>& run, const BMJob
     auto installers = run->installers;
     if (!installers) return reclaimTile(run, context, index + 1);
     ReclaimJournal* journal = run->journal;
-    runPiece<SweepInstallerSource::Moved>(
-        *env_.workers, context,
+    context.subjob<SweepInstallerSource::Moved>(
         [installers, plan = *tile.installers, into = journalContext, journal] {
           return installers->reclaim(plan, into, *journal);
         },
@@ -129,8 +136,7 @@ void SweepModel::reclaimTile(const std::shared_ptr<ReclaimRun>& run, const BMJob
     return std::none_of(ids.begin(), ids.end(), [&](const std::string& id) { return skipped.count(id) > 0; });
   };
   auto recorder = journalInto(journalContext, run->journal);
-  runPiece<CleanResult>(
-      *env_.workers, context,
+  context.subjob<CleanResult>(
       [service, toMove, recorder, stillWanted, stop = context.stop()] {
         return service->clean(
             toMove, recorder, stillWanted, [](const ProgressEvent&) {}, stop);
@@ -156,8 +162,7 @@ void SweepModel::recordRemainingBytes(const std::shared_ptr<ReclaimRun>& run, co
                                       size_t index, std::vector<Target> targets) {
   QPointer<SweepModel> model(this);
   auto service = run->service;
-  runPiece<ScanResult>(
-      *env_.workers, context,
+  context.subjob<ScanResult>(
       [service, targets = std::move(targets), stop = context.stop()] {
         return service->scan(
             targets, [](const ProgressEvent&) {}, stop);
@@ -192,7 +197,7 @@ void SweepModel::finishReclaim(const std::shared_ptr<ReclaimRun>& run) {
     for (const std::string& line : reclaimErrors()) lines << QString::fromStdString(line);
     outcome = WorkCenter::Job::Outcome::failed(nothingMovedNotice(lines));
   }
-  if (run->workCenter) run->workCenter->finish(run->job, outcome);
+  runs_.finishRow(outcome);
   run_->setStage(Stage::done);
 }
 

@@ -11,6 +11,7 @@
 #include "platform/Logging.h"
 #include "platform/Trash.h"
 #include "vault/ReclaimJournal.h"
+#include "vault/qt/PutBackQueue.h"
 
 namespace bm {
 namespace {
@@ -196,9 +197,10 @@ void putBack(ReclaimJournal& journal, const Uuid& entryID, const std::optional<s
   if (!policy) throw std::invalid_argument("Put Back needs the path policy of its home");
   // Which items take part is decided when the run starts, after the runs of
   // the same entry before it: what they put back is not asked for again.
-  const bool waits = journal.isPuttingBack(entryID);
-  journal.runPutBack(entryID, [&journal, entryID, group, done = std::move(done), &center, &trash, waits, policy,
-                               &workers](std::function<void()> finished) {
+  PutBackQueue& queue = PutBackQueue::of(center);
+  const bool waits = queue.isPuttingBack(entryID);
+  queue.run(entryID, [&journal, entryID, group, done = std::move(done), &center, &trash, waits, policy,
+                      &workers](std::function<void()> finished) {
     const std::optional<JournalEntry> entry = journal.entry(entryID);
     std::vector<TrashedItem> pending;
     if (entry) {

@@ -19,7 +19,7 @@ class WorkerPool;
 
 // Puts the items of one journal entry (or of one group of it) that are still
 // in the Trash back where they were, as one work-center job that cannot be
-// stopped. Runs of one entry go one after another (ReclaimJournal::runPutBack):
+// stopped. Runs of one entry go one after another (the center's PutBackQueue):
 // a run asked for while another runs waits and takes only what is still out. Call on the main thread; the file work
 // runs on a worker, one item after another; the items that came back are then marked, the journal is saved and, once
 // the save landed, the job ends and `done` is called on the main thread. An unknown entry calls `done` at once with an

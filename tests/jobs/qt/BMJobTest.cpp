@@ -287,5 +287,89 @@ TEST_F(BMJobTest, AJobThatOnlyFollowsRefusesWorkOfItsOwn) {
   EXPECT_THROW(BMJob(owner.get(), BMJob::Runner{}), std::invalid_argument);
 }
 
+// A composite run: two sub-jobs side by side, the second adding a third
+// after it (one after another); the run ends once the last has landed, and
+// a sub-job's failure reaches its own landing only.
+TEST_F(BMJobTest, ACompositeRunEndsOnceItsLastSubjobLanded) {
+  BMJobRow shown = measuringRow();
+  shown.doneLine = "All moved";
+  job->showIn(center.get(), shown);
+  std::vector<std::string> steps;
+  std::vector<BMJob::Result<bool>> ended;
+  auto note = [&](const std::string& name) {
+    return [&, name](std::optional<int> value, std::string error) {
+      steps.push_back(name + "=" + (value ? std::to_string(*value) : error));
+    };
+  };
+  job->startComposite(
+      [&](const BMJob::Context& run) {
+        run.subjob<int>([] { return 1; }, note("a"));
+        run.subjob<int>([]() -> int { throw std::runtime_error("gone"); },
+                        [&, run](std::optional<int> value, std::string error) {
+                          note("b")(value, error);
+                          run.subjob<int>([] { return 3; }, note("c"));
+                        });
+      },
+      [&](BMJob::Result<bool> result) { ended.push_back(result); });
+  const Uuid id = *job->rowID();
+  EXPECT_TRUE(job->isRunning());
+  runQueued();  // a and b; b adds c
+  EXPECT_EQ(steps, (std::vector<std::string>{"a=1", "b=gone"}));
+  EXPECT_TRUE(ended.empty());
+  EXPECT_TRUE(job->isRunning());
+  EXPECT_TRUE(row(id).isRunning());
+  runQueued();
+  EXPECT_EQ(steps.back(), "c=3");
+  ASSERT_EQ(ended.size(), 1u);
+  EXPECT_FALSE(ended[0].stopped);
+  EXPECT_FALSE(job->isRunning());
+  EXPECT_EQ(row(id).outcome, Outcome::done("All moved"));
+
+  // One that adds no sub-job ends at once.
+  job->startComposite([](const BMJob::Context&) {}, [&](BMJob::Result<bool> result) { ended.push_back(result); });
+  EXPECT_EQ(ended.size(), 2u);
+  EXPECT_FALSE(job->isRunning());
+}
+
+// A stop from the work center reaches every sub-job, running or added
+// later; the run still ends, stopped. A newer run drops the older one's
+// sub-jobs and its end.
+TEST_F(BMJobTest, ACompositeRunStopsWithItsSubjobsAndANewerRunDropsIt) {
+  BMJobRow shown = measuringRow();
+  shown.stoppedLine = "Stopped";
+  job->showIn(center.get(), shown);
+  std::vector<bool> sawStop;
+  std::vector<BMJob::Result<bool>> ended;
+  auto work = [&](const BMJob::Context& run) {
+    return [&, run] {
+      sawStop.push_back(run.stopRequested());
+      return 0;
+    };
+  };
+  job->startComposite(
+      [&](const BMJob::Context& run) {
+        run.subjob<int>(work(run),
+                        [&, run](std::optional<int>, std::string) { run.subjob<int>(work(run), [](auto, auto) {}); });
+      },
+      [&](BMJob::Result<bool> result) { ended.push_back(result); });
+  const Uuid id = *job->rowID();
+  center->stop(id);
+  runQueued();
+  runQueued();
+  EXPECT_EQ(sawStop, (std::vector<bool>{true, true}));
+  ASSERT_EQ(ended.size(), 1u);
+  EXPECT_TRUE(ended[0].stopped);
+  EXPECT_EQ(row(id).outcome, Outcome::stopped("Stopped"));
+
+  int landings = 0;
+  job->startComposite(
+      [&](const BMJob::Context& run) { run.subjob<int>([] { return 1; }, [&](auto, auto) { ++landings; }); },
+      [&](BMJob::Result<bool> result) { ended.push_back(result); });
+  job->startComposite([](const BMJob::Context&) {}, [&](BMJob::Result<bool> result) { ended.push_back(result); });
+  runQueued();
+  EXPECT_EQ(landings, 0);
+  EXPECT_EQ(ended.size(), 2u);  // only the newest run's end
+}
+
 }  // namespace
 }  // namespace bm

@@ -19,6 +19,7 @@
 #include "vault/ReclaimJournal.h"
 #include "vault/qt/JournalOnMainThread.h"
 #include "vault/qt/PutBack.h"
+#include "vault/qt/PutBackQueue.h"
 
 namespace bm {
 namespace {
@@ -189,7 +190,7 @@ TEST_F(PutBackTest, OverlappingRunsOfOneEntryPutEachItemBackOnce) {
   std::vector<bool> busyWhenDone;
   auto record = [&](const PutBackSummary& summary) {
     summaries.push_back(summary);
-    busyWhenDone.push_back(journal.isPuttingBack(entry));
+    busyWhenDone.push_back(PutBackQueue::of(center).isPuttingBack(entry));
   };
   int changes = 0;
   journal.addObserver([&] { ++changes; });
@@ -197,7 +198,7 @@ TEST_F(PutBackTest, OverlappingRunsOfOneEntryPutEachItemBackOnce) {
   putBack(journal, entry, std::string("Logs"), record, center, trash, home, workers);
   putBack(journal, entry, std::nullopt, record, center, trash, home, workers);
   putBack(journal, entry, std::nullopt, record, center, trash, home, workers);
-  EXPECT_TRUE(journal.isPuttingBack(entry));
+  EXPECT_TRUE(PutBackQueue::of(center).isPuttingBack(entry));
   QEventLoop loop;
   while (summaries.size() < 3) loop.processEvents(QEventLoop::WaitForMoreEvents);
 
@@ -207,7 +208,7 @@ TEST_F(PutBackTest, OverlappingRunsOfOneEntryPutEachItemBackOnce) {
   EXPECT_EQ(summaries[2], PutBackSummary{});  // nothing was left, and nothing "stayed in the Trash"
   for (const PutBackSummary& summary : summaries) EXPECT_TRUE(summary.skippedPaths.empty());
   EXPECT_EQ(busyWhenDone, (std::vector<bool>{true, true, true}));
-  EXPECT_FALSE(journal.isPuttingBack(entry));
+  EXPECT_FALSE(PutBackQueue::of(center).isPuttingBack(entry));
   EXPECT_EQ(journal.entry(entry)->remainingCount(), 0);
   for (const char* name : {"a.txt", "b.txt", "c.txt"}) EXPECT_EQ(test::readFile(tree.path("home/") + name), name);
   // Two jobs: the third run had nothing to do and said nothing failed.
