@@ -155,6 +155,9 @@ bool deleteHeld(const QDir& folder, LocalSnapshotsModel& snapshots, const std::s
            session.progress()->current == held;
   });
   if (reached) during();
+  // A stop ends the held run: let it end before the hold goes, or snapper may
+  // still finish that deletion first and the picture counts it by chance.
+  if (session.stopping()) runEventsUntil([&] { return session.stage() == SnapshotReviewSession::Stage::done; });
   QFile::remove(hold);
   return runEventsUntil([&] { return session.stage() == SnapshotReviewSession::Stage::done; }) && reached;
 }
