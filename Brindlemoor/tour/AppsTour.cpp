@@ -372,7 +372,11 @@ void writeAppsStates(QStringList& written, const QString& directory, WorkCenter&
               {"measuring",
                [](UninstallViewModel&) {},
                {},
-               [](const UninstallViewModel& m) { return m.hasScanned() && m.measuring().has_value(); }});
+               // The left-behind look runs beside the held measuring: the
+               // picture waits for its list too, or it would show it by chance.
+               [](const UninstallViewModel& m) {
+                 return m.hasScanned() && m.measuring().has_value() && m.leftBehindPlanned();
+               }});
     hold.open();
     waitFor([&] { return settled(apps.model); });
   }

@@ -61,6 +61,7 @@
 #include "screens/assistant/IntelligenceWindowSupport.h"
 #include "screens/companion/CompanionPopover.h"
 #include "screens/home/ActivityView.h"
+#include "screens/home/FindingsView.h"
 #include "screens/map/SpaceMapStage.h"
 #include "screens/map/SpaceMapToolbar.h"
 #include "screens/map/SpaceMapView.h"
@@ -76,6 +77,7 @@
 #include "tour/SpaceMapTour.h"
 #include "tour/Still.h"
 #include "tour/TourHolds.h"
+#include "vault/JournalLabels.h"
 #include "vault/ReclaimJournal.h"
 
 namespace bm {
@@ -418,6 +420,7 @@ class ShellTour {
     takeAssistantReview();
 
     reclaimAndPutBack(*sweep);
+    takeFindingsStates();
     takeStoppedShort();
     takeLargeConfirm(*sweep);
     // Last, so no picture after it meets the Sweep it stopped.
@@ -894,6 +897,176 @@ class ShellTour {
     if (!waitFor([&] { return activity->note(entry->id).has_value(); }))
       return static_cast<void>(note("Put Back from Activity"));
     take("activity", "put-back", BMSection::activity);
+  }
+
+  // A fresh scan of the home, with everything that follows it measured.
+  bool rescan() {
+    WindowModels& models = view_.models();
+    ScanModel& scan = models.scan();
+    scan.startScan(DistributionMode::direct, true, 30);
+    return waitFor([&] { return !scan.isScanning() && everythingMeasured(models); });
+  }
+
+  // No running job is left, and no finished job's card.
+  void finishJobs() {
+    WorkCenter& center = view_.models().workCenter();
+    waitFor([&center] {
+      const std::vector<WorkCenter::Job> jobs = center.jobs();
+      return std::none_of(jobs.begin(), jobs.end(), [](const WorkCenter::Job& job) { return job.isRunning(); });
+    });
+    clearFinishedJobs();
+  }
+
+  // The listed finding at `path`, once the list holds it.
+  std::optional<Finding> listed(const std::string& path) const {
+    for (const Finding& finding : view_.models().scan().rankedFindings())
+      if (finding.url == path) return finding;
+    return std::nullopt;
+  }
+
+  // The findings in the window as a list, through the window's own scan:
+  // the fixture home's VMs folder ticked; refused once it became a Git
+  // working tree; checked (the check held before it starts); asked for; the
+  // move held before it starts; its outcome, offering Put Back; put back;
+  // then moved again, and the Trash's own row opened. Put Back brings the
+  // folder home after, and the folders' times are set back, so the pictures
+  // after these find the home as it was. Never over a real home folder.
+  void takeFindingsStates() {
+    const char* fixture = std::getenv("BM_HOME");
+    if (!fixture || !*fixture) return;
+    WindowModels& models = view_.models();
+    ScanModel& scan = models.scan();
+    const std::string home = scan.homeContext().paths->paths().home;
+    const std::string folder = home + "/VMs";
+    const std::string trash = scan.homeContext().paths->paths().trash;
+    struct stat folderTimes {
+    }, homeTimes{};
+    if (::stat(folder.c_str(), &folderTimes) != 0 || ::stat(home.c_str(), &homeTimes) != 0) return;
+    finishJobs();
+    if (!rescan() || !listed(folder)) return static_cast<void>(note("the fixture home's VMs folder in the findings"));
+    view_.state().setSection(BMSection::findings);
+    settleEvents();
+    press("List");
+    const auto tick = [&] {
+      const std::optional<Finding> finding = listed(folder);
+      if (finding && !scan.selection().contains(finding->url)) scan.toggleSelection(*finding);
+      settleEvents();
+      return finding.has_value();
+    };
+    tick();
+    take("main", "findings-ticked", BMSection::findings);
+
+    // Become a working tree after the scan: the check refuses the folder.
+    const QString repository = QString::fromStdString(folder + "/.git");
+    QDir().mkpath(repository);
+    scan.planSelectedFindings();
+    const bool refused =
+        waitFor([&] { return scan.stage() == ScanStage::browsing; }) && scan.deniedPaths().contains(folder);
+    QDir(repository).removeRecursively();
+    finishJobs();
+    if (refused) take("main", "findings-refused", BMSection::findings);
+    scan.setPageNotice(std::nullopt);
+    scan.clearSelection();
+
+    // A new scan forgets the refusal.
+    if (!rescan() || !tick()) return restoreFindings(folder, folderTimes, home, homeTimes);
+    holds_.scanWork().hold();
+    scan.planSelectedFindings();
+    settleEvents();
+    if (scan.stage() == ScanStage::planning && holds_.scanWork().waiting() > 0)
+      take("main", "reclaim-planning", BMSection::findings);
+    holds_.scanWork().release();
+    if (!waitFor([&] { return scan.stage() != ScanStage::planning; }) || scan.stage() != ScanStage::confirming) {
+      note("the check before the findings move");
+      return restoreFindings(folder, folderTimes, home, homeTimes);
+    }
+    // The check's finished card goes on a timer.
+    clearFinishedJobs();
+    // The sheet lies over the page: nothing may dismiss it before the picture.
+    written_ += writeStill(directory_, "main", "findings-confirm", window_, kSize,
+                           [this] { view_.state().setSection(BMSection::findings); });
+    holds_.scanWork().hold();
+    scan.confirmReclaim(journalLabel(JournalLabel::findings));
+    settleEvents();
+    if (scan.stage() == ScanStage::working && holds_.scanWork().waiting() > 0)
+      take("main", "reclaim-working", BMSection::findings);
+    holds_.scanWork().release();
+    if (!waitFor([&] { return scan.stage() == ScanStage::result && everythingMeasured(models); })) {
+      note("the findings move to finish");
+      return restoreFindings(folder, folderTimes, home, homeTimes);
+    }
+    finishJobs();
+    take("main", "reclaim-result", BMSection::findings);
+
+    // "Put it all back", as the result's button does it.
+    bool back = false;
+    scan.putBack([&back](const PutBackSummary&) { back = true; });
+    if (!waitFor([&] { return back && !scan.isPuttingBack() && scan.stage() == ScanStage::browsing; })) {
+      note("Put Back from the findings");
+      return restoreFindings(folder, folderTimes, home, homeTimes);
+    }
+    finishJobs();
+    take("main", "findings-put-back", BMSection::findings);
+    scan.setPageNotice(std::nullopt);
+
+    // Moved again and back to the list: a new scan finds it in the Trash.
+    if (tick()) {
+      scan.planSelectedFindings();
+      if (waitFor([&] { return scan.stage() == ScanStage::confirming; })) {
+        scan.confirmReclaim(journalLabel(JournalLabel::findings));
+        if (waitFor([&] { return scan.stage() == ScanStage::result && everythingMeasured(models); })) {
+          scan.returnToBrowsing();
+          finishJobs();
+          if (rescan() && listed(trash)) {
+            scan.setExpandedPath(trash);
+            take("main", "findings-in-trash", BMSection::findings);
+            scan.setExpandedPath(std::nullopt);
+          } else {
+            note("the Trash among the findings");
+          }
+          putBackNewest();
+        }
+      }
+    }
+    restoreFindings(folder, folderTimes, home, homeTimes);
+  }
+
+  // The newest entry of the journal put back, from Activity.
+  void putBackNewest() {
+    WindowModels& models = view_.models();
+    const std::vector<JournalEntry> entries = models.journal().entries();
+    if (entries.empty()) return;
+    view_.state().setSection(BMSection::activity);
+    settleEvents();
+    auto* activity = qobject_cast<ActivityView*>(view_.currentPage());
+    if (!activity) activity = view_.findChild<ActivityView*>();
+    if (!activity) return;
+    activity->startPutBack(entries.front().id, std::nullopt);
+    if (!waitFor([&] { return activity->note(entries.front().id).has_value(); }))
+      note("Put Back of the findings from Activity");
+    finishJobs();
+  }
+
+  // The window as the pictures after the findings' expect it: the map, no
+  // tick, no notice, the folder's and the home's times as they were.
+  void restoreFindings(const std::string& folder, const struct stat& folderTimes, const std::string& home,
+                       const struct stat& homeTimes) {
+    ScanModel& scan = view_.models().scan();
+    holds_.scanWork().release();
+    if (scan.stage() == ScanStage::confirming || scan.stage() == ScanStage::planning) scan.stopWork();
+    waitFor([&] { return scan.stage() != ScanStage::working; });
+    scan.returnToBrowsing();
+    scan.setExpandedPath(std::nullopt);
+    scan.clearSelection();
+    scan.setPageNotice(std::nullopt);
+    view_.state().setSection(BMSection::findings);
+    settleEvents();
+    press("Map");
+    finishJobs();
+    for (const auto& [path, times] : {std::pair{&folder, &folderTimes}, std::pair{&home, &homeTimes}}) {
+      const timespec kept[2] = {times->st_atim, times->st_mtim};
+      ::utimensat(AT_FDCWD, path->c_str(), kept, AT_SYMLINK_NOFOLLOW);
+    }
   }
 
   QString directory_;

@@ -155,9 +155,6 @@ bool deleteHeld(const QDir& folder, LocalSnapshotsModel& snapshots, const std::s
            session.progress()->current == held;
   });
   if (reached) during();
-  // A stop ends the held run: let it end before the hold goes, or snapper may
-  // still finish that deletion first and the picture counts it by chance.
-  if (session.stopping()) runEventsUntil([&] { return session.stage() == SnapshotReviewSession::Stage::done; });
   QFile::remove(hold);
   return runEventsUntil([&] { return session.stage() == SnapshotReviewSession::Stage::done; }) && reached;
 }
@@ -274,8 +271,14 @@ QStringList writeSnapshotStates(const QString& directory, const AppContext& cont
     if (listedAfterStart(model)) {
       LocalSnapshotsModel& snapshots = model.snapshotsModel();
       SnapshotReviewSession& session = snapshots.session();
-      // Stopped while the second of three is deleted: the third is never asked for.
-      if (deleteHeld(folder, snapshots, {"48", "47", "46"}, "47", 1, [&] { session.stop(); }))
+      // Stopped while the second of three is deleted: the stop ends that
+      // run at once, and the third is never asked for. The held snapper is
+      // let go only once the stop has ended the deletion, or whether the
+      // second finished first would be left to chance.
+      if (deleteHeld(folder, snapshots, {"48", "47", "46"}, "47", 1, [&] {
+            session.stop();
+            runEventsUntil([&] { return session.stage() == SnapshotReviewSession::Stage::done; });
+          }))
         pictures.sheet("stopped", snapshots);
       session.finish();
       runEventsUntil([&] { return !model.isRunning(); });

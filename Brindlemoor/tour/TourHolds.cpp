@@ -55,6 +55,37 @@ int TourGate::waiting() const {
   return waiting_;
 }
 
+void TourWorkHold::hold() {
+  std::lock_guard lock(mutex_);
+  holding_ = true;
+}
+
+void TourWorkHold::release() {
+  std::vector<std::pair<Runner, std::function<void()>>> held;
+  {
+    std::lock_guard lock(mutex_);
+    holding_ = false;
+    held.swap(waiting_);
+  }
+  for (auto& [run, work] : held) run(std::move(work));
+}
+
+size_t TourWorkHold::waiting() const {
+  std::lock_guard lock(mutex_);
+  return waiting_.size();
+}
+
+void TourWorkHold::submit(const Runner& run, std::function<void()> work) {
+  {
+    std::lock_guard lock(mutex_);
+    if (holding_) {
+      waiting_.emplace_back(run, std::move(work));
+      return;
+    }
+  }
+  run(std::move(work));
+}
+
 namespace {
 
 CleaningService::Engine heldEngine(std::shared_ptr<const PathPolicy> paths, std::shared_ptr<TourGate> parked,
@@ -163,6 +194,7 @@ void TourHolds::release() {
   quickLook_->open();
   fullScan_->open();
   folderReview_->open();
+  scanWork_->release();
 }
 
 AssistantReviewSeam& TourHolds::assistantReview() {
@@ -189,9 +221,13 @@ WindowModels::Dependencies TourHolds::dependencies() {
   deps.now = clock;
   const AppServices services{*journal_, context_.workCenter(), context_.preferences(), context_.workers(),
                              context_.trash()};
-  deps.makeScan = [gate = fullScan_, stopShort = scansStopShort_, clock, paths, services](QObject* parent) {
+  deps.makeScan = [gate = fullScan_, stopShort = scansStopShort_, work = scanWork_, clock, paths,
+                   services](QObject* parent) {
     ScanModel::Environment env = ScanModel::Environment::live(paths, services);
     env.now = clock;
+    env.runInBackground = [work, run = std::move(env.runInBackground)](std::function<void()> task) {
+      work->submit(run, std::move(task));
+    };
     // The tour's own disk: every picture of every run shows the same figures.
     env.probeStorage = [](bool homeAccess) { return std::optional<StorageReport>(fixtureDiskReport(homeAccess)); };
     auto service = std::make_shared<SpaceScanService>(paths);

@@ -3,9 +3,11 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <stop_token>
+#include <vector>
 
 #include "app/WindowModels.h"
 #include "platform/Date.h"
@@ -48,6 +50,26 @@ class TourGate {
   int waiting_ = 0;
 };
 
+// Background work that waits, not yet started, while the hold is on, so a
+// picture can be taken of the moment before it runs; letting go starts what
+// waited, in the order it came.
+class TourWorkHold {
+ public:
+  using Runner = std::function<void(std::function<void()>)>;
+
+  void hold();
+  void release();
+  // How much work waits now.
+  size_t waiting() const;
+  // Hands `work` to `run`, or keeps it while the hold is on.
+  void submit(const Runner& run, std::function<void()> work);
+
+ private:
+  mutable std::mutex mutex_;
+  bool holding_ = false;
+  std::vector<std::pair<Runner, std::function<void()>>> waiting_;
+};
+
 // The Sweep's cleaning over the home's Trash, except that the measuring of
 // developer tools and downloads apps fetch again waits at `parked`, then says
 // how far it got and waits at `gate`.
@@ -58,7 +80,9 @@ std::shared_ptr<CleaningService> heldCleaningService(std::shared_ptr<const PathP
 // home, except that the Sweep's quick look holds its developer tools and
 // downloads apps fetch again part-way, and the full scan waits before it
 // starts, and the assistant's review of a folder waits before it reads the
-// folder, until the tour has drawn those moments; the window, the Sweep, the
+// folder, until the tour has drawn those moments, and the home scan's
+// background work (the check before a move, the move) waits while the tour
+// holds it; the window, the Sweep, the
 // scan, the assistant's review, the companion and the journal (kept in
 // memory) read the tour's clock.
 class TourHolds {
@@ -76,6 +100,7 @@ class TourHolds {
   TourGate& quickLook() { return *quickLook_; }
   TourGate& fullScan() { return *fullScan_; }
   TourGate& folderReview() { return *folderReview_; }
+  TourWorkHold& scanWork() { return *scanWork_; }
   // Opens them all, so nothing is left waiting.
   void release();
   // From now on the home scan stops at its time limit, as it does on a home
@@ -99,6 +124,7 @@ class TourHolds {
   std::shared_ptr<TourGate> quickLook_;
   std::shared_ptr<TourGate> fullScan_;
   std::shared_ptr<TourGate> folderReview_;
+  std::shared_ptr<TourWorkHold> scanWork_ = std::make_shared<TourWorkHold>();
   std::shared_ptr<std::atomic<bool>> scansStopShort_ = std::make_shared<std::atomic<bool>>(false);
   std::unique_ptr<QTemporaryDir> state_;     // the companion's file
   std::unique_ptr<ReclaimJournal> journal_;  // outlives the companion's Sweep

@@ -87,10 +87,23 @@ int main(int argc, char** argv) {
         {"system-data-parts", [&] { return bm::writeSystemDataPartsSnapshots(out.filePath("system-data"), *context); }},
     };
     const QStringList only = qEnvironmentVariable("BM_TOUR_ONLY").split(',', Qt::SkipEmptyParts);
+    // A misspelt part would draw nothing and say nothing: it is refused.
+    QStringList names;
+    for (const auto& part : parts) names << part.first;
+    QStringList unknown;
+    for (const QString& name : only)
+      if (!names.contains(name)) unknown << name;
+    if (!unknown.isEmpty()) {
+      std::fprintf(stderr, "The tour has no part named %s; its parts: %s.\n", qPrintable(unknown.join(", ")),
+                   qPrintable(names.join(",")));
+      QApplication::exit(2);
+      return;
+    }
     QStringList files;
     for (const auto& [name, write] : parts)
       if (only.isEmpty() || only.contains(name)) files += write();
     for (const QString& file : files) std::printf("%s\n", qPrintable(file));
+    if (files.isEmpty()) std::fprintf(stderr, "The tour drew no picture.\n");
     QApplication::exit(files.isEmpty() ? 1 : 0);
   });
   return QApplication::exec();

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "support/WaitUntil.h"
 #include "tour/TourHolds.h"
@@ -61,6 +64,29 @@ TEST(TourGateTest, AGateShutAgainHoldsNewWork) {
   EXPECT_FALSE(passed);
   gate.open();
   ASSERT_TRUE(test::waitUntil([&] { return passed.load(); }));
+}
+
+// Work handed over while the hold is on waits, unstarted, and starts in the
+// order it came when the hold is let go; before and after, it goes straight
+// to its runner.
+TEST(TourGateTest, WorkHoldKeepsWorkUntilLetGo) {
+  TourWorkHold hold;
+  std::vector<std::string> ran;
+  const TourWorkHold::Runner now = [](std::function<void()> work) { work(); };
+  hold.submit(now, [&] { ran.push_back("before"); });
+  EXPECT_EQ(ran, std::vector<std::string>{"before"});
+
+  hold.hold();
+  hold.submit(now, [&] { ran.push_back("first"); });
+  hold.submit(now, [&] { ran.push_back("second"); });
+  EXPECT_EQ(hold.waiting(), 2u);
+  EXPECT_EQ(ran.size(), 1u);
+
+  hold.release();
+  EXPECT_EQ(hold.waiting(), 0u);
+  EXPECT_EQ(ran, (std::vector<std::string>{"before", "first", "second"}));
+  hold.submit(now, [&] { ran.push_back("after"); });
+  EXPECT_EQ(ran.back(), "after");
 }
 
 }  // namespace
