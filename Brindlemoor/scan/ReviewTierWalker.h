@@ -106,6 +106,8 @@ struct ReviewTierWalker {
   int processors = activeProcessorCount();
   // The files skipped as placeholders of a cloud provider.
   DatalessPredicate dataless = {};
+  // Where the clone groups of candidates are read.
+  CloneAttributeReader* clones = &CloneAttributeReader::live();
 
   // Plans, walks and merges; never throws for anything the disk does.
   ReviewWalkResult run() const;

@@ -138,6 +138,8 @@ struct SpaceTreeScanner {
   EntryTypes entryTypes = EntryTypes::reported;
   // The files that count nothing, as placeholders of a cloud provider.
   DatalessPredicate dataless = {};
+  // Where the extent maps are read.
+  CloneAttributeReader* clones = &CloneAttributeReader::live();
 
   // Throws CleanerError OperationCancelled when cancelled; every other
   // failure comes back as a result with a warning.
