@@ -13,6 +13,7 @@
 
 #include "base/BMSection.h"
 #include "base/ProgressEvent.h"
+#include "base/Uuid.h"
 #include "cleanup/CleanMode.h"
 #include "disk/StorageReport.h"
 #include "jobs/qt/BMJob.h"
@@ -33,7 +34,6 @@
 #include "scan/Verdicts.h"
 #include "vault/JournalEntry.h"
 #include "vault/MeasuredWalk.h"
-#include "vault/Uuid.h"
 #include "vault/VaultMeter.h"
 #include "vault/VaultPlanItem.h"
 
