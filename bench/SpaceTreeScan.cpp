@@ -59,8 +59,22 @@ using bench::Clock;
 using bench::median;
 using bench::secondsSince;
 
+struct NoExtents final : bm::CloneAttributeReader {
+  std::optional<bm::CloneInfo> read(int, const std::string&, const bm::FileStatus&) override { return std::nullopt; }
+  bool mayShare(int, const bm::FileStatus&) override { return false; }
+};
+
+// The reader the scans read extents through: with BM_BENCH_NO_EXTENTS, one
+// that reads none.
+bm::CloneAttributeReader& clonesOfTheRun() {
+  static NoExtents none;
+  if (std::getenv("BM_BENCH_NO_EXTENTS")) return none;
+  return bm::CloneAttributeReader::live();
+}
+
 bm::SpaceScanResult scanOnce(const std::string& root, int processors = 0) {
   bm::SpaceTreeScanner scanner;
+  scanner.clones = &clonesOfTheRun();
   scanner.paths = std::make_shared<const bm::PathPolicy>(bm::HomePaths::ofProcess());
   scanner.options = bm::SpaceScanOptions::standard();
   scanner.budget = 3600;
@@ -83,11 +97,6 @@ int totals(const std::string& root) {
   return same ? 0 : 1;
 }
 
-struct NoExtents final : bm::CloneAttributeReader {
-  std::optional<bm::CloneInfo> read(int, const std::string&, const bm::FileStatus&) override { return std::nullopt; }
-  bool mayShare(int, const bm::FileStatus&) override { return false; }
-};
-
 // One scan as the app runs it: the tree first, then the clone figures.
 struct Timed {
   double tree = 0;
@@ -102,6 +111,7 @@ Timed scanTimed(const std::string& root) {
   scanner.options = bm::SpaceScanOptions::standard();
   scanner.budget = 3600;
   scanner.deferCloneFigures = true;
+  scanner.clones = &clonesOfTheRun();
   Timed timed;
   auto start = Clock::now();
   bm::SpaceScanResult result = scanner.scan(root);
@@ -318,7 +328,6 @@ int generate(const std::string& root, long entries) {
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
-  if (std::getenv("BM_BENCH_NO_EXTENTS")) bm::CloneAttributeReader::setCurrent(std::make_shared<NoExtents>());
   if (args.size() >= 3 && args[0] == "generate") return generate(args[1], std::atol(args[2].c_str()));
   if (args.size() >= 2 && args[0] == "compare")
     return compare(args[1], args.size() >= 3 ? std::atoi(args[2].c_str()) : 5,

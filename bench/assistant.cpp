@@ -81,6 +81,7 @@ double programAlone() {
 }
 
 void largeOutput() {
+  bm::SystemProcessRunner runner;
   bm::CLIRequest request;
   request.executable = "/bin/sh";
   request.arguments = {"-c", kWriter};
@@ -89,7 +90,7 @@ void largeOutput() {
   size_t kept = 0;
   for (int i = 0; i < 5; ++i) {
     auto start = Clock::now();
-    bm::CLIResult result = bm::runCLIProcess(bm::ProcessRunner::system(), request, {}, std::chrono::seconds(3));
+    bm::CLIResult result = bm::runCLIProcess(runner, request, {}, std::chrono::seconds(3));
     times.push_back(secondsSince(start));
     kept = result.standardOutput.size();
   }
@@ -104,7 +105,7 @@ void largeOutput() {
   if (child == 0) {
     close(pipeFds[0]);
     const long before = residentHighWaterKiB();
-    bm::runCLIProcess(bm::ProcessRunner::system(), request, {}, std::chrono::seconds(3));
+    bm::runCLIProcess(runner, request, {}, std::chrono::seconds(3));
     long growth = residentHighWaterKiB() - before;
     if (write(pipeFds[1], &growth, sizeof growth) != sizeof growth) _exit(1);
     _exit(0);
@@ -122,7 +123,8 @@ void parallelProbe(const std::string& home) {
   writeFile(home + "/bin/codex", "#!/bin/sh\nsleep 1\necho '--sandbox'\n", 0755);
   writeFile(home + "/login", "#!/bin/sh\nexec /bin/sh -c \"$2\"\n", 0755);
   bm::AssistantContext context;
-  context.runner = &bm::ProcessRunner::system();
+  bm::SystemProcessRunner runner;
+  context.runner = &runner;
   context.paths = std::make_shared<const bm::PathPolicy>(bm::HomePaths{home, home + "/.local/share/Trash"});
   context.userName = "bench";
   context.appEnvironment = {{"HOME", home}};

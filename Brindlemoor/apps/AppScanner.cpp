@@ -117,9 +117,10 @@ std::vector<InstalledApp> AppScanner::scan(std::stop_token stop) {
       entries.push_back(*program);
     }
   }
-  if (!entries.empty() && !stop.stop_requested())
-    sources.packages =
-        PackageDatabase(env_.folders, env_.runner ? *env_.runner : ProcessRunner::system()).ownersOf(entries, stop);
+  if (!entries.empty() && !stop.stop_requested()) {
+    SystemProcessRunner ownRunner;
+    sources.packages = PackageDatabase(env_.folders, env_.runner ? *env_.runner : ownRunner).ownersOf(entries, stop);
+  }
   const std::optional<std::string> own =
       env_.ownBundleIdentifier ? std::optional<std::string>(lowercased(*env_.ownBundleIdentifier)) : std::nullopt;
 

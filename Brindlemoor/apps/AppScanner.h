@@ -39,7 +39,8 @@ class AppScanner {
     // The desktop's recently used list with its applications; when unset,
     // `recentlyUsed` gives the files alone.
     std::function<RecentlyUsedList()> recentlyUsedList = {};
-    // Asks the package database (RPM); the system's runner when null.
+    // Asks the package database (RPM); a system runner of the scan's own when
+    // null.
     ProcessRunner* runner = nullptr;
 
     static Environment live(const AppFolders& folders, std::shared_ptr<const PathPolicy> paths);

@@ -92,7 +92,8 @@ InstallerLane::LinuxMatch InstallerLane::matchLinux(const std::string& extension
     match.app.installedAtSource = InstallDateSource::creation;
     return match;
   };
-  const PackageDatabase packages(folders, runner ? *runner : ProcessRunner::system());
+  SystemProcessRunner ownRunner;
+  const PackageDatabase packages(folders, runner ? *runner : ownRunner);
 
   if (extension == "deb") {
     std::optional<PackageDatabase::PackageFile> file = packages.debFile(path);

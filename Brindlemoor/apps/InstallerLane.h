@@ -34,7 +34,7 @@ struct InstallerLane {
 
   std::string downloads;            // the user's download folder
   AppFolders folders = {};          // the Linux app folders and package tools
-  ProcessRunner* runner = nullptr;  // the system's when null
+  ProcessRunner* runner = nullptr;  // a system runner of its own when null
   DatalessPredicate dataless = {};  // the files refused as placeholders of a cloud provider
 
   // Items and refusals under a fresh token. With a stop that can be

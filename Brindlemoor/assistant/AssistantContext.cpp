@@ -44,7 +44,8 @@ EnvironmentMap processEnvironment() {
 
 AssistantContext AssistantContext::system(std::shared_ptr<const PathPolicy> paths) {
   AssistantContext context;
-  context.runner = &ProcessRunner::system();
+  context.ownRunner = std::make_shared<SystemProcessRunner>();
+  context.runner = context.ownRunner.get();
   context.paths = std::move(paths);
   auto entry = passwordEntry();
   if (entry && !entry->name.empty()) {

@@ -21,6 +21,8 @@ class ProcessRunner;
 // fake login shell, so no test ever finds a real assistant.
 struct AssistantContext {
   ProcessRunner* runner = nullptr;
+  // The runner system() makes; its copies share it.
+  std::shared_ptr<ProcessRunner> ownRunner;
   // The one home folder's path policy: what may be named to an assistant.
   std::shared_ptr<const PathPolicy> paths;
   std::string userName;           // the login name

@@ -40,8 +40,8 @@ ProgressEvent cleaningEvent(double fraction, const std::string* current, Progres
 // journal, so trying an entry costs what it sighted, not a ledger copy.
 class PlanRun {
  public:
-  PlanRun(const PathPolicy& paths, ProgressCallback& callback)
-      : paths_(paths), callback_(callback), stop_(callback.stopToken()) {}
+  PlanRun(const PathPolicy& paths, ProgressCallback& callback, CloneAttributeReader& clones)
+      : paths_(paths), callback_(callback), stop_(callback.stopToken()), clones_(clones) {}
 
   CleanPlan build(const std::vector<Target>& targets) {
     CacheSelection selection = planCacheSelections(paths_, targets, callback_);
@@ -172,11 +172,13 @@ class PlanRun {
       FreeableAccumulator own;
       std::vector<std::string> scratch;
       try {
-        CoreFileSystem::freeableFootprint(item.url, FileIdentity{item.dev, item.ino}, stop_, scratch,
-                                          [&](const CloneAttributes& record) {
-                                            own.add(record);
-                                            total.add(record);
-                                          });
+        CoreFileSystem::freeableFootprint(
+            item.url, FileIdentity{item.dev, item.ino}, stop_, scratch,
+            [&](const CloneAttributes& record) {
+              own.add(record);
+              total.add(record);
+            },
+            clones_);
       } catch (const CleanerError& error) {
         // What was counted before the failure stands; a replaced item counts 0.
         CoreFileSystem::throwIfCancelled(error, stop_);
@@ -189,6 +191,7 @@ class PlanRun {
   const PathPolicy& paths_;
   ProgressCallback& callback_;
   std::stop_token stop_;
+  CloneAttributeReader& clones_;
   std::vector<CleanError> errors_;
   FileStatus root_;  // the current candidate's root: its device and mount
   HardlinkLedger ledger_;
@@ -198,8 +201,9 @@ class PlanRun {
 
 }  // namespace
 
-CleanPlan buildCleanPlan(const PathPolicy& paths, const std::vector<Target>& targets, ProgressCallback& callback) {
-  return PlanRun(paths, callback).build(targets);
+CleanPlan buildCleanPlan(const PathPolicy& paths, const std::vector<Target>& targets, ProgressCallback& callback,
+                         CloneAttributeReader& clones) {
+  return PlanRun(paths, callback, clones).build(targets);
 }
 
 std::vector<CleanPath> orderAndPrune(std::vector<CleanPath> items) {

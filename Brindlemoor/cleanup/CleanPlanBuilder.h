@@ -4,6 +4,7 @@
 
 #include "cleanup/CleanPlan.h"
 #include "cleanup/Target.h"
+#include "platform/CloneAttributes.h"
 
 namespace bm {
 
@@ -16,8 +17,10 @@ class ProgressCallback;
 // entry, eight levels deep at most; a root that would split into more than
 // 2000 (preserved) or 500 items stays whole in place. Changes nothing on
 // disk. Throws CleanerError OperationCancelled; other problems are errors
-// of the plan. "~" and the protected places are those of `paths`.
-CleanPlan buildCleanPlan(const PathPolicy& paths, const std::vector<Target>& targets, ProgressCallback& callback);
+// of the plan. "~" and the protected places are those of `paths`; what an
+// item frees is measured through `clones`.
+CleanPlan buildCleanPlan(const PathPolicy& paths, const std::vector<Target>& targets, ProgressCallback& callback,
+                         CloneAttributeReader& clones = CloneAttributeReader::live());
 
 // The final items: shallower first (then by path, planning order kept for
 // equals), anything inside or equal to a kept item dropped (letter case

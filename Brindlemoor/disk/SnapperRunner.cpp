@@ -10,7 +10,12 @@
 
 namespace bm {
 
-SnapperRunner::SnapperRunner(std::string folders) : SnapperRunner(std::move(folders), ProcessRunner::system()) {}
+SnapperRunner::SnapperRunner(std::string folders)
+    : ownProcesses_(std::make_unique<SystemProcessRunner>()),
+      program_(findExecutable("snapper", folders)),
+      processes_(*ownProcesses_) {}
+
+SnapperRunner::~SnapperRunner() = default;
 
 SnapperRunner::SnapperRunner(std::string folders, ProcessRunner& processes)
     : program_(findExecutable("snapper", folders)), processes_(processes) {}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -23,9 +24,11 @@ class SnapperRunner final : public SnapshotCommandRunner {
   static constexpr const char* kSystemFolders = "/usr/sbin:/usr/bin:/sbin:/bin";
 
   // `folders` (a PATH-style list) is where snapper is looked for; tests hand
-  // a private folder holding a fake.
+  // a private folder holding a fake. Without `processes` it runs snapper
+  // through a system runner of its own.
   explicit SnapperRunner(std::string folders = kSystemFolders);
   SnapperRunner(std::string folders, ProcessRunner& processes);
+  ~SnapperRunner() override;
 
   bool isAvailable() const override;
   SnapshotCommandResult run(const std::vector<std::string>& arguments, const std::stop_token& stop = {}) override;
@@ -37,6 +40,7 @@ class SnapperRunner final : public SnapshotCommandRunner {
   static std::chrono::milliseconds timeLimit(const std::vector<std::string>& arguments);
 
  private:
+  std::unique_ptr<ProcessRunner> ownProcesses_;  // when none was handed
   std::optional<std::string> program_;
   ProcessRunner& processes_;
 };

@@ -160,7 +160,8 @@ void expandRootGlob(const PathPolicy& policy, int fd, const std::string& path, s
 // byte private. Throws "Reading clone attributes for <path>: ..." when the
 // file system call fails.
 std::optional<CloneAttributes> readCloneAttributes(int dirfd, const std::string& name, const FileStatus& metadata,
-                                                   const std::string& path);
+                                                   const std::string& path,
+                                                   CloneAttributeReader& clones = CloneAttributeReader::live());
 
 // One level of a freeable traversal's explicit stack.
 struct FootprintFrame {
@@ -176,10 +177,12 @@ struct FootprintFrame {
 // the path must still be that file (SafetyViolation "Changed since it was
 // measured: ..."). Failures below the path are warnings.
 void freeableFootprint(const std::string& path, std::optional<FileIdentity> expected, const std::stop_token& stop,
-                       std::vector<std::string>& warnings, const CloneRecordVisitor& visit);
+                       std::vector<std::string>& warnings, const CloneRecordVisitor& visit,
+                       CloneAttributeReader& clones = CloneAttributeReader::live());
 // The same without a stop source, for the vault's per-path check.
 void vaultFreeableFootprint(const std::string& path, std::optional<FileIdentity> expected,
-                            std::vector<std::string>& warnings, const CloneRecordVisitor& visit);
+                            std::vector<std::string>& warnings, const CloneRecordVisitor& visit,
+                            CloneAttributeReader& clones = CloneAttributeReader::live());
 
 // --- Clean candidate inspection ------------------------------------------
 

@@ -22,7 +22,7 @@ CloneAttributes withoutCloneInformation(const FileStatus& metadata) {
 }
 
 void traverse(const std::stop_token& stop, const std::string& path, std::optional<FileIdentity> expected,
-              std::vector<std::string>& warnings, const CloneRecordVisitor& visit) {
+              std::vector<std::string>& warnings, const CloneRecordVisitor& visit, CloneAttributeReader& clones) {
   throwIfStopped(stop);
   std::string normalised = normalizeAbsolutePath(path);
   std::optional<OpenedParent> parent = CoreFileSystem::openParent(normalised);
@@ -32,7 +32,7 @@ void traverse(const std::stop_token& stop, const std::string& path, std::optiona
   if (expected && (start->device != expected->device || start->inode != expected->inode))
     throw CleanerError::safetyViolation("Changed since it was measured: " + normalised);
   if (!start->isDirectory()) {
-    if (auto record = CoreFileSystem::readCloneAttributes(parent->fd.get(), parent->name, *start, normalised))
+    if (auto record = CoreFileSystem::readCloneAttributes(parent->fd.get(), parent->name, *start, normalised, clones))
       visit(*record);
     return;
   }
@@ -70,7 +70,8 @@ void traverse(const std::stop_token& stop, const std::string& path, std::optiona
         stack.push_back({std::move(fd), std::move(child), std::move(names), depth, 0});
         continue;
       }
-      if (auto record = CoreFileSystem::readCloneAttributes(frame.fd.get(), name, *status, child)) visit(*record);
+      if (auto record = CoreFileSystem::readCloneAttributes(frame.fd.get(), name, *status, child, clones))
+        visit(*record);
     } catch (const CleanerError& error) {
       CoreFileSystem::throwIfCancelled(error, stop);
       warnings.push_back(error.message());
@@ -81,13 +82,13 @@ void traverse(const std::stop_token& stop, const std::string& path, std::optiona
 }  // namespace
 
 std::optional<CloneAttributes> CoreFileSystem::readCloneAttributes(int dirfd, const std::string& name,
-                                                                   const FileStatus& metadata,
-                                                                   const std::string& path) {
+                                                                   const FileStatus& metadata, const std::string& path,
+                                                                   CloneAttributeReader& clones) {
   if (!metadata.isRegular()) return std::nullopt;
   CloneAttributes record = withoutCloneInformation(metadata);
   std::optional<CloneInfo> info;
   try {
-    info = CloneAttributeReader::current().read(dirfd, name, metadata);
+    info = clones.read(dirfd, name, metadata);
   } catch (const std::system_error& error) {
     int code = error.code().value();
     if (code == ENOENT) return std::nullopt;
@@ -110,13 +111,14 @@ std::optional<CloneAttributes> CoreFileSystem::readCloneAttributes(int dirfd, co
 
 void CoreFileSystem::freeableFootprint(const std::string& path, std::optional<FileIdentity> expected,
                                        const std::stop_token& stop, std::vector<std::string>& warnings,
-                                       const CloneRecordVisitor& visit) {
-  traverse(stop, path, expected, warnings, visit);
+                                       const CloneRecordVisitor& visit, CloneAttributeReader& clones) {
+  traverse(stop, path, expected, warnings, visit, clones);
 }
 
 void CoreFileSystem::vaultFreeableFootprint(const std::string& path, std::optional<FileIdentity> expected,
-                                            std::vector<std::string>& warnings, const CloneRecordVisitor& visit) {
-  traverse({}, path, expected, warnings, visit);
+                                            std::vector<std::string>& warnings, const CloneRecordVisitor& visit,
+                                            CloneAttributeReader& clones) {
+  traverse({}, path, expected, warnings, visit, clones);
 }
 
 }  // namespace bm

@@ -75,9 +75,10 @@ size_t AnswerCache::size() {
 
 VCSIgnoreCheck VCSIgnoreCheck::live() {
   auto cache = std::make_shared<AnswerCache>();
-  VCSIgnoreCheck check = liveWith(ProcessRunner::system(), *cache, defaultGitLocations());
-  // The cache lives as long as the last copy of the check.
-  check.isIgnoredAndUntracked = [cache, ask = std::move(check.isIgnoredAndUntracked)](
+  auto runner = std::make_shared<SystemProcessRunner>();
+  VCSIgnoreCheck check = liveWith(*runner, *cache, defaultGitLocations());
+  // The cache and the runner live as long as the last copy of the check.
+  check.isIgnoredAndUntracked = [cache, runner, ask = std::move(check.isIgnoredAndUntracked)](
                                     const std::string& root, const std::string& path) { return ask(root, path); };
   return check;
 }

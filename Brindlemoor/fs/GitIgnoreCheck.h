@@ -42,8 +42,8 @@ class AnswerCache {
 struct VCSIgnoreCheck {
   std::function<bool(const std::string& root, const std::string& path)> isIgnoredAndUntracked;
 
-  // Asks the system's git through the system runner, with a cache of its
-  // own that its copies share.
+  // Asks the system's git through a runner and a cache of its own that its
+  // copies share.
   static VCSIgnoreCheck live();
   // The live check over another runner, cache and list of git locations.
   static VCSIgnoreCheck liveWith(ProcessRunner& runner, AnswerCache& cache, std::vector<std::string> gitLocations);

@@ -5,10 +5,10 @@
 #include <unordered_set>
 #include <vector>
 
+#include "base/Uuid.h"
 #include "fs/CleanError.h"
 #include "inventory/ScanEntry.h"
 #include "inventory/ScanSnapshot.h"
-#include "vault/Uuid.h"
 
 namespace bm {
 

@@ -8,10 +8,10 @@
 #include <string_view>
 #include <vector>
 
+#include "base/Uuid.h"
 #include "inventory/InventoryObservation.h"
 #include "inventory/InventoryScope.h"
 #include "platform/Date.h"
-#include "vault/Uuid.h"
 
 namespace bm {
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <string_view>
 
+#include "base/Uuid.h"
 #include "inventory/InventoryJsonError.h"
 #include "platform/Date.h"
-#include "vault/Uuid.h"
 
 // Strict readers of the inventory's JSON records. nlohmann converts loosely
 // (-1 and 1.5 read as unsigned counts), so each value's JSON type is checked

@@ -6,10 +6,10 @@
 #include <string>
 #include <string_view>
 
+#include "base/Uuid.h"
 #include "inventory/ScanEntry.h"
 #include "inventory/ScanEntryID.h"
 #include "platform/Date.h"
-#include "vault/Uuid.h"
 
 namespace bm {
 

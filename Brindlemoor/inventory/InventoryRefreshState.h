@@ -5,9 +5,9 @@
 #include <string_view>
 #include <vector>
 
+#include "base/Uuid.h"
 #include "inventory/InventoryScope.h"
 #include "platform/Date.h"
-#include "vault/Uuid.h"
 
 namespace bm {
 

@@ -3,8 +3,8 @@
 #include <cstddef>
 #include <string>
 
+#include "base/Uuid.h"
 #include "inventory/ScanEntryID.h"
-#include "vault/Uuid.h"
 
 namespace bm {
 

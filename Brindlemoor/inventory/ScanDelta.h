@@ -2,8 +2,8 @@
 
 #include <vector>
 
+#include "base/Uuid.h"
 #include "inventory/ScanEntry.h"
-#include "vault/Uuid.h"
 
 namespace bm {
 

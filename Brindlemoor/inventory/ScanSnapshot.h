@@ -6,10 +6,10 @@
 #include <string_view>
 #include <vector>
 
+#include "base/Uuid.h"
 #include "fs/CleanError.h"
 #include "inventory/ScanEntry.h"
 #include "platform/Date.h"
-#include "vault/Uuid.h"
 
 namespace bm {
 

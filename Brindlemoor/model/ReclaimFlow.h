@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "base/BMSection.h"
+#include "base/Uuid.h"
 #include "model/ScanModelTypes.h"
 #include "vault/Refusal.h"
-#include "vault/Uuid.h"
 #include "vault/VaultMeter.h"
 #include "vault/VaultPlanItem.h"
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "base/Uuid.h"
 #include "model/ScanModelTypes.h"
 #include "vault/JournalEntry.h"
-#include "vault/Uuid.h"
 #include "vault/VaultPlanItem.h"
 
 namespace bm {

@@ -75,6 +75,7 @@ ScanModel::ScanModel(std::shared_ptr<VaultService> vault, ReclaimJournal& journa
   if (!env_.scanFolder) {
     auto service = env_.folderAccess ? std::make_shared<SpaceScanService>(homeContext_.paths, *env_.folderAccess)
                                      : std::make_shared<SpaceScanService>(homeContext_.paths);
+    if (env_.clones) service->readExtentsWith(*env_.clones);
     env_.scanFolder = [service](const std::string& folder, DistributionMode distribution, double budget,
                                 SpaceScanService::ProgressHandler progress, const std::stop_token& stop) {
       return service->scan(folder, distribution, budget, std::move(progress), stop);

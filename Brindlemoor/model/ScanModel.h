@@ -13,6 +13,7 @@
 
 #include "base/BMSection.h"
 #include "base/ProgressEvent.h"
+#include "base/Uuid.h"
 #include "cleanup/CleanMode.h"
 #include "disk/StorageReport.h"
 #include "jobs/qt/BMJob.h"
@@ -33,7 +34,6 @@
 #include "scan/Verdicts.h"
 #include "vault/JournalEntry.h"
 #include "vault/MeasuredWalk.h"
-#include "vault/Uuid.h"
 #include "vault/VaultMeter.h"
 #include "vault/VaultPlanItem.h"
 
@@ -159,6 +159,8 @@ class ScanModel : public QObject {
     // Access to the scanned folder around each scan; the space scan
     // service's own stand-in when none.
     std::optional<SpaceScanService::FolderAccess> folderAccess;
+    // Where that service reads extent maps; the machine's reader when none.
+    CloneAttributeReader* clones = nullptr;
     // Measures the scanned folder as SpaceScanService::scan does (that
     // service, with folderAccess, when none); tests and tours feed a scan's
     // reports through their own.

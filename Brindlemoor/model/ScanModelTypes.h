@@ -6,9 +6,9 @@
 #include <string>
 
 #include "base/BMSection.h"
+#include "base/Uuid.h"
 #include "disk/StorageReport.h"
 #include "model/HomeMeasurement.h"
-#include "vault/Uuid.h"
 
 namespace bm {
 

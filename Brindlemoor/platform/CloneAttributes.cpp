@@ -222,12 +222,6 @@ class LiveCloneAttributeReader final : public CloneAttributeReader {
   std::unordered_map<uint64_t, std::unique_ptr<Device>> devices_;  // never removed: threads keep pointers
 };
 
-std::mutex readerMutex;
-std::shared_ptr<CloneAttributeReader> installedReader;
-std::atomic<CloneAttributeReader*> currentReader{nullptr};  // nullptr: live
-// Readers replaced while a caller may still hold a reference stay alive.
-std::vector<std::shared_ptr<CloneAttributeReader>> retiredReaders;
-
 }  // namespace
 
 bool CloneAttributeReader::mayShare(int, const FileStatus& status) {
@@ -237,18 +231,6 @@ bool CloneAttributeReader::mayShare(int, const FileStatus& status) {
 CloneAttributeReader& CloneAttributeReader::live() {
   static LiveCloneAttributeReader reader;
   return reader;
-}
-
-CloneAttributeReader& CloneAttributeReader::current() {
-  CloneAttributeReader* reader = currentReader.load(std::memory_order_acquire);
-  return reader ? *reader : live();
-}
-
-void CloneAttributeReader::setCurrent(std::shared_ptr<CloneAttributeReader> reader) {
-  std::lock_guard lock(readerMutex);
-  if (installedReader) retiredReaders.push_back(std::move(installedReader));
-  installedReader = std::move(reader);
-  currentReader.store(installedReader.get(), std::memory_order_release);
 }
 
 bool btrfsMayHoldUnseenReferences(const std::vector<MountEntry>& mounts, const std::string& path) {

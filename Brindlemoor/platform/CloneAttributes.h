@@ -34,8 +34,9 @@ struct CloneInfo {
 // XFS's geometry, cached per device) with
 // FIEMAP: extents flagged shared are shared, every other allocated byte
 // (st_blocks, which also holds XFS copy-on-write blocks FIEMAP does not map)
-// private. Elsewhere it answers nothing without an extra call. Tests install
-// their own reader.
+// private. Elsewhere it answers nothing without an extra call. The walks and
+// checks that read clone information are handed a reader (the live one when
+// none is given); tests hand their own.
 class CloneAttributeReader {
  public:
   virtual ~CloneAttributeReader() = default;
@@ -47,10 +48,9 @@ class CloneAttributeReader {
   // the answer is kept per device.
   virtual bool mayShare(int dirfd, const FileStatus& status);
 
+  // The machine's: one for the process, as it paces the reads of each
+  // device for every walk at once.
   static CloneAttributeReader& live();
-  // The reader the app uses; tests swap it for the duration of a test.
-  static CloneAttributeReader& current();
-  static void setCurrent(std::shared_ptr<CloneAttributeReader> reader);  // nullptr restores live
 };
 
 // Whether the file system holding `path` is btrfs with more than the one

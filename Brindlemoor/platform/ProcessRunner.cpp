@@ -458,10 +458,7 @@ class RunHelper {
   pid_t child_ = 0;
 };
 
-class SystemProcessRunner final : public ProcessRunner {
- public:
-  ProcessResult run(const ProcessRequest& request, const std::stop_token& stop) override;
-};
+}  // namespace
 
 ProcessResult SystemProcessRunner::run(const ProcessRequest& request, const std::stop_token& stop) {
   ProcessResult result;
@@ -640,13 +637,6 @@ ProcessResult SystemProcessRunner::run(const ProcessRequest& request, const std:
   result.outputComplete =
       streams[0].eof && streams[1].eof && !result.timedOut && !result.cancelled && !result.outputHeldOpen;
   return result;
-}
-
-}  // namespace
-
-ProcessRunner& ProcessRunner::system() {
-  static SystemProcessRunner runner;
-  return runner;
 }
 
 std::optional<std::string> launchDetached(const ProcessRequest& request, std::chrono::milliseconds wait) {

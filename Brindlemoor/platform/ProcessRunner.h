@@ -62,8 +62,14 @@ class ProcessRunner {
   // `stop` is polled while the child runs; a stop ends it as a time-out does
   // (result.cancelled).
   virtual ProcessResult run(const ProcessRequest& request, const std::stop_token& stop = {}) = 0;
+};
 
-  static ProcessRunner& system();
+// Runs real programs. It holds no state: whoever runs programs keeps one of
+// its own (or is handed another runner), so none is reached through the
+// process.
+class SystemProcessRunner final : public ProcessRunner {
+ public:
+  ProcessResult run(const ProcessRequest& request, const std::stop_token& stop = {}) override;
 };
 
 // Starts a program that may outlive the call (a file manager, a browser): its

@@ -56,14 +56,14 @@ double secondsLeft(uint64_t deadline, uint64_t now) {
 
 // The bytes only this copy holds, where the file system shares extents and
 // the file is still the one measured; nothing otherwise.
-std::optional<uint64_t> privateBytesOf(const DuplicateFile& file) {
+std::optional<uint64_t> privateBytesOf(const DuplicateFile& file, CloneAttributeReader& clones) {
   std::optional<OpenedParent> parent = openDirectoryPath(file.path);
   if (!parent) return std::nullopt;
   std::optional<FileStatus> status = statAt(parent->fd.get(), parent->name);
   if (!status || !status->isRegular() || status->device != file.device || status->inode != file.inode)
     return std::nullopt;
   try {
-    std::optional<CloneInfo> clone = CloneAttributeReader::current().read(parent->fd.get(), parent->name, *status);
+    std::optional<CloneInfo> clone = clones.read(parent->fd.get(), parent->name, *status);
     if (clone) return clone->privateBytes;
   } catch (const std::exception&) {
   }
@@ -338,7 +338,7 @@ std::optional<DuplicateGroup> DuplicateComparer::makeGroup(const std::string& id
     file.changedNsec = c.changedNsec;
     file.born = Date::fromSeconds(c.born);
     for (size_t i = 1; i < unit.members.size(); ++i) file.sharedWith.push_back(member(unit.members[i]).path);
-    if (file.sharedWith.empty()) file.privateBytes = privateBytesOf(file);
+    if (file.sharedWith.empty()) file.privateBytes = privateBytesOf(file, *clones);
     files.push_back(std::move(file));
   }
   DuplicateGroup group;

@@ -53,6 +53,8 @@ struct DuplicateComparer {
   int processors = activeProcessorCount();  // bounds the workers
   // The files never read, as placeholders of a cloud provider.
   DatalessPredicate dataless = {};
+  // Where a copy's own bytes are read on a file system that shares extents.
+  CloneAttributeReader* clones = &CloneAttributeReader::live();
 
   // The report, or CleanerError OperationCancelled once the cancel test says
   // so (never a partial report).

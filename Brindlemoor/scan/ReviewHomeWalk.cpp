@@ -8,7 +8,7 @@ namespace bm {
 
 ReviewHomeWalk ReviewHomeWalk::make(const std::string& home, double budget, const std::stop_token& stop,
                                     const std::function<void(const ReviewProgress&)>& progress,
-                                    const UptimeClock& clock) {
+                                    const UptimeClock& clock, CloneAttributeReader& clones) {
   const Date started = Date::now();
   ReviewTierWalker walker{.scope = ReviewScope::home(home),
                           .minimumBytes = 1048576,
@@ -20,7 +20,8 @@ ReviewHomeWalk ReviewHomeWalk::make(const std::string& home, double budget, cons
                           .maximumCandidates = 400000,
                           .stop = stop,
                           .progress = progress,
-                          .clock = clock};
+                          .clock = clock,
+                          .clones = &clones};
   ReviewWalkResult result = walker.run();
   if (result.cancelled || stop.stop_requested()) throw CleanerError::operationCancelled();
   return ReviewHomeWalk{home, std::move(result), started};

@@ -108,6 +108,8 @@ struct ReviewTierWalker {
   DatalessPredicate dataless = {};
   // How the workers share the walk (always: tests of the split).
   WorkHandout handout = WorkHandout::whenIdle;
+  // Where the clone groups of candidates are read.
+  CloneAttributeReader* clones = &CloneAttributeReader::live();
 
   // Plans, walks and merges; never throws for anything the disk does.
   ReviewWalkResult run() const;

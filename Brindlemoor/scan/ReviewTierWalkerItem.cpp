@@ -71,9 +71,10 @@ uint64_t extentListIdentifier(const std::vector<SharedExtent>& extents) {
 
 // The clone identifier of a file that shares its storage with at least one
 // other clone. A failed read only means no clone grouping for the file.
-std::optional<uint64_t> cloneGroupOf(int dirfd, const char* name, const FileStatus& status, const std::string& path) {
+std::optional<uint64_t> cloneGroupOf(int dirfd, const char* name, const FileStatus& status, const std::string& path,
+                                     CloneAttributeReader& clones) {
   try {
-    std::optional<CloneAttributes> clone = CoreFileSystem::readCloneAttributes(dirfd, name, status, path);
+    std::optional<CloneAttributes> clone = CoreFileSystem::readCloneAttributes(dirfd, name, status, path, clones);
     if (!clone) return std::nullopt;
     if (clone->cloneRefCount >= 2) return clone->cloneID;
     if (!clone->cloneID && clone->allocatedBytes > 0 && clone->privateBytes == 0 && !clone->sharedExtents.empty())
@@ -185,7 +186,7 @@ void ReviewTierWalker::walkStream(EntryReader reader, const std::string& path, i
       if (ReviewTier::isSensitiveName(entry->name)) continue;
       ReviewCandidate candidate = reviewCandidateOf(state.scratchPath, *entryStatus);
       if (readsCloneIDs) {
-        candidate.cloneID = cloneGroupOf(topFd, entry->name, *entryStatus, candidate.path);
+        candidate.cloneID = cloneGroupOf(topFd, entry->name, *entryStatus, candidate.path, *clones);
       }
       appendCandidate(std::move(candidate), state);
       continue;

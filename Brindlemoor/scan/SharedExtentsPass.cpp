@@ -54,13 +54,14 @@ void SharedExtentsPass::Batch::add(const std::string& folder, const char* name, 
 }
 
 SharedExtentsPass::SharedExtentsPass(std::string root, std::vector<Batch> batches, std::vector<uint64_t> unseenDevices,
-                                     bool complete, uint64_t ledgerMark, int workers)
+                                     bool complete, uint64_t ledgerMark, int workers, CloneAttributeReader& clones)
     : root_(std::move(root)),
       batches_(std::move(batches)),
       unseen_(std::move(unseenDevices)),
       complete_(complete),
       ledgerMark_(ledgerMark),
-      workers_(std::max(workers, 1)) {}
+      workers_(std::max(workers, 1)),
+      clones_(&clones) {}
 
 size_t SharedExtentsPass::fileCount() const {
   size_t count = 0;
@@ -110,7 +111,7 @@ std::optional<SharedExtentsPass::Figures> SharedExtentsPass::run(const std::func
         joinPathInto(path, folder, file.name.c_str());
         std::optional<CloneAttributes> record;
         try {
-          record = CoreFileSystem::readCloneAttributes(dir.get(), file.name, status, path);
+          record = CoreFileSystem::readCloneAttributes(dir.get(), file.name, status, path, *clones_);
         } catch (const std::exception&) {
           continue;  // counted without a clone adjustment, as the walk counts it
         }

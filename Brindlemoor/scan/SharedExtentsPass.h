@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "fs/ExtentLedger.h"
+#include "platform/CloneAttributes.h"
 #include "platform/FileStatus.h"
 
 namespace bm {
@@ -46,9 +47,10 @@ class SharedExtentsPass {
   // `root` is the scanned folder every listed folder lies in; `unseenDevices`
   // those whose files may share with files the walk did not see. Only a
   // complete walk's ledger is published, and only when no other scan has
-  // withdrawn the published one since `ledgerMark`.
+  // withdrawn the published one since `ledgerMark`. The extents are read
+  // through `clones`, which outlives the pass.
   SharedExtentsPass(std::string root, std::vector<Batch> batches, std::vector<uint64_t> unseenDevices, bool complete,
-                    uint64_t ledgerMark, int workers);
+                    uint64_t ledgerMark, int workers, CloneAttributeReader& clones);
 
   size_t fileCount() const;
 
@@ -63,6 +65,7 @@ class SharedExtentsPass {
   bool complete_ = false;
   uint64_t ledgerMark_ = 0;
   int workers_ = 1;
+  CloneAttributeReader* clones_;
 };
 
 }  // namespace bm

@@ -47,6 +47,7 @@ SpaceScanResult SpaceScanService::scan(const std::string& folder, DistributionMo
   scanner.budget = budget;
   scanner.streamMinimumBytes = 536'870'912;
   scanner.deferCloneFigures = true;  // the tree is shown while extent maps are read
+  scanner.clones = clones_;
   try {
     return scanner.scan(folder);
   } catch (const CleanerError& error) {

@@ -10,6 +10,7 @@
 #include "base/ProgressEvent.h"
 #include "cleanup/CleanMode.h"
 #include "cleanup/CleaningError.h"
+#include "platform/CloneAttributes.h"
 #include "scan/SpaceScanResult.h"
 
 namespace bm {
@@ -34,6 +35,10 @@ class SpaceScanService {
   explicit SpaceScanService(std::shared_ptr<const PathPolicy> paths);
   SpaceScanService(std::shared_ptr<const PathPolicy> paths, FolderAccess access);
 
+  // Where the scans read extent maps (the machine's reader until set); it
+  // outlives the scans and their pending clone figures.
+  void readExtentsWith(CloneAttributeReader& clones) { clones_ = &clones; }
+
   // Measures `folder` within `budget` seconds; progress comes on the
   // scanner's threads. `stop` is the run's own (whoever starts a scan makes
   // a fresh stop source for it). Throws CleaningError cancelled when
@@ -52,6 +57,7 @@ class SpaceScanService {
  private:
   std::shared_ptr<const PathPolicy> paths_;
   FolderAccess access_;
+  CloneAttributeReader* clones_ = &CloneAttributeReader::live();
   std::shared_ptr<std::atomic<int>> openAccesses_ = std::make_shared<std::atomic<int>>(0);
 };
 

@@ -193,7 +193,7 @@ class SpaceScanWalk {
     const uint64_t bytes = status.allocatedBytes();
     partial_.totalBytes = saturatingAdd(partial_.totalBytes, bytes);
     // Extent maps are read once the walk is done: here the file is only listed.
-    if (bytes >= cloneQueryMinimum && state_.extents && CloneAttributeReader::current().mayShare(dirfd, status))
+    if (bytes >= cloneQueryMinimum && state_.extents && scanner_.clones->mayShare(dirfd, status))
       state_.extents->add(folderPath, name, status);
 
     const uint64_t minNodeBytes = options_.findings.minNodeBytes;

@@ -132,7 +132,7 @@ SpaceScanResult SpaceTreeScanner::scan(const std::string& path) const {
     auto pass = std::make_shared<SharedExtentsPass>(
         root, std::move(drained.extentFiles),
         unseenDevices(root, rootStatus, top.otherDevicePaths, drained.unseenDevices), !isTruncated, ledgerMark,
-        walkWorkerCount(8, processors, std::numeric_limits<size_t>::max()));
+        walkWorkerCount(8, processors, std::numeric_limits<size_t>::max()), *clones);
     if (deferCloneFigures) {
       result.pendingCloneFigures = std::move(pass);
     } else {

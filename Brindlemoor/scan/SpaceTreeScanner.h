@@ -140,6 +140,8 @@ struct SpaceTreeScanner {
   DatalessPredicate dataless = {};
   // How the workers share the walk (always: tests of the split).
   WorkHandout handout = WorkHandout::whenIdle;
+  // Where the extent maps are read.
+  CloneAttributeReader* clones = &CloneAttributeReader::live();
 
   // Throws CleanerError OperationCancelled when cancelled; every other
   // failure comes back as a result with a warning.

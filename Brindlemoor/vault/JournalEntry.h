@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/Uuid.h"
 #include "platform/Date.h"
-#include "vault/Uuid.h"
 
 namespace bm {
 

@@ -6,10 +6,10 @@
 #include <string_view>
 #include <vector>
 
+#include "base/Uuid.h"
 #include "platform/Date.h"
 #include "platform/Trash.h"
 #include "vault/JournalEntry.h"
-#include "vault/Uuid.h"
 
 namespace bm {
 

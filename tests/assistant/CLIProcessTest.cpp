@@ -9,6 +9,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
+SystemProcessRunner processes;
+
 CLIRequest shell(const std::string& script) {
   CLIRequest request;
   request.executable = "/bin/sh";
@@ -20,7 +22,7 @@ CLIRequest shell(const std::string& script) {
 
 TEST(CLIProcessTest, KeepsExactlyEightMebibytesOfALargeOutput) {
   CLIResult result =
-      runCLIProcess(ProcessRunner::system(), shell("head -c 10000000 /dev/zero | tr '\\0' x; echo err >&2"), {}, 300ms);
+      runCLIProcess(processes, shell("head -c 10000000 /dev/zero | tr '\\0' x; echo err >&2"), {}, 300ms);
   EXPECT_EQ(result.standardOutput.size(), kCLIOutputCap);
   EXPECT_EQ(result.standardOutput.find_first_not_of('x'), std::string::npos);
   EXPECT_EQ(result.standardError, "err\n");
@@ -29,18 +31,18 @@ TEST(CLIProcessTest, KeepsExactlyEightMebibytesOfALargeOutput) {
 }
 
 TEST(CLIProcessTest, ReportsStatusSignalAndOnlyTheGivenEnvironment) {
-  CLIResult result = runCLIProcess(ProcessRunner::system(), shell("env; exit 4"), {}, 300ms);
+  CLIResult result = runCLIProcess(processes, shell("env; exit 4"), {}, 300ms);
   EXPECT_EQ(result.status, 4);
   EXPECT_NE(result.standardOutput.find("ONLY=this\n"), std::string::npos);
   EXPECT_EQ(result.standardOutput.find("HOME="), std::string::npos);
-  result = runCLIProcess(ProcessRunner::system(), shell("kill -KILL $$"), {}, 300ms);
+  result = runCLIProcess(processes, shell("kill -KILL $$"), {}, 300ms);
   EXPECT_TRUE(result.signalled);
   EXPECT_EQ(result.status, 9);
   EXPECT_FALSE(result.endedByItself());
 
   CLIRequest late = shell("sleep 30");
   late.timeLimit = 300ms;
-  result = runCLIProcess(ProcessRunner::system(), late, {}, 300ms);
+  result = runCLIProcess(processes, late, {}, 300ms);
   EXPECT_TRUE(result.timedOut);
   EXPECT_FALSE(result.endedByItself());
 }
@@ -49,7 +51,7 @@ TEST(CLIProcessTest, AStopBeforeTheStartStartsNothing) {
   std::stop_source stop;
   stop.request_stop();
   try {
-    runCLIProcess(ProcessRunner::system(), shell("echo started > /dev/null"), stop.get_token(), 300ms);
+    runCLIProcess(processes, shell("echo started > /dev/null"), stop.get_token(), 300ms);
     ADD_FAILURE() << "not cancelled";
   } catch (const IntelligenceError& error) {
     EXPECT_EQ(error, IntelligenceError::cancelled());
@@ -57,7 +59,7 @@ TEST(CLIProcessTest, AStopBeforeTheStartStartsNothing) {
   CLIRequest missing = shell("");
   missing.executable = "/nonexistent/claude";
   try {
-    runCLIProcess(ProcessRunner::system(), missing, {}, 300ms);
+    runCLIProcess(processes, missing, {}, 300ms);
     ADD_FAILURE() << "started";
   } catch (const IntelligenceError& error) {
     EXPECT_EQ(error,

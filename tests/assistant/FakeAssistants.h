@@ -101,7 +101,8 @@ class FakeAssistants {
   // limits so that time-outs end quickly.
   AssistantContext context() const {
     AssistantContext c;
-    c.runner = &ProcessRunner::system();
+    c.ownRunner = std::make_shared<SystemProcessRunner>();
+    c.runner = c.ownRunner.get();
     c.paths = pathsOf(home_.root());
     c.userName = "ann";
     c.appEnvironment = {{"HOME", home_.root()}, {"LANG", "C.UTF-8"}, {"PATH", "/usr/bin:/bin"}};

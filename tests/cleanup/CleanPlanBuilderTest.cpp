@@ -47,8 +47,6 @@ namespace {
 
 class CleanPlanFixture : public test::CleanupHomeFixture {
  protected:
-  void TearDown() override { CloneAttributeReader::setCurrent(nullptr); }
-
   static uint64_t allocated(const std::string& path) { return statPath(path)->blocks * 512; }
 
   std::vector<std::string> urls(const CleanPlan& plan) const {
@@ -59,8 +57,10 @@ class CleanPlanFixture : public test::CleanupHomeFixture {
 
   CleanPlan plan(const std::vector<Target>& targets) {
     callback.events.clear();
-    return buildCleanPlan(policy(), targets, callback);
+    return buildCleanPlan(policy(), targets, callback, *clones);
   }
+  // Where the plans read clone information.
+  CloneAttributeReader* clones = &CloneAttributeReader::live();
 
   // Plans as a user who is not root (refused permissions need one) and
   // compares the items, below the home folder, and the errors; a plan that
@@ -202,7 +202,8 @@ TEST_F(CleanPlanFixture, ClonesCountTheirSharedBlocksOnlyWhenTheWholeGroupGoes) 
   const std::string a = file(".cache/c/cache/clone-a", 8192);
   const std::string b = file(".cache/c/cache/clone-b", 8192);
   const std::string solo = file(".cache/c/cache/solo", 8192);
-  CloneAttributeReader::setCurrent(std::make_shared<FakeClones>());
+  FakeClones fake;
+  clones = &fake;
 
   const CleanPlan result = plan({target("c", {spec("c", "~/.cache/c/cache")})});
 

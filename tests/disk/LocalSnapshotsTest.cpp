@@ -451,7 +451,7 @@ class RealSnapperTest : public testing::Test {
     request.executable = program;
     request.arguments = std::move(arguments);
     request.timeout = std::chrono::seconds(120);
-    return ProcessRunner::system().run(request);
+    return SystemProcessRunner().run(request);
   }
   static bool ran(const ProcessResult& result) { return result.launched && result.exitStatus == 0; }
 

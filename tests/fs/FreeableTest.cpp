@@ -89,16 +89,11 @@ class FakeCloneReader : public CloneAttributeReader {
 
 class FreeableFootprintTest : public test::HomeFixture {
  protected:
-  void SetUp() override {
-    HomeFixture::SetUp();
-    CloneAttributeReader::setCurrent(reader);
-  }
-  void TearDown() override { CloneAttributeReader::setCurrent(nullptr); }
   std::vector<CloneAttributes> walk(const std::string& path, std::optional<FileIdentity> expected = std::nullopt,
                                     std::stop_token stop = {}) {
     std::vector<CloneAttributes> records;
-    CoreFileSystem::freeableFootprint(path, expected, stop, warnings,
-                                      [&](const CloneAttributes& r) { records.push_back(r); });
+    CoreFileSystem::freeableFootprint(
+        path, expected, stop, warnings, [&](const CloneAttributes& r) { records.push_back(r); }, *reader);
     return records;
   }
   std::shared_ptr<FakeCloneReader> reader = std::make_shared<FakeCloneReader>();
@@ -118,33 +113,33 @@ TEST_F(FreeableFootprintTest, ReadCloneAttributesMapsTheReadersAnswers) {
   reader->failures["d"] = ENOENT;
   UniqueFd fd = CoreFileSystem::openDirectory(home + "/d");
   auto stat = [&](const char* n) { return *statAt(fd.get(), n); };
-  auto ra = CoreFileSystem::readCloneAttributes(fd.get(), "a", stat("a"), a);
+  auto ra = CoreFileSystem::readCloneAttributes(fd.get(), "a", stat("a"), a, *reader);
   ASSERT_TRUE(ra);
   EXPECT_EQ(ra->privateBytes, allocated);
   EXPECT_EQ(ra->cloneID, 77u);
   EXPECT_EQ(ra->cloneRefCount, 1u);
   EXPECT_EQ(ra->inode, stat("a").inode);
-  auto rb = CoreFileSystem::readCloneAttributes(fd.get(), "b", stat("b"), b);
+  auto rb = CoreFileSystem::readCloneAttributes(fd.get(), "b", stat("b"), b, *reader);
   EXPECT_EQ(rb->privateBytes, 10u);
   EXPECT_EQ(rb->cloneID, std::nullopt);
   EXPECT_EQ(rb->cloneRefCount, 1u);
-  auto rc = CoreFileSystem::readCloneAttributes(fd.get(), "c", stat("c"), c);
+  auto rc = CoreFileSystem::readCloneAttributes(fd.get(), "c", stat("c"), c, *reader);
   EXPECT_EQ(rc->privateBytes, rc->allocatedBytes);
-  EXPECT_FALSE(CoreFileSystem::readCloneAttributes(fd.get(), "d", stat("d"), d));
+  EXPECT_FALSE(CoreFileSystem::readCloneAttributes(fd.get(), "d", stat("d"), d, *reader));
   // Asking for the extents needs a read right; without it the file counts whole.
   for (int denied : {EACCES, EPERM}) {
     reader->failures["c"] = denied;
-    auto unreadable = CoreFileSystem::readCloneAttributes(fd.get(), "c", stat("c"), c);
+    auto unreadable = CoreFileSystem::readCloneAttributes(fd.get(), "c", stat("c"), c, *reader);
     ASSERT_TRUE(unreadable);
     EXPECT_EQ(unreadable->privateBytes, unreadable->allocatedBytes);
     EXPECT_EQ(unreadable->cloneID, std::nullopt);
   }
   reader->failures["c"] = EIO;
-  CleanerError e = thrownBy([&] { CoreFileSystem::readCloneAttributes(fd.get(), "c", stat("c"), c); });
+  CleanerError e = thrownBy([&] { CoreFileSystem::readCloneAttributes(fd.get(), "c", stat("c"), c, *reader); });
   EXPECT_EQ(e.kind(), CleanerError::Kind::IoError);
   EXPECT_EQ(e.message(), "Reading clone attributes for " + c + ": " + systemErrorText(EIO));
   FileStatus dir = *statAt(fd.get(), "");
-  EXPECT_FALSE(CoreFileSystem::readCloneAttributes(fd.get(), ".", dir, home + "/d"));
+  EXPECT_FALSE(CoreFileSystem::readCloneAttributes(fd.get(), ".", dir, home + "/d", *reader));
 }
 
 TEST_F(FreeableFootprintTest, AFolderOfClonesMeasuredWholeAndInParts) {
@@ -242,8 +237,8 @@ TEST_F(FreeableFootprintTest, Cancellation) {
   EXPECT_EQ(test::openDescriptorCount(), descriptorsBefore);
   // The vault's twin has no stop source.
   std::vector<CloneAttributes> records;
-  CoreFileSystem::vaultFreeableFootprint(home + "/p", std::nullopt, warnings,
-                                         [&](const CloneAttributes& r) { records.push_back(r); });
+  CoreFileSystem::vaultFreeableFootprint(
+      home + "/p", std::nullopt, warnings, [&](const CloneAttributes& r) { records.push_back(r); }, *reader);
   EXPECT_EQ(records.size(), 5u);
 }
 

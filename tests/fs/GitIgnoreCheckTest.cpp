@@ -57,7 +57,7 @@ class GitIgnoreCheckTest : public ::testing::Test {
     request.executable = *findGitExecutable();
     request.arguments = {"-C", repo};
     request.arguments.insert(request.arguments.end(), arguments.begin(), arguments.end());
-    ProcessResult result = ProcessRunner::system().run(request);
+    ProcessResult result = SystemProcessRunner().run(request);
     ASSERT_TRUE(result.succeeded()) << result.standardError;
   }
   bool ask(const std::string& relative) { return check.isIgnoredAndUntracked(repo, repo + "/" + relative); }
@@ -66,7 +66,8 @@ class GitIgnoreCheckTest : public ::testing::Test {
   std::string repo;
   std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now();
   AnswerCache cache{[this] { return now; }};
-  RecordingRunner runner{&ProcessRunner::system()};
+  SystemProcessRunner processes;
+  RecordingRunner runner{&processes};
   VCSIgnoreCheck check = VCSIgnoreCheck::liveWith(runner, cache, defaultGitLocations());
 };
 

@@ -24,6 +24,7 @@
 #include "platform/PreferenceStore.h"
 #include "platform/Trash.h"
 #include "support/FixturePaths.h"
+#include "support/HeldSharedExtents.h"
 #include "support/TempTree.h"
 #include "support/WaitUntil.h"
 #include "vault/ReclaimJournal.h"
@@ -155,6 +156,9 @@ inline VaultService fixtureVaultService() {
 // in-memory journal, its own preference file and a fixed storage report.
 struct ScanModelHarness {
   const std::string home = fixtureHome();
+  // Where the models' scans read extent maps; it outlives the pool their
+  // pending clone figures run on.
+  test::ChosenCloneReader clones;
   TempTree outside{"bm-model-prefs-"};
   std::string preferencesFile = outside.path("preferences.json");
   std::unique_ptr<PreferenceStore> preferences = std::make_unique<PreferenceStore>(preferencesFile);
@@ -194,6 +198,7 @@ struct ScanModelHarness {
     env.workCenter = &workCenter;
     env.outsideHomeBytes = [] { return uint64_t{0}; };
     env.folderAccess = folderAccess;
+    env.clones = &clones;
     env.scanFolder = scanFolder;
     if (runInBackground) env.runInBackground = runInBackground;
     if (scannedFolder) env.homeFolder = *scannedFolder;

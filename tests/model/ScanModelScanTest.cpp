@@ -137,7 +137,7 @@ TEST(ScanModelScanTest, TheFootprintComesWithTheCloneFiguresAfterTheTree) {
   h.file("b.bin", 2 * MiB);
   auto reader = std::make_shared<test::HeldSharedExtents>(std::set<std::string>{"a.bin", "b.bin"}, MiB);
   std::shared_ptr<void> releaseAtEnd(nullptr, [reader](void*) { reader->release(); });
-  CloneAttributeReader::setCurrent(reader);
+  h.clones.use(reader);
   ScanModel& m = *h.model;
   SignalCounter pending(&m, &ScanModel::cloneFiguresPendingChanged);
   SignalCounter footprint(&m, &ScanModel::homeFootprintBytesChanged);
@@ -155,7 +155,7 @@ TEST(ScanModelScanTest, TheFootprintComesWithTheCloneFiguresAfterTheTree) {
 
   reader->release();
   ASSERT_TRUE(waitUntil([&] { return !m.cloneFiguresPending(); }));
-  CloneAttributeReader::setCurrent(nullptr);
+  h.clones.use(nullptr);
   EXPECT_EQ(m.homeFootprintBytes(), m.homeBytes() - MiB);  // the shared MiB once
   EXPECT_EQ(m.knownHomeFootprintBytes(), m.homeFootprintBytes());
   ASSERT_TRUE(m.lastHome());
@@ -170,7 +170,7 @@ TEST(ScanModelScanTest, ANewScanStopsTheCloneFiguresOfTheLastOne) {
   h.file("a.bin", 3 * MiB);
   auto reader = std::make_shared<test::HeldSharedExtents>(std::set<std::string>{"a.bin"}, MiB);
   std::shared_ptr<void> releaseAtEnd(nullptr, [reader](void*) { reader->release(); });
-  CloneAttributeReader::setCurrent(reader);
+  h.clones.use(reader);
   ScanModel& m = *h.model;
   ASSERT_TRUE(h.scan());
   ASSERT_TRUE(m.cloneFiguresPending());
@@ -180,7 +180,7 @@ TEST(ScanModelScanTest, ANewScanStopsTheCloneFiguresOfTheLastOne) {
   reader->release();
   ASSERT_TRUE(waitUntil([&] { return !m.isScanning(); }));
   ASSERT_TRUE(waitUntil([&] { return !m.cloneFiguresPending(); }));
-  CloneAttributeReader::setCurrent(nullptr);
+  h.clones.use(nullptr);
   EXPECT_EQ(m.homeFootprintBytes(), m.homeBytes());  // one file: nothing counted twice
 }
 

@@ -158,10 +158,6 @@ TEST(FileStatusTest, SearchOpensNeedNoReadRight) {
       << why;
 }
 
-struct FixedReader : CloneAttributeReader {
-  std::optional<CloneInfo> read(int, const std::string&, const FileStatus&) override { return CloneInfo{42, 7, 2}; }
-};
-
 TEST(CloneAttributesTest, LiveReaderAnswersNothingWhereExtentsCannotBeShared) {
   test::TempTree tree;
   tree.sizedFile("f", 8192);
@@ -178,15 +174,6 @@ TEST(CloneAttributesTest, LiveReaderAnswersNothingWhereExtentsCannotBeShared) {
     EXPECT_EQ(CloneAttributeReader::live().read(dir.get(), "f", *statAt(dir.get(), "f")), std::nullopt);
   }
   EXPECT_EQ(CloneAttributeReader::live().read(dir.get(), "d", *statAt(dir.get(), "d")), std::nullopt);
-}
-
-TEST(CloneAttributesTest, TestsCanSwapTheReader) {
-  FileStatus status;
-  EXPECT_EQ(&CloneAttributeReader::current(), &CloneAttributeReader::live());
-  CloneAttributeReader::setCurrent(std::make_shared<FixedReader>());
-  EXPECT_EQ(CloneAttributeReader::current().read(-1, "x", status), (CloneInfo{42, 7, 2}));
-  CloneAttributeReader::setCurrent(nullptr);
-  EXPECT_EQ(&CloneAttributeReader::current(), &CloneAttributeReader::live());
 }
 
 TEST(CloneAttributesTest, NothingIsDatalessUnlessATestSaysSo) {

@@ -50,7 +50,7 @@ ProcessResult runChild(const std::map<std::string, std::string>& extra, const st
   request.arguments = {"--gtest_filter=HomeChild." + test};
   request.environment = environment;
   request.workingDirectory = workingDirectory;
-  return ProcessRunner::system().run(request);
+  return SystemProcessRunner().run(request);
 }
 
 // Runs only inside the child started above.

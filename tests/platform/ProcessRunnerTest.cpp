@@ -31,7 +31,7 @@ ProcessResult runShell(const std::string& script, std::chrono::milliseconds time
   request.arguments = {"-c", script};
   request.timeout = timeout;
   request.terminationGrace = 200ms;
-  return ProcessRunner::system().run(request, stop);
+  return SystemProcessRunner().run(request, stop);
 }
 
 // Every child this process started has been reaped.
@@ -152,12 +152,12 @@ TEST(ProcessRunnerTest, FeedsStandardInputFromDataOrNothing) {
   ProcessRequest request;
   request.executable = "/bin/cat";
   request.standardInput = data;
-  ProcessResult r = ProcessRunner::system().run(request);
+  ProcessResult r = SystemProcessRunner().run(request);
   EXPECT_EQ(r.standardOutput, data);
   EXPECT_TRUE(r.succeeded());
 
   request.standardInput.reset();  // /dev/null: cat ends at once
-  r = ProcessRunner::system().run(request);
+  r = SystemProcessRunner().run(request);
   EXPECT_EQ(r.standardOutput, "");
   EXPECT_TRUE(r.succeeded());
 }
@@ -166,7 +166,7 @@ TEST(ProcessRunnerTest, AChildThatStopsReadingItsInputDoesNotHurtTheRunner) {
   ProcessRequest request;
   request.executable = "/bin/true";
   request.standardInput = std::string(8 << 20, 'y');
-  ProcessResult r = ProcessRunner::system().run(request);
+  ProcessResult r = SystemProcessRunner().run(request);
   EXPECT_TRUE(r.succeeded());
 }
 
@@ -177,7 +177,7 @@ TEST(ProcessRunnerTest, PassesExactlyTheGivenEnvironmentAndFolder) {
   request.arguments = {"-c", "env; pwd"};
   request.environment = std::map<std::string, std::string>{{"BM_ONE", "a b"}, {"PATH", "/usr/bin:/bin"}};
   request.workingDirectory = tree.root();
-  ProcessResult r = ProcessRunner::system().run(request);
+  ProcessResult r = SystemProcessRunner().run(request);
   EXPECT_NE(r.standardOutput.find("BM_ONE=a b\n"), std::string::npos);
   EXPECT_EQ(r.standardOutput.find("HOME="), std::string::npos) << r.standardOutput;
   EXPECT_NE(r.standardOutput.find(tree.root() + "\n"), std::string::npos);
@@ -188,7 +188,7 @@ TEST(ProcessRunnerTest, KeepsOutputUpToTheCapAndDrainsTheRest) {
   request.executable = "/bin/sh";
   request.arguments = {"-c", "head -c 300000 /dev/zero; echo done >&2"};
   request.outputCap = 1000;
-  ProcessResult r = ProcessRunner::system().run(request);
+  ProcessResult r = SystemProcessRunner().run(request);
   EXPECT_EQ(r.standardOutput.size(), 1000u);
   EXPECT_TRUE(r.outputTruncated);
   EXPECT_EQ(r.standardError, "done\n");
@@ -237,7 +237,7 @@ TEST(ProcessRunnerTest, EndsEvenWhenAGrandchildHoldsThePipe) {
     request.arguments = {"-c", c.script, "sh", started.path()};
     request.timeout = 86400s;
     request.terminationGrace = 200ms;
-    ProcessResult r = ProcessRunner::system().run(request, stop.get_token());
+    ProcessResult r = SystemProcessRunner().run(request, stop.get_token());
     const std::optional<std::string> line = stopper.line();
     EXPECT_TRUE(r.cancelled);
     EXPECT_FALSE(r.outputComplete);
@@ -260,7 +260,7 @@ TEST(ProcessRunnerTest, EndsARunHeldOpenAfterTheChildExited) {
   request.timeout = 60s;
   request.terminationGrace = 200ms;
   request.afterExitGrace = 300ms;
-  ProcessResult r = ProcessRunner::system().run(request);
+  ProcessResult r = SystemProcessRunner().run(request);
   EXPECT_FALSE(r.timedOut);
   EXPECT_TRUE(r.outputHeldOpen);
   EXPECT_FALSE(r.outputComplete);
@@ -273,7 +273,7 @@ TEST(ProcessRunnerTest, EndsARunHeldOpenAfterTheChildExited) {
   expectNoChildrenLeft();
 
   request.arguments = {"-c", "echo quick"};  // streams close with the child: not held open
-  r = ProcessRunner::system().run(request);
+  r = SystemProcessRunner().run(request);
   EXPECT_FALSE(r.outputHeldOpen);
   EXPECT_TRUE(r.outputComplete);
 }
@@ -296,7 +296,7 @@ TEST(ProcessRunnerTest, EndsAChildThatLeftItsProcessGroup) {
   request.timeout = 86400s;
   request.terminationGrace = 200ms;
   // Not ended, the child would sleep for a day.
-  ProcessResult r = ProcessRunner::system().run(request, stop.get_token());
+  ProcessResult r = SystemProcessRunner().run(request, stop.get_token());
   EXPECT_EQ(stopper.line(), "moved") << r.standardError;
   EXPECT_TRUE(r.cancelled);
   EXPECT_EQ(r.terminationSignal, SIGKILL);
@@ -343,7 +343,7 @@ TEST(ProcessRunnerTest, NamesTheProgramThatCouldNotStart) {
   for (const Case& c : cases) {
     ProcessRequest request;
     request.executable = c.executable;
-    ProcessResult r = ProcessRunner::system().run(request);
+    ProcessResult r = SystemProcessRunner().run(request);
     EXPECT_FALSE(r.launched);
     EXPECT_EQ(r.launchError, c.error);
     EXPECT_FALSE(r.succeeded());
@@ -351,7 +351,7 @@ TEST(ProcessRunnerTest, NamesTheProgramThatCouldNotStart) {
   ProcessRequest request;
   request.executable = "/bin/true";
   request.workingDirectory = tree.path("missing");
-  EXPECT_EQ(ProcessRunner::system().run(request).launchError,
+  EXPECT_EQ(SystemProcessRunner().run(request).launchError,
             "Running /bin/true: the working folder " + tree.path("missing") + ": No such file or directory");
   expectNoChildrenLeft();
 }
@@ -423,7 +423,7 @@ TEST(ProcessRunnerTest, NothingTheProgramStartedOutlivesItsRun) {
     std::stop_source stop;
     std::optional<StopOnSignal> stopper;
     if (c.end == End::stopped) stopper.emplace(written, stop);
-    ProcessResult r = ProcessRunner::system().run(request, stop.get_token());
+    ProcessResult r = SystemProcessRunner().run(request, stop.get_token());
     if (stopper) {
       EXPECT_TRUE(stopper->line()) << r.standardError;
     }
@@ -453,7 +453,7 @@ TEST(ProcessRunnerTest, TheProgramGetsOnlyItsThreeStreams) {
   ProcessRequest request;
   request.executable = "/bin/sh";
   request.arguments = {"-c", script};
-  ProcessResult r = ProcessRunner::system().run(request);
+  ProcessResult r = SystemProcessRunner().run(request);
   EXPECT_TRUE(r.succeeded()) << r.standardOutput;
   EXPECT_EQ(r.standardOutput, "");
   EXPECT_EQ(launchDetached(request), std::nullopt) << "a detached program gets none either";

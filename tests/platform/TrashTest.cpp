@@ -411,7 +411,7 @@ TEST_F(TrashFixture, AgreesWithGio) {
   request.arguments = {"trash", byGio};
   request.environment = environment;
   request.timeout = std::chrono::seconds(20);
-  ProcessResult result = ProcessRunner::system().run(request);
+  ProcessResult result = SystemProcessRunner().run(request);
   if (!result.succeeded()) GTEST_SKIP() << "gio cannot trash here: " << result.standardError << result.launchError;
   auto listed = trash.list();
   ASSERT_EQ(listed.size(), 1u);
@@ -428,7 +428,7 @@ TEST_F(TrashFixture, AgreesWithGio) {
   request.executable = *busRunner;
   request.arguments = {"--", *gio, "trash", "--list"};
   request.environment = environment;
-  result = ProcessRunner::system().run(request);
+  result = SystemProcessRunner().run(request);
   if (!result.succeeded())
     GTEST_SKIP() << "gio cannot list the Trash here (it needs the trash:// backend of gvfs): " << result.standardError;
   EXPECT_NE(result.standardOutput.find(ours), std::string::npos) << result.standardOutput;

@@ -162,9 +162,13 @@ class FakeCloneReader final : public CloneAttributeReader {
 
 class ReflinkTest : public DuplicateComparerTest {
  protected:
-  void SetUp() override { CloneAttributeReader::setCurrent(reader); }
-  void TearDown() override { CloneAttributeReader::setCurrent(nullptr); }
   std::shared_ptr<FakeCloneReader> reader = std::make_shared<FakeCloneReader>();
+  // Compares through the fake reader.
+  DuplicateReport compareAll(const std::vector<std::string>& paths, const std::string& home) const {
+    DuplicateComparer comparer = comparerOf(candidatesOf(paths, home));
+    comparer.clones = reader.get();
+    return comparer.run();
+  }
 };
 
 TEST_F(ReflinkTest, AReflinkedCopyCountsOnlyItsPrivateBytes) {

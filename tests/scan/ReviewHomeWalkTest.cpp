@@ -30,7 +30,6 @@ struct SharedClones : CloneAttributeReader {
 class ReviewHomeWalkTest : public ::testing::Test {
  protected:
   void SetUp() override { home = tree.dir("home"); }
-  void TearDown() override { CloneAttributeReader::setCurrent(nullptr); }
   TempTree tree;
   std::string home;
   std::stop_token never;
@@ -41,9 +40,9 @@ TEST_F(ReviewHomeWalkTest, WalksTheHomeFolderForBothReviews) {
   sparse(home + "/Documents/big.pdf", 2 << 20);
   sparse(home + "/Documents/small.pdf", 1048575);
   tree.dir("home/Keynote.key");
-  CloneAttributeReader::setCurrent(std::make_shared<SharedClones>());
+  SharedClones clones;
   const Date before = Date::now();
-  ReviewHomeWalk walk = ReviewHomeWalk::make(home, 60, never, nullptr);
+  ReviewHomeWalk walk = ReviewHomeWalk::make(home, 60, never, nullptr, systemUptimeClock(), clones);
   EXPECT_EQ(walk.home, home);
   EXPECT_GE(walk.started, before);
   ASSERT_EQ(walk.result.candidates.size(), 1u);

@@ -73,7 +73,6 @@ struct ExtentReader : CloneAttributeReader {
 class ReviewTierWalkerTest : public ::testing::Test {
  protected:
   void SetUp() override { root = tree.dir("root"); }
-  void TearDown() override { CloneAttributeReader::setCurrent(nullptr); }
 
   ReviewTierWalker walker(ReviewScope scope) {
     return ReviewTierWalker{.scope = std::move(scope),
@@ -271,9 +270,10 @@ TEST_F(ReviewTierWalkerTest, CloneIdentifiersOnlyForSharedClones) {
   sparseFile(tree, "root/a/clone-single.bin");
   sparseFile(tree, "root/a/clone-broken.bin");
   sparseFile(tree, "root/a/plain.bin");
-  CloneAttributeReader::setCurrent(std::make_shared<CloneReader>());
+  CloneReader clones;
   ReviewTierWalker w = plainWalker();
   w.readsCloneIDs = true;
+  w.clones = &clones;
   ReviewWalkResult result = w.run();
   ASSERT_EQ(result.candidates.size(), 4u);
   for (const auto& c : result.candidates) {
@@ -293,9 +293,10 @@ TEST_F(ReviewTierWalkerTest, WholeReflinksShareAnIdentifierByTheirExtents) {
   for (const char* name : {"reflink1", "reflink2", "moved", "partial", "plain"})
     fileWithBlocks(tree, std::string("root/") + name, 2 * MiB, 2 * MiB);
   sparseFile(tree, "root/reflink-sparse");  // no blocks: nothing to share
-  CloneAttributeReader::setCurrent(std::make_shared<ExtentReader>());
+  ExtentReader clones;
   ReviewTierWalker w = plainWalker();
   w.readsCloneIDs = true;
+  w.clones = &clones;
   std::map<std::string, std::optional<uint64_t>> ids;
   for (const auto& c : w.run().candidates) ids[c.path.substr(c.path.rfind('/') + 1)] = c.cloneID;
   ASSERT_EQ(ids.size(), 6u);

@@ -315,9 +315,10 @@ class OneCloneGroup : public CloneAttributeReader {
 };
 
 TEST_F(FixtureHome, SecondCloneMembersAddTheirSharedBytesOnce) {
-  CloneAttributeReader::setCurrent(std::make_shared<OneCloneGroup>());
-  SpaceScanResult result = scannerWith(smallOptions(), 4).scan(home);
-  CloneAttributeReader::setCurrent(nullptr);
+  OneCloneGroup clones;
+  SpaceTreeScanner scanner = scannerWith(smallOptions(), 4);
+  scanner.clones = &clones;
+  SpaceScanResult result = scanner.scan(home);
   EXPECT_EQ(result.openScan.cloneSharedBytes, P("Docs/Photos/p2.bin") - 4 * KiB);
   EXPECT_EQ(result.tree.root, expectedRoot());  // clones still count in full in the tree
 }
@@ -340,10 +341,11 @@ class ReflinkedExtents : public CloneAttributeReader {
 };
 
 TEST_F(FixtureHome, SharedExtentsCountOnceInTheFootprintAndTheLedgerIsPublished) {
-  CloneAttributeReader::setCurrent(std::make_shared<ReflinkedExtents>());
-  SpaceScanResult result = scannerWith(smallOptions(), 4).scan(home);
+  ReflinkedExtents clones;
+  SpaceTreeScanner scanner = scannerWith(smallOptions(), 4);
+  scanner.clones = &clones;
+  SpaceScanResult result = scanner.scan(home);
   std::shared_ptr<const ExtentLedger> ledger = ExtentLedger::published();
-  CloneAttributeReader::setCurrent(nullptr);
   EXPECT_EQ(result.openScan.cloneSharedBytes, 100 * KiB + 40 * KiB);
   EXPECT_EQ(result.tree.root, expectedRoot());  // the tree still counts every file in full
   ASSERT_TRUE(ledger);
@@ -354,24 +356,25 @@ TEST_F(FixtureHome, SharedExtentsCountOnceInTheFootprintAndTheLedgerIsPublished)
   // A scan cut short by its deadline may have missed users: none is trusted.
   SpaceTreeScanner late = scannerWith(smallOptions(), 1);
   late.budget = 0;
-  CloneAttributeReader::setCurrent(std::make_shared<ReflinkedExtents>());
+  late.clones = &clones;
   late.scan(home);
-  CloneAttributeReader::setCurrent(nullptr);
   EXPECT_EQ(ExtentLedger::published(), nullptr);
 }
 
 // What deleting Docs frees, by the accumulator the planner uses: p1, p2
 // and d2, every user of the shared run, lie in it.
-uint64_t freeableBelow(const std::string& path) {
+uint64_t freeableBelow(const std::string& path, CloneAttributeReader& clones) {
   FreeableAccumulator set;
   std::vector<std::string> warnings;
-  CoreFileSystem::freeableFootprint(path, std::nullopt, {}, warnings, [&](const CloneAttributes& r) { set.add(r); });
+  CoreFileSystem::freeableFootprint(
+      path, std::nullopt, {}, warnings, [&](const CloneAttributes& r) { set.add(r); }, clones);
   return set.freeableBytes();
 }
 
 TEST_F(FixtureHome, DeferredCloneFiguresComeFromThePendingPassAndNeverExceedTheTruthBefore) {
-  CloneAttributeReader::setCurrent(std::make_shared<ReflinkedExtents>());
+  ReflinkedExtents clones;
   SpaceTreeScanner scanner = scannerWith(smallOptions(), 4);
+  scanner.clones = &clones;
   scanner.deferCloneFigures = true;
   SpaceScanResult result = scanner.scan(home);
   // The tree is whole; the clone figures are not in yet, and nothing says
@@ -381,12 +384,13 @@ TEST_F(FixtureHome, DeferredCloneFiguresComeFromThePendingPassAndNeverExceedTheT
   ASSERT_TRUE(result.pendingCloneFigures);
   EXPECT_EQ(result.pendingCloneFigures->fileCount(), 9u);  // the files of 16 KiB or more
   EXPECT_EQ(ExtentLedger::published(), nullptr);
-  const uint64_t before = freeableBelow(at("Docs"));
+  const uint64_t before = freeableBelow(at("Docs"), clones);
 
   std::optional<SharedExtentsPass::Figures> figures = result.pendingCloneFigures->run({});
-  const uint64_t after = freeableBelow(at("Docs"));
-  SpaceScanResult whole = scannerWith(smallOptions(), 4).scan(home);
-  CloneAttributeReader::setCurrent(nullptr);
+  const uint64_t after = freeableBelow(at("Docs"), clones);
+  SpaceTreeScanner waiting = scannerWith(smallOptions(), 4);
+  waiting.clones = &clones;
+  SpaceScanResult whole = waiting.scan(home);
   ASSERT_TRUE(figures);
   EXPECT_EQ(figures->cloneSharedBytes, 100 * KiB + 40 * KiB);
   EXPECT_EQ(figures->cloneSharedBytes, whole.openScan.cloneSharedBytes);  // as a scan that waits for them
@@ -397,8 +401,9 @@ TEST_F(FixtureHome, DeferredCloneFiguresComeFromThePendingPassAndNeverExceedTheT
 }
 
 TEST_F(FixtureHome, APendingPassStoppedOrOvertakenByAnotherScanPublishesNothing) {
-  CloneAttributeReader::setCurrent(std::make_shared<ReflinkedExtents>());
+  ReflinkedExtents clones;
   SpaceTreeScanner scanner = scannerWith(smallOptions(), 2);
+  scanner.clones = &clones;
   scanner.deferCloneFigures = true;
   std::shared_ptr<SharedExtentsPass> first = scanner.scan(home).pendingCloneFigures;
   ASSERT_TRUE(first);
@@ -413,7 +418,6 @@ TEST_F(FixtureHome, APendingPassStoppedOrOvertakenByAnotherScanPublishesNothing)
   EXPECT_EQ(late->cloneSharedBytes, 140 * KiB);
   EXPECT_EQ(ExtentLedger::published(), nullptr);
   EXPECT_TRUE(second->run({}));
-  CloneAttributeReader::setCurrent(nullptr);
   EXPECT_NE(ExtentLedger::published(), nullptr);
 }
 
@@ -430,11 +434,10 @@ class NothingShares : public CloneAttributeReader {
 
 TEST_F(FixtureHome, WhereNothingCanShareTheFiguresAreFinalWithTheTree) {
   auto reader = std::make_shared<NothingShares>();
-  CloneAttributeReader::setCurrent(reader);
   SpaceTreeScanner scanner = scannerWith(smallOptions(), 4);
+  scanner.clones = reader.get();
   scanner.deferCloneFigures = true;
   SpaceScanResult result = scanner.scan(home);
-  CloneAttributeReader::setCurrent(nullptr);
   EXPECT_FALSE(result.pendingCloneFigures);
   EXPECT_EQ(reader->reads, 0);
   std::shared_ptr<const ExtentLedger> ledger = ExtentLedger::published();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <future>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
@@ -38,6 +39,35 @@ class HeldSharedExtents : public CloneAttributeReader {
   std::once_flag once_;
   std::promise<void> release_;
   std::shared_future<void> released_ = release_.get_future().share();
+};
+
+// Reads through the reader a test chose, the live one until then: a harness
+// hands it to the models it makes before the test picks what it answers.
+class ChosenCloneReader : public CloneAttributeReader {
+ public:
+  void use(std::shared_ptr<CloneAttributeReader> reader) {
+    std::lock_guard lock(mutex_);
+    chosen_ = std::move(reader);
+  }
+
+  std::optional<CloneInfo> read(int dirfd, const std::string& name, const FileStatus& status) override {
+    std::shared_ptr<CloneAttributeReader> reader = chosen();
+    return (reader ? *reader : live()).read(dirfd, name, status);
+  }
+  bool mayShare(int dirfd, const FileStatus& status) override {
+    std::shared_ptr<CloneAttributeReader> reader = chosen();
+    return (reader ? *reader : live()).mayShare(dirfd, status);
+  }
+
+ private:
+  // A read in flight keeps the reader it started with.
+  std::shared_ptr<CloneAttributeReader> chosen() {
+    std::lock_guard lock(mutex_);
+    return chosen_;
+  }
+
+  std::mutex mutex_;
+  std::shared_ptr<CloneAttributeReader> chosen_;
 };
 
 }  // namespace bm::test

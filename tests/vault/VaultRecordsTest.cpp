@@ -4,8 +4,8 @@
 #include <thread>
 #include <vector>
 
+#include "base/Uuid.h"
 #include "vault/Nonce.h"
-#include "vault/Uuid.h"
 #include "vault/VaultMeter.h"
 #include "vault/VaultPlanItem.h"
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "apps/AppRecords.h"
-#include "vault/Uuid.h"
+#include "base/Uuid.h"
 
 namespace bm {
 

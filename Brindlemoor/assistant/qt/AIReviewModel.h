@@ -17,13 +17,13 @@
 #include "assistant/FolderReviewVerification.h"
 #include "assistant/IntelligenceProvider.h"
 #include "assistant/ReviewableFolders.h"
+#include "base/Uuid.h"
 #include "cleanup/CleanMode.h"
 #include "cleanup/Target.h"
 #include "platform/Date.h"
 #include "scan/CatalogIndex.h"
 #include "scan/SpaceNode.h"
 #include "vault/JournalEntry.h"
-#include "vault/Uuid.h"
 #include "vault/VaultPlanItem.h"
 
 namespace bm {

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "base/Uuid.h"
 #include "disk/LocalSnapshots.h"
 #include "jobs/qt/BMJob.h"
 #include "platform/Date.h"
-#include "vault/Uuid.h"
 
 namespace bm {
 

@@ -16,9 +16,9 @@
 #include <utility>
 
 #include "base/BMSection.h"
+#include "base/Uuid.h"
 #include "jobs/qt/WorkCenter.h"
 #include "platform/qt/MainThread.h"
-#include "vault/Uuid.h"
 
 namespace bm {
 

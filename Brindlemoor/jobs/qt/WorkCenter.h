@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "base/BMSection.h"
+#include "base/Uuid.h"
 #include "platform/Date.h"
-#include "vault/Uuid.h"
 
 namespace bm {
 

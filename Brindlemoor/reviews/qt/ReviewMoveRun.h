@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "base/Uuid.h"
 #include "jobs/qt/BMJob.h"
 #include "reviews/qt/VaultReviewSession.h"
 #include "vault/Refusal.h"
-#include "vault/Uuid.h"
 #include "vault/VaultService.h"
 
 namespace bm {

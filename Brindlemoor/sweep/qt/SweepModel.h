@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/ProgressEvent.h"
+#include "base/Uuid.h"
 #include "cleanup/CleanMode.h"
 #include "cleanup/ScanResult.h"
 #include "cleanup/Target.h"
@@ -28,7 +29,6 @@
 #include "sweep/qt/SweepTiles.h"
 #include "sweep/qt/SweepTrashWork.h"
 #include "vault/TrashRestore.h"
-#include "vault/Uuid.h"
 
 namespace bm {
 

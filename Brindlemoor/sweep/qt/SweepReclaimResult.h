@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "base/Uuid.h"
 #include "platform/Date.h"
 #include "sweep/SweepTile.h"
-#include "vault/Uuid.h"
 
 namespace bm {
 

@@ -2,7 +2,6 @@
 
 #include "jobs/qt/WorkCenter.h"
 #include "vault/FakeNotifier.h"
-#include "vault/FormatCompactCount.h"
 
 namespace bm {
 namespace {
@@ -279,13 +278,6 @@ TEST_F(WorkCenterTest, TimeLeft) {
   j.fraction = 0.5;
   j.outcome = Outcome::done("x");
   EXPECT_FALSE(j.etaText(Date::fromSeconds(600)));
-}
-
-TEST(FormatCompactCountTest, GroupedThenCompact) {
-  EXPECT_EQ(formatCompactCount(9999), "9,999");
-  EXPECT_EQ(formatCompactCount(10000), "10K");
-  EXPECT_EQ(formatCompactCount(12000), "12K");
-  EXPECT_EQ(formatCompactCount(7), "7");
 }
 
 }  // namespace

@@ -535,7 +535,7 @@ TEST(SpaceMapModel, FreesMeasuredBeforeTheCloneFiguresCameAreMeasuredAgain) {
   for (const char* name : {"A", "B"}) t.h.file(std::string(name) + "/data.bin", 2 * MiB);
   auto reader = std::make_shared<test::HeldSharedExtents>(std::set<std::string>{}, 0);
   std::shared_ptr<void> releaseAtEnd(nullptr, [reader](void*) { reader->release(); });
-  CloneAttributeReader::setCurrent(reader);
+  t.h.clones.use(reader);
   t.scan();
   SpaceMapModel& m = *t.map;
   ASSERT_TRUE(t.h.model->cloneFiguresPending());
@@ -552,7 +552,7 @@ TEST(SpaceMapModel, FreesMeasuredBeforeTheCloneFiguresCameAreMeasuredAgain) {
   SignalCounter frees(&m, &SpaceMapModel::freesChanged);
   reader->release();
   ASSERT_TRUE(waitUntil([&] { return !t.h.model->cloneFiguresPending(); }));
-  CloneAttributeReader::setCurrent(nullptr);
+  t.h.clones.use(nullptr);
   EXPECT_EQ(m.frees(), (std::map<std::string, SpaceFreesState>{{t.path("B"), lower}}));
   EXPECT_EQ(m.freesQueue(), std::vector<std::string>{t.path("B")});
   t.runBackground();

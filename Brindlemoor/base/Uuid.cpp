@@ -1,4 +1,4 @@
-#include "vault/Uuid.h"
+#include "base/Uuid.h"
 
 #include <sys/random.h>
 
