@@ -5,7 +5,7 @@
 #include <functional>
 #include <map>
 
-#include "vault/Uuid.h"
+#include "base/Uuid.h"
 
 namespace bm {
 
