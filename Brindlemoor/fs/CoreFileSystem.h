@@ -23,6 +23,7 @@
 
 namespace bm {
 
+class PathPolicy;
 class ProgressCallback;
 
 // Called with the ledger's visited count every 4096 entries.
@@ -51,8 +52,6 @@ struct OpenedParent {
 // The descriptor-relative file primitives: a path is opened from "/" one
 // component at a time, links refused at every step, and every entry is then
 // examined, opened or removed by name relative to its parent's descriptor.
-class PathPolicy;
-
 namespace CoreFileSystem {
 
 // "<operation> <path>: <system text>"; AccessDenied for EPERM/EACCES,
@@ -139,8 +138,9 @@ uint64_t measureLeftoverPath(const PathPolicy& policy, const std::string& path,
 // --- Root resolution ------------------------------------------------------
 
 // The entries that a path spec (template and optional relative glob) names
-// on disk now, inside the home folder of `policy` or an owned mock root: unique, sorted,
-// reached from "/" without following links, protected ones left out.
+// on disk now, inside the home folder of `policy` or inside the owned mock
+// root that holds the template (fs/OwnedMockRoots.h, verified first): unique,
+// sorted, reached from "/" without following links, protected ones left out.
 // Problems with `spec` are appended to `warnings`; only cancellation and a
 // "/" that cannot be opened throw.
 std::vector<std::string> resolveRoots(const PathPolicy& policy, const PathSpec& spec, const std::stop_token& stop,
@@ -226,7 +226,7 @@ bool removeTree(const PathPolicy& policy, int parentFd, const std::string& name,
                 const std::vector<std::string>& exclusions, RemovalTally& tally, bool keepRoot,
                 ProgressCallback& progress, const RemovalValidator& validator);
 // The same below the top, with the callback's stop token. An empty token
-// never stops (the mock-root teardown).
+// never stops (the teardown of removeOwnedMockRoot, which has no stop source).
 bool removeTreeEntry(const PathPolicy& policy, int parentFd, const std::string& name, const std::string& path,
                      std::optional<uint64_t> expectedDevice, int depth, const std::string& rootPath,
                      const std::vector<std::string>& exclusions, RemovalTally& tally, bool keepRoot,

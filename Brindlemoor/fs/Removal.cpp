@@ -21,7 +21,7 @@ struct Removal {
   RemovalTally& tally;
   bool keepRoot;
   const RemovalValidator& validator;
-  // Empty for the mock-root teardown, which has no stop source.
+  // Empty for the teardown of an owned mock root, which has no stop source.
   const std::stop_token& stop;
 
   // `expectedMount` is the mount of the folder holding the entry (0: not

@@ -4,6 +4,7 @@
 
 #include "base/Cancellation.h"
 #include "fs/CoreFileSystem.h"
+#include "fs/OwnedMockRoots.h"
 #include "fs/PathPolicy.h"
 
 namespace bm {
@@ -75,11 +76,20 @@ std::vector<std::string> resolve(const PathPolicy& policy, const std::stop_token
     warnings.push_back(error.message());
     return {};
   }
-  if (!pathIsWithin(normalised, policy.home())) {
-    warnings.push_back("Skipped path outside the user home: " + normalised);
+  std::string scopeRoot;
+  if (std::optional<std::string> mockRoot = ownedMockRootContaining(normalised)) {
+    try {
+      scopeRoot = verifyOwnedMockRoot(*mockRoot);
+    } catch (const CleanerError& error) {
+      warnings.push_back(error.message());
+      return {};
+    }
+  } else if (pathIsWithin(normalised, policy.home())) {
+    scopeRoot = policy.home();
+  } else {
+    warnings.push_back("Skipped path outside the user home and owned mock roots: " + normalised);
     return {};
   }
-  const std::string& scopeRoot = policy.home();
   std::vector<std::string> components;
   for (std::string_view piece : pathComponents(normalised)) components.emplace_back(piece);
   if (components.size() > kComponentLimit) {

@@ -6,6 +6,7 @@
 
 #include "base/CleanerError.h"
 #include "fs/CoreFileSystem.h"
+#include "fs/OwnedMockRoots.h"
 #include "fs/PathPolicy.h"
 #include "fs/ProtectedPlaces.h"
 #include "fs/Protection.h"
@@ -151,8 +152,11 @@ ScopeRefusedError::ScopeRefusedError(ScopeRefusal refusal)
 std::string checkProtectedOrOutOfHome(const PathPolicy& policy, const std::string& path) {
   std::string p = policy.normalizeUserPath(path);
   const std::string& home = policy.home();
-  if (p == home || !pathIsWithin(p, home) || policy.isProtectedPath(p, true) || policy.isTrashFolderOrAncestor(p))
+  const std::optional<std::string> mockRoot = ownedMockRootContaining(p);
+  if (p == home || (!pathIsWithin(p, home) && !mockRoot) || policy.isProtectedPath(p, true) ||
+      policy.isTrashFolderOrAncestor(p))
     throw ScopeRefusedError({ScopeRefusal::Kind::protectedOrOutOfHome, p});
+  if (mockRoot) verifyOwnedMockRoot(*mockRoot);
   CoreFileSystem::refuseSymlink(p);
   return p;
 }
@@ -160,8 +164,16 @@ std::string checkProtectedOrOutOfHome(const PathPolicy& policy, const std::strin
 void classifyPathScope(const PathPolicy& policy, const std::string& path) {
   std::string p = checkProtectedOrOutOfHome(policy, path);
   const std::string& home = policy.home();
-  // The check above keeps only paths strictly inside the home.
-  const std::string_view relative = std::string_view(p).substr(home.size() + 1);
+  // Cache names and locations are read below the home folder, or below the
+  // owned mock root that stands in for it.
+  std::string_view relative;
+  if (pathIsWithin(p, home)) {
+    relative = std::string_view(p).substr(home.size() + 1);
+  } else {
+    const std::optional<std::string> root = ownedMockRootContaining(p);
+    if (!root) throw CleanerError::safetyViolation("Unrecognized path scope");
+    relative = p == *root ? std::string_view() : std::string_view(p).substr(root->size() + 1);
+  }
   std::vector<std::string_view> pieces = pathComponents(relative);
   for (std::string_view piece : pieces) {
     std::string lowered = lowercased(piece);

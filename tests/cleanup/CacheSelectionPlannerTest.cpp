@@ -98,7 +98,7 @@ TEST_F(CacheSelectionPlannerTest, UnresolvableDisabledTemplateBlocksEveryRoot) {
   EXPECT_TRUE(s.candidates.empty());
   EXPECT_EQ(s.errors,
             (std::vector<CleanError>{
-                {"/etc", "Skipped path outside the user home: /etc"},
+                {"/etc", "Skipped path outside the user home and owned mock roots: /etc"},
                 {".cache", "Could not preserve disabled selection: An absolute path without NUL bytes is required"},
                 {home + "/.cache/pip", "Skipped because a related disabled selection could not be resolved"},
                 {home + "/.npm/_cacache", "Skipped because a related disabled selection could not be resolved"}}));

@@ -71,7 +71,7 @@ TEST_F(RootResolutionTest, RootsResolveInTheHomeOfTheirPolicy) {
   EXPECT_EQ(resolveThere("~", "*"), Paths{other + "/Projects"});
   EXPECT_TRUE(warnings.empty());
   EXPECT_EQ(resolveThere(home + "/Projects/build", "*"), Paths{});
-  EXPECT_EQ(warnings, Paths{"Skipped path outside the user home: " + home + "/Projects/build/*"});
+  EXPECT_EQ(warnings, Paths{"Skipped path outside the user home and owned mock roots: " + home + "/Projects/build/*"});
 }
 
 TEST_F(RootResolutionTest, AGlobLevelInTheMiddle) {
@@ -102,7 +102,7 @@ TEST_F(RootResolutionTest, RefusedPatterns) {
   }
   warnings.clear();
   EXPECT_EQ(resolve("/etc"), Paths{});
-  EXPECT_EQ(warnings, Paths{"Skipped path outside the user home: /etc"});
+  EXPECT_EQ(warnings, Paths{"Skipped path outside the user home and owned mock roots: /etc"});
   warnings.clear();
   EXPECT_EQ(resolve("~/a/../b"), Paths{});
   EXPECT_EQ(warnings, Paths{"Relative path components are forbidden: " + home + "/a/../b"});

@@ -3,8 +3,10 @@
 
 #include <functional>
 
+#include "fs/CoreFileSystem.h"
 #include "fs/FsTestHelpers.h"
 #include "fs/HomeFixture.h"
+#include "fs/OwnedMockRoots.h"
 #include "fs/PathPolicy.h"
 #include "fs/ScopeChecks.h"
 
@@ -177,6 +179,29 @@ TEST_F(ScopeChecksTest, ChecksJudgeAgainstTheHomeOfTheirPolicy) {
   EXPECT_NO_THROW(validateAppDataPath(policy, other + "/.cache/com.example.Tool"));
   EXPECT_EQ(thrownBy([&] { validateAppDataPath(policy, other + "/.cache"); }).message(),
             "Not a specific app path under a folder where apps keep their data: " + other + "/.cache");
+}
+
+// Nothing in the app makes a mock root, so the registry is empty: a folder
+// that looks like one in the temporary folder, cache names and all, is as
+// far out of scope as any other place outside the home.
+TEST_F(ScopeChecksTest, TheTemporaryFolderIsOutOfScopeWhileNoMockRootIsRegistered) {
+  test::TempTree lookalike(kMockRootPrefix);
+  const std::string cache = lookalike.dir("Caches/com.test.app1");
+  lookalike.file("Caches/com.test.app1/f", "x");
+  const std::string refusal = "Protected or out-of-home path: " + cache;
+  EXPECT_FALSE(isInsideOwnedMockRoot(cache));
+  EXPECT_FALSE(ownedMockRootContaining(cache));
+  EXPECT_EQ(thrownBy([&] { checkProtectedOrOutOfHome(policy(), cache); }).message(), refusal);
+  EXPECT_EQ(thrownBy([&] { classifyPathScope(policy(), cache); }).message(), refusal);
+  EXPECT_EQ(thrownBy([&] { validateAppDataPath(policy(), cache); }).message(), refusal);
+  PathSpec spec;
+  spec.templatePath = lookalike.path("Caches");
+  spec.pattern = "*";
+  std::vector<std::string> warnings;
+  EXPECT_TRUE(CoreFileSystem::resolveRoots(policy(), spec, {}, warnings).empty());
+  EXPECT_EQ(warnings, std::vector<std::string>{"Skipped path outside the user home and owned mock roots: " +
+                                               lookalike.path("Caches/*")});
+  EXPECT_TRUE(test::pathExists(cache + "/f"));
 }
 
 }  // namespace
