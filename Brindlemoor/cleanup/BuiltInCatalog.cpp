@@ -161,10 +161,8 @@ class Paths {
   }
 
   // What a Chromium-based browser downloads for its on-device features: the
-  // language model (often several GB) and its smaller siblings, in its
-  // settings folder `folder`, or in each folder `each` selects below `base`.
-  void browserModels(const std::string& id, const std::string& app, const Base& base, const std::string& folder,
-                     const std::string& each = {}) {
+  // language model (often several GB) and its smaller siblings.
+  void browserModels(const std::string& id, const std::string& app, const Base& base, const std::string& folder) {
     for (const auto& [suffix, name] : {std::pair{"_ondevice_model", "OptGuideOnDeviceModel"},
                                        {"_guide_models", "optimization_guide_model_store"},
                                        {"_prediction_models", "OptimizationGuidePredictionModels"},
@@ -173,31 +171,33 @@ class Paths {
                                        {"_soda", "SODA"},
                                        {"_soda_languages", "SODALanguagePacks"},
                                        {"_tts_engine", "WasmTtsEngine"},
-                                       {"_translate_kit", "TranslateKit"}}) {
-      if (each.empty())
-        add(id + suffix, app, base, folder + "/" + name);
-      else
-        add(id + suffix, app, base, folder, each + name);
-    }
+                                       {"_translate_kit", "TranslateKit"}})
+      add(id + suffix, app, base, folder + "/" + name);
   }
 
   // Chromium's caches by the names Chromium gives them, in the user-data
   // folder of any app below `base` (Electron apps, a browser given a folder
-  // of its own): in the folder, one level down (a profile, a session
-  // folder) and in Electron's session partitions. Never the other data of
-  // such a folder (its storage, cookies, settings).
-  void chromiumAnywhere(const std::string& id, const std::string& app, const Base& base) {
-    for (const auto& [where, each] : {std::pair{"", "*/"}, {"_nested", "*/*/"}, {"_partition", "*/Partitions/*/"}})
+  // of its own): in the folder, its default profile, the session folder
+  // some Electron apps keep and Electron's session partitions. Never the
+  // other data of such a folder (its storage, cookies, settings). Each name
+  // costs a look into every app's folder: the small GPU caches are looked
+  // for only where `small` says so.
+  void chromiumAnywhere(const std::string& id, const std::string& app, const Base& base, bool small) {
+    for (const auto& [where, each] : {std::pair{"", "*/"},
+                                      {"_profile", "*/Default/"},
+                                      {"_session", "*/sessionData/"},
+                                      {"_partition", "*/Partitions/*/"}})
       for (const auto& [suffix, name] :
            {std::pair{"_cache", "Cache/Cache_Data"}, {"_code", "Code Cache"}, {"_gpu", "GPUCache"}})
         add(id + where + suffix, app, base, "", std::string(each) + name);
+    add(id + "_crashpad", app, base, "", "*/Crashpad");
+    if (!small) return;
     for (const auto& [suffix, name] : {std::pair{"_dawn", "DawnCache"},
                                        {"_dawn_graphite", "DawnGraphiteCache"},
                                        {"_dawn_webgpu", "DawnWebGPUCache"},
                                        {"_shader", "ShaderCache"},
                                        {"_grshader", "GrShaderCache"},
-                                       {"_graphite_dawn", "GraphiteDawnCache"},
-                                       {"_crashpad", "Crashpad"}})
+                                       {"_graphite_dawn", "GraphiteDawnCache"}})
       add(id + suffix, app, base, "", std::string("*/") + name);
   }
 
@@ -317,6 +317,8 @@ std::vector<PathSpec> browserPaths() {
   p.add("chromium_s_cache", "chromium", snap("chromium").cache, "chromium");
   p.chromiumSettings("chromium_s", "chromium", {"~/snap/chromium/common", ""}, "chromium");
   p.chromium("ungoogled", flatpak("io.github.ungoogled_software.ungoogled_chromium"), "chromium", "chromium");
+  // Its Flatpak's id before the rename, still installed where it was.
+  p.chromium("ungoogled", flatpak("com.github.Eloston.UngoogledChromium"), "chromium", "chromium", "ungoogled_old");
   for (const Install& at : {native(), flatpak("org.mozilla.firefox"), snap("firefox")})
     p.gecko("firefox" + at.infix, "firefox", at.cache, "mozilla/firefox");
   p.gecko("librewolf", "librewolf", native().cache, "librewolf");
@@ -350,6 +352,8 @@ std::vector<PathSpec> browserPaths() {
     p.add(id + "_cache", "opera", native().cache, name);
     p.chromiumSettings(id, "opera", native().config, name, false);
   }
+  p.add("opera_f_cache", "opera", flatpak("com.opera.Opera").cache, "opera");
+  p.chromiumSettings("opera_f", "opera", flatpak("com.opera.Opera").config, "opera", false);
   // Each channel's snap keeps the folders that channel's package does.
   for (const char* name : {"opera", "opera-beta", "opera-developer"}) {
     std::string id = std::string(name) + "_s";
@@ -366,6 +370,7 @@ std::vector<PathSpec> browserPaths() {
   p.chromium("vivaldi", snap("vivaldi"), "vivaldi-snapshot", "vivaldi-snapshot", "vivaldi_snapshot");
   p.chromium("thorium", native(), "thorium", "thorium");
   p.chromium("yandex", native(), "yandex-browser", "yandex-browser");
+  p.chromium("yandex", flatpak("ru.yandex.Browser"), "yandex-browser", "yandex-browser");
   // GNOME Web keeps only its web caches in ~/.cache; its profile is in
   // ~/.local/share/epiphany.
   p.add("epiphany_cache", "epiphany", native().cache, "epiphany");
@@ -408,13 +413,36 @@ std::vector<PathSpec> browserModelPaths() {
   p.browserModels("edge_beta", "edge_ai", native().config, "microsoft-edge-beta");
   p.browserModels("edge_dev", "edge_ai", native().config, "microsoft-edge-dev");
   p.browserModels("edge_f", "edge_ai", flatpak("com.microsoft.Edge").config, "microsoft-edge");
+  p.browserModels("chrome_dev_f", "chrome_ai", flatpak("com.google.ChromeDev").config, "google-chrome-unstable");
+  p.browserModels("edge_dev_f", "edge_ai", flatpak("com.microsoft.EdgeDev").config, "microsoft-edge-dev");
   // Every other browser of the family keeps them under the same names in
-  // its settings folder: in ~/.config (Brave's one level down), in any
-  // Flatpak and in any snap.
-  p.browserModels("browsers", "browsers_ai", native().config, "", "*/");
-  p.browserModels("browsers_nested", "browsers_ai", native().config, "", "*/*/");
-  p.browserModels("browsers_f", "browsers_ai", anyFlatpak().config, "", "*/");
-  p.browserModels("browsers_s", "browsers_ai", anySnap().config, "", "*/");
+  // its settings folder, each channel and install in its own.
+  for (const auto& [id, at, folder] : {std::tuple{"brave", native(), "BraveSoftware/Brave-Browser"},
+                                       {"brave_beta", native(), "BraveSoftware/Brave-Browser-Beta"},
+                                       {"brave_nightly", native(), "BraveSoftware/Brave-Browser-Nightly"},
+                                       {"brave_f", flatpak("com.brave.Browser"), "BraveSoftware/Brave-Browser"},
+                                       {"brave_s", snap("brave"), "BraveSoftware/Brave-Browser"}})
+    p.browserModels(id, "brave_ai", at.config, folder);
+  for (const auto& [id, at, folder] : {std::tuple{"vivaldi", native(), "vivaldi"},
+                                       {"vivaldi_snapshot", native(), "vivaldi-snapshot"},
+                                       {"vivaldi_f", flatpak("com.vivaldi.Vivaldi"), "vivaldi"},
+                                       {"vivaldi_s", snap("vivaldi"), "vivaldi"},
+                                       {"vivaldi_snapshot_s", snap("vivaldi"), "vivaldi-snapshot"}})
+    p.browserModels(id, "vivaldi_ai", at.config, folder);
+  for (const char* name : {"opera", "opera-beta", "opera-developer"}) {
+    std::string id = name;
+    std::replace(id.begin(), id.end(), '-', '_');
+    p.browserModels(id, "opera_ai", native().config, name);
+    p.browserModels(id + "_s", "opera_ai", snap(name).config, name);
+  }
+  p.browserModels("opera_f", "opera_ai", flatpak("com.opera.Opera").config, "opera");
+  for (const auto& [id, at, folder] :
+       {std::tuple{"yandex", native(), "yandex-browser"},
+        {"yandex_f", flatpak("ru.yandex.Browser"), "yandex-browser"},
+        {"thorium", native(), "thorium"},
+        {"ungoogled_f", flatpak("io.github.ungoogled_software.ungoogled_chromium"), "chromium"},
+        {"ungoogled_old_f", flatpak("com.github.Eloston.UngoogledChromium"), "chromium"}})
+    p.browserModels(id, "browsers_ai", at.config, folder);
   return p.take();
 }
 
@@ -652,7 +680,7 @@ std::vector<PathSpec> desktopAppPaths() {
   // of the engine they embed: Chromium (Electron apps), WebKitGTK, Qt
   // WebEngine; listed last, so a path named above keeps its app.
   for (const Install& at : {native(), anyFlatpak(), anySnap()}) {
-    p.chromiumAnywhere("chromium_apps" + at.infix, "chromium_apps", at.config);
+    p.chromiumAnywhere("chromium_apps" + at.infix, "chromium_apps", at.config, at.infix.empty());
     p.webKit("webkit" + at.infix, "webkit", at);
     p.qtWebEngine("qtwebengine" + at.infix, "qtwebengine", at.cache);
   }
@@ -921,8 +949,11 @@ std::vector<Target> buildBuiltInCatalog(DistributionMode distribution) {
                             {"chrome_ai", "Chrome", true},
                             {"chromium_ai", "Chromium", true},
                             {"edge_ai", "Edge", true},
-                            {"tabby", "Tabby", true},
-                            {"browsers_ai", "Other browsers", true}},
+                            {"brave_ai", "Brave", true},
+                            {"vivaldi_ai", "Vivaldi", true},
+                            {"opera_ai", "Opera", true},
+                            {"browsers_ai", "Other browsers", true},
+                            {"tabby", "Tabby", true}},
                            std::move(modelPaths), kDownloadedModels));
   targets.push_back(target("ml_framework_caches", "ML framework caches", "Hugging Face, PyTorch, Transformers, Whisper",
                            RiskLevel::disruptive, RiskTier::largeRedownload,

@@ -76,9 +76,9 @@ TEST(CatalogTest, DirectHoldsTheTwentyFourTargetsInOrderWithTheirCounts) {
     }
     for (const AppGroup& g : t.apps) EXPECT_TRUE(groupIds.insert(g.id).second) << "duplicate group " << g.id;
   }
-  EXPECT_EQ(paths, 1590u);
-  EXPECT_EQ(groups, 101u);
-  EXPECT_EQ(patterns, 607u);
+  EXPECT_EQ(paths, 1815u);
+  EXPECT_EQ(groups, 104u);
+  EXPECT_EQ(patterns, 640u);
   std::set<std::string> targetIds(kDirectOrder.begin(), kDirectOrder.end());
   EXPECT_EQ(targetIds.size(), 24u);
 }
@@ -220,7 +220,7 @@ TEST(CatalogTest, SampleRowsAreExact) {
   EXPECT_EQ(browsers.reclaimStrategy, "Clear browser caches");
   EXPECT_EQ(browsers.apps.front(), (AppGroup{"chrome", "Chrome", true}));
   EXPECT_EQ(browsers.apps.back(), (AppGroup{"falkon", "Falkon", true}));
-  EXPECT_EQ(browsers.paths.size(), 588u);
+  EXPECT_EQ(browsers.paths.size(), 636u);
   EXPECT_EQ(pathById(browsers, "chrome_cache"),
             (PathSpec{"chrome_cache", std::nullopt, "chrome", "~/.cache/google-chrome", std::nullopt, {}, true}));
   EXPECT_EQ(pathById(browsers, "chrome_gpu"),
@@ -341,7 +341,7 @@ TEST(CatalogTest, SampleRowsAreExact) {
   // Web views of apps the catalogue does not name, by their engine's names
   // for its cache folders, in any app's folder.
   const Target& desktop = byId(targets, "desktop_app_caches");
-  EXPECT_EQ(pathById(desktop, "chromium_apps_nested_code").pattern, "*/*/Code Cache");
+  EXPECT_EQ(pathById(desktop, "chromium_apps_profile_code").pattern, "*/Default/Code Cache");
   EXPECT_EQ(pathById(desktop, "chromium_apps_s_partition_cache").pattern,
             "*/[0-9]*/.config/*/Partitions/*/Cache/Cache_Data");
   EXPECT_EQ(pathById(desktop, "webkit_f_cache"),
@@ -362,10 +362,9 @@ TEST(CatalogTest, SampleRowsAreExact) {
   const Target& models = byId(targets, "local_llm_models");
   EXPECT_EQ(pathById(models, "chrome_ondevice_model").templatePath, "~/.config/google-chrome/OptGuideOnDeviceModel");
   EXPECT_EQ(pathById(models, "chrome_ondevice_model").app, "chrome_ai");
-  EXPECT_EQ(
-      pathById(models, "browsers_f_translate_kit"),
-      (PathSpec{
-          "browsers_f_translate_kit", std::nullopt, "browsers_ai", "~/.var/app", "*/config/*/TranslateKit", {}, true}));
+  EXPECT_EQ(pathById(models, "opera_f_translate_kit").templatePath,
+            "~/.var/app/com.opera.Opera/config/opera/TranslateKit");
+  EXPECT_EQ(pathById(models, "opera_f_translate_kit").app, "opera_ai");
   EXPECT_FALSE(creative.riskTier.has_value());
   EXPECT_EQ(creative.risk, RiskLevel::disruptive);
 }

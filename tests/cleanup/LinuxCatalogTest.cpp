@@ -563,22 +563,21 @@ const Row kHome[] = {
     {".var/app/org.gnome.Maps/data/gnome-maps/places.json", nullptr},
     {".cache/champlain/osm-mapnik/12/2034/1361.png", "map_tiles_old"},
     // Browser channels and forks in Flatpaks of any id: the disk caches.
-    {".var/app/com.github.Eloston.UngoogledChromium/cache/chromium/Default/Cache/Cache_Data/data_0",
-     "chromium_f_any_cache"},
-    {".var/app/com.github.Eloston.UngoogledChromium/config/chromium/Default/History", nullptr},
+    {".var/app/org.example.Cromite/cache/chromium/Default/Cache/Cache_Data/data_0", "chromium_f_any_cache"},
+    {".var/app/org.example.Cromite/config/chromium/Default/History", nullptr},
     {".var/app/com.google.Chrome/cache/google-chrome-beta/Default/Cache/Cache_Data/data_0", "chrome_f_any_cache"},
     {".var/app/com.google.Chrome/config/google-chrome-beta/Default/Bookmarks", nullptr},
     {".var/app/com.brave.Browser/cache/BraveSoftware/Brave-Browser-Nightly/Default/Cache/data_0", "brave_f_any_cache"},
     {".var/app/com.microsoft.EdgeBeta/cache/microsoft-edge-beta/Default/Cache/data_0", "edge_f_any_cache"},
     {".var/app/com.microsoft.EdgeBeta/config/microsoft-edge-beta/Default/Login Data", nullptr},
-    {".var/app/com.opera.Opera/cache/opera/Cache/Cache_Data/data_0", "opera_f_any_cache"},
-    {".var/app/com.opera.Opera/config/opera/History", nullptr},
+    {".var/app/org.example.Opera/cache/opera/Cache/Cache_Data/data_0", "opera_f_any_cache"},
+    {".var/app/org.example.Opera/config/opera/History", nullptr},
     {".var/app/org.example.OperaBeta/cache/opera-beta/Cache/data_0", "opera_beta_f_any_cache"},
     {".var/app/org.example.OperaDeveloper/cache/opera-developer/Cache/data_0", "opera_developer_f_any_cache"},
     {".var/app/com.vivaldi.Vivaldi/cache/vivaldi-snapshot/Default/Cache/data_0", "vivaldi_f_any_cache"},
     {".var/app/org.example.Thorium/cache/thorium/Default/Cache/data_0", "thorium_f_any_cache"},
-    {".var/app/ru.yandex.Browser/cache/yandex-browser/Default/Cache/data_0", "yandex_f_any_cache"},
-    {".var/app/ru.yandex.Browser/config/yandex-browser/Default/History", nullptr},
+    {".var/app/org.example.Yandex/cache/yandex-browser/Default/Cache/data_0", "yandex_f_any_cache"},
+    {".var/app/org.example.Yandex/config/yandex-browser/Default/History", nullptr},
     // Browsers on Qt WebEngine.
     {".cache/qutebrowser/webengine/Cache/Cache_Data/data_0", "qutebrowser_cache"},
     {".local/share/qutebrowser/history.sqlite", nullptr},
@@ -741,6 +740,10 @@ const Install kChromium[] = {
      "snap/opera-developer/common/.cache/opera-developer", false},
     {"vivaldi_snapshot_s", "snap/vivaldi/188/.config/vivaldi-snapshot", "snap/vivaldi/common/.cache/vivaldi-snapshot"},
     {"thorium", ".config/thorium", ".cache/thorium"},
+    {"opera_f", ".var/app/com.opera.Opera/config/opera", ".var/app/com.opera.Opera/cache/opera", false},
+    {"yandex_f", ".var/app/ru.yandex.Browser/config/yandex-browser", ".var/app/ru.yandex.Browser/cache/yandex-browser"},
+    {"ungoogled_old_f", ".var/app/com.github.Eloston.UngoogledChromium/config/chromium",
+     ".var/app/com.github.Eloston.UngoogledChromium/cache/chromium"},
 };
 
 // Where a Chromium-based browser keeps the models it downloads for its
@@ -758,12 +761,30 @@ const Install kBrowserModels[] = {
     {"edge_f", ".var/app/com.microsoft.Edge/config/microsoft-edge", nullptr},
     {"edge_beta", ".config/microsoft-edge-beta", nullptr},
     {"edge_dev", ".config/microsoft-edge-dev", nullptr},
-    // Every other browser of the family: in ~/.config, one level down there
-    // (Brave's), in any Flatpak and in any snap.
-    {"browsers", ".config/thorium", nullptr},
-    {"browsers_nested", ".config/BraveSoftware/Brave-Browser", nullptr},
-    {"browsers_f", ".var/app/com.vivaldi.Vivaldi/config/vivaldi", nullptr},
-    {"browsers_s", "snap/opera/410/.config/opera", nullptr},
+    {"chrome_dev_f", ".var/app/com.google.ChromeDev/config/google-chrome-unstable", nullptr},
+    {"edge_dev_f", ".var/app/com.microsoft.EdgeDev/config/microsoft-edge-dev", nullptr},
+    {"brave", ".config/BraveSoftware/Brave-Browser", nullptr},
+    {"brave_beta", ".config/BraveSoftware/Brave-Browser-Beta", nullptr},
+    {"brave_nightly", ".config/BraveSoftware/Brave-Browser-Nightly", nullptr},
+    {"brave_f", ".var/app/com.brave.Browser/config/BraveSoftware/Brave-Browser", nullptr},
+    {"brave_s", "snap/brave/312/.config/BraveSoftware/Brave-Browser", nullptr},
+    {"vivaldi", ".config/vivaldi", nullptr},
+    {"vivaldi_snapshot", ".config/vivaldi-snapshot", nullptr},
+    {"vivaldi_f", ".var/app/com.vivaldi.Vivaldi/config/vivaldi", nullptr},
+    {"vivaldi_s", "snap/vivaldi/188/.config/vivaldi", nullptr},
+    {"vivaldi_snapshot_s", "snap/vivaldi/188/.config/vivaldi-snapshot", nullptr},
+    {"opera", ".config/opera", nullptr},
+    {"opera_beta", ".config/opera-beta", nullptr},
+    {"opera_developer", ".config/opera-developer", nullptr},
+    {"opera_f", ".var/app/com.opera.Opera/config/opera", nullptr},
+    {"opera_s", "snap/opera/410/.config/opera", nullptr},
+    {"opera_beta_s", "snap/opera-beta/120/.config/opera-beta", nullptr},
+    {"opera_developer_s", "snap/opera-developer/130/.config/opera-developer", nullptr},
+    {"yandex", ".config/yandex-browser", nullptr},
+    {"yandex_f", ".var/app/ru.yandex.Browser/config/yandex-browser", nullptr},
+    {"thorium", ".config/thorium", nullptr},
+    {"ungoogled_f", ".var/app/io.github.ungoogled_software.ungoogled_chromium/config/chromium", nullptr},
+    {"ungoogled_old_f", ".var/app/com.github.Eloston.UngoogledChromium/config/chromium", nullptr},
 };
 
 // A browser or mail client of the Gecko family: its local profile folder.
@@ -976,24 +997,30 @@ std::vector<Case> cases() {
     in(at.config, "Postman/Code Cache/js/index", id("chromium_apps", "_code"));
     in(at.config, "Postman/Code Cache/wasm/index", id("chromium_apps", "_code"));
     in(at.config, "Postman/GPUCache/data_0", id("chromium_apps", "_gpu"));
-    in(at.config, "Postman/DawnCache/data_0", id("chromium_apps", "_dawn"));
-    in(at.config, "Postman/DawnGraphiteCache/data_0", id("chromium_apps", "_dawn_graphite"));
-    in(at.config, "Postman/DawnWebGPUCache/data_0", id("chromium_apps", "_dawn_webgpu"));
-    in(at.config, "Postman/ShaderCache/data_0", id("chromium_apps", "_shader"));
-    in(at.config, "Postman/GrShaderCache/data_0", id("chromium_apps", "_grshader"));
-    in(at.config, "Postman/GraphiteDawnCache/data_0", id("chromium_apps", "_graphite_dawn"));
     in(at.config, "Postman/Crashpad/completed/ab12.dmp", id("chromium_apps", "_crashpad"));
+    // Their small GPU caches are looked for in the native folders only.
+    const bool native = !*at.infix;
+    in(at.config, "Postman/DawnCache/data_0", native ? id("chromium_apps", "_dawn") : "");
+    in(at.config, "Postman/DawnGraphiteCache/data_0", native ? id("chromium_apps", "_dawn_graphite") : "");
+    in(at.config, "Postman/DawnWebGPUCache/data_0", native ? id("chromium_apps", "_dawn_webgpu") : "");
+    in(at.config, "Postman/ShaderCache/data_0", native ? id("chromium_apps", "_shader") : "");
+    in(at.config, "Postman/GrShaderCache/data_0", native ? id("chromium_apps", "_grshader") : "");
+    in(at.config, "Postman/GraphiteDawnCache/data_0", native ? id("chromium_apps", "_graphite_dawn") : "");
     in(at.config, "Postman/IndexedDB/file__0.indexeddb.leveldb/000005.ldb", "");
     in(at.config, "Postman/Local Storage/leveldb/000003.log", "");
     in(at.config, "Postman/Cookies", "");
     in(at.config, "Bitwarden/data.json", "");
-    in(at.config, "vesktop/sessionData/Cache/Cache_Data/data_0", id("chromium_apps", "_nested_cache"));
-    in(at.config, "vesktop/sessionData/Code Cache/js/index", id("chromium_apps", "_nested_code"));
-    in(at.config, "vesktop/sessionData/GPUCache/data_0", id("chromium_apps", "_nested_gpu"));
+    in(at.config, "vesktop/sessionData/Cache/Cache_Data/data_0", id("chromium_apps", "_session_cache"));
+    in(at.config, "vesktop/sessionData/Code Cache/js/index", id("chromium_apps", "_session_code"));
+    in(at.config, "vesktop/sessionData/GPUCache/data_0", id("chromium_apps", "_session_gpu"));
     in(at.config, "vesktop/sessionData/Local Storage/leveldb/000003.log", "");
     in(at.config, "vesktop/settings.json", "");
+    in(at.config, "thorium-avx2/Default/Cache/Cache_Data/data_0", id("chromium_apps", "_profile_cache"));
+    in(at.config, "thorium-avx2/Default/Code Cache/wasm/index", id("chromium_apps", "_profile_code"));
+    in(at.config, "thorium-avx2/Default/GPUCache/data_0", id("chromium_apps", "_profile_gpu"));
     in(at.config, "thorium-avx2/Default/History", "");
     in(at.config, "thorium-avx2/Default/Login Data", "");
+    in(at.config, "thorium-avx2/Local State", "");
     in(at.config, "Ferdium/Partitions/service-0a1b/Cache/Cache_Data/data_0", id("chromium_apps", "_partition_cache"));
     in(at.config, "Ferdium/Partitions/service-0a1b/Code Cache/js/index", id("chromium_apps", "_partition_code"));
     in(at.config, "Ferdium/Partitions/service-0a1b/GPUCache/data_0", id("chromium_apps", "_partition_gpu"));
