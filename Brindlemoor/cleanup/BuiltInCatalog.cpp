@@ -1,6 +1,7 @@
 #include "cleanup/BuiltInCatalog.h"
 
 #include <algorithm>
+#include <tuple>
 #include <utility>
 
 namespace bm {
@@ -77,6 +78,19 @@ Install snap(const std::string& name) {
   return {"_s", {root + "/common/.cache", ""}, {root, "[0-9]*/.config"}, {root, "[0-9]*/.local/share"}};
 }
 
+// Every Flatpak's and every snap's folders, for caches found by names only
+// their own program gives a folder, whatever app holds them.
+Install anyFlatpak() {
+  return {"_f", {"~/.var/app", "*/cache"}, {"~/.var/app", "*/config"}, {"~/.var/app", "*/data"}};
+}
+
+Install anySnap() {
+  return {"_s", {"~/snap", "*/common/.cache"}, {"~/snap", "*/[0-9]*/.config"}, {"~/snap", "*/[0-9]*/.local/share"}};
+}
+
+// A snap that sets no cache folder of its own keeps it in its revision.
+const Base kAnySnapRevisionCache{"~/snap", "*/[0-9]*/.cache"};
+
 // The paths of one target, filled by the helpers below.
 class Paths {
  public:
@@ -123,6 +137,14 @@ class Paths {
       else
         add(id + suffix, app, base, folder + "/" + name);
     }
+    // A profile's disk and code caches where they stay beside it: a browser
+    // given a user-data folder of its own keeps them there.
+    for (const auto& [suffix, name] : {std::pair{"_profile_cache", "Cache"}, {"_profile_code", "Code Cache"}}) {
+      if (profiles)
+        add(id + suffix, app, base, folder, each + name);
+      else
+        add(id + suffix, app, base, folder + "/" + name);
+    }
     // Extensions' service workers keep caches of their own, deeper down.
     const std::string extensions = profiles ? folder : folder + "/Storage/ext";
     const std::string below = profiles ? "*/Storage/ext/*/def/" : "*/def/";
@@ -147,8 +169,55 @@ class Paths {
                                        {"_suggest_model", "OnDeviceHeadSuggestModel"},
                                        {"_screen_ai", "screen_ai"},
                                        {"_soda", "SODA"},
-                                       {"_soda_languages", "SODALanguagePacks"}})
+                                       {"_soda_languages", "SODALanguagePacks"},
+                                       {"_tts_engine", "WasmTtsEngine"},
+                                       {"_translate_kit", "TranslateKit"}})
       add(id + suffix, app, base, folder + "/" + name);
+  }
+
+  // Chromium's caches by the names Chromium gives them, in the user-data
+  // folder of any app below `base` (Electron apps, a browser given a folder
+  // of its own): in the folder, its default profile, the session folder
+  // some Electron apps keep and Electron's session partitions. Never the
+  // other data of such a folder (its storage, cookies, settings). Each name
+  // costs a look into every app's folder: the small GPU caches are looked
+  // for only where `small` says so.
+  void chromiumAnywhere(const std::string& id, const std::string& app, const Base& base, bool small) {
+    for (const auto& [where, each] : {std::pair{"", "*/"},
+                                      {"_profile", "*/Default/"},
+                                      {"_session", "*/sessionData/"},
+                                      {"_partition", "*/Partitions/*/"}})
+      for (const auto& [suffix, name] :
+           {std::pair{"_cache", "Cache/Cache_Data"}, {"_code", "Code Cache"}, {"_gpu", "GPUCache"}})
+        add(id + where + suffix, app, base, "", std::string(each) + name);
+    add(id + "_crashpad", app, base, "", "*/Crashpad");
+    if (!small) return;
+    for (const auto& [suffix, name] : {std::pair{"_dawn", "DawnCache"},
+                                       {"_dawn_graphite", "DawnGraphiteCache"},
+                                       {"_dawn_webgpu", "DawnWebGPUCache"},
+                                       {"_shader", "ShaderCache"},
+                                       {"_grshader", "GrShaderCache"},
+                                       {"_graphite_dawn", "GraphiteDawnCache"}})
+      add(id + suffix, app, base, "", std::string("*/") + name);
+  }
+
+  // WebKitGTK's caches of any app: the network cache and the DOM caches it
+  // keeps in the app's cache folder, and the DOM caches an app that gives
+  // WebKit its data folder finds there (directly, or per site below
+  // storage/). Never the sites' other storage beside them.
+  void webKit(const std::string& id, const std::string& app, const Install& at) {
+    add(id + "_cache", app, at.cache, "", "*/WebKitCache");
+    add(id + "_cache_storage", app, at.cache, "", "*/CacheStorage");
+    add(id + "_data_cache_storage", app, at.data, "", "*/CacheStorage");
+    add(id + "_site_cache_storage", app, at.data, "", "*/storage/*/*/CacheStorage");
+  }
+
+  // Qt WebEngine's cache below the cache folder of any app that embeds it:
+  // <app>/QtWebEngine or <organisation>/<app>/QtWebEngine. Its profile
+  // (cookies, storage) is in the app's data folder and stays.
+  void qtWebEngine(const std::string& id, const std::string& app, const Base& cache) {
+    add(id, app, cache, "", "*/QtWebEngine");
+    add(id + "_org", app, cache, "", "*/*/QtWebEngine");
   }
 
   // A browser or mail client of the Gecko family: each profile's caches in
@@ -175,7 +244,9 @@ class Paths {
     add(id + "_dawn_webgpu", app, base, folder + "/DawnWebGPUCache");
     // Crash dumps are the app's, never a session partition's.
     if (folder.find("/Partitions/") == std::string::npos) add(id + "_crashpad", app, base, folder + "/Crashpad");
-    if (serviceWorkers) add(id + "_sw", app, base, folder + "/Service Worker/CacheStorage");
+    if (!serviceWorkers) return;
+    add(id + "_sw", app, base, folder + "/Service Worker/CacheStorage");
+    add(id + "_sw_scripts", app, base, folder + "/Service Worker/ScriptCache");
   }
   void electron(const std::string& app, const Install& at, const std::string& folder, bool serviceWorkers = false) {
     electron(app, at.infix, at.config, folder, serviceWorkers);
@@ -196,6 +267,7 @@ class Paths {
     add(id + "_dawn_graphite", app, at.config, folder + "/DawnGraphiteCache");
     add(id + "_dawn_webgpu", app, at.config, folder + "/DawnWebGPUCache");
     add(id + "_sw", app, at.config, folder + "/Service Worker/CacheStorage");
+    add(id + "_sw_scripts", app, at.config, folder + "/Service Worker/ScriptCache");
     add(id + "_crashpad", app, at.config, folder + "/Crashpad");
   }
 
@@ -245,6 +317,8 @@ std::vector<PathSpec> browserPaths() {
   p.add("chromium_s_cache", "chromium", snap("chromium").cache, "chromium");
   p.chromiumSettings("chromium_s", "chromium", {"~/snap/chromium/common", ""}, "chromium");
   p.chromium("ungoogled", flatpak("io.github.ungoogled_software.ungoogled_chromium"), "chromium", "chromium");
+  // Its Flatpak's id before the rename, still installed where it was.
+  p.chromium("ungoogled", flatpak("com.github.Eloston.UngoogledChromium"), "chromium", "chromium", "ungoogled_old");
   for (const Install& at : {native(), flatpak("org.mozilla.firefox"), snap("firefox")})
     p.gecko("firefox" + at.infix, "firefox", at.cache, "mozilla/firefox");
   p.gecko("librewolf", "librewolf", native().cache, "librewolf");
@@ -278,6 +352,8 @@ std::vector<PathSpec> browserPaths() {
     p.add(id + "_cache", "opera", native().cache, name);
     p.chromiumSettings(id, "opera", native().config, name, false);
   }
+  p.add("opera_f_cache", "opera", flatpak("com.opera.Opera").cache, "opera");
+  p.chromiumSettings("opera_f", "opera", flatpak("com.opera.Opera").config, "opera", false);
   // Each channel's snap keeps the folders that channel's package does.
   for (const char* name : {"opera", "opera-beta", "opera-developer"}) {
     std::string id = std::string(name) + "_s";
@@ -294,10 +370,31 @@ std::vector<PathSpec> browserPaths() {
   p.chromium("vivaldi", snap("vivaldi"), "vivaldi-snapshot", "vivaldi-snapshot", "vivaldi_snapshot");
   p.chromium("thorium", native(), "thorium", "thorium");
   p.chromium("yandex", native(), "yandex-browser", "yandex-browser");
+  p.chromium("yandex", flatpak("ru.yandex.Browser"), "yandex-browser", "yandex-browser");
   // GNOME Web keeps only its web caches in ~/.cache; its profile is in
   // ~/.local/share/epiphany.
   p.add("epiphany_cache", "epiphany", native().cache, "epiphany");
   p.add("epiphany_f_cache", "epiphany", flatpak("org.gnome.Epiphany").cache, "epiphany");
+  // The browsers' disk caches in any Flatpak: the other channels and forks
+  // packed under ids of their own keep the folders of the browser they are.
+  // Their profiles' caches are found by Chromium's names (chromiumAnywhere).
+  for (const auto& [id, app, folder] : {std::tuple{"chrome_f_any", "chrome", "google-chrome*"},
+                                        {"chromium_f_any", "chromium", "chromium"},
+                                        {"brave_f_any", "brave", "BraveSoftware"},
+                                        {"edge_f_any", "edge", "microsoft-edge*"},
+                                        {"opera_f_any", "opera", "opera"},
+                                        {"opera_beta_f_any", "opera", "opera-beta"},
+                                        {"opera_developer_f_any", "opera", "opera-developer"},
+                                        {"vivaldi_f_any", "vivaldi", "vivaldi*"},
+                                        {"thorium_f_any", "thorium", "thorium"},
+                                        {"yandex_f_any", "yandex", "yandex-browser"}})
+    p.add(std::string(id) + "_cache", app, anyFlatpak().cache, folder);
+  // Browsers on Qt WebEngine, whose cache folders hold nothing else; their
+  // profiles are in ~/.local/share and ~/.config.
+  p.add("qutebrowser_cache", "qutebrowser", native().cache, "qutebrowser");
+  p.add("qutebrowser_f_cache", "qutebrowser", flatpak("org.qutebrowser.qutebrowser").cache, "qutebrowser");
+  p.add("falkon_cache", "falkon", native().cache, "falkon");
+  p.add("falkon_f_cache", "falkon", flatpak("org.kde.falkon").cache, "falkon");
   return p.take();
 }
 
@@ -316,6 +413,36 @@ std::vector<PathSpec> browserModelPaths() {
   p.browserModels("edge_beta", "edge_ai", native().config, "microsoft-edge-beta");
   p.browserModels("edge_dev", "edge_ai", native().config, "microsoft-edge-dev");
   p.browserModels("edge_f", "edge_ai", flatpak("com.microsoft.Edge").config, "microsoft-edge");
+  p.browserModels("chrome_dev_f", "chrome_ai", flatpak("com.google.ChromeDev").config, "google-chrome-unstable");
+  p.browserModels("edge_dev_f", "edge_ai", flatpak("com.microsoft.EdgeDev").config, "microsoft-edge-dev");
+  // Every other browser of the family keeps them under the same names in
+  // its settings folder, each channel and install in its own.
+  for (const auto& [id, at, folder] : {std::tuple{"brave", native(), "BraveSoftware/Brave-Browser"},
+                                       {"brave_beta", native(), "BraveSoftware/Brave-Browser-Beta"},
+                                       {"brave_nightly", native(), "BraveSoftware/Brave-Browser-Nightly"},
+                                       {"brave_f", flatpak("com.brave.Browser"), "BraveSoftware/Brave-Browser"},
+                                       {"brave_s", snap("brave"), "BraveSoftware/Brave-Browser"}})
+    p.browserModels(id, "brave_ai", at.config, folder);
+  for (const auto& [id, at, folder] : {std::tuple{"vivaldi", native(), "vivaldi"},
+                                       {"vivaldi_snapshot", native(), "vivaldi-snapshot"},
+                                       {"vivaldi_f", flatpak("com.vivaldi.Vivaldi"), "vivaldi"},
+                                       {"vivaldi_s", snap("vivaldi"), "vivaldi"},
+                                       {"vivaldi_snapshot_s", snap("vivaldi"), "vivaldi-snapshot"}})
+    p.browserModels(id, "vivaldi_ai", at.config, folder);
+  for (const char* name : {"opera", "opera-beta", "opera-developer"}) {
+    std::string id = name;
+    std::replace(id.begin(), id.end(), '-', '_');
+    p.browserModels(id, "opera_ai", native().config, name);
+    p.browserModels(id + "_s", "opera_ai", snap(name).config, name);
+  }
+  p.browserModels("opera_f", "opera_ai", flatpak("com.opera.Opera").config, "opera");
+  for (const auto& [id, at, folder] :
+       {std::tuple{"yandex", native(), "yandex-browser"},
+        {"yandex_f", flatpak("ru.yandex.Browser"), "yandex-browser"},
+        {"thorium", native(), "thorium"},
+        {"ungoogled_f", flatpak("io.github.ungoogled_software.ungoogled_chromium"), "chromium"},
+        {"ungoogled_old_f", flatpak("com.github.Eloston.UngoogledChromium"), "chromium"}})
+    p.browserModels(id, "browsers_ai", at.config, folder);
   return p.take();
 }
 
@@ -383,8 +510,12 @@ std::vector<PathSpec> gamingPaths() {
   p.steam("steam_deb", "~/.steam/debian-installation");
   p.steam("steam_f", "~/.var/app/com.valvesoftware.Steam/.local/share/Steam");
   p.steam("steam_s", "~/snap/steam/common/.local/share/Steam");
-  p.electron("heroic", native(), "heroic");
-  p.electron("heroic", flatpak("com.heroicgameslauncher.hgl"), "heroic");
+  for (const Install& at : {native(), flatpak("com.heroicgameslauncher.hgl")}) {
+    p.electron("heroic", at, "heroic");
+    // Game art and the stores' library lists, fetched again when shown.
+    p.add("heroic" + at.infix + "_images", "heroic", at.config, "heroic/images-cache");
+    p.add("heroic" + at.infix + "_store_cache", "heroic", at.config, "heroic/store_cache");
+  }
   p.add("lutris_cache", "lutris", native().cache, "lutris");
   p.add("lutris_f_cache", "lutris", flatpak("net.lutris.Lutris").cache, "lutris");
   // Wine's downloaded Gecko and Mono, winetricks' downloads (both places it
@@ -402,9 +533,16 @@ std::vector<PathSpec> gamingPaths() {
   p.add(path("wineprefixes_windows_temp", nullptr, "wine", "~/.local/share/wineprefixes", "*/drive_c/windows/temp"));
   p.winePrefixTemps("playonlinux", "wine", "~/.PlayOnLinux/wineprefix", "*");
   p.winePrefixTemps("crossover", "wine", "~/.cxoffice", "*");
+  // The same downloads of Wine and winetricks run inside any Flatpak (Lutris,
+  // protontricks).
+  p.add("wine_f_any_downloads", "wine", anyFlatpak().cache, "wine");
+  p.add("winetricks_f_any_cache", "wine", anyFlatpak().cache, "winetricks");
+  p.add(path("playonlinux_tmp", nullptr, "wine", "~/.PlayOnLinux/tmp"));
   for (const Install& at : {native(), flatpak("com.usebottles.bottles")}) {
     const std::string id = "bottles" + at.infix;
     p.add(id + "_temp", "bottles", at.data, "bottles/temp");
+    // Each bottle's shader and DXVK state caches.
+    p.add(id + "_bottle_cache", "bottles", at.data, "bottles/bottles", "*/cache");
     p.add(id + "_prefix_temp", "bottles", at.data, "bottles/bottles", "*/drive_c/users/*/AppData/Local/Temp");
     p.add(id + "_prefix_windows_temp", "bottles", at.data, "bottles/bottles", "*/drive_c/windows/temp");
   }
@@ -443,6 +581,8 @@ constexpr VSCodeFork kVSCodeForks[] = {
     {"void", "Void", "", "Void logs"},
     {"positron", "Positron", "", "Positron logs"},
     {"antigravity", "Antigravity", "", "Antigravity logs"},
+    {"pearai", "PearAI", "", "PearAI logs"},
+    {"qoder", "Qoder", "", "Qoder logs"},
 };
 
 std::vector<PathSpec> editorPaths() {
@@ -470,6 +610,15 @@ std::vector<PathSpec> editorPaths() {
   p.add("jetbrains_tmp", "jetbrains", native().cache, "JetBrains", "*/tmp");
   p.add("jetbrains_studio_caches", "jetbrains", native().cache, "Google", "AndroidStudio*/caches");
   p.add("jetbrains_studio_index", "jetbrains", native().cache, "Google", "AndroidStudio*/index");
+  // Any other fork, native, Flatpak or snap, by the cache folders only the
+  // VS Code family makes in its user-data folder; its Cache, Code Cache and
+  // GPUCache are Chromium's (chromiumAnywhere). Never User/ or Backups/.
+  for (const Install& at : {native(), anyFlatpak(), anySnap()})
+    for (const auto& [suffix, name] : {std::pair{"_cached_data", "CachedData"},
+                                       {"_cached_vsixs", "CachedExtensionVSIXs"},
+                                       {"_cached_profiles", "CachedProfilesData"},
+                                       {"_cached_configurations", "CachedConfigurations"}})
+      p.add("vscode_forks" + at.infix + suffix, "vscode_forks", at.config, "", std::string("*/") + name);
   return p.take();
 }
 
@@ -488,6 +637,55 @@ std::vector<PathSpec> desktopAppPaths() {
   p.add("liferea_cache", "liferea", native().cache, "liferea");
   p.add("podcasts_cache", "podcasts", native().cache, "gnome-podcasts");
   p.add("podcasts_f_cache", "podcasts", flatpak("org.gnome.Podcasts").cache, "gnome-podcasts");
+  // Cover art, thumbnails and fetched pictures of music, radio, podcast and
+  // audiobook players; never their libraries, playlists or episodes.
+  p.add("rhythmbox_old_covers", "rhythmbox", native().cache, "rhythmbox/covers");
+  p.add("lollypop_store", "lollypop", native().data, "lollypop/store");
+  p.add("lollypop_f_store", "lollypop", flatpak("org.gnome.Lollypop").data, "lollypop/store");
+  p.add("amberol_cache", "amberol", native().cache, "amberol");
+  p.add("amberol_f_cache", "amberol", flatpak("io.bassi.Amberol").cache, "amberol");
+  p.add("elisa_cache", "elisa", native().cache, "elisa");
+  p.add("elisa_f_cache", "elisa", flatpak("org.kde.elisa").cache, "elisa");
+  for (const Install& at : {native(), flatpak("org.strawberrymusicplayer.strawberry")}) {
+    p.add("strawberry" + at.infix + "_cache", "strawberry", at.cache, "strawberry");
+    p.add("strawberry" + at.infix + "_covers", "strawberry", at.data, "strawberry/strawberry/albumcovers");
+  }
+  for (const Install& at : {native(), flatpak("org.clementine_player.Clementine")}) {
+    p.add("clementine" + at.infix + "_network", "clementine", at.config, "Clementine/networkcache");
+    p.add("clementine" + at.infix + "_covers", "clementine", at.config, "Clementine/albumcovers");
+  }
+  p.add("quodlibet_cache", "quodlibet", native().cache, "quodlibet");
+  p.add("quodlibet_f_cache", "quodlibet", flatpak("io.github.quodlibet.QuodLibet").cache, "quodlibet");
+  p.add("cantata_covers", "cantata", native().cache, "cantata/covers");
+  p.add("shortwave_cache", "shortwave", native().cache, "", "[Ss]hortwave");
+  p.add("shortwave_f_cache", "shortwave", flatpak("de.haeckerfelix.Shortwave").cache, "", "[Ss]hortwave");
+  p.add("kasts_images", "kasts", native().data, "KDE/kasts/images");
+  p.add("kasts_f_images", "kasts", flatpak("org.kde.kasts").data, "KDE/kasts/images");
+  p.add("cozy_artwork", "cozy", native().cache, "cozy/artwork");
+  p.add("cozy_f_artwork", "cozy", flatpak("com.github.geigi.cozy").cache, "cozy/artwork");
+  // Map tiles of the online themes, fetched again as the map is viewed;
+  // a theme's own files and an offline theme's tiles stay.
+  for (const Install& at : {native(), flatpak("org.kde.marble")})
+    for (const char* theme : {"openstreetmap", "opentopomap", "hikebikemap", "humanitarian", "vectorosm"}) {
+      std::string id = std::string("marble") + at.infix + "_" + theme;
+      p.add(id, "marble", at.data, std::string("marble/maps/earth/") + theme, "[0-9]*");
+    }
+  p.add("josm_cache", "josm", native().cache, "JOSM");
+  p.add(path("viking_maps", nullptr, "viking", "~/.viking-maps"));
+  p.add("qgis_cache", "qgis", native().data, "QGIS/QGIS3/profiles", "*/cache");
+  p.add("qgis_f_cache", "qgis", flatpak("org.qgis.qgis").data, "QGIS/QGIS3/profiles", "*/cache");
+  // gFTP's cache of folder listings; its bookmarks stay.
+  p.add(path("gftp_cache", nullptr, "gftp", "~/.gftp/cache"));
+  // The web views of apps the catalogue does not name, by the cache names
+  // of the engine they embed: Chromium (Electron apps), WebKitGTK, Qt
+  // WebEngine; listed last, so a path named above keeps its app.
+  for (const Install& at : {native(), anyFlatpak(), anySnap()}) {
+    p.chromiumAnywhere("chromium_apps" + at.infix, "chromium_apps", at.config, at.infix.empty());
+    p.webKit("webkit" + at.infix, "webkit", at);
+    p.qtWebEngine("qtwebengine" + at.infix, "qtwebengine", at.cache);
+  }
+  p.add("webkit_s_revision_cache", "webkit", kAnySnapRevisionCache, "", "*/WebKitCache");
+  p.qtWebEngine("qtwebengine_s_revision", "qtwebengine", kAnySnapRevisionCache);
   return p.take();
 }
 
@@ -538,22 +736,25 @@ std::vector<Target> buildBuiltInCatalog(DistributionMode distribution) {
                                path("recoll", "Recoll index", nullptr, "~/.recoll/xapiandb"),
                            },
                            kRebuildingDesktop));
-  targets.push_back(target("system_service_caches", "System service caches", "Software centre listings, map tiles",
-                           RiskLevel::safe, std::nullopt, nullptr, nullptr, {},
-                           {
-                               path("gnome_software", "GNOME Software", nullptr, "~/.cache/gnome-software"),
-                               path("discover", "KDE Discover", nullptr, "~/.cache/discover"),
-                               path("map_tiles", "Map tiles", nullptr, "~/.cache/shumate"),
-                               path("flatpak_listings", "Flatpak listings", nullptr, "~/.cache/flatpak/system-cache"),
-                               path("gstreamer", "GStreamer plugin registry", nullptr, "~/.cache/gstreamer-1.0"),
-                               path("gstreamer_flatpak", "GStreamer plugin registry (Flatpak apps)", nullptr,
-                                    "~/.var/app", "*/cache/gstreamer-1.0"),
-                               path("sound_cache", "Event sound cache", nullptr, "~/.cache", "event-sound-cache.tdb.*"),
-                               // Only the bus registry: input methods keep what they learned elsewhere in it.
-                               path("ibus_registry", "IBus registry", nullptr, "~/.cache/ibus/bus"),
-                               path("babl", "babl colour conversions", nullptr, "~/.cache/babl"),
-                           },
-                           kRebuildingDesktop));
+  targets.push_back(
+      target("system_service_caches", "System service caches", "Software centre listings, map tiles", RiskLevel::safe,
+             std::nullopt, nullptr, nullptr, {},
+             {
+                 path("gnome_software", "GNOME Software", nullptr, "~/.cache/gnome-software"),
+                 path("discover", "KDE Discover", nullptr, "~/.cache/discover"),
+                 path("map_tiles", "Map tiles", nullptr, "~/.cache/shumate"),
+                 path("map_tiles_flatpak", "Map tiles (Flatpak apps)", nullptr, "~/.var/app", "*/cache/shumate"),
+                 path("map_tiles_old", "Map tiles (older GNOME Maps)", nullptr, "~/.cache/champlain"),
+                 path("flatpak_listings", "Flatpak listings", nullptr, "~/.cache/flatpak/system-cache"),
+                 path("gstreamer", "GStreamer plugin registry", nullptr, "~/.cache/gstreamer-1.0"),
+                 path("gstreamer_flatpak", "GStreamer plugin registry (Flatpak apps)", nullptr, "~/.var/app",
+                      "*/cache/gstreamer-1.0"),
+                 path("sound_cache", "Event sound cache", nullptr, "~/.cache", "event-sound-cache.tdb.*"),
+                 // Only the bus registry: input methods keep what they learned elsewhere in it.
+                 path("ibus_registry", "IBus registry", nullptr, "~/.cache/ibus/bus"),
+                 path("babl", "babl colour conversions", nullptr, "~/.cache/babl"),
+             },
+             kRebuildingDesktop));
   targets.push_back(target(
       "system_shader_caches", "GPU shader caches",
       "Graphics shader caches (rebuilt as apps and games run; first runs may stutter)", RiskLevel::disruptive,
@@ -584,6 +785,12 @@ std::vector<Target> buildBuiltInCatalog(DistributionMode distribution) {
       path("vscode_insiders_logs", "VS Code Insiders logs", nullptr, "~/.config/Code - Insiders/logs"),
       path("vscodium_logs", "VSCodium logs", nullptr, "~/.config/VSCodium/logs"),
       path("code_oss_logs", "Code - OSS logs", nullptr, "~/.config/Code - OSS/logs"),
+      path("vscode_f_logs", "VS Code logs (Flatpak)", nullptr, "~/.var/app/com.visualstudio.code/config/Code/logs"),
+      path("vscodium_f_logs", "VSCodium logs (Flatpak)", nullptr,
+           "~/.var/app/com.vscodium.codium/config/VSCodium/logs"),
+      path("vscodium_s_logs", "VSCodium logs (snap)", nullptr, "~/snap/codium", "[0-9]*/.config/VSCodium/logs"),
+      path("code_oss_f_logs", "Code - OSS logs (Flatpak)", nullptr,
+           "~/.var/app/com.visualstudio.code-oss/config/Code - OSS/logs"),
       path("claude_code_logs", "Claude Code logs", nullptr, "~/.cache/claude-cli-nodejs"),
       path("codex_logs", "Codex logs", nullptr, "~/.codex/log"),
   };
@@ -596,28 +803,31 @@ std::vector<Target> buildBuiltInCatalog(DistributionMode distribution) {
                            {std::nullopt, ComesBack::goneForGood, CacheFamily::system}));
   // App caches, one app group per app, each in its native, Flatpak and Snap
   // form where the app ships one.
-  targets.push_back(target("browser_caches", "Browser caches",
-                           "Chrome channels, Chromium, Firefox and its kin, Brave, Edge, Opera, Vivaldi, GNOME Web",
-                           RiskLevel::safe, RiskTier::rebuildsInstantly,
-                           "Your browsers' caches \u2014 they rebuild automatically as you browse.",
-                           "Clear browser caches",
-                           {{"chrome", "Chrome", true},
-                            {"chromium", "Chromium", true},
-                            {"firefox", "Firefox", true},
-                            {"brave", "Brave", true},
-                            {"edge", "Edge", true},
-                            {"opera", "Opera", true},
-                            {"vivaldi", "Vivaldi", true},
-                            {"ungoogled", "ungoogled-chromium", true},
-                            {"yandex", "Yandex Browser", true},
-                            {"thorium", "Thorium", true},
-                            {"librewolf", "LibreWolf", true},
-                            {"zen", "Zen", true},
-                            {"waterfox", "Waterfox", true},
-                            {"floorp", "Floorp", true},
-                            {"palemoon", "Pale Moon", true},
-                            {"epiphany", "GNOME Web", true}},
-                           browserPaths(), {SweepShelf::appCaches, ComesBack::rebuildsHere, CacheFamily::browsers}));
+  targets.push_back(
+      target("browser_caches", "Browser caches",
+             "Chrome channels, Chromium and its forks, Firefox and its kin, Brave, Edge, Opera, Vivaldi, GNOME Web, "
+             "qutebrowser, Falkon",
+             RiskLevel::safe, RiskTier::rebuildsInstantly,
+             "Your browsers' caches \u2014 they rebuild automatically as you browse.", "Clear browser caches",
+             {{"chrome", "Chrome", true},
+              {"chromium", "Chromium", true},
+              {"firefox", "Firefox", true},
+              {"brave", "Brave", true},
+              {"edge", "Edge", true},
+              {"opera", "Opera", true},
+              {"vivaldi", "Vivaldi", true},
+              {"ungoogled", "ungoogled-chromium", true},
+              {"yandex", "Yandex Browser", true},
+              {"thorium", "Thorium", true},
+              {"librewolf", "LibreWolf", true},
+              {"zen", "Zen", true},
+              {"waterfox", "Waterfox", true},
+              {"floorp", "Floorp", true},
+              {"palemoon", "Pale Moon", true},
+              {"epiphany", "GNOME Web", true},
+              {"qutebrowser", "qutebrowser", true},
+              {"falkon", "Falkon", true}},
+             browserPaths(), {SweepShelf::appCaches, ComesBack::rebuildsHere, CacheFamily::browsers}));
   targets.push_back(
       target("messaging_caches", "Messaging app caches",
              "Slack, Discord, Teams, Telegram, Signal, Element, Thunderbird, Zoom; logs may be lost",
@@ -645,18 +855,18 @@ std::vector<Target> buildBuiltInCatalog(DistributionMode distribution) {
                            "Spotify (offline content will need re-download)", RiskLevel::disruptive, std::nullopt,
                            nullptr, nullptr, {{"spotify", "Spotify", true}}, musicPaths(),
                            {SweepShelf::redownloads, ComesBack::downloadsAgain, CacheFamily::media}));
-  targets.push_back(
-      target("gaming_caches", "Gaming caches", "Steam, Heroic, Lutris, Wine & Bottles shader/download cache",
-             RiskLevel::safe, RiskTier::largeRedownload,
-             "Game shader and asset caches \u2014 they rebuild the next time you play.", "Clear game caches",
-             {{"steam", "Steam", true},
-              {"heroic", "Heroic", true},
-              {"lutris", "Lutris", true},
-              {"wine", "Wine", true},
-              {"bottles", "Bottles", true},
-              {"prism", "Prism Launcher", true},
-              {"retroarch", "RetroArch", true}},
-             gamingPaths(), {SweepShelf::redownloads, ComesBack::downloadsAgain, CacheFamily::media}));
+  targets.push_back(target(
+      "gaming_caches", "Gaming caches", "Steam, Heroic, Lutris, Wine, winetricks & Bottles shader/download cache",
+      RiskLevel::safe, RiskTier::largeRedownload,
+      "Game shader and asset caches \u2014 they rebuild the next time you play.", "Clear game caches",
+      {{"steam", "Steam", true},
+       {"heroic", "Heroic", true},
+       {"lutris", "Lutris", true},
+       {"wine", "Wine", true},
+       {"bottles", "Bottles", true},
+       {"prism", "Prism Launcher", true},
+       {"retroarch", "RetroArch", true}},
+      gamingPaths(), {SweepShelf::redownloads, ComesBack::downloadsAgain, CacheFamily::media}));
   targets.push_back(
       target("ide_caches", "Code editor caches",
              "VS Code and its forks (VSCodium, Cursor, Windsurf, Kiro, Trae, Void), Zed, Sublime, JetBrains",
@@ -674,6 +884,9 @@ std::vector<Target> buildBuiltInCatalog(DistributionMode distribution) {
               {"void", "Void", true},
               {"positron", "Positron", true},
               {"antigravity", "Antigravity", true},
+              {"pearai", "PearAI", true},
+              {"qoder", "Qoder", true},
+              {"vscode_forks", "Other VS Code forks", true},
               {"zed", "Zed", true},
               {"sublime", "Sublime Text", true},
               {"jetbrains", "JetBrains IDEs", true}},
@@ -687,7 +900,8 @@ std::vector<Target> buildBuiltInCatalog(DistributionMode distribution) {
                            },
                            kRebuildingApp));
   targets.push_back(target("desktop_app_caches", "Desktop app caches",
-                           "Google Earth imagery, album art, video and podcast thumbnails, feed reader caches",
+                           "Map imagery and tiles, album art, video and podcast thumbnails, feed reader caches, "
+                           "the web views of other apps",
                            RiskLevel::safe, std::nullopt, nullptr, nullptr,
                            {{"google_earth", "Google Earth", true},
                             {"rhythmbox", "Rhythmbox", true},
@@ -695,20 +909,38 @@ std::vector<Target> buildBuiltInCatalog(DistributionMode distribution) {
                             {"vlc", "VLC", true},
                             {"kodi", "Kodi", true},
                             {"liferea", "Liferea", true},
-                            {"podcasts", "Podcasts", true}},
+                            {"podcasts", "Podcasts", true},
+                            {"amberol", "Amberol", true},
+                            {"elisa", "Elisa", true},
+                            {"strawberry", "Strawberry", true},
+                            {"clementine", "Clementine", true},
+                            {"quodlibet", "Quod Libet", true},
+                            {"cantata", "Cantata", true},
+                            {"shortwave", "Shortwave", true},
+                            {"kasts", "Kasts", true},
+                            {"cozy", "Cozy", true},
+                            {"marble", "Marble", true},
+                            {"josm", "JOSM", true},
+                            {"viking", "Viking", true},
+                            {"qgis", "QGIS", true},
+                            {"gftp", "gFTP", true},
+                            {"chromium_apps", "Other Electron and Chromium apps", true},
+                            {"webkit", "Other apps' web views (WebKitGTK)", true},
+                            {"qtwebengine", "Other apps' web views (Qt WebEngine)", true}},
                            desktopAppPaths(), {SweepShelf::appCaches, ComesBack::rebuildsHere, CacheFamily::media}));
   // Downloaded models, developer tool caches, creative apps.
   std::vector<PathSpec> modelPaths = {
       path("ollama_models", nullptr, "ollama", "~/.ollama/models"),
       path("lm_studio_models", nullptr, "lm_studio", "~/.cache/lm-studio/models"),
       path("lm_studio_home_models", nullptr, "lm_studio", "~/.lmstudio/models"),
+      path("tabby_models", nullptr, "tabby", "~/.tabby/models"),
   };
   for (PathSpec& spec : browserModelPaths()) modelPaths.push_back(std::move(spec));
   targets.push_back(target("local_llm_models", "Local LLM models",
-                           "Ollama & LM Studio models, browsers' on-device AI (models you imported yourself cannot be "
-                           "downloaded again)",
+                           "Ollama, LM Studio & Tabby models, browsers' on-device AI (models you imported yourself "
+                           "cannot be downloaded again)",
                            RiskLevel::disruptive, RiskTier::largeRedownload,
-                           "AI models you downloaded in Ollama or LM Studio, and those Chrome and Edge fetch for their "
+                           "AI models you downloaded in Ollama, LM Studio or Tabby, and those browsers fetch for their "
                            "on-device features \u2014 they can be downloaded again, but that takes time and bandwidth; "
                            "models you imported yourself cannot be.",
                            "Remove unused models (ollama rm; LM Studio's My Models)",
@@ -716,7 +948,12 @@ std::vector<Target> buildBuiltInCatalog(DistributionMode distribution) {
                             {"lm_studio", "LM Studio", true},
                             {"chrome_ai", "Chrome", true},
                             {"chromium_ai", "Chromium", true},
-                            {"edge_ai", "Edge", true}},
+                            {"edge_ai", "Edge", true},
+                            {"brave_ai", "Brave", true},
+                            {"vivaldi_ai", "Vivaldi", true},
+                            {"opera_ai", "Opera", true},
+                            {"browsers_ai", "Other browsers", true},
+                            {"tabby", "Tabby", true}},
                            std::move(modelPaths), kDownloadedModels));
   targets.push_back(target("ml_framework_caches", "ML framework caches", "Hugging Face, PyTorch, Transformers, Whisper",
                            RiskLevel::disruptive, RiskTier::largeRedownload,
@@ -856,10 +1093,14 @@ std::vector<Target> buildBuiltInCatalog(DistributionMode distribution) {
                  // Made again each session; never its projects, todos or settings.
                  path("claude_code_snapshots", "Claude Code shell snapshots", nullptr, "~/.claude/shell-snapshots"),
                  path("claude_code_flags", "Claude Code feature flags", nullptr, "~/.claude/statsig"),
+                 path("aider_caches", "Aider caches", nullptr, "~/.aider/caches"),
+                 // The language server each editor plugin downloads for itself.
+                 path("codeium_bin", "Codeium language server downloads", nullptr, "~/.codeium/bin"),
              },
              kDownloadedTool));
-  targets.push_back(target("build_caches", "Compiler caches", "ccache, sccache, clangd and C/C++ IntelliSense indexes",
-                           RiskLevel::safe, std::nullopt, nullptr, nullptr, {},
+  targets.push_back(target("build_caches", "Compiler caches",
+                           "ccache, sccache, clangd, C/C++ IntelliSense and Continue indexes", RiskLevel::safe,
+                           std::nullopt, nullptr, nullptr, {},
                            {
                                path("ccache", "ccache", nullptr, "~/.cache/ccache"),
                                path("ccache_old", "ccache (old location)", nullptr, "~/.ccache"),
@@ -869,6 +1110,9 @@ std::vector<Target> buildBuiltInCatalog(DistributionMode distribution) {
                                path("zig", "Zig build cache", nullptr, "~/.cache/zig"),
                                path("bazel", "Bazel build outputs", nullptr, "~/.cache/bazel"),
                                path("arduino_build", "Arduino build cache", nullptr, "~/.cache/arduino"),
+                               // Continue's index of the code it was opened on; its
+                               // sessions and settings stay.
+                               path("continue_index", "Continue code index", nullptr, "~/.continue/index"),
                            },
                            {SweepShelf::developer, ComesBack::rebuildsHere, CacheFamily::developer}));
   targets.push_back(target(

@@ -60,6 +60,8 @@ constexpr std::string_view kCacheFolderNames[] = {
     // Chromium's and Electron's crash dumps waiting to be sent.
     "crash reports",
     "crashpad",
+    // Service workers' scripts, fetched again from their sites.
+    "scriptcache",
 };
 
 constexpr std::string_view kKnownCacheLocations[] = {
@@ -122,6 +124,28 @@ constexpr std::string_view kKnownCacheLocations[] = {
     "screen_ai",
     "SODA",
     "SODALanguagePacks",
+    "WasmTtsEngine",
+    "TranslateKit",
+    // The VS Code family's logs in its Flatpaks' folders.
+    "config/Code/logs",
+    "config/VSCodium/logs",
+    "config/Code - OSS/logs",
+    ".config/PearAI/logs",
+    ".config/Qoder/logs",
+    // Cover art, pictures and map tiles that players and map apps fetch.
+    "Clementine/networkcache",
+    "Clementine/albumcovers",
+    "strawberry/albumcovers",
+    "lollypop/store",
+    "kasts/images",
+    "marble/maps",
+    ".viking-maps",
+    "heroic/images-cache",
+    "heroic/store_cache",
+    // Coding assistants' indexes, models and downloaded helpers.
+    ".continue/index",
+    ".tabby/models",
+    ".codeium/bin",
 };
 
 bool containsRun(const std::vector<std::string_view>& haystack, const std::vector<std::string_view>& run) {

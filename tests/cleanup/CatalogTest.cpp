@@ -76,9 +76,9 @@ TEST(CatalogTest, DirectHoldsTheTwentyFourTargetsInOrderWithTheirCounts) {
     }
     for (const AppGroup& g : t.apps) EXPECT_TRUE(groupIds.insert(g.id).second) << "duplicate group " << g.id;
   }
-  EXPECT_EQ(paths, 1262u);
-  EXPECT_EQ(groups, 77u);
-  EXPECT_EQ(patterns, 398u);
+  EXPECT_EQ(paths, 1815u);
+  EXPECT_EQ(groups, 104u);
+  EXPECT_EQ(patterns, 640u);
   std::set<std::string> targetIds(kDirectOrder.begin(), kDirectOrder.end());
   EXPECT_EQ(targetIds.size(), 24u);
 }
@@ -212,14 +212,15 @@ TEST(CatalogTest, SampleRowsAreExact) {
   const Target& browsers = byId(targets, "browser_caches");
   EXPECT_EQ(browsers.title, "Browser caches");
   EXPECT_EQ(browsers.subtitle,
-            "Chrome channels, Chromium, Firefox and its kin, Brave, Edge, Opera, Vivaldi, GNOME Web");
+            "Chrome channels, Chromium and its forks, Firefox and its kin, Brave, Edge, Opera, Vivaldi, GNOME Web, "
+            "qutebrowser, Falkon");
   EXPECT_EQ(browsers.risk, RiskLevel::safe);
   EXPECT_EQ(browsers.riskTier, RiskTier::rebuildsInstantly);
   EXPECT_EQ(browsers.narration, "Your browsers' caches \u2014 they rebuild automatically as you browse.");
   EXPECT_EQ(browsers.reclaimStrategy, "Clear browser caches");
   EXPECT_EQ(browsers.apps.front(), (AppGroup{"chrome", "Chrome", true}));
-  EXPECT_EQ(browsers.apps.back(), (AppGroup{"epiphany", "GNOME Web", true}));
-  EXPECT_EQ(browsers.paths.size(), 508u);
+  EXPECT_EQ(browsers.apps.back(), (AppGroup{"falkon", "Falkon", true}));
+  EXPECT_EQ(browsers.paths.size(), 636u);
   EXPECT_EQ(pathById(browsers, "chrome_cache"),
             (PathSpec{"chrome_cache", std::nullopt, "chrome", "~/.cache/google-chrome", std::nullopt, {}, true}));
   EXPECT_EQ(pathById(browsers, "chrome_gpu"),
@@ -246,6 +247,12 @@ TEST(CatalogTest, SampleRowsAreExact) {
   EXPECT_EQ(pathById(browsers, "vivaldi_snapshot_s_cache").templatePath,
             "~/snap/vivaldi/common/.cache/vivaldi-snapshot");
   EXPECT_EQ(pathById(browsers, "vivaldi_snapshot_s_gpu").pattern, "[0-9]*/.config/vivaldi-snapshot/*/GPUCache");
+  // A profile's own disk and code caches where they stay beside it.
+  EXPECT_EQ(pathById(browsers, "chrome_profile_code").pattern, "*/Code Cache");
+  EXPECT_EQ(pathById(browsers, "opera_profile_cache").templatePath, "~/.config/opera/Cache");
+  // Other channels and forks in a Flatpak of any id, by the browser's folder.
+  EXPECT_EQ(pathById(browsers, "chrome_f_any_cache"),
+            (PathSpec{"chrome_f_any_cache", std::nullopt, "chrome", "~/.var/app", "*/cache/google-chrome*", {}, true}));
 
   const Target& logs = byId(targets, "app_logs");
   EXPECT_EQ(logs.subtitle, "Log files of past sessions (may remove useful diagnostics)");
@@ -259,7 +266,7 @@ TEST(CatalogTest, SampleRowsAreExact) {
   const Target& messaging = byId(targets, "messaging_caches");
   EXPECT_EQ(messaging.subtitle,
             "Slack, Discord, Teams, Telegram, Signal, Element, Thunderbird, Zoom; logs may be lost");
-  EXPECT_EQ(messaging.paths.size(), 191u);
+  EXPECT_EQ(messaging.paths.size(), 194u);
   EXPECT_EQ(pathById(messaging, "thunderbird_f_profile_cache").templatePath,
             "~/.var/app/org.mozilla.Thunderbird/cache/thunderbird");
   EXPECT_EQ(pathById(messaging, "slack_s_sw"), (PathSpec{"slack_s_sw",
@@ -271,7 +278,16 @@ TEST(CatalogTest, SampleRowsAreExact) {
                                                          true}));
   EXPECT_EQ(pathById(messaging, "telegram_media_cache").pattern, "user_data/media_cache");
 
+  EXPECT_EQ(pathById(messaging, "slack_sw_scripts").templatePath, "~/.config/Slack/Service Worker/ScriptCache");
+
   const Target& editors = byId(targets, "ide_caches");
+  EXPECT_EQ(pathById(editors, "vscode_forks_f_cached_data"), (PathSpec{"vscode_forks_f_cached_data",
+                                                                       std::nullopt,
+                                                                       "vscode_forks",
+                                                                       "~/.var/app",
+                                                                       "*/config/*/CachedData",
+                                                                       {},
+                                                                       true}));
   EXPECT_EQ(pathById(editors, "vscode_cached_vsixs").templatePath, "~/.config/Code/CachedExtensionVSIXs");
   EXPECT_EQ(pathById(editors, "jetbrains_caches").pattern, "*/caches");
   EXPECT_EQ(pathById(editors, "sublime_f_cache").templatePath, "~/.var/app/com.sublimetext.three/cache");
@@ -322,6 +338,20 @@ TEST(CatalogTest, SampleRowsAreExact) {
             "Downloads kept by Homebrew, Composer, RubyGems, Dart/Flutter, NuGet and Swift PM \u2014 fetched again "
             "when a tool next needs them.");
 
+  // Web views of apps the catalogue does not name, by their engine's names
+  // for its cache folders, in any app's folder.
+  const Target& desktop = byId(targets, "desktop_app_caches");
+  EXPECT_EQ(pathById(desktop, "chromium_apps_profile_code").pattern, "*/Default/Code Cache");
+  EXPECT_EQ(pathById(desktop, "chromium_apps_s_partition_cache").pattern,
+            "*/[0-9]*/.config/*/Partitions/*/Cache/Cache_Data");
+  EXPECT_EQ(pathById(desktop, "webkit_f_cache"),
+            (PathSpec{"webkit_f_cache", std::nullopt, "webkit", "~/.var/app", "*/cache/*/WebKitCache", {}, true}));
+  EXPECT_EQ(pathById(desktop, "webkit_site_cache_storage").pattern, "*/storage/*/*/CacheStorage");
+  EXPECT_EQ(pathById(desktop, "qtwebengine_org").templatePath, "~/.cache");
+  EXPECT_EQ(pathById(desktop, "qtwebengine_org").pattern, "*/*/QtWebEngine");
+  EXPECT_EQ(pathById(desktop, "marble_openstreetmap").templatePath, "~/.local/share/marble/maps/earth/openstreetmap");
+  EXPECT_EQ(pathById(desktop, "marble_openstreetmap").pattern, "[0-9]*");
+
   const Target& creative = byId(targets, "creative_caches");
   EXPECT_EQ(creative.title, "Creative app caches");
   EXPECT_EQ(creative.apps,
@@ -332,6 +362,9 @@ TEST(CatalogTest, SampleRowsAreExact) {
   const Target& models = byId(targets, "local_llm_models");
   EXPECT_EQ(pathById(models, "chrome_ondevice_model").templatePath, "~/.config/google-chrome/OptGuideOnDeviceModel");
   EXPECT_EQ(pathById(models, "chrome_ondevice_model").app, "chrome_ai");
+  EXPECT_EQ(pathById(models, "opera_f_translate_kit").templatePath,
+            "~/.var/app/com.opera.Opera/config/opera/TranslateKit");
+  EXPECT_EQ(pathById(models, "opera_f_translate_kit").app, "opera_ai");
   EXPECT_FALSE(creative.riskTier.has_value());
   EXPECT_EQ(creative.risk, RiskLevel::disruptive);
 }

@@ -551,6 +551,140 @@ const Row kHome[] = {
     {".local/share/shotwell/data/photo.db", nullptr},
     {".var/app/org.gnome.Shotwell/cache/shotwell/thumbs/thumbs360/thumb0000000000000002.jpg", "shotwell_f_thumbs"},
     {".var/app/org.gnome.Shotwell/data/shotwell/data/photo.db", nullptr},
+    // Logs of the VS Code family's other installs and forks.
+    {".var/app/com.visualstudio.code/config/Code/logs/20250101T101010/main.log", "vscode_f_logs"},
+    {".var/app/com.vscodium.codium/config/VSCodium/logs/20250101T101010/main.log", "vscodium_f_logs"},
+    {"snap/codium/123/.config/VSCodium/logs/20250101T101010/main.log", "vscodium_s_logs"},
+    {".var/app/com.visualstudio.code-oss/config/Code - OSS/logs/20250101T101010/main.log", "code_oss_f_logs"},
+    {".config/PearAI/logs/20250101T101010/main.log", "pearai_logs"},
+    {".config/Qoder/logs/20250101T101010/main.log", "qoder_logs"},
+    // Map tiles of GNOME Maps as a Flatpak and before libshumate.
+    {".var/app/org.gnome.Maps/cache/shumate/vector/12/2034/1361.pbf", "map_tiles_flatpak"},
+    {".var/app/org.gnome.Maps/data/gnome-maps/places.json", nullptr},
+    {".cache/champlain/osm-mapnik/12/2034/1361.png", "map_tiles_old"},
+    // Browser channels and forks in Flatpaks of any id: the disk caches.
+    {".var/app/org.example.Cromite/cache/chromium/Default/Cache/Cache_Data/data_0", "chromium_f_any_cache"},
+    {".var/app/org.example.Cromite/config/chromium/Default/History", nullptr},
+    {".var/app/com.google.Chrome/cache/google-chrome-beta/Default/Cache/Cache_Data/data_0", "chrome_f_any_cache"},
+    {".var/app/com.google.Chrome/config/google-chrome-beta/Default/Bookmarks", nullptr},
+    {".var/app/com.brave.Browser/cache/BraveSoftware/Brave-Browser-Nightly/Default/Cache/data_0", "brave_f_any_cache"},
+    {".var/app/com.microsoft.EdgeBeta/cache/microsoft-edge-beta/Default/Cache/data_0", "edge_f_any_cache"},
+    {".var/app/com.microsoft.EdgeBeta/config/microsoft-edge-beta/Default/Login Data", nullptr},
+    {".var/app/org.example.Opera/cache/opera/Cache/Cache_Data/data_0", "opera_f_any_cache"},
+    {".var/app/org.example.Opera/config/opera/History", nullptr},
+    {".var/app/org.example.OperaBeta/cache/opera-beta/Cache/data_0", "opera_beta_f_any_cache"},
+    {".var/app/org.example.OperaDeveloper/cache/opera-developer/Cache/data_0", "opera_developer_f_any_cache"},
+    {".var/app/com.vivaldi.Vivaldi/cache/vivaldi-snapshot/Default/Cache/data_0", "vivaldi_f_any_cache"},
+    {".var/app/org.example.Thorium/cache/thorium/Default/Cache/data_0", "thorium_f_any_cache"},
+    {".var/app/org.example.Yandex/cache/yandex-browser/Default/Cache/data_0", "yandex_f_any_cache"},
+    {".var/app/org.example.Yandex/config/yandex-browser/Default/History", nullptr},
+    // Browsers on Qt WebEngine.
+    {".cache/qutebrowser/webengine/Cache/Cache_Data/data_0", "qutebrowser_cache"},
+    {".local/share/qutebrowser/history.sqlite", nullptr},
+    {".local/share/qutebrowser/webengine/Cookies", nullptr},
+    {".config/qutebrowser/config.py", nullptr},
+    {".var/app/org.qutebrowser.qutebrowser/cache/qutebrowser/webengine/Cache/data_0", "qutebrowser_f_cache"},
+    {".cache/falkon/default/Cache/Cache_Data/data_0", "falkon_cache"},
+    {".config/falkon/profiles/default/browsedata.db", nullptr},
+    {".var/app/org.kde.falkon/cache/falkon/default/Cache/data_0", "falkon_f_cache"},
+    // Web views in a snap's revision folder, where no cache folder was set.
+    {"snap/example/7/.cache/yelp/WebKitCache/Version 16/Records/ab/Resource/cd", "webkit_s_revision_cache"},
+    {"snap/example/7/.cache/akregator/QtWebEngine/Default/Cache/data_0", "qtwebengine_s_revision"},
+    {"snap/example/7/.cache/Zeal/Zeal/QtWebEngine/Default/Cache/data_0", "qtwebengine_s_revision_org"},
+    {"snap/example/7/.local/share/Anki2/User 1/collection.anki2", nullptr},
+    // Wine helpers: downloads inside any Flatpak, PlayOnLinux's and each
+    // bottle's caches, Heroic's pictures and library lists.
+    {".var/app/net.lutris.Lutris/cache/winetricks/vcrun2019/vc_redist.x64.exe", "winetricks_f_any_cache"},
+    {".var/app/net.lutris.Lutris/cache/wine/wine-mono-9.0.0-x86.msi", "wine_f_any_downloads"},
+    {".var/app/com.github.Matoking.protontricks/config/protontricks/config.ini", nullptr},
+    {".PlayOnLinux/tmp/setup.exe", "playonlinux_tmp"},
+    {".local/share/bottles/bottles/Games/cache/dxvk_state/Game.dxvk-cache", "bottles_bottle_cache"},
+    {".var/app/com.usebottles.bottles/data/bottles/bottles/Art/cache/gl_shader/GLCache/ab", "bottles_f_bottle_cache"},
+    {".var/app/com.usebottles.bottles/data/bottles/runners/soda-9.0-1/bin/wine", nullptr},
+    {".config/heroic/images-cache/0a1b2c3d", "heroic_images"},
+    {".config/heroic/store_cache/gog_library.json", "heroic_store_cache"},
+    {".var/app/com.heroicgameslauncher.hgl/config/heroic/images-cache/1b2c3d4e", "heroic_f_images"},
+    {".var/app/com.heroicgameslauncher.hgl/config/heroic/store_cache/legendary_library.json", "heroic_f_store_cache"},
+    // Cover art and pictures of music, radio, podcast and audiobook players.
+    {".cache/rhythmbox/covers/Artist - Album.jpg", "rhythmbox_old_covers"},
+    {".local/share/lollypop/store/0a1b2c3d.jpg", "lollypop_store"},
+    {".var/app/org.gnome.Lollypop/data/lollypop/store/1b2c3d4e.jpg", "lollypop_f_store"},
+    {".var/app/org.gnome.Lollypop/data/lollypop/lollypop.db", nullptr},
+    {".cache/amberol/covers/0a1b.png", "amberol_cache"},
+    {".var/app/io.bassi.Amberol/cache/amberol/covers/1b2c.png", "amberol_f_cache"},
+    {".cache/elisa/qmlcache/ab12.qmlc", "elisa_cache"},
+    {".local/share/elisa/elisaDatabase.db", nullptr},
+    {".var/app/org.kde.elisa/cache/elisa/qmlcache/cd34.qmlc", "elisa_f_cache"},
+    {".cache/strawberry/strawberry/networkcache/http/data8/f/abcd.d", "strawberry_cache"},
+    {".local/share/strawberry/strawberry/albumcovers/0a1b.jpg", "strawberry_covers"},
+    {".local/share/strawberry/strawberry/strawberry.db", nullptr},
+    {".config/strawberry/strawberry.conf", nullptr},
+    {".var/app/org.strawberrymusicplayer.strawberry/cache/strawberry/strawberry/networkcache/http/data8/a/b.d",
+     "strawberry_f_cache"},
+    {".var/app/org.strawberrymusicplayer.strawberry/data/strawberry/strawberry/albumcovers/1b2c.jpg",
+     "strawberry_f_covers"},
+    {".config/Clementine/networkcache/http/data8/a/bcde.d", "clementine_network"},
+    {".config/Clementine/albumcovers/1b2c.jpg", "clementine_covers"},
+    {".config/Clementine/clementine.db", nullptr},
+    {".config/Clementine/Clementine.conf", nullptr},
+    {".var/app/org.clementine_player.Clementine/config/Clementine/networkcache/http/data8/b/c.d",
+     "clementine_f_network"},
+    {".var/app/org.clementine_player.Clementine/config/Clementine/albumcovers/2c3d.jpg", "clementine_f_covers"},
+    {".cache/quodlibet/covers/2c3d.jpg", "quodlibet_cache"},
+    {".config/quodlibet/songs", nullptr},
+    {".var/app/io.github.quodlibet.QuodLibet/cache/quodlibet/covers/3d4e.jpg", "quodlibet_f_cache"},
+    {".cache/cantata/covers/Artist/Album.jpg", "cantata_covers"},
+    {".config/cantata/cantata.conf", nullptr},
+    {".cache/Shortwave/0a1b2c3d", "shortwave_cache"},
+    {".var/app/de.haeckerfelix.Shortwave/cache/shortwave/1b2c3d4e", "shortwave_f_cache"},
+    {".var/app/de.haeckerfelix.Shortwave/data/Shortwave/Shortwave.db", nullptr},
+    {".local/share/KDE/kasts/images/0a1b2c3d", "kasts_images"},
+    {".local/share/KDE/kasts/database.db3", nullptr},
+    {".var/app/org.kde.kasts/data/KDE/kasts/images/1b2c3d4e", "kasts_f_images"},
+    {".var/app/org.kde.kasts/data/KDE/kasts/enclosures/Show/episode.mp3", nullptr},
+    {".cache/cozy/artwork/0a1b.jpg", "cozy_artwork"},
+    {".local/share/cozy/cozy.db", nullptr},
+    {".var/app/com.github.geigi.cozy/cache/cozy/artwork/1b2c.jpg", "cozy_f_artwork"},
+    // Map tiles of the online themes; a theme's files and an offline
+    // theme's tiles stay.
+    {".local/share/marble/maps/earth/openstreetmap/12/2034/1361.png", "marble_openstreetmap"},
+    {".local/share/marble/maps/earth/opentopomap/12/2034/1361.png", "marble_opentopomap"},
+    {".local/share/marble/maps/earth/hikebikemap/12/2034/1361.png", "marble_hikebikemap"},
+    {".local/share/marble/maps/earth/humanitarian/12/2034/1361.png", "marble_humanitarian"},
+    {".local/share/marble/maps/earth/vectorosm/12/2034/1361.png", "marble_vectorosm"},
+    {".var/app/org.kde.marble/data/marble/maps/earth/openstreetmap/9/254/170.png", "marble_f_openstreetmap"},
+    {".var/app/org.kde.marble/data/marble/maps/earth/opentopomap/9/254/170.png", "marble_f_opentopomap"},
+    {".var/app/org.kde.marble/data/marble/maps/earth/hikebikemap/9/254/170.png", "marble_f_hikebikemap"},
+    {".var/app/org.kde.marble/data/marble/maps/earth/humanitarian/9/254/170.png", "marble_f_humanitarian"},
+    {".var/app/org.kde.marble/data/marble/maps/earth/vectorosm/9/254/170.png", "marble_f_vectorosm"},
+    {".local/share/marble/maps/earth/openstreetmap/openstreetmap.dgml", nullptr},
+    {".local/share/marble/maps/earth/bluemarble/0/0/0.jpg", nullptr},
+    {".local/share/marble/bookmarks/bookmarks.kml", nullptr},
+    {".cache/JOSM/tiles/TMS_BLOCK_v2.data", "josm_cache"},
+    {".config/JOSM/preferences.xml", nullptr},
+    {".viking-maps/t13s3z0/2034/1361", "viking_maps"},
+    {".local/share/QGIS/QGIS3/profiles/default/cache/data8/a/bcde.d", "qgis_cache"},
+    {".local/share/QGIS/QGIS3/profiles/default/qgis.db", nullptr},
+    {".var/app/org.qgis.qgis/data/QGIS/QGIS3/profiles/default/cache/data8/b/c.d", "qgis_f_cache"},
+    // An old FTP client's listing cache; bookmarks and site managers stay.
+    {".gftp/cache/cache.12", "gftp_cache"},
+    {".gftp/bookmarks", nullptr},
+    {".gftp/gftprc", nullptr},
+    {".config/filezilla/sitemanager.xml", nullptr},
+    // Coding assistants: indexes, models and downloaded helpers, beside
+    // their sessions and settings.
+    {".continue/index/lancedb/ab12.lance/data/0.lance", "continue_index"},
+    {".continue/config.yaml", nullptr},
+    {".continue/sessions/0a1b2c3d.json", nullptr},
+    {".aider/caches/model_prices_and_context_window.json", "aider_caches"},
+    {".aider.conf.yml", nullptr},
+    {".tabby/models/TabbyML/StarCoder-1B/ggml/model.gguf", "tabby_models"},
+    {".tabby/config.toml", nullptr},
+    {".tabby/ee/db.sqlite", nullptr},
+    {".codeium/bin/0a1b2c3d/language_server_linux_x64", "codeium_bin"},
+    {".codeium/windsurf/memories/global.md", nullptr},
+    {".config/github-copilot/apps.json", nullptr},
+    {".gemini/tmp/ab12cd34/chats/session-2025-01-01.json", nullptr},
 };
 // clang-format on
 
@@ -606,6 +740,10 @@ const Install kChromium[] = {
      "snap/opera-developer/common/.cache/opera-developer", false},
     {"vivaldi_snapshot_s", "snap/vivaldi/188/.config/vivaldi-snapshot", "snap/vivaldi/common/.cache/vivaldi-snapshot"},
     {"thorium", ".config/thorium", ".cache/thorium"},
+    {"opera_f", ".var/app/com.opera.Opera/config/opera", ".var/app/com.opera.Opera/cache/opera", false},
+    {"yandex_f", ".var/app/ru.yandex.Browser/config/yandex-browser", ".var/app/ru.yandex.Browser/cache/yandex-browser"},
+    {"ungoogled_old_f", ".var/app/com.github.Eloston.UngoogledChromium/config/chromium",
+     ".var/app/com.github.Eloston.UngoogledChromium/cache/chromium"},
 };
 
 // Where a Chromium-based browser keeps the models it downloads for its
@@ -623,6 +761,30 @@ const Install kBrowserModels[] = {
     {"edge_f", ".var/app/com.microsoft.Edge/config/microsoft-edge", nullptr},
     {"edge_beta", ".config/microsoft-edge-beta", nullptr},
     {"edge_dev", ".config/microsoft-edge-dev", nullptr},
+    {"chrome_dev_f", ".var/app/com.google.ChromeDev/config/google-chrome-unstable", nullptr},
+    {"edge_dev_f", ".var/app/com.microsoft.EdgeDev/config/microsoft-edge-dev", nullptr},
+    {"brave", ".config/BraveSoftware/Brave-Browser", nullptr},
+    {"brave_beta", ".config/BraveSoftware/Brave-Browser-Beta", nullptr},
+    {"brave_nightly", ".config/BraveSoftware/Brave-Browser-Nightly", nullptr},
+    {"brave_f", ".var/app/com.brave.Browser/config/BraveSoftware/Brave-Browser", nullptr},
+    {"brave_s", "snap/brave/312/.config/BraveSoftware/Brave-Browser", nullptr},
+    {"vivaldi", ".config/vivaldi", nullptr},
+    {"vivaldi_snapshot", ".config/vivaldi-snapshot", nullptr},
+    {"vivaldi_f", ".var/app/com.vivaldi.Vivaldi/config/vivaldi", nullptr},
+    {"vivaldi_s", "snap/vivaldi/188/.config/vivaldi", nullptr},
+    {"vivaldi_snapshot_s", "snap/vivaldi/188/.config/vivaldi-snapshot", nullptr},
+    {"opera", ".config/opera", nullptr},
+    {"opera_beta", ".config/opera-beta", nullptr},
+    {"opera_developer", ".config/opera-developer", nullptr},
+    {"opera_f", ".var/app/com.opera.Opera/config/opera", nullptr},
+    {"opera_s", "snap/opera/410/.config/opera", nullptr},
+    {"opera_beta_s", "snap/opera-beta/120/.config/opera-beta", nullptr},
+    {"opera_developer_s", "snap/opera-developer/130/.config/opera-developer", nullptr},
+    {"yandex", ".config/yandex-browser", nullptr},
+    {"yandex_f", ".var/app/ru.yandex.Browser/config/yandex-browser", nullptr},
+    {"thorium", ".config/thorium", nullptr},
+    {"ungoogled_f", ".var/app/io.github.ungoogled_software.ungoogled_chromium/config/chromium", nullptr},
+    {"ungoogled_old_f", ".var/app/com.github.Eloston.UngoogledChromium/config/chromium", nullptr},
 };
 
 // A browser or mail client of the Gecko family: its local profile folder.
@@ -697,6 +859,25 @@ const Install kVSCode[] = {
     {"trae_cn", ".config/Trae CN", nullptr},
     {"positron", ".config/Positron", nullptr},
     {"antigravity", ".config/Antigravity", nullptr},
+    {"pearai", ".config/PearAI", nullptr},
+    {"qoder", ".config/Qoder", nullptr},
+};
+
+// Where apps the catalogue does not name keep what it finds by names their
+// engine alone gives a folder: the native XDG folders, any Flatpak's and any
+// snap's.
+struct AnyApp {
+  const char* infix;  // "", "_f", "_s"
+  const char* cache;
+  const char* config;
+  const char* data;
+};
+
+const AnyApp kAnyApp[] = {
+    {"", ".cache", ".config", ".local/share"},
+    {"_f", ".var/app/org.example.Viewer/cache", ".var/app/org.example.Viewer/config",
+     ".var/app/org.example.Viewer/data"},
+    {"_s", "snap/example/common/.cache", "snap/example/7/.config", "snap/example/7/.local/share"},
 };
 
 // A Steam folder.
@@ -738,6 +919,8 @@ std::vector<Case> cases() {
     add(at, "extensions_crx_cache/ab12_1.crx", "extension_crx");
     add(at, "Safe Browsing/UrlMalware.store.4_1337", "safe_browsing");
     add(at, "Crash Reports/completed/ab12cd34-5678.dmp", "crash_reports");
+    add(at, profile + "Cache/Cache_Data/data_0", "profile_cache");
+    add(at, profile + "Code Cache/wasm/index", "profile_code");
     add(at, profile + "History", nullptr);
     add(at, profile + "Login Data", nullptr);
     add(at, profile + "Bookmarks", nullptr);
@@ -756,6 +939,8 @@ std::vector<Case> cases() {
     add(at, "screen_ai/resources/screen_ai.so", "screen_ai");
     add(at, "SODA/1.3/SODAFiles/libsoda.so", "soda");
     add(at, "SODALanguagePacks/en-US/1.0/x.pb", "soda_languages");
+    add(at, "WasmTtsEngine/20250703.1/bindings_main.wasm", "tts_engine");
+    add(at, "TranslateKit/models/en_de/dictionary.dat", "translate_kit");
   }
   for (const Install& at : kGecko) {
     add(at, "ab12cd34.default-release/cache2/entries/E1A2B3C4", "profile_cache");
@@ -774,10 +959,9 @@ std::vector<Case> cases() {
     add(at, "DawnWebGPUCache/data_0", "dawn_webgpu");
     if (std::string_view(at.folder).find("/Partitions/") == std::string_view::npos)
       add(at, "Crashpad/completed/ab12cd34-5678.dmp", "crashpad");
-    if (std::string_view(at.id).starts_with("slack"))
-      add(at, "Service Worker/CacheStorage/ab12/index", "sw");
-    else
-      add(at, "Service Worker/CacheStorage/ab12/index", nullptr);
+    const bool serviceWorkers = std::string_view(at.id).starts_with("slack");
+    add(at, "Service Worker/CacheStorage/ab12/index", serviceWorkers ? "sw" : nullptr);
+    add(at, "Service Worker/ScriptCache/index", serviceWorkers ? "sw_scripts" : nullptr);
     add(at, "Local Storage/leveldb/000003.log", nullptr);
     add(at, "IndexedDB/https_app.example.com_0.indexeddb.leveldb/LOG", nullptr);
     add(at, "Preferences", nullptr);
@@ -794,12 +978,80 @@ std::vector<Case> cases() {
     add(at, "DawnGraphiteCache/data_0", "dawn_graphite");
     add(at, "DawnWebGPUCache/data_0", "dawn_webgpu");
     add(at, "Service Worker/CacheStorage/9f8e/index", "sw");
+    add(at, "Service Worker/ScriptCache/index", "sw_scripts");
     add(at, "Crashpad/pending/ab12cd34-5678.dmp", "crashpad");
     add(at, "User/settings.json", nullptr);
     add(at, "User/globalStorage/state.vscdb", nullptr);
     add(at, "Backups/1700000000000/file/-7f1e2d3c", nullptr);
     add(at, "User/workspaceStorage/ab12/state.vscdb", nullptr);
     add(at, "User/globalStorage/state.vscdb", nullptr);
+  }
+  for (const AnyApp& at : kAnyApp) {
+    const auto in = [&](const char* base, const std::string& file, const std::string& pathId) {
+      all.push_back({std::string(base) + "/" + file, pathId});
+    };
+    const auto id = [&](const char* family, const char* what = "") { return family + std::string(at.infix) + what; };
+    // Electron apps and a browser given a folder of its own: Chromium's
+    // caches by name, never the storage, cookies and settings beside them.
+    in(at.config, "Postman/Cache/Cache_Data/data_0", id("chromium_apps", "_cache"));
+    in(at.config, "Postman/Code Cache/js/index", id("chromium_apps", "_code"));
+    in(at.config, "Postman/Code Cache/wasm/index", id("chromium_apps", "_code"));
+    in(at.config, "Postman/GPUCache/data_0", id("chromium_apps", "_gpu"));
+    in(at.config, "Postman/Crashpad/completed/ab12.dmp", id("chromium_apps", "_crashpad"));
+    // Their small GPU caches are looked for in the native folders only.
+    const bool native = !*at.infix;
+    in(at.config, "Postman/DawnCache/data_0", native ? id("chromium_apps", "_dawn") : "");
+    in(at.config, "Postman/DawnGraphiteCache/data_0", native ? id("chromium_apps", "_dawn_graphite") : "");
+    in(at.config, "Postman/DawnWebGPUCache/data_0", native ? id("chromium_apps", "_dawn_webgpu") : "");
+    in(at.config, "Postman/ShaderCache/data_0", native ? id("chromium_apps", "_shader") : "");
+    in(at.config, "Postman/GrShaderCache/data_0", native ? id("chromium_apps", "_grshader") : "");
+    in(at.config, "Postman/GraphiteDawnCache/data_0", native ? id("chromium_apps", "_graphite_dawn") : "");
+    in(at.config, "Postman/IndexedDB/file__0.indexeddb.leveldb/000005.ldb", "");
+    in(at.config, "Postman/Local Storage/leveldb/000003.log", "");
+    in(at.config, "Postman/Cookies", "");
+    in(at.config, "Bitwarden/data.json", "");
+    in(at.config, "vesktop/sessionData/Cache/Cache_Data/data_0", id("chromium_apps", "_session_cache"));
+    in(at.config, "vesktop/sessionData/Code Cache/js/index", id("chromium_apps", "_session_code"));
+    in(at.config, "vesktop/sessionData/GPUCache/data_0", id("chromium_apps", "_session_gpu"));
+    in(at.config, "vesktop/sessionData/Local Storage/leveldb/000003.log", "");
+    in(at.config, "vesktop/settings.json", "");
+    in(at.config, "thorium-avx2/Default/Cache/Cache_Data/data_0", id("chromium_apps", "_profile_cache"));
+    in(at.config, "thorium-avx2/Default/Code Cache/wasm/index", id("chromium_apps", "_profile_code"));
+    in(at.config, "thorium-avx2/Default/GPUCache/data_0", id("chromium_apps", "_profile_gpu"));
+    in(at.config, "thorium-avx2/Default/History", "");
+    in(at.config, "thorium-avx2/Default/Login Data", "");
+    in(at.config, "thorium-avx2/Local State", "");
+    in(at.config, "Ferdium/Partitions/service-0a1b/Cache/Cache_Data/data_0", id("chromium_apps", "_partition_cache"));
+    in(at.config, "Ferdium/Partitions/service-0a1b/Code Cache/js/index", id("chromium_apps", "_partition_code"));
+    in(at.config, "Ferdium/Partitions/service-0a1b/GPUCache/data_0", id("chromium_apps", "_partition_gpu"));
+    in(at.config, "Ferdium/Partitions/service-0a1b/IndexedDB/https_x_0.indexeddb.leveldb/LOG", "");
+    in(at.config, "Ferdium/server.sqlite", "");
+    // WebKitGTK: caches in the cache folder, DOM caches wherever an app put
+    // WebKit's data; the sites' other storage stays.
+    in(at.cache, "yelp/WebKitCache/Version 16/Records/ab12/Resource/cd34", id("webkit", "_cache"));
+    in(at.cache, "yelp/CacheStorage/ab12/records/0a/1b", id("webkit", "_cache_storage"));
+    in(at.data, "re.sonny.Tangram/CacheStorage/ab12/records/0a/1b", id("webkit", "_data_cache_storage"));
+    in(at.data, "foliate/storage/ab12/cd34/CacheStorage/records/0a/1b", id("webkit", "_site_cache_storage"));
+    in(at.data, "foliate/storage/ab12/cd34/IndexedDB/v1/x.sqlite3", "");
+    in(at.data, "foliate/storage/ab12/cd34/LocalStorage/localstorage.sqlite3", "");
+    in(at.data, "foliate/0a1b2c3d.json", "");
+    in(at.data, "webkitgtk/databases/indexeddb/v1/x/IndexedDB.sqlite3", "");
+    // Qt WebEngine: its cache below <app> or <organisation>/<app>; its
+    // profile in the data folder stays.
+    in(at.cache, "akregator/QtWebEngine/Default/Cache/Cache_Data/data_0", id("qtwebengine"));
+    in(at.cache, "Zeal/Zeal/QtWebEngine/Default/Cache/Cache_Data/data_0", id("qtwebengine", "_org"));
+    in(at.data, "akregator/QtWebEngine/Default/Cookies", "");
+    in(at.data, "Zeal/Zeal/docsets/Python_3.docset/Contents/Resources/docSet.dsidx", "");
+    // Forks of VS Code the catalogue does not name.
+    in(at.config, "azuredatastudio/CachedData/1a2b3c/chrome/js/index", id("vscode_forks", "_cached_data"));
+    in(at.config, "azuredatastudio/CachedExtensionVSIXs/ms-python.python-2024.1.0",
+       id("vscode_forks", "_cached_vsixs"));
+    in(at.config, "azuredatastudio/CachedProfilesData/__default__profile__/x.cache",
+       id("vscode_forks", "_cached_profiles"));
+    in(at.config, "azuredatastudio/CachedConfigurations/folders/ab12/x.json",
+       id("vscode_forks", "_cached_configurations"));
+    in(at.config, "azuredatastudio/User/settings.json", "");
+    in(at.config, "azuredatastudio/User/globalStorage/state.vscdb", "");
   }
   for (const Install& at : kSteam) {
     add(at, "appcache/appinfo.vdf", "appcache");

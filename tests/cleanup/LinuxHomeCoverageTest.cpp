@@ -284,7 +284,7 @@ class LinuxHomeLayoutTest : public test::CleanupHomeFixture {
   std::vector<Laid> files;
 };
 
-TEST_F(LinuxHomeLayoutTest, FindsNinetyPercentOfTheCacheAndNoPersonalByte) {
+TEST_F(LinuxHomeLayoutTest, FindsNinetyFivePercentOfTheCacheAndNoPersonalByte) {
   test::RecordingCallback quiet;
   const CleanPlan plan = buildCleanPlan(policy(), catalogTargets(DistributionMode::direct), quiet);
   for (const CleanError& error : plan.errors) ADD_FAILURE() << error.path << ": " << error.message;
@@ -304,7 +304,7 @@ TEST_F(LinuxHomeLayoutTest, FindsNinetyPercentOfTheCacheAndNoPersonalByte) {
               static_cast<unsigned long long>(found["cache"]), static_cast<unsigned long long>(laidOut["cache"]),
               100 * share, static_cast<unsigned long long>(found["model"]),
               static_cast<unsigned long long>(laidOut["model"]), static_cast<unsigned long long>(found["personal"]));
-  EXPECT_GE(share, 0.9);
+  EXPECT_GE(share, 0.95);
   EXPECT_EQ(found["model"], laidOut["model"]);
   EXPECT_EQ(found["personal"], 0u);
 }

@@ -134,6 +134,22 @@ TEST_F(ScopeChecksTest, ClassifyPathScope) {
       {".sdkman/candidates", false},
       {".cabal/packages", true},
       {".cabal/bin", false},
+      {".config/Slack/Service Worker/ScriptCache", true},
+      {".config/google-chrome/TranslateKit", true},
+      {".var/app/com.vscodium.codium/config/VSCodium/logs", true},
+      {".var/app/com.vscodium.codium/config/VSCodium/User", false},
+      {".config/Clementine/albumcovers", true},
+      {".config/Clementine/clementine.db", false},
+      {".local/share/KDE/kasts/images", true},
+      {".local/share/KDE/kasts/enclosures", false},
+      {".local/share/marble/maps/earth/openstreetmap/12", true},
+      {".local/share/marble/bookmarks", false},
+      {".config/heroic/images-cache", true},
+      {".config/heroic/GamesConfig", false},
+      {".continue/index", true},
+      {".continue/sessions", false},
+      {".tabby/models", true},
+      {".tabby/ee", false},
   };
   for (const Case& c : cases) {
     std::string path = home + "/" + c.relative;
