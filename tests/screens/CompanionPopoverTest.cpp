@@ -167,8 +167,8 @@ TEST(CompanionPopover, TheTourDrawsThePopoverAndTheSettings) {
                                 ? qEnvironmentVariable("BM_TEST_SNAPSHOT_DIR") + "/companion"
                                 : scratch.path();
   const QStringList written = writeCompanionSnapshots(directory);
-  for (const QString state :
-       {"popover", "popover-low-disk", "popover-not-watching", "popover-measuring", "popover-empty-trash", "settings"})
+  for (const QString state : {"popover", "popover-low-disk", "popover-not-watching", "popover-measuring",
+                              "popover-put-back-running", "popover-empty-trash", "settings"})
     for (const QString scheme : {"light", "dark"}) {
       const QString file = QDir(directory).filePath(state + "-" + scheme + ".png");
       EXPECT_TRUE(written.contains(file)) << file.toStdString();
