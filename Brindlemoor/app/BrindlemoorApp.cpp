@@ -44,6 +44,7 @@
 #include "platform/Trash.h"
 #include "platform/qt/DBusFileManager.h"
 #include "platform/qt/DBusNotifier.h"
+#include "platform/qt/LauncherEntry.h"
 #include "platform/qt/MainThread.h"
 #include "screens/companion/CompanionTray.h"
 #include "sweep/qt/SweepModel.h"
@@ -193,6 +194,8 @@ void BrindlemoorApp::settleInterruptedMoves(ReclaimJournal& journal) {
 
 void BrindlemoorApp::afterFirstPaint() {
   context_.notifications().install(std::make_shared<DBusNotifier>());
+  // The running work over the app's icon, for the docks that listen.
+  context_.workCenter().setTaskbar(std::make_shared<LauncherEntry>());
   installDBusFileManagerRevealer(context_.files());
   CompanionCenter& companion = context_.companion();
   connect(&companion, &CompanionCenter::trayShownChanged, this, &BrindlemoorApp::updateTray);

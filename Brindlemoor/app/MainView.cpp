@@ -145,8 +145,9 @@ void MainView::installAssistant() {
     if (sheetHost_->sheet() == sheet) dismissSheet();
   };
   assistant_ = new IntelligenceWindowSupport(
-      this, split_, std::move(sources), std::move(follow), [this](BMSection section) { open(section); },
-      std::move(sheets), IntelligenceWindowSupport::Environment::system(models->preferences()));
+      this, split_, std::move(sources), std::move(follow),
+      [this](const AskChipAction& action) { followAskChip(action); }, std::move(sheets),
+      IntelligenceWindowSupport::Environment::system(models->preferences()));
   connect(&models->intelligence(), &IntelligenceCenter::isAskPresentedChanged, assistant_, [this] { placeOverlays(); });
   placeOverlays();
 }
@@ -230,6 +231,18 @@ void MainView::open(BMSection section) {
   state_->setSection(section);
 }
 
+void MainView::followAskChip(const AskChipAction& action) {
+  open(action.section);
+  if (action.kind == AskChipAction::Kind::snapshots) openSnapshots();
+}
+
+void MainView::openSnapshots() {
+  state_->setShowSystemData(true);
+  // Another sheet shows: the System Data sheet waits for it, without the review.
+  if (sheetKind_ != SheetKind::systemData) return;
+  if (auto* sheet = qobject_cast<SystemDataSheet*>(sheetHost_->sheet())) sheet->showSnapshotsIfOffered();
+}
+
 void MainView::openStorage() {
   state_->setShowSystemData(true);
 }
@@ -306,7 +319,7 @@ void MainView::refreshSystemDataSheet() {
   if (wanted && sheetKind_ == SheetKind::none) {
     auto* sheet = new SystemDataSheet(
         &models_->systemDataSource(), [this] { state_->setShowSystemData(false); }, &models_->systemData(),
-        models_->worth().snapshotsModel());
+        models_->worth().snapshotsModel(), &models_->files());
     presentWindowSheet(SheetKind::systemData, sheet, [this] { state_->setShowSystemData(false); });
   } else if (!wanted && sheetKind_ == SheetKind::systemData) {
     dismissSheet();

@@ -8,6 +8,7 @@
 #include "app/PageContext.h"
 #include "app/WindowModels.h"
 #include "app/onboarding/OnboardingFlow.h"
+#include "assistant/AskBuilders.h"
 #include "base/BMSection.h"
 
 class QStackedLayout;
@@ -66,6 +67,11 @@ class MainView : public QWidget {
   // The actions pages are handed.
   void open(BMSection section);
   void openStorage();
+  // The System Data sheet with the snapshots review over it, as the sheet's
+  // "Show snapshots" opens it; the sheet alone where it offers no review.
+  void openSnapshots();
+  // What one of Ask's follow-up chips asks of the window.
+  void followAskChip(const AskChipAction& action);
   void openFromSystemData(BMSection section);
   void scanFromMap();
   void startSweep();

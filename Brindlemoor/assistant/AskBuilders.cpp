@@ -83,14 +83,21 @@ std::vector<AskSuggestion> makeAskSuggestions(const AskScanFacts& scan,
   return suggestions;
 }
 
-std::vector<AskChip> makeAskChips(std::optional<AskTopic> topic, std::optional<uint64_t> readyBytes, bool hasScanned) {
+std::vector<AskChip> makeAskChips(std::optional<AskTopic> topic, const std::optional<SystemDataBreakdown>& breakdown,
+                                  std::optional<uint64_t> readyBytes, bool hasScanned) {
   const uint64_t ready = readyBytes.value_or(0);
   std::vector<AskChip> chips;
   auto biggestItems = [&] {
     if (hasScanned) chips.push_back({"See the biggest items", AskChipAction::open(BMSection::findings), false});
   };
+  const AskChip openStorage{"Open Storage", AskChipAction::open(BMSection::overview), false};
   if (topic == AskTopic::systemData) {
-    chips.push_back({"Show System Data", AskChipAction::open(BMSection::overview), false});
+    // A part is found by its kind alone, whatever its size.
+    const bool snapshots =
+        breakdown && std::any_of(breakdown->parts.begin(), breakdown->parts.end(), [](const SystemDataPart& part) {
+          return part.kind == SystemDataPart::Kind::snapshots;
+        });
+    chips.push_back(snapshots ? AskChip{"Show the snapshots", AskChipAction::snapshots(), false} : openStorage);
     if (ready > 0)
       chips.push_back(
           {"What can I reclaim instead? " + formatByteCount(ready), AskChipAction::open(BMSection::cleanup), true});
@@ -101,7 +108,7 @@ std::vector<AskChip> makeAskChips(std::optional<AskTopic> topic, std::optional<u
     biggestItems();
   } else {
     biggestItems();
-    chips.push_back({"Open Today", AskChipAction::open(BMSection::today), false});
+    chips.push_back(openStorage);
   }
   return chips;
 }

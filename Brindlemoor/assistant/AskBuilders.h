@@ -26,13 +26,16 @@ struct AskSuggestion {
   bool operator==(const AskSuggestion&) const = default;
 };
 
-// What a follow-up chip does: open a page of the main window.
+// What a follow-up chip does: open a page of the main window, or open the
+// snapshots review over the System Data sheet (the page of `overview`), as
+// the sheet's own "Show snapshots" button does.
 struct AskChipAction {
-  enum class Kind { open };
+  enum class Kind { open, snapshots };
   Kind kind = Kind::open;
-  BMSection section = BMSection::today;  // for open
+  BMSection section = BMSection::today;  // the page it opens
 
   static AskChipAction open(BMSection section) { return {Kind::open, section}; }
+  static AskChipAction snapshots() { return {Kind::snapshots, BMSection::overview}; }
   bool operator==(const AskChipAction&) const = default;
 };
 
@@ -71,9 +74,11 @@ std::vector<AskSuggestion> makeAskSuggestions(const AskScanFacts& scan,
                                               const std::optional<SystemDataBreakdown>& breakdown,
                                               const PathPolicy& paths, const AskPathTests& tests);
 
-// The follow-up chips of a topic. `readyBytes`: what the Sweep gives back
-// at once, nothing without a Sweep.
-std::vector<AskChip> makeAskChips(std::optional<AskTopic> topic, std::optional<uint64_t> readyBytes, bool hasScanned);
+// The follow-up chips of a topic. `breakdown`: nothing before System Data
+// was measured; `readyBytes`: what the Sweep gives back at once, nothing
+// without a Sweep.
+std::vector<AskChip> makeAskChips(std::optional<AskTopic> topic, const std::optional<SystemDataBreakdown>& breakdown,
+                                  std::optional<uint64_t> readyBytes, bool hasScanned);
 
 // The measured facts that go with every question. `sweepTiles`: nothing
 // without a Sweep. Items are named as `paths` allows.

@@ -87,6 +87,15 @@ void openAddress(QWidget* context, std::string url, QString title) {
           .arg(title));
 }
 
+void openSettingsPane(QWidget* context, const FileManager& files, SettingsPane pane, QString title) {
+  // The given file manager, which knows where the settings programs are.
+  handOver(
+      context, [&files, pane](const FileManager&) { return files.openSettingsPane(pane); },
+      QCoreApplication::translate("BMDesktopOpen",
+                                  "Couldn\u2019t open %1 \u2014 the settings program didn\u2019t start.")
+          .arg(title));
+}
+
 void setDesktopWorkers(QWidget* window, WorkerPool& workers, const FileManager& files) {
   if (!window) return;
   delete window->findChild<DesktopWorkers*>(kWorkersName, Qt::FindDirectChildrenOnly);

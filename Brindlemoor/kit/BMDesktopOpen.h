@@ -12,6 +12,7 @@ namespace bm {
 
 class FileManager;
 class WorkerPool;
+enum class SettingsPane;
 
 // The pool the hand-overs below run on for widgets of `window` and of the
 // windows it owns, and the file manager they ask; both must outlive the
@@ -27,6 +28,10 @@ void revealInFileManager(QWidget* context, std::vector<std::string> paths);
 void openTrashInFileManager(QWidget* context, std::string homeTrash);
 // `title` names what was asked for: "Brindlemoor Help".
 void openAddress(QWidget* context, std::string url, QString title);
+
+// Starts the settings program of `files` that shows `pane`; `title` names
+// the place in the notice when it did not start.
+void openSettingsPane(QWidget* context, const FileManager& files, SettingsPane pane, QString title);
 
 // The notice alone: at the bottom of `context`'s window, one at a time, gone
 // after a while or when dismissed.

@@ -4,11 +4,25 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/ProcessRunner.h"
 
 namespace bm {
+
+// The desktop's settings pages Brindlemoor leads to.
+enum class SettingsPane {
+  users,            // the accounts of this computer
+  softwareUpdates,  // the software centre's updates
+};
+
+// The program that shows `pane`, with its arguments: GNOME's or KDE's,
+// whichever is installed in `searchPath` (nothing: $PATH), the one of
+// `currentDesktop` (as $XDG_CURRENT_DESKTOP names it) first; nothing when
+// neither is.
+std::optional<ProcessRequest> settingsPaneRequest(SettingsPane pane, const std::optional<std::string>& searchPath,
+                                                  std::string_view currentDesktop);
 
 // Shows items in the desktop's file manager and opens addresses with the
 // desktop's handler. Failures come back as the error text; nothing means it
@@ -23,7 +37,9 @@ class FileManager {
 
   // `opener`: the program addresses are handed to; nothing: xdg-open on
   // PATH. `launch`: how it is started; empty: launchDetached.
-  explicit FileManager(std::optional<std::string> opener = std::nullopt, Launcher launch = {});
+  // `searchPath`: where the settings programs are looked for; nothing: PATH.
+  explicit FileManager(std::optional<std::string> opener = std::nullopt, Launcher launch = {},
+                       std::optional<std::string> searchPath = std::nullopt);
 
   void setRevealer(Revealer revealer);
 
@@ -35,11 +51,18 @@ class FileManager {
   // openURL.
   std::optional<std::string> openTrashFolder(const std::string& homeTrash) const;
 
+  // The settings program of the running desktop that shows `pane`, as
+  // settingsPaneRequest finds it; nothing when none is installed.
+  std::optional<ProcessRequest> settingsPaneRequest(SettingsPane pane) const;
+  // Starts that program with its arguments, never through a shell.
+  std::optional<std::string> openSettingsPane(SettingsPane pane) const;
+
  private:
   std::optional<std::string> open(const std::string& target, const std::string& what) const;
 
   const std::optional<std::string> opener_;
   const Launcher launch_;
+  const std::optional<std::string> searchPath_;
   mutable std::mutex mutex_;
   Revealer revealer_;
 };

@@ -9,6 +9,14 @@
 #include "fs/PathPolicy.h"
 
 namespace bm {
+namespace {
+
+bool accessTimesAreReads(const std::vector<MountEntry>& mounts, const ReviewCandidate& candidate) {
+  const std::optional<MountEntry> mount = mountEntryFor(mounts, candidate.path, candidate.device);
+  return mount && !mount->noAccessTimes;
+}
+
+}  // namespace
 
 LargeOldReport LargeOldFinder::run(const ReviewWalkResult& walk, Date walkStarted) const {
   const double cutoff = options.now.secondsSince1970 - options.unusedFor;
@@ -36,7 +44,7 @@ LargeOldReport LargeOldFinder::run(const ReviewWalkResult& walk, Date walkStarte
     LastUseEvidence evidence;
     if (record.lastOpened) {
       evidence = {LastUseEvidence::Kind::opened, *record.lastOpened};
-    } else if (record.indexed) {
+    } else if (record.indexed || !accessTimesAreReads(mounts, candidate)) {
       evidence = {LastUseEvidence::Kind::notOpenedSince, Date::fromSeconds(std::max(fileNewest, added))};
     } else {
       evidence = {LastUseEvidence::Kind::fileTimesOnly, Date::fromSeconds(std::max(fileNewest, candidate.accessed))};
@@ -68,8 +76,12 @@ LargeOldReport LargeOldFinder::findInWalk(const PathPolicy& paths, const ReviewH
                                           DistributionMode distribution, const LargeOldOptions& options,
                                           const std::stop_token& stop, const ReviewProgressHandler& progress) {
   const LargeOldFinder finder{
-      options, ReviewCatalogCoverage(catalogTargets(distribution), paths),
-      std::make_shared<DesktopLastOpenedReader>(DesktopLastOpenedReader::fromDesktop(paths.paths())), stop, progress};
+      options,
+      ReviewCatalogCoverage(catalogTargets(distribution), paths),
+      std::make_shared<DesktopLastOpenedReader>(DesktopLastOpenedReader::fromDesktop(paths.paths())),
+      stop,
+      progress,
+      currentMounts()};
   return finder.run(walk.result, walk.started);
 }
 

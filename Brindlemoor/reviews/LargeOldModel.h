@@ -27,7 +27,7 @@ LargeOldKind classifyLargeOldKind(std::string_view path);
 struct LastUseEvidence {
   enum class Kind {
     opened,          // the desktop's recently used list or the last-used attribute
-    notOpenedSince,  // a metadata index knows the file but not its last opening
+    notOpenedSince,  // no record of its opening, and its access time is no read (the mount keeps none)
     fileTimesOnly,   // only the file system's own times, access time included
   };
   Kind kind = Kind::fileTimesOnly;

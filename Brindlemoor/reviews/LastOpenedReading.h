@@ -58,7 +58,8 @@ std::optional<Date> lastUsedAttributeDate(const std::string& path);
 // Linux has no metadata index with a last-opened date: a file was opened
 // when the recently used list names it or its last-used attribute says so,
 // whichever is later. Nothing is ever indexed, so the finder judges every
-// other file by its file times, access time included.
+// other file by its file times, its access time included where the mount
+// records reads.
 class DesktopLastOpenedReader final : public LastOpenedReading {
  public:
   explicit DesktopLastOpenedReader(std::unordered_map<std::string, Date> recentlyUsed)

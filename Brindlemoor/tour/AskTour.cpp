@@ -12,6 +12,7 @@
 #include "assistant/qt/AskModel.h"
 #include "assistant/qt/IntelligenceCenter.h"
 #include "assistant/qt/SystemDataSource.h"
+#include "base/ByteFormat.h"
 #include "fs/PathPolicy.h"
 #include "jobs/qt/WorkerPool.h"
 #include "kit/BMEnvironment.h"
@@ -74,14 +75,16 @@ std::vector<SweepTile> sweepFixture() {
           tile(SweepTile::Kind::trash, 1'200'000'000)};
 }
 
-// System Data as a finished measurement would show it.
+// System Data as a finished measurement would show it; `snapper`: on a
+// file system whose snapshots snapper keeps (six, holding 4 GB).
 class FixtureSystemData final : public SystemDataSource {
  public:
-  explicit FixtureSystemData(std::string home) : home_(std::move(home)) {}
+  explicit FixtureSystemData(std::string home, bool snapper = false) : home_(std::move(home)), snapper_(snapper) {}
   std::optional<SystemDataBreakdown> breakdown() const override {
     SystemDataInput input;
     const AskScanFacts scan = scanFixture(home_);
     input.report = *scan.storage;
+    if (snapper_) input.report.snapshots = {SnapshotAvailability::measured, 6, std::nullopt, 4 * kGB, true};
     input.homeBytes = scan.homeBytes;
     SystemDataMeasurement measurement;
     measurement.locations = {{SystemDataPart::Kind::systemCaches, 9 * kGB},
@@ -95,7 +98,15 @@ class FixtureSystemData final : public SystemDataSource {
 
  private:
   std::string home_;
+  bool snapper_;
 };
+
+// The part of `kind` as the answer words it.
+std::string partSize(const SystemDataBreakdown& breakdown, SystemDataPart::Kind kind) {
+  for (const SystemDataPart& part : breakdown.parts)
+    if (part.kind == kind && part.bytes) return formatByteCount(*part.bytes);
+  return {};
+}
 
 void writeBoth(QStringList& written, const QString& directory, const QString& state, QSize size,
                const std::function<std::unique_ptr<QWidget>()>& make) {
@@ -119,7 +130,7 @@ QStringList writeAskTour(const QString& directory, const AppContext& context) {
   const std::vector<SweepTile> tiles = sweepFixture();
 
   // The window's ground with Ask presented over it, from fixture sources.
-  auto palette = [&](const std::function<void(AskPalette&)>& prepare) {
+  auto palette = [&](const std::function<void(AskPalette&)>& prepare, SystemDataSource* data = nullptr) {
     auto window = std::make_unique<QWidget>();
     window->resize(1100, 760);
     auto* ground = new BMAuroraBackground(window.get());
@@ -127,7 +138,7 @@ QStringList writeAskTour(const QString& directory, const AppContext& context) {
     AskSources sources;
     sources.scan = [home] { return scanFixture(home); };
     sources.sweep = [tiles] { return std::optional(tiles); };
-    sources.systemData = &systemData;
+    sources.systemData = data ? data : &systemData;
     sources.center = &center;
     center.setAskPresented(false);
     auto* overlay = new AskOverlay(window.get(), sources, {}, {});
@@ -163,6 +174,27 @@ QStringList writeAskTour(const QString& directory, const AppContext& context) {
       card.model().showForPreview(
           AskPhase::failed("Claude Code answered in a way Brindlemoor couldn’t read.", question, AskTopic::systemData));
     });
+  });
+  // System Data with snapper's snapshots among its parts: the chip that
+  // opens their review, and what the Sweep gives back instead.
+  FixtureSystemData snapshotted(home, true);
+  writeBoth(written, folder, "answer-snapshots", {1100, 760}, [&] {
+    return palette(
+        [&snapshotted](AskPalette& card) {
+          using Kind = SystemDataPart::Kind;
+          const SystemDataBreakdown parts = *snapshotted.breakdown();
+          const std::string question = "Why is System Data so big?";
+          card.model().setQuery(question);
+          card.model().showForPreview(AskPhase::answered(
+              {"System Data is " + formatByteCount(parts.totalBytes.value_or(0)) +
+                   " here. Developer tools in /usr/local and /opt take " + partSize(parts, Kind::developerTools) +
+                   ", system caches " + partSize(parts, Kind::systemCaches) + " and the 6 snapshots snapper keeps " +
+                   partSize(parts, Kind::snapshots) +
+                   ": each holds what changed since it was taken, and snapper's cleanup rules release old ones.",
+               AskTopic::systemData, IntelligenceProvider::claudeCode},
+              question));
+        },
+        &snapshotted);
   });
   // An answer longer than the card: it scrolls. Its figures are the
   // fixture's own.

@@ -9,10 +9,12 @@
 #include "companion/qt/CompanionCenter.h"
 #include "disk/GrowthHistoryFile.h"
 #include "disk/qt/GrowthHistory.h"
+#include "jobs/qt/WorkCenter.h"
 #include "platform/PreferenceStore.h"
 #include "screens/companion/CompanionPopover.h"
 #include "screens/companion/CompanionSettingsView.h"
 #include "tour/Gallery.h"
+#include "vault/qt/PutBackQueue.h"
 
 namespace bm {
 
@@ -39,6 +41,8 @@ struct Fixture {
   QTemporaryDir folder;
   std::unique_ptr<PreferenceStore> preferences;
   std::unique_ptr<GrowthHistory> history;
+  // Where the Put Backs of the other pages run.
+  WorkCenter work;
   std::unique_ptr<CompanionCenter> center;
 
   // `watchAllowed` false: the system refuses the file-system watch;
@@ -91,6 +95,7 @@ struct Fixture {
     };
     env.measureTrash = [](std::stop_token) -> std::optional<uint64_t> { return 2469606195; };
     env.growth = history.get();
+    env.putBacks = &PutBackQueue::of(work);
     center = std::make_unique<CompanionCenter>(env);
     center->startWatching();
     QCoreApplication::processEvents();
@@ -104,6 +109,9 @@ QStringList writeCompanionSnapshots(const QString& directory) {
   Fixture low("low", 8.2, 1.5);
   Fixture refused("refused", 84, 1.2, false);
   Fixture first("first", -1, 0);
+  // A Put Back from Activity runs (held for the picture): Empty waits.
+  Fixture puttingBack("putting-back", 84, 1.2);
+  PutBackQueue::of(puttingBack.work).run(Uuid::random(), [](const std::function<void()>&) {});
   const Date now{fixtureNow};
   auto popover = [now](Fixture& fixture) {
     return
@@ -114,6 +122,7 @@ QStringList writeCompanionSnapshots(const QString& directory) {
       {"popover-low-disk", 0, popover(low)},
       {"popover-not-watching", 0, popover(refused)},
       {"popover-measuring", 0, popover(first)},
+      {"popover-put-back-running", 0, popover(puttingBack)},
       {"popover-empty-trash", 0,
        [&usual, now] {
          auto* shown = new CompanionPopover(*usual.center, *usual.history, [now] { return now; }, {});

@@ -181,11 +181,13 @@ WorthALookFinders reviewFinders(std::shared_ptr<const PathPolicy> paths) {
     options.now = Date::fromSeconds(Date::now().secondsSince1970 + 2 * 365 * kDay);
     QFile list(QString::fromStdString(walk.home + "/.local/share/recently-used.xbel"));
     const std::string text = list.open(QIODevice::ReadOnly) ? list.readAll().toStdString() : std::string();
+    // On a root that records reads, whatever the machine's mounts.
     const LargeOldFinder finder{options,
                                 ReviewCatalogCoverage(catalogTargets(DistributionMode::direct), *paths),
                                 std::make_shared<DesktopLastOpenedReader>(parseRecentlyUsed(text)),
                                 stop,
-                                {}};
+                                {},
+                                parseMountInfo("1 0 8:1 / / rw,relatime - ext4 /dev/sda1 rw\n")};
     return finder.run(walk.result, walk.started);
   };
   return finders;
@@ -313,7 +315,6 @@ WorkCenter::Environment quietWorkCenter() {
   WorkCenter::Environment env = WorkCenter::Environment::live();
   env.schedule = [](std::chrono::milliseconds, QObject*, std::function<void()>) {};
   env.isRunningAsAppBundle = [] { return false; };
-  env.setBadgeLabel = [](const QString&) {};
   return env;
 }
 

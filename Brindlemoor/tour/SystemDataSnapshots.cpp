@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
 #include <QThread>
@@ -18,6 +19,7 @@
 #include "jobs/qt/WorkerPool.h"
 #include "kit/BMSheetHost.h"
 #include "kit/BMSurfaces.h"
+#include "platform/FileManager.h"
 #include "platform/PreferenceStore.h"
 #include "screens/systemdata/SystemDataCard.h"
 #include "screens/systemdata/SystemDataSheet.h"
@@ -60,6 +62,25 @@ SnapshotFacts snapperFacts() {
   return snapshotFacts(snapperListing(), false, true);
 }
 
+// GNOME's settings and software centre, installed: the downloaded packages
+// and the other accounts lead to them. Stand-ins that are never run.
+class GnomeSettings {
+ public:
+  GnomeSettings() : files_(std::nullopt, {}, folder_.filePath("bin").toStdString()) {
+    QDir().mkpath(folder_.filePath("bin"));
+    for (const char* name : {"gnome-control-center", "gnome-software"}) {
+      QFile program(folder_.filePath(QStringLiteral("bin/") + name));
+      if (program.open(QIODevice::WriteOnly)) program.write("#!/bin/sh\nexit 0\n");
+      program.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+  }
+  const FileManager* files() const { return &files_; }
+
+ private:
+  QTemporaryDir folder_;
+  FileManager files_;
+};
+
 // Runs the event loop until the center holds a finished measurement (90 s
 // at most): a refresh may only be scheduled when it returns.
 void waitForMeasurement(SystemDataCenter& center) {
@@ -71,7 +92,8 @@ void waitForMeasurement(SystemDataCenter& center) {
   }
 }
 
-QWidget* cardAndSheet(SystemDataScanSource* scan, SystemDataCenter* center, LocalSnapshotsModel* snapshots = nullptr) {
+QWidget* cardAndSheet(SystemDataScanSource* scan, SystemDataCenter* center, const FileManager* settings,
+                      LocalSnapshotsModel* snapshots = nullptr) {
   auto* both = new QWidget;
   auto* column = new QVBoxLayout(both);
   column->setContentsMargins(0, 0, 0, 0);
@@ -80,17 +102,18 @@ QWidget* cardAndSheet(SystemDataScanSource* scan, SystemDataCenter* center, Loca
   // As tall as the Today row makes it: room for three summary lines.
   card->setFixedSize(300, 140);
   column->addWidget(card, 0, Qt::AlignLeft);
-  column->addWidget(new SystemDataSheet(scan, {}, center, snapshots));
+  column->addWidget(new SystemDataSheet(scan, {}, center, snapshots, settings));
   return both;
 }
 
 // The sheet presented in a window, and the snapshots review its button
 // opened over it.
-QWidget* reviewOverSheet(SystemDataScanSource* scan, SystemDataCenter* center, LocalSnapshotsModel* snapshots) {
+QWidget* reviewOverSheet(SystemDataScanSource* scan, SystemDataCenter* center, LocalSnapshotsModel* snapshots,
+                         const FileManager* settings) {
   auto* window = new BMAuroraBackground();
   window->setFixedSize(1000, 720);
   auto* host = new BMSheetHost(window);
-  auto* sheet = new SystemDataSheet(scan, {}, center, snapshots);
+  auto* sheet = new SystemDataSheet(scan, {}, center, snapshots, settings);
   host->present(sheet, [] {});
   sheet->perform(SystemDataWords::Action::snapshots);
   return window;
@@ -144,16 +167,26 @@ QStringList writeSystemDataSnapshots(const QString& directory, const AppContext&
                                 context.workers().runner());
   snapshots.applyListing(snapperListing());
 
+  const GnomeSettings gnome;
+  const FileManager* settings = gnome.files();
   const std::vector<BMGalleryEntry> entries = {
-      {"measuring", 700, [&scan, &idle] { return cardAndSheet(&scan, &idle); }},
-      {"home-not-measured", 700, [&notMeasured, &center] { return cardAndSheet(&notMeasured, &center); }},
-      {"home-incomplete", 700, [&incomplete, &center] { return cardAndSheet(&incomplete, &center); }},
+      {"measuring", 700, [&scan, &idle, settings] { return cardAndSheet(&scan, &idle, settings); }},
+      {"home-not-measured", 700,
+       [&notMeasured, &center, settings] { return cardAndSheet(&notMeasured, &center, settings); }},
+      {"home-incomplete", 700,
+       [&incomplete, &center, settings] { return cardAndSheet(&incomplete, &center, settings); }},
       {"card", 300, [&scan, &center] { return new SystemDataCard(&scan, {}, &center); }},
-      {"sheet", 700, [&scan, &center] { return new SystemDataSheet(&scan, {}, &center); }},
+      {"sheet", 700, [&scan, &center, settings] { return new SystemDataSheet(&scan, {}, &center, nullptr, settings); }},
+      // Where neither GNOME's nor KDE's settings are installed: no buttons.
+      {"sheet-without-settings", 700, [&scan, &center] { return new SystemDataSheet(&scan, {}, &center); }},
       {"snapshots", 700,
-       [&withSnapshots, &center, &snapshots] { return cardAndSheet(&withSnapshots, &center, &snapshots); }},
+       [&withSnapshots, &center, &snapshots, settings] {
+         return cardAndSheet(&withSnapshots, &center, settings, &snapshots);
+       }},
       {"snapshots-review", 1000,
-       [&withSnapshots, &center, &snapshots] { return reviewOverSheet(&withSnapshots, &center, &snapshots); }},
+       [&withSnapshots, &center, &snapshots, settings] {
+         return reviewOverSheet(&withSnapshots, &center, &snapshots, settings);
+       }},
   };
   return writeGalleryEntries(directory, entries);
 }
@@ -177,8 +210,10 @@ QStringList writeSystemDataPartsSnapshots(const QString& directory, const AppCon
   SystemDataCenter center(std::move(measuring));
   center.refreshIfStale(SystemDataCenter::maxAgeSeconds);
   waitForMeasurement(center);
-  return writeGalleryEntries(directory,
-                             {{"six-parts", 700, [&scan, &center] { return cardAndSheet(&scan, &center); }}});
+  const GnomeSettings gnome;
+  return writeGalleryEntries(
+      directory,
+      {{"six-parts", 700, [&scan, &center, &gnome] { return cardAndSheet(&scan, &center, gnome.files()); }}});
 }
 
 }  // namespace bm

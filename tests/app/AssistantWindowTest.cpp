@@ -18,6 +18,7 @@
 #include "screens/assistant/AskPalette.h"
 #include "screens/assistant/IntelligenceViews.h"
 #include "screens/assistant/IntelligenceWindowSupport.h"
+#include "screens/systemdata/SystemDataSheet.h"
 #include "support/FixturePaths.h"
 #include "support/TempTree.h"
 #include "support/WaitUntil.h"
@@ -165,6 +166,32 @@ TEST_F(AssistantWindowTest, AskLiesOverTheWindowOnlyWhileTheSidebarAndPagesShow)
   EXPECT_EQ(view.assistantSupport(), nullptr);
   QApplication::processEvents();
   EXPECT_TRUE(view.findChildren<AskOverlay*>().isEmpty());
+}
+
+// Ask's chips reach the window whole: a page opens; the snapshots chip
+// opens the System Data sheet, with the snapshots review over it where the
+// sheet offers that review (the sheet's own test shows it does).
+TEST_F(AssistantWindowTest, AsksChipsOpenTheirPlaceInTheWindow) {
+  MainView& view = openView(false);
+  center_->setProvider(IntelligenceProvider::claudeCode);
+  view.finishOnboarding(false);
+  AskOverlay* overlay = view.assistantSupport()->overlay();
+  ASSERT_NE(overlay, nullptr);
+
+  center_->presentAsk(std::nullopt);
+  ASSERT_NE(overlay->palette(), nullptr);
+  overlay->palette()->perform(AskChipAction::open(BMSection::cleanup));
+  EXPECT_FALSE(center_->isAskPresented());
+  EXPECT_EQ(view.state().section(), BMSection::cleanup);
+  EXPECT_FALSE(view.state().showSystemData());
+
+  center_->presentAsk(std::nullopt);
+  ASSERT_NE(overlay->palette(), nullptr);
+  overlay->palette()->perform(AskChipAction::snapshots());
+  EXPECT_FALSE(center_->isAskPresented());
+  EXPECT_EQ(view.state().section(), BMSection::today);
+  EXPECT_TRUE(view.state().showSystemData());
+  EXPECT_NE(qobject_cast<SystemDataSheet*>(view.sheetHost()->sheet()), nullptr);
 }
 
 }  // namespace

@@ -99,35 +99,52 @@ TEST(AskBuildersTest, SuggestionsAskAboutWhatMayBeNamed) {
 }
 
 TEST(AskBuildersTest, ChipsFollowTheTopic) {
+  using K = SystemDataPart::Kind;
   struct Case {
     const char* name;
     std::optional<AskTopic> topic;
+    std::optional<SystemDataBreakdown> breakdown;
     std::optional<uint64_t> ready;
     bool scanned;
     Texts chips;
   };
   const Case cases[] = {
-      {"system data, nothing ready", AskTopic::systemData, std::nullopt, false, {"Show System Data"}},
-      {"system data, 3 GB ready",
+      {"system data, nothing known", AskTopic::systemData, std::nullopt, std::nullopt, false, {"Open Storage"}},
+      {"system data without snapshots, 3 GB ready",
        AskTopic::systemData,
+       breakdown(10 * GB, {K::updates, K::otherAccounts}),
        3 * GB,
        true,
-       {"Show System Data", "What can I reclaim instead? 3.0 GB [primary]"}},
-      {"reclaim, nothing ready, no scan", AskTopic::reclaim, 0, false, {}},
+       {"Open Storage", "What can I reclaim instead? 3.0 GB [primary]"}},
+      // Found by its kind alone: snapper's count without sizes is enough.
+      {"system data with snapshots, 3 GB ready",
+       AskTopic::systemData,
+       breakdown(10 * GB, {K::developerTools, K::snapshots}),
+       3 * GB,
+       true,
+       {"Show the snapshots", "What can I reclaim instead? 3.0 GB [primary]"}},
+      {"reclaim, nothing ready, no scan", AskTopic::reclaim, std::nullopt, 0, false, {}},
       {"no topic, ready and scanned",
        std::nullopt,
+       breakdown(10 * GB, {K::snapshots}),
        2 * GB,
        true,
        {"Review in Cleanup \u00b7 2.0 GB [primary]", "See the biggest items"}},
-      {"an item", AskTopic::item, 2 * GB, true, {"See the biggest items", "Open Today"}},
-      {"space, not scanned", AskTopic::space, std::nullopt, false, {"Open Today"}},
+      {"an item", AskTopic::item, std::nullopt, 2 * GB, true, {"See the biggest items", "Open Storage"}},
+      {"space, not scanned", AskTopic::space, std::nullopt, std::nullopt, false, {"Open Storage"}},
   };
-  for (const Case& c : cases) EXPECT_EQ(titles(makeAskChips(c.topic, c.ready, c.scanned)), c.chips) << c.name;
-  const auto chips = makeAskChips(AskTopic::other, std::nullopt, true);
+  for (const Case& c : cases)
+    EXPECT_EQ(titles(makeAskChips(c.topic, c.breakdown, c.ready, c.scanned)), c.chips) << c.name;
+  const auto chips = makeAskChips(AskTopic::other, std::nullopt, std::nullopt, true);
   EXPECT_EQ(chips[0].action, AskChipAction::open(BMSection::findings));
-  EXPECT_EQ(chips[1].action, AskChipAction::open(BMSection::today));
-  EXPECT_EQ(makeAskChips(AskTopic::systemData, std::nullopt, false)[0].action,
-            AskChipAction::open(BMSection::overview));  // Today with the System Data sheet
+  EXPECT_EQ(chips[1].action, AskChipAction::open(BMSection::overview));  // Today with the System Data sheet
+  EXPECT_EQ(makeAskChips(AskTopic::systemData, std::nullopt, std::nullopt, false)[0].action,
+            AskChipAction::open(BMSection::overview));
+  // The snapshots review, over the System Data sheet it opens from.
+  const AskChipAction snapshots =
+      makeAskChips(AskTopic::systemData, breakdown(std::nullopt, {K::snapshots}), std::nullopt, false)[0].action;
+  EXPECT_EQ(snapshots, AskChipAction::snapshots());
+  EXPECT_EQ(snapshots.section, BMSection::overview);
 }
 
 SweepTile tile(SweepTile::Kind kind, uint64_t bytes, std::map<std::string, uint64_t> perTarget = {}) {

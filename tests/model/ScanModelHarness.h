@@ -58,7 +58,6 @@ inline WorkCenter::Environment quietWorkCenter() {
   env.isRunningAsAppBundle = [] { return false; };
   env.applicationExists = [] { return false; };
   env.isApplicationActive = [] { return true; };
-  env.setBadgeLabel = [](const QString&) {};
   env.notifier = []() -> Notifier& {
     static SilentNotifier notifier;
     return notifier;

@@ -191,11 +191,9 @@ class LargeOldFinderTest : public ::testing::Test {
   LargeOldFinder finder() {
     LargeOldOptions options;
     options.now = Date::fromSeconds(kNow);
-    return LargeOldFinder{options,
-                          ReviewCatalogCoverage({targetOf({{"/h/.cache", std::nullopt}})}, *test::pathsOf("/h")),
-                          reader,
-                          {},
-                          {}};
+    return LargeOldFinder{
+        options, ReviewCatalogCoverage({targetOf({{"/h/.cache", std::nullopt}})}, *test::pathsOf("/h")), reader, {}, {},
+        mounts};
   }
   LargeOldReport run(std::vector<ReviewCandidate> candidates) {
     ReviewWalkResult walk;
@@ -205,6 +203,8 @@ class LargeOldFinderTest : public ::testing::Test {
     return finder().run(walk, Date::now());
   }
   std::shared_ptr<TableReader> reader = std::make_shared<TableReader>();
+  // The home on a root that records reads, as most do ("relatime").
+  std::vector<MountEntry> mounts = parseMountInfo("27 1 8:2 / / rw,relatime - ext4 /dev/sda2 rw\n");
 };
 
 TEST_F(LargeOldFinderTest, OnlyLargeOldFilesOutsideTheCatalogueAreLookedUp) {
@@ -261,6 +261,40 @@ TEST_F(LargeOldFinderTest, TheEvidenceFollowsWhatIsKnown) {
             (LastUseEvidence{LastUseEvidence::Kind::notOpenedSince, Date::fromSeconds(kNow - 700 * kDay)}));
   EXPECT_EQ(found["/h/plain.bin"],
             (LastUseEvidence{LastUseEvidence::Kind::fileTimesOnly, Date::fromSeconds(kNow - 800 * kDay)}));
+}
+
+// A file nothing records an opening of is judged by its access time only
+// where the mount records reads; on a "noatime" mount (or one not in the
+// table) its access time is no read, and it was not opened since it was
+// last changed or made.
+TEST_F(LargeOldFinderTest, AccessTimesCountOnlyWhereTheMountRecordsReads) {
+  mounts = parseMountInfo(
+      "27 1 8:2 / / rw,relatime - ext4 /dev/sda2 rw\n"
+      "42 27 8:18 / /h/archive rw,noatime shared:7 - ext4 /dev/sdb2 rw\n");
+  auto readAgo = [](std::string path, double days) {
+    ReviewCandidate c = old(std::move(path));
+    c.accessed = kNow - days * kDay;
+    return c;
+  };
+  reader->records["/h/archive/opened-lately.iso"] = {Date::fromSeconds(kNow - 10 * kDay), std::nullopt, false};
+  const LargeOldReport report = run({readAgo("/h/read-last-week.mkv", 7), readAgo("/h/read-long-ago.mkv", 500),
+                                     readAgo("/h/archive/read-last-week.mkv", 7),
+                                     readAgo("/h/archive/opened-lately.iso", 700), readAgo("/h/archived.iso", 7)});
+  std::map<std::string, LastUseEvidence> found;
+  for (const LargeOldItem& item : report.items) found[item.path] = item.evidence;
+  using K = LastUseEvidence::Kind;
+  const std::map<std::string, LastUseEvidence> expected = {
+      {"/h/read-long-ago.mkv", {K::fileTimesOnly, Date::fromSeconds(kNow - 500 * kDay)}},
+      {"/h/archive/read-last-week.mkv", {K::notOpenedSince, Date::fromSeconds(kNow - 800 * kDay)}},
+  };
+  EXPECT_EQ(found, expected);
+
+  // No mount table: nothing says the access times are reads.
+  mounts.clear();
+  const LargeOldReport unknown = run({readAgo("/h/read-last-week.mkv", 7)});
+  ASSERT_EQ(unknown.items.size(), 1u);
+  EXPECT_EQ(unknown.items[0].evidence, (LastUseEvidence{K::notOpenedSince, Date::fromSeconds(kNow - 800 * kDay)}));
+  EXPECT_EQ(unknown.fileTimesOnlyCount(), 0);
 }
 
 TEST_F(LargeOldFinderTest, LargestFirstTiesByPathOneItemPerLinkedFile) {

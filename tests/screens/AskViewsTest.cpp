@@ -199,7 +199,7 @@ class AskViewsFixture : public testing::Test {
   AskOverlay& overlay() {
     if (!overlay_)
       overlay_ = std::make_unique<AskOverlay>(&window_, sources(), AskOverlay::Follow{},
-                                              [this](BMSection section) { opened_.push_back(section); });
+                                              [this](const AskChipAction& action) { opened_.push_back(action); });
     return *overlay_;
   }
   void showWindow() {
@@ -212,7 +212,7 @@ class AskViewsFixture : public testing::Test {
   std::unique_ptr<IntelligenceCenter> center_;
   QWidget window_;
   std::unique_ptr<AskOverlay> overlay_;
-  std::vector<BMSection> opened_;
+  std::vector<AskChipAction> opened_;
 };
 
 // Dense lines of ink over the canvas: a page of text behind the palette.
@@ -311,7 +311,13 @@ TEST_F(AskViewsFixture, TheOverlayOpensClosesAndOpensPages) {
   center_->presentAsk(std::nullopt);
   overlay().palette()->perform(AskChipAction::open(BMSection::cleanup));
   EXPECT_FALSE(center_->isAskPresented()) << "closed first";
-  EXPECT_EQ(opened_, std::vector<BMSection>{BMSection::cleanup});
+  EXPECT_EQ(opened_, std::vector<AskChipAction>{AskChipAction::open(BMSection::cleanup)});
+  // The snapshots chip reaches the window whole: it opens their review over
+  // the System Data sheet, not only the sheet's page.
+  center_->presentAsk(std::nullopt);
+  overlay().palette()->perform(AskChipAction::snapshots());
+  EXPECT_FALSE(center_->isAskPresented());
+  EXPECT_EQ(opened_.back(), AskChipAction::snapshots());
 
   center_->presentAsk(std::nullopt);
   center_->chooseProvider(std::nullopt);

@@ -11,6 +11,7 @@
 #include "companion/qt/CompanionCenter.h"
 #include "disk/GrowthForecast.h"
 #include "disk/qt/GrowthHistory.h"
+#include "jobs/qt/WorkCenter.h"
 #include "kit/BMButton.h"
 #include "kit/BMSheetHost.h"
 #include "kit/BMText.h"
@@ -19,6 +20,7 @@
 #include "support/WaitUntil.h"
 #include "support/WidgetSnapshot.h"
 #include "tour/CompanionSnapshots.h"
+#include "vault/qt/PutBackQueue.h"
 
 namespace bm {
 namespace {
@@ -63,6 +65,7 @@ struct TrashWorld {
   QTemporaryDir folder;
   PreferenceStore preferences{folder.filePath("preferences.json").toStdString()};
   std::unique_ptr<GrowthHistory> history;
+  WorkCenter work;
   std::unique_ptr<CompanionCenter> center;
   int emptied = 0;
   TrashWorld() {
@@ -84,6 +87,7 @@ struct TrashWorld {
       return std::vector<std::string>{};
     };
     env.growth = history.get();
+    env.putBacks = &PutBackQueue::of(work);
     center = std::make_unique<CompanionCenter>(env);
     center->startWatching();
     QCoreApplication::processEvents();
@@ -127,14 +131,44 @@ TEST(CompanionPopover, EmptyingTheTrashAsksWithTheKitsSheet) {
   }
 }
 
+// While a Put Back runs anywhere, "Empty…" waits and the line under the
+// Trash row says why.
+TEST(CompanionPopover, APutBackHoldsEmptyingBackAndSaysWhy) {
+  TrashWorld world;
+  CompanionPopover popover(*world.center, *world.history, [] { return Date{1741964400}; }, {});
+  popover.resize(popover.sizeHint());
+  test::renderWidget(popover);
+  ASSERT_TRUE(test::waitUntil([&] { return buttonTitled(popover, "Empty\u2026") != nullptr; }));
+  const QString words = "Put Back is still running; empty the Trash when it has finished.";
+  // Rebuilt widgets show on the next turn: nothing until then.
+  auto emptyEnabled = [&]() -> std::optional<bool> {
+    BMButton* empty = buttonTitled(popover, "Empty\u2026");
+    return empty ? std::optional(empty->isEnabled()) : std::nullopt;
+  };
+  auto says = [&] {
+    for (const BMText* text : popover.findChildren<BMText*>())
+      if (text->text() == words && text->isVisibleTo(&popover)) return true;
+    return false;
+  };
+  EXPECT_EQ(emptyEnabled(), true);
+  EXPECT_FALSE(says());
+
+  std::function<void()> finish;
+  PutBackQueue::of(world.work).run(Uuid::random(), [&](std::function<void()> finished) { finish = finished; });
+  ASSERT_TRUE(test::waitUntil([&] { return emptyEnabled() == false && says(); }));
+  test::snapshotWidget(popover, "companion-empty-trash-waits");
+  finish();
+  ASSERT_TRUE(test::waitUntil([&] { return emptyEnabled() == true && !says(); }));
+}
+
 TEST(CompanionPopover, TheTourDrawsThePopoverAndTheSettings) {
   QTemporaryDir scratch;
   const QString directory = qEnvironmentVariableIsSet("BM_TEST_SNAPSHOT_DIR")
                                 ? qEnvironmentVariable("BM_TEST_SNAPSHOT_DIR") + "/companion"
                                 : scratch.path();
   const QStringList written = writeCompanionSnapshots(directory);
-  for (const QString state :
-       {"popover", "popover-low-disk", "popover-not-watching", "popover-measuring", "popover-empty-trash", "settings"})
+  for (const QString state : {"popover", "popover-low-disk", "popover-not-watching", "popover-measuring",
+                              "popover-put-back-running", "popover-empty-trash", "settings"})
     for (const QString scheme : {"light", "dark"}) {
       const QString file = QDir(directory).filePath(state + "-" + scheme + ".png");
       EXPECT_TRUE(written.contains(file)) << file.toStdString();

@@ -33,6 +33,7 @@
 #include "vault/VaultService.h"
 #include "vault/qt/AppServices.h"
 #include "vault/qt/PutBack.h"
+#include "vault/qt/PutBackQueue.h"
 
 namespace bm {
 namespace {
@@ -568,6 +569,32 @@ TEST_F(ReclaimTest, EmptyTrashGoesThroughTheSweepAndNothingComesBackAfterwards) 
   view.putBackAll();
   ASSERT_TRUE(waitUntil([&] { return !view.isPuttingBack(); }));
   EXPECT_EQ(*view.message(), QString::fromUtf8("Nothing could go back \u2014 the Trash may have been emptied."));
+}
+
+// A Put Back of another page (Activity, Apps, a review) holds the moment's
+// Empty Trash back too, and the line under the buttons says why.
+TEST_F(ReclaimTest, APutBackElsewhereHoldsTheMomentsEmptyTrashBack) {
+  sweep(*sweepModel);
+  select({Kind::developer});
+  sweepModel->reclaim(journal);
+  ASSERT_TRUE(waitUntil([&] { return sweepModel->stage() == SweepStage::done; }));
+  BMReclaimMoment& view = openMoment(true);
+  const QString words = "Put Back is still running; empty the Trash when it has finished.";
+  auto says = [&] {
+    for (const BMText* text : view.findChildren<BMText*>())
+      if (text->text() == words && text->isVisibleTo(&view)) return true;
+    return false;
+  };
+  ASSERT_TRUE(view.emptyTrashButton()->isEnabled());
+  EXPECT_FALSE(says());
+
+  std::function<void()> finish;
+  PutBackQueue::of(center).run(Uuid::random(), [&](std::function<void()> finished) { finish = finished; });
+  ASSERT_TRUE(waitUntil([&] { return !view.emptyTrashButton()->isEnabled() && says(); }));
+  view.confirmEmptyTrash();
+  EXPECT_FALSE(view.sheetHost()->isPresenting());
+  finish();
+  ASSERT_TRUE(waitUntil([&] { return view.emptyTrashButton()->isEnabled() && !says(); }));
 }
 
 TEST_F(ReclaimTest, TheDecisionSectionSaysTheHomeIsTidyWhenTheSweepFoundNothing) {

@@ -19,6 +19,7 @@
 #include "sweep/SweepRecord.h"
 #include "sweep/qt/SweepModelFixture.h"
 #include "vault/qt/PutBack.h"
+#include "vault/qt/PutBackQueue.h"
 
 namespace bm {
 namespace {
@@ -368,6 +369,63 @@ TEST_F(SweepPageTest, EmptyingWaitsForPutBackAndRunsOnce) {
     if (job.title == "Emptying the Trash") ++emptyingJobs;
   EXPECT_EQ(emptyingJobs, 1);
   (void)view;
+}
+
+// Emptying waits for every Put Back of the work center, not only the
+// Sweep's own: one from Activity (or Apps, or a review) refuses it with the
+// same words, and the page says so under the Trash tile's Empty button.
+TEST_F(SweepPageTest, APutBackFromAnotherPageHoldsTheEmptyingBack) {
+  CleanupView& view = open();
+  sweep(*model);
+  settle();
+  ASSERT_NE(tileView(Kind::trash), nullptr);
+  QWidget* empty = tileView(Kind::trash)->trailingButton();
+  ASSERT_TRUE(empty->isEnabled());
+  const QString words = "Put Back is still running; empty the Trash when it has finished.";
+  auto shown = [&] {
+    for (const BMText* text : view.findChildren<BMText*>())
+      if (text->text() == words && text->isVisibleTo(&view)) return true;
+    return false;
+  };
+  EXPECT_FALSE(model->emptyTrashRefusal());
+  EXPECT_FALSE(shown());
+
+  int changes = 0;
+  QObject::connect(model.get(), &SweepModel::emptyTrashRefusalChanged, [&] { ++changes; });
+  // Two Put Backs of other entries, held where the journal would work.
+  PutBackQueue& putBacks = PutBackQueue::of(center);
+  std::vector<std::function<void()>> finish;
+  for (int i = 0; i < 2; ++i)
+    putBacks.run(Uuid::random(), [&](std::function<void()> finished) { finish.push_back(std::move(finished)); });
+  ASSERT_EQ(finish.size(), 2u);
+  EXPECT_EQ(changes, 1);
+  EXPECT_EQ(model->emptyTrashRefusal(), words);
+  settle();
+  EXPECT_FALSE(empty->isEnabled());
+  EXPECT_TRUE(shown());
+
+  std::optional<std::optional<std::string>> refused;
+  model->emptyTrash([&](const std::optional<std::string>& failure) { refused = failure; });
+  ASSERT_TRUE(refused.has_value());
+  EXPECT_EQ(*refused, words.toStdString());
+  EXPECT_FALSE(model->isEmptyingTrash());
+  EXPECT_TRUE(test::pathExists(home + "/.local/share/Trash/files/old.bin"));
+  for (const WorkCenter::Job& job : center.jobs()) EXPECT_NE(job.title, "Emptying the Trash");
+
+  // Until the last one ends.
+  finish[0]();
+  EXPECT_EQ(model->emptyTrashRefusal(), words);
+  finish[1]();
+  EXPECT_FALSE(model->emptyTrashRefusal());
+  EXPECT_EQ(changes, 2);
+  settle();
+  EXPECT_TRUE(empty->isEnabled());
+  EXPECT_FALSE(shown());
+  refused.reset();
+  model->emptyTrash([&](const std::optional<std::string>& failure) { refused = failure; });
+  ASSERT_TRUE(waitUntil([&] { return refused.has_value(); }));
+  EXPECT_EQ(*refused, std::nullopt);
+  EXPECT_FALSE(test::pathExists(home + "/.local/share/Trash/files/old.bin"));
 }
 
 TEST_F(SweepPageTest, EmptyTrashDialogCancelChangesNothing) {

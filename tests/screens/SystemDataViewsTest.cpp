@@ -9,10 +9,13 @@
 #include "disk/qt/SystemDataCenter.h"
 #include "disk/qt/SystemDataScanSource.h"
 #include "jobs/qt/WorkCenter.h"
+#include "jobs/qt/WorkerPool.h"
 #include "kit/BMButton.h"
+#include "kit/BMDesktopOpen.h"
 #include "kit/BMEnvironment.h"
 #include "kit/BMPalette.h"
 #include "kit/BMText.h"
+#include "platform/FileManager.h"
 #include "screens/reviews/SnapshotsReview.h"
 #include "screens/systemdata/SystemDataCard.h"
 #include "screens/systemdata/SystemDataRows.h"
@@ -21,6 +24,8 @@
 #include "screens/systemdata/SystemDataSwatch.h"
 #include "support/ShownTexts.h"
 #include "support/SignalCounter.h"
+#include "support/TempTree.h"
+#include "support/WaitUntil.h"
 #include "support/WidgetSnapshot.h"
 
 namespace bm {
@@ -280,7 +285,7 @@ TEST_F(ViewsTest, TheSnapshotsPartsButtonOpensTheReviewOverTheSheet) {
 
   QWidget window;
   window.resize(1000, 800);
-  auto* sheet = new SystemDataSheet(&scan, {}, center.get(), &snapshots, &window);
+  auto* sheet = new SystemDataSheet(&scan, {}, center.get(), &snapshots, nullptr, &window);
   test::renderWidget(window);
   settle();
   // Six listable parts: the unsized snapshots part ranks among the five
@@ -329,6 +334,14 @@ TEST_F(ViewsTest, TheSnapshotsPartsButtonOpensTheReviewOverTheSheet) {
     EXPECT_TRUE(sheet->isVisible());
   }
 
+  // Ask's chip does what the button does.
+  sheet->showSnapshotsIfOffered();
+  settle();
+  ASSERT_TRUE(sheet->showsSnapshots());
+  QKeyEvent close(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+  QApplication::sendEvent(sheet->snapshotsReview(), &close);
+  settle();
+
   // Put away with the review open: the review goes too.
   buttonsTitled(*sheet, "Show snapshots").front()->click();
   settle();
@@ -351,11 +364,57 @@ TEST_F(ViewsTest, TheSnapshotsPartsButtonOpensTheReviewOverTheSheet) {
   for (const BMText* text : timeshift.findChildren<BMText*>()) listed = listed || text->text() == "Timeshift snapshots";
   EXPECT_TRUE(listed);
   EXPECT_TRUE(timeshift.findChildren<BMButton*>().empty());
+  timeshift.showSnapshotsIfOffered();
+  EXPECT_FALSE(timeshift.showsSnapshots());
   // Without the review's model: no button either.
   scan.setScanFacts(snapper);
   SystemDataSheet alone(&scan, {}, center.get());
   settle();
   EXPECT_TRUE(alone.findChildren<BMButton*>().empty());
+  alone.showSnapshotsIfOffered();
+  EXPECT_FALSE(alone.showsSnapshots());
+}
+
+// The downloaded packages and the other accounts lead to the desktop's
+// software updates and users settings where a program for them is installed
+// (fakes on the sheet's own search path), started with an argument vector;
+// where none is, their rows have no button.
+TEST_F(ViewsTest, SettingsButtonsStartTheInstalledSettingsProgram) {
+  measureNow();
+  test::TempTree tree;
+  const std::string log = tree.path("ran.log");
+  const std::string recorder = "#!/bin/sh\nprintf '%s|%s\\n' \"${0##*/}\" \"$*\" >> '" + log + "'\n";
+  tree.file("bin/gnome-control-center", recorder, 0755);
+  tree.file("bin/plasma-discover", recorder, 0755);
+  const FileManager settings(std::nullopt, {}, tree.path("bin"));
+  WorkerPool workers;
+  QWidget window;
+  window.resize(1000, 800);
+  setDesktopWorkers(&window, workers, settings);
+  auto* sheet = new SystemDataSheet(&scan, {}, center.get(), nullptr, &settings, &window);
+  test::renderWidget(window);
+  settle();
+  const std::vector<BMButton*> users = buttonsTitled(*sheet, "Users");
+  const std::vector<BMButton*> updates = buttonsTitled(*sheet, "Software Update");
+  ASSERT_EQ(users.size(), 1u);
+  ASSERT_EQ(updates.size(), 1u);
+  EXPECT_EQ(sheet->findChildren<BMButton*>().size(), 2u);
+  users.front()->click();
+  ASSERT_TRUE(test::waitUntil([&] { return test::pathExists(log); }));
+  updates.front()->click();
+  ASSERT_TRUE(test::waitUntil([&] {
+    const std::string ran = test::readFile(log);
+    return std::count(ran.begin(), ran.end(), '\n') == 2;
+  }));
+  EXPECT_EQ(test::readFile(log), "gnome-control-center|users\nplasma-discover|--mode update\n");
+  EXPECT_EQ(windowNotice(&window), nullptr);
+
+  // Nothing installed: no buttons, and the parts still rank by their action.
+  const FileManager bare(std::nullopt, {}, tree.path("nowhere"));
+  SystemDataSheet plain(&scan, {}, center.get(), nullptr, &bare);
+  settle();
+  EXPECT_TRUE(plain.findChildren<BMButton*>().empty());
+  EXPECT_FALSE(plain.isAvailable(SystemDataWords::Action::users, SystemDataPart{}));
 }
 
 TEST(SystemDataBar, SegmentsTakeTheirShareWithGapsAndASliverForTinyParts) {

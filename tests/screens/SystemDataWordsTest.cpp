@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "screens/systemdata/SystemDataWords.h"
 
 namespace bm {
@@ -137,39 +139,53 @@ TEST(SystemDataSheetWords, TitleAndSummaryByState) {
 }
 
 TEST(SystemDataSheetWords, FiveTellingPartsShownInTheBreakdownsOrder) {
-  // With 100 GB the threshold is 5 GB: the parts above it lead, then the
-  // biggest; the rows keep the breakdown's order.
+  // With 100 GB the threshold is 5 GB: the parts above it or with a button
+  // lead, then the biggest; the rows keep the breakdown's order.
   std::vector<SystemDataPart> listable = {sized(Kind::systemCaches, 4 * GB),  sized(Kind::developerTools, 2 * GB),
-                                          sized(Kind::updates, 3 * GB),       sized(Kind::developerTools, 9 * GB),
-                                          sized(Kind::sharedLibrary, 1 * GB), sized(Kind::updates, 6 * GB),
+                                          sized(Kind::sharedLibrary, 3 * GB), sized(Kind::developerTools, 9 * GB),
+                                          sized(Kind::systemCaches, 1 * GB),  sized(Kind::updates, 2 * GB),
                                           SystemData::otherAccountsPart(2)};
   Split split = splitParts(listable, 100 * GB);
-  EXPECT_EQ(kindsOf(split.shown), (std::vector<Kind>{Kind::systemCaches, Kind::developerTools, Kind::updates,
-                                                     Kind::developerTools, Kind::updates}));
-  EXPECT_EQ(kindsOf(split.further), (std::vector<Kind>{Kind::sharedLibrary, Kind::otherAccounts}));
-  EXPECT_EQ(moreRowText(split.further).toStdString(), "2 more parts \u2014 shared app files, other accounts");
-  EXPECT_EQ(moreRowBytes(split.further), 1 * GB);  // the accounts are not sized
+  EXPECT_EQ(kindsOf(split.shown), (std::vector<Kind>{Kind::systemCaches, Kind::sharedLibrary, Kind::developerTools,
+                                                     Kind::updates, Kind::otherAccounts}));
+  EXPECT_EQ(kindsOf(split.further), (std::vector<Kind>{Kind::developerTools, Kind::systemCaches}));
+  EXPECT_EQ(moreRowText(split.further).toStdString(), "2 more parts \u2014 developer tools, system caches");
+  EXPECT_EQ(moreRowBytes(split.further), 3 * GB);
 
   EXPECT_EQ(splitParts({listable.begin(), listable.begin() + 5}, 100 * GB).further.size(), 0u);
 }
 
-// A part with a button is among the telling ones whatever its size: local
-// snapshots lead a bigger part without one. The other system's buttons
-// (settings panes, a shared folder, a developer app) have no counterpart.
-TEST(SystemDataSheetWords, OnlySnapshotsHaveAnActionAndItMakesThemTelling) {
-  for (Kind kind : allSystemDataPartKinds())
-    EXPECT_EQ(action(sized(kind, GB)), kind == Kind::snapshots ? std::optional(Action::snapshots) : std::nullopt)
+// A part with a button is among the telling ones whatever its size, and
+// whether or not its button is offered on this computer: local snapshots,
+// the downloaded packages (the software centre's updates) and other accounts
+// (the desktop's users settings). The other system's shared folder and
+// developer app have no counterpart.
+TEST(SystemDataSheetWords, PartsWithAnActionAreTelling) {
+  const std::map<Kind, Action> actions = {{Kind::snapshots, Action::snapshots},
+                                          {Kind::updates, Action::softwareUpdate},
+                                          {Kind::otherAccounts, Action::users}};
+  for (Kind kind : allSystemDataPartKinds()) {
+    const auto found = actions.find(kind);
+    EXPECT_EQ(action(sized(kind, GB)), found == actions.end() ? std::nullopt : std::optional(found->second))
         << rawValue(kind);
+  }
   EXPECT_EQ(actionTitle(Action::snapshots).toStdString(), "Show snapshots");
-  std::vector<SystemDataPart> listable = {sized(Kind::systemCaches, 9 * GB), sized(Kind::developerTools, 4 * GB),
-                                          sized(Kind::updates, 4 * GB),      sized(Kind::sharedLibrary, 4 * GB),
-                                          sized(Kind::purgeable, 4 * GB),    sized(Kind::snapshots, 3 * GB)};
+  EXPECT_EQ(actionTitle(Action::softwareUpdate).toStdString(), "Software Update");
+  EXPECT_EQ(actionTitle(Action::users).toStdString(), "Users");
+  std::vector<SystemDataPart> listable = {sized(Kind::systemCaches, 9 * GB),  sized(Kind::developerTools, 4 * GB),
+                                          sized(Kind::sharedLibrary, 4 * GB), sized(Kind::purgeable, 4 * GB),
+                                          sized(Kind::updates, 3 * GB),       sized(Kind::snapshots, 2 * GB)};
+  // With a 100 GB total the threshold is 5 GB: the 3 GB updates and 2 GB
+  // snapshots rank before the 4 GB parts without a button.
   Split split = splitParts(listable, 100 * GB);
-  EXPECT_EQ(kindsOf(split.shown), (std::vector<Kind>{Kind::systemCaches, Kind::developerTools, Kind::updates,
-                                                     Kind::sharedLibrary, Kind::snapshots}));
+  EXPECT_EQ(kindsOf(split.shown), (std::vector<Kind>{Kind::systemCaches, Kind::developerTools, Kind::sharedLibrary,
+                                                     Kind::updates, Kind::snapshots}));
   EXPECT_EQ(kindsOf(split.further), (std::vector<Kind>{Kind::purgeable}));
-  // Unsized, as where snapper's quota groups are off: still telling.
+  // Unsized, as where snapper's quota groups are off, or other accounts:
+  // still telling.
   listable.back() = SystemData::snapshotsPart(6, std::nullopt);
+  EXPECT_EQ(kindsOf(splitParts(listable, 100 * GB).further), (std::vector<Kind>{Kind::purgeable}));
+  listable.back() = SystemData::otherAccountsPart(2);
   EXPECT_EQ(kindsOf(splitParts(listable, 100 * GB).further), (std::vector<Kind>{Kind::purgeable}));
 }
 

@@ -2,6 +2,7 @@
 
 #include <QPointer>
 #include <algorithm>
+#include <climits>
 #include <stdexcept>
 
 #include "apps/AppFolders.h"
@@ -26,6 +27,7 @@
 #include "vault/ReclaimJournal.h"
 #include "vault/TrashRestore.h"
 #include "vault/qt/AppServices.h"
+#include "vault/qt/PutBackQueue.h"
 
 namespace bm {
 
@@ -86,6 +88,7 @@ CompanionCenter::Environment CompanionCenter::Environment::live(std::shared_ptr<
     for (std::string& error : errors) error = homeAbbreviatedLine(error, home);
     return errors;
   };
+  env.putBacks = &PutBackQueue::of(services.workCenter);
   env.growth = &growth;
   env.notifier = [] { return &Notifier::unavailable(); };
   env.localTime = localTimeOf;
@@ -111,6 +114,9 @@ CompanionCenter::CompanionCenter(Environment environment, QObject* parent)
     : LeftoverAppsSource(parent), env_(std::move(environment)) {
   if (env_.preferences) registerCompanionDefaults(*env_.preferences);
   trayShown_ = traySetting();
+  if (env_.putBacks)
+    connect(env_.putBacks, &PutBackQueue::puttingBackChanged, this, &CompanionCenter::refreshEmptyTrashRefusal);
+  refreshEmptyTrashRefusal();
   if (env_.storePath) {
     storeFile_ = std::make_unique<StateFile>(*env_.storePath);
     StateFile::LoadResult loaded = storeFile_->load();
@@ -489,8 +495,24 @@ void CompanionCenter::popoverAppeared() {
     refreshTrash();
 }
 
+void CompanionCenter::refreshEmptyTrashRefusal() {
+  std::optional<QString> refusal = env_.putBacks ? env_.putBacks->emptyingRefusal() : std::nullopt;
+  if (refusal == emptyTrashRefusal_) return;
+  emptyTrashRefusal_ = std::move(refusal);
+  emit emptyTrashRefusalChanged();
+}
+
+void CompanionCenter::setTrashProblem(const std::optional<QString>& problem) {
+  if (trashProblem_ == problem) return;
+  trashProblem_ = problem;
+  emit trashProblemChanged();
+}
+
 void CompanionCenter::emptyTrash() {
   if (emptyingTrash_) return;
+  // Asked from a confirmation opened before a Put Back began: the popup
+  // shows the refusal while it holds.
+  if (emptyTrashRefusal_) return;
   emptyingTrash_ = true;
   emit emptyingTrashChanged();
   emptying_.start<std::vector<std::string>>(
@@ -510,12 +532,11 @@ void CompanionCenter::emptyTrash() {
         if (!errors.empty()) {
           for (const std::string& error : errors) logLine("companion", error);
           problem = QString::fromStdString(errors.front());
-          if (errors.size() > 1) problem = *problem + QString(" (and %1 more)").arg(errors.size() - 1);
+          if (errors.size() > 1)
+            problem = tr("%1 (and %n more)", nullptr, static_cast<int>(std::min<size_t>(errors.size() - 1, INT_MAX)))
+                          .arg(*problem);
         }
-        if (trashProblem_ != problem) {
-          trashProblem_ = problem;
-          emit trashProblemChanged();
-        }
+        setTrashProblem(problem);
         refreshTrash();
         if (env_.growth) env_.growth->takeReading();
       });

@@ -32,6 +32,7 @@ struct AppServices;
 class Notifier;
 class PathPolicy;
 class PreferenceStore;
+class PutBackQueue;
 class StateFile;
 class SweepModel;
 struct GrowthSample;
@@ -78,6 +79,9 @@ class CompanionCenter : public LeftoverAppsSource {
     // it (the errors of what stayed).
     std::function<std::optional<uint64_t>(std::stop_token)> measureTrash;
     std::function<std::vector<std::string>()> emptyTrash;
+    // The Put Backs of the run's work center: while any runs, the Trash is
+    // not emptied. Nothing: none are ever run.
+    PutBackQueue* putBacks = nullptr;
     // The free-space readings, their hook and what they say.
     GrowthHistory* growth = nullptr;
     // The run's notifier, asked when needed (the app installs the desktop's
@@ -121,6 +125,9 @@ class CompanionCenter : public LeftoverAppsSource {
   bool isEmptyingTrash() const { return emptyingTrash_; }
   // Why the last emptying left something behind; cleared by the next.
   const std::optional<QString>& trashProblem() const { return trashProblem_; }
+  // Why the Trash may not be emptied now: a Put Back runs. Nothing when it
+  // may.
+  const std::optional<QString>& emptyTrashRefusal() const { return emptyTrashRefusal_; }
   // The last failed save of companion.json, until one succeeds.
   const std::optional<QString>& storeProblem() const { return storeProblem_; }
   const CompanionStore& store() const { return store_; }
@@ -159,7 +166,7 @@ class CompanionCenter : public LeftoverAppsSource {
   // The popup came on screen.
   void popoverAppeared();
   // Empties the Trash on a worker, one emptying at a time, then measures it
-  // again.
+  // again. Refused (nothing happens) while emptyTrashRefusal holds.
   void emptyTrash();
 
   // Asks for the main window on a page (the app shows and raises it).
@@ -184,6 +191,7 @@ class CompanionCenter : public LeftoverAppsSource {
   void sweepChanged();
   void emptyingTrashChanged();
   void trashProblemChanged();
+  void emptyTrashRefusalChanged();
   void storeProblemChanged();
   // The tray setting was applied after launch: the windows' policy may change.
   void activationPolicyCheckRequested();
@@ -195,6 +203,8 @@ class CompanionCenter : public LeftoverAppsSource {
   void setTrashBytes(const std::optional<uint64_t>& bytes);
   void setDeparted(std::vector<DepartedApp> departed);
   void setStoreProblem(const std::optional<QString>& problem);
+  void setTrashProblem(const std::optional<QString>& problem);
+  void refreshEmptyTrashRefusal();
   void readInstalledApps();
   void applyInstalledApps(const InstalledAppsSnapshot& snapshot, const std::vector<Departure>& departures);
   void applyLeftoverPlan(const std::optional<OrphanLeftoverPlan>& plan, const std::set<std::string>& due);
@@ -228,6 +238,7 @@ class CompanionCenter : public LeftoverAppsSource {
   std::optional<Date> lastLeftoverRefresh_;
   bool emptyingTrash_ = false;
   std::optional<QString> trashProblem_;
+  std::optional<QString> emptyTrashRefusal_;
   // What each posted notification was, by the identifier it was posted under.
   struct Posted {
     std::string category;

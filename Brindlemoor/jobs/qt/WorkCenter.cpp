@@ -49,7 +49,6 @@ WorkCenter::Environment WorkCenter::Environment::live() {
   env.isRunningAsAppBundle = [] { return bm::isRunningAsAppBundle(); };
   env.applicationExists = [] { return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr; };
   env.isApplicationActive = [] { return QGuiApplication::applicationState() == Qt::ApplicationActive; };
-  env.setBadgeLabel = [](const QString&) {};
   env.notifier = []() -> Notifier& { return Notifier::unavailable(); };
   return env;
 }
@@ -190,14 +189,26 @@ void WorkCenter::remove(const Uuid& id) {
 void WorkCenter::refreshDockBadge() {
   const std::vector<Job> running = runningJobs();
   QString label;
+  TaskbarEntry::Badge badge;
   if (running.size() == 1 && running.front().fraction) {
-    label = QString::number(static_cast<qint64>(std::floor(*running.front().fraction * 100))) + QStringLiteral("%");
+    const auto percent = static_cast<qint64>(std::floor(*running.front().fraction * 100));
+    label = QString::number(percent) + QStringLiteral("%");
+    badge.progress = static_cast<double>(percent) / 100;
   } else if (!running.empty()) {
     label = QStringLiteral("…");
+    badge.count = static_cast<int64_t>(running.size());
   }
-  if (label == dockLabel_ && label.isNull() == dockLabel_.isNull()) return;
-  setDockLabel(label);
-  if (env_.applicationExists()) env_.setBadgeLabel(label);
+  if (label != dockLabel_ || label.isNull() != dockLabel_.isNull()) setDockLabel(label);
+  // The label "…" stands for any number of jobs; the taskbar counts them,
+  // so a change of that number is sent too.
+  if (badge == taskbarBadge_) return;
+  taskbarBadge_ = badge;
+  if (taskbar_ && env_.applicationExists()) taskbar_->show(badge);
+}
+
+void WorkCenter::setTaskbar(std::shared_ptr<TaskbarEntry> taskbar) {
+  taskbar_ = std::move(taskbar);
+  if (taskbar_ && env_.applicationExists() && taskbarBadge_ != TaskbarEntry::Badge{}) taskbar_->show(taskbarBadge_);
 }
 
 void WorkCenter::setDockLabel(const QString& label) {

@@ -12,6 +12,7 @@
 #include "base/BMSection.h"
 #include "base/Uuid.h"
 #include "platform/Date.h"
+#include "platform/TaskbarEntry.h"
 
 namespace bm {
 
@@ -70,9 +71,6 @@ class WorkCenter : public QObject {
     std::function<bool()> isRunningAsAppBundle;
     std::function<bool()> applicationExists;
     std::function<bool()> isApplicationActive;
-    // The taskbar badge: Linux has none, so the live one does nothing. A null
-    // QString clears it.
-    std::function<void(const QString&)> setBadgeLabel;
     std::function<Notifier&()> notifier;
 
     // The machine's clock and timers; no notifier (the app's context gives
@@ -104,7 +102,13 @@ class WorkCenter : public QObject {
   void stop(const Uuid& id);
   void dismiss(const Uuid& id);
   void remove(const Uuid& id);
+  // Brings the badge in step with the running jobs: the label, and what the
+  // taskbar shows (the one job's progress, else how many run), sent only
+  // when that changed.
   void refreshDockBadge();
+  // Where the badge shows from now on (the app hands the session bus's
+  // launcher entry once it runs); it is shown the current badge at once.
+  void setTaskbar(std::shared_ptr<TaskbarEntry> taskbar);
   void postFinishNotification(const Job& job);
   // 15 seconds after a job starts (scheduled by start): the one permission
   // step of a run, only while that job still runs.
@@ -127,6 +131,8 @@ class WorkCenter : public QObject {
   std::vector<Job> jobs_;
   std::unordered_map<Uuid, StopHandler> stops_;
   QString dockLabel_;  // null: no badge
+  std::shared_ptr<TaskbarEntry> taskbar_;
+  TaskbarEntry::Badge taskbarBadge_;  // what the taskbar was last given
   bool askedToNotify_ = false;
 };
 

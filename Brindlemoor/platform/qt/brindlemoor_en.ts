@@ -1019,6 +1019,16 @@
     </message>
 </context>
 <context>
+    <name>bm::CompanionCenter</name>
+    <message numerus="yes">
+        <source>%1 (and %n more)</source>
+        <translation>
+            <numerusform>%1 (and %n more)</numerusform>
+            <numerusform>%1 (and %n more)</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
     <name>bm::ConfirmTrashSheet</name>
     <message numerus="yes">
         <source>Move %n item(s) to your Trash?</source>

@@ -24,7 +24,7 @@ constexpr int kSide = 40;
 }  // namespace
 
 AskOverlay::AskOverlay(QWidget* window, ScanModel* scan, SweepModel* sweep, SystemDataSource* systemData,
-                       std::function<void(BMSection)> onOpen, IntelligenceCenter& center)
+                       AskChipHandler onOpen, IntelligenceCenter& center)
     : AskOverlay(
           window, askSources(scan, sweep, systemData, center),
           [scan, sweep, systemData](QObject* context, std::function<void()> changed) {
@@ -32,7 +32,7 @@ AskOverlay::AskOverlay(QWidget* window, ScanModel* scan, SweepModel* sweep, Syst
           },
           std::move(onOpen)) {}
 
-AskOverlay::AskOverlay(QWidget* window, AskSources sources, Follow follow, std::function<void(BMSection)> onOpen)
+AskOverlay::AskOverlay(QWidget* window, AskSources sources, Follow follow, AskChipHandler onOpen)
     : QWidget(window),
       sources_(std::move(sources)),
       follow_(std::move(follow)),
@@ -54,7 +54,7 @@ double AskOverlay::answerHeight(double overlayHeight) {
 void AskOverlay::sync() {
   const bool presented = center_->provider() && center_->isAskPresented();
   if (presented && !palette_) {
-    AskPalette::Actions actions{[this] { close(); }, [this](BMSection section) { open(section); }};
+    AskPalette::Actions actions{[this] { close(); }, [this](const AskChipAction& action) { open(action); }};
     palette_ = new AskPalette(sources_, center_->askSeed(), std::move(actions), answerHeight(height()), this);
     if (follow_)
       follow_(palette_, [palette = palette_] {
@@ -86,9 +86,9 @@ void AskOverlay::close() {
   center_->setAskSeed(std::nullopt);
 }
 
-void AskOverlay::open(BMSection section) {
+void AskOverlay::open(const AskChipAction& action) {
   close();
-  if (onOpen_) onOpen_(section);
+  if (onOpen_) onOpen_(action);
 }
 
 void AskOverlay::place() {

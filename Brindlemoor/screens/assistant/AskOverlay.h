@@ -4,7 +4,6 @@
 #include <QWidget>
 #include <functional>
 
-#include "base/BMSection.h"
 #include "kit/BMFrameClock.h"
 #include "screens/assistant/AskSources.h"
 
@@ -28,15 +27,16 @@ class AskOverlay : public QWidget {
 
  public:
   // The models may be nothing.
-  AskOverlay(QWidget* window, ScanModel* scan, SweepModel* sweep, SystemDataSource* systemData,
-             std::function<void(BMSection)> onOpen, IntelligenceCenter& center);
+  AskOverlay(QWidget* window, ScanModel* scan, SweepModel* sweep, SystemDataSource* systemData, AskChipHandler onOpen,
+             IntelligenceCenter& center);
   // Over sources of any kind; `follow(context, changed)` connects what they
   // read to `changed` while `context` lives.
   using Follow = std::function<void(QObject* context, std::function<void()> changed)>;
-  AskOverlay(QWidget* window, AskSources sources, Follow follow, std::function<void(BMSection)> onOpen);
+  AskOverlay(QWidget* window, AskSources sources, Follow follow, AskChipHandler onOpen);
 
   void close();
-  void open(BMSection section);
+  // Closes, then hands a chip's action to the window.
+  void open(const AskChipAction& action);
   AskPalette* palette() const { return palette_; }
   // The height the palette's answer may take before it scrolls.
   static double answerHeight(double overlayHeight);
@@ -52,7 +52,7 @@ class AskOverlay : public QWidget {
 
   AskSources sources_;
   Follow follow_;
-  std::function<void(BMSection)> onOpen_;
+  AskChipHandler onOpen_;
   IntelligenceCenter* center_;
   BMBackdrop* backdrop_;
   QPointer<AskPalette> palette_;

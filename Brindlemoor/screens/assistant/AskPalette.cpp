@@ -435,8 +435,7 @@ void AskPalette::pick(const AskSuggestion& suggestion) {
 }
 
 void AskPalette::perform(const AskChipAction& action) {
-  // The other system's assistant settings have no pane here: nothing to open.
-  if (action.kind == AskChipAction::Kind::open && actions_.open) actions_.open(action.section);
+  if (actions_.open) actions_.open(action);
 }
 
 }  // namespace bm

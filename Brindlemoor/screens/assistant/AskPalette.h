@@ -6,7 +6,6 @@
 #include <optional>
 #include <string>
 
-#include "base/BMSection.h"
 #include "screens/assistant/AskSources.h"
 
 class QLineEdit;
@@ -34,7 +33,7 @@ class AskPalette : public QWidget {
  public:
   struct Actions {
     std::function<void()> close;
-    std::function<void(BMSection)> open;
+    AskChipHandler open;
   };
   static constexpr int maxWidth = 820;
 
@@ -49,7 +48,7 @@ class AskPalette : public QWidget {
   void submit();
   // A suggestion row: asks its question.
   void pick(const AskSuggestion& suggestion);
-  // A chip: opens its page.
+  // A chip: hands its action to the window.
   void perform(const AskChipAction& action);
   // Rebuilds what depends on the sources (on the next turn).
   void sourcesChanged();

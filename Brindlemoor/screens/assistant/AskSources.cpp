@@ -39,7 +39,7 @@ std::vector<AskSuggestion> AskSources::suggestions() const {
 std::vector<AskChip> AskSources::chips(std::optional<AskTopic> topic) const {
   const std::optional<std::vector<SweepTile>> tiles = sweepTiles();
   const std::optional<uint64_t> ready = tiles ? std::optional(SweepTotals::readyBytes(*tiles)) : std::nullopt;
-  return makeAskChips(topic, ready, scanFacts().hasScanned);
+  return makeAskChips(topic, breakdown(), ready, scanFacts().hasScanned);
 }
 
 AskScanFacts askScanFacts(const ScanModel& scan) {

@@ -38,6 +38,10 @@ struct AskSources {
   std::vector<AskChip> chips(std::optional<AskTopic> topic) const;
 };
 
+// What a follow-up chip asks of the window: a page, or the snapshots review
+// over the System Data sheet.
+using AskChipHandler = std::function<void(const AskChipAction&)>;
+
 // The home scan's facts for Ask.
 AskScanFacts askScanFacts(const ScanModel& scan);
 // The kit's tests of a finding in the Trash and of personal data, for the

@@ -52,7 +52,7 @@ IntelligenceWindowSupport::SheetSlot IntelligenceWindowSupport::SheetSlot::own(Q
 
 IntelligenceWindowSupport::IntelligenceWindowSupport(QWidget* window, QWidget* content, ScanModel* scan,
                                                      SweepModel* sweep, SystemDataSource* systemData,
-                                                     std::function<void(BMSection)> onOpen, IntelligenceCenter& center,
+                                                     AskChipHandler onOpen, IntelligenceCenter& center,
                                                      Environment environment)
     : IntelligenceWindowSupport(
           window, content, askSources(scan, sweep, systemData, center),
@@ -62,8 +62,8 @@ IntelligenceWindowSupport::IntelligenceWindowSupport(QWidget* window, QWidget* c
           std::move(onOpen), SheetSlot::own(window), std::move(environment)) {}
 
 IntelligenceWindowSupport::IntelligenceWindowSupport(QWidget* window, QWidget* content, AskSources sources,
-                                                     Follow follow, std::function<void(BMSection)> onOpen,
-                                                     SheetSlot sheets, Environment environment)
+                                                     Follow follow, AskChipHandler onOpen, SheetSlot sheets,
+                                                     Environment environment)
     : QObject(window),
       content_(content),
       center_(sources.intelligence()),

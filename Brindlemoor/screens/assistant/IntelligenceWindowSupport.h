@@ -6,7 +6,6 @@
 #include <functional>
 #include <memory>
 
-#include "base/BMSection.h"
 #include "screens/assistant/AskSources.h"
 
 namespace bm {
@@ -57,13 +56,13 @@ class IntelligenceWindowSupport : public QObject {
   // `content` is the window's page area; `window` hosts the overlay (and the
   // sheet, through its own host).
   IntelligenceWindowSupport(QWidget* window, QWidget* content, ScanModel* scan, SweepModel* sweep,
-                            SystemDataSource* systemData, std::function<void(BMSection)> onOpen,
-                            IntelligenceCenter& center, Environment environment);
+                            SystemDataSource* systemData, AskChipHandler onOpen, IntelligenceCenter& center,
+                            Environment environment);
   // Over Ask sources of any kind and the window's sheet slot; `follow` as
   // AskOverlay's.
   using Follow = std::function<void(QObject* context, std::function<void()> changed)>;
-  IntelligenceWindowSupport(QWidget* window, QWidget* content, AskSources sources, Follow follow,
-                            std::function<void(BMSection)> onOpen, SheetSlot sheets, Environment environment);
+  IntelligenceWindowSupport(QWidget* window, QWidget* content, AskSources sources, Follow follow, AskChipHandler onOpen,
+                            SheetSlot sheets, Environment environment);
   // Takes the overlay away and gives the content back.
   ~IntelligenceWindowSupport() override;
 

@@ -235,7 +235,7 @@ CompanionPopover::CompanionPopover(CompanionCenter& center, GrowthHistory& histo
   for (auto signal :
        {&CompanionCenter::trashBytesChanged, &CompanionCenter::departedChanged, &CompanionCenter::isWatchingChanged,
         &CompanionCenter::watchProblemChanged, &CompanionCenter::sweepChanged, &CompanionCenter::emptyingTrashChanged,
-        &CompanionCenter::trashProblemChanged})
+        &CompanionCenter::trashProblemChanged, &CompanionCenter::emptyTrashRefusalChanged})
     connect(&center_, signal, this, schedule);
   rebuild();
 }
@@ -382,11 +382,16 @@ void CompanionPopover::rebuild() {
         label(text(formatByteCount(*center_.trashBytes())), BMType::system(13), BMPalette::ink().opacity(0.78), true));
     auto* empty = new BMButton(CompanionWords::tr("Empty\u2026"), BMButton::Style::bordered);
     empty->setFontSize(12);
-    empty->setEnabled(!center_.isEmptyingTrash());
+    // A Put Back of any page holds the emptying back; the line below says why.
+    empty->setEnabled(!center_.isEmptyingTrash() && !center_.emptyTrashRefusal());
     connect(empty, &QAbstractButton::clicked, this, &CompanionPopover::confirmEmptyTrash);
     line->addWidget(empty);
     column_->addWidget(row);
-    if (center_.trashProblem()) {
+    if (const std::optional<QString>& refusal = center_.emptyTrashRefusal()) {
+      auto* why = new BMText(*refusal, BMType::system(11), BMPalette::ink().opacity(0.62));
+      why->setMaxLines(2);
+      column_->addWidget(why);
+    } else if (center_.trashProblem()) {
       auto* problem = new BMText(*center_.trashProblem(), BMType::system(11), BMPalette::caution());
       problem->setMaxLines(2);
       column_->addWidget(problem);

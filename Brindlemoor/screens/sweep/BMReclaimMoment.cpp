@@ -187,6 +187,11 @@ BMReclaimMoment::BMReclaimMoment(ReclaimMomentInputs inputs, QWidget* parent)
   buttons->addWidget(emptyTrash_);
   buttons->addStretch(1);
   blocks->addLayout(buttons);
+  // Why Empty Trash waits, under it.
+  refusal_ = new BMText({}, BMType::system(12), BMPalette::inkSecondary(), finishedBlocks_);
+  refusal_->setMaxLines(2);
+  refusal_->hide();
+  blocks->addWidget(refusal_);
   stack->addWidget(finishedBlocks_);
 
   messageText_ = new BMText({}, BMType::system(12), BMPalette::inkSecondary(), column);
@@ -205,7 +210,7 @@ BMReclaimMoment::BMReclaimMoment(ReclaimMomentInputs inputs, QWidget* parent)
        {&SweepModel::stageChanged, &SweepModel::tilesChanged, &SweepModel::movedBytesChanged,
         &SweepModel::freeableBytesChanged, &SweepModel::movedCountChanged, &SweepModel::movedByTileChanged,
         &SweepModel::reclaimErrorsChanged, &SweepModel::putBackDoneChanged, &SweepModel::isEmptyingTrashChanged,
-        &SweepModel::isPuttingBackChanged})
+        &SweepModel::isPuttingBackChanged, &SweepModel::emptyTrashRefusalChanged})
     connect(sweep, signal, this, &BMReclaimMoment::scheduleRefresh);
   for (auto signal : {&ScanModel::stageChanged, &ScanModel::reclaimedBytesChanged,
                       &ScanModel::reclaimedFreeableBytesChanged, &ScanModel::reclaimedCountChanged,
@@ -334,7 +339,11 @@ void BMReclaimMoment::refresh() {
   const bool emptying = sweep.isEmptyingTrash();
   const bool anyPutBack = puttingBack_ || sweep.isPuttingBack() || in_.scan->isPuttingBack();
   putBack_->setEnabled(!sweep.putBackDone() && !anyPutBack && !emptying && !f.leftTrash);
-  emptyTrash_->setEnabled(!emptying && !anyPutBack && !f.leftTrash);
+  // Any Put Back, of this moment or of another page, holds the emptying back.
+  const std::optional<QString>& refusal = sweep.emptyTrashRefusal();
+  emptyTrash_->setEnabled(!emptying && !anyPutBack && !refusal && !f.leftTrash);
+  refusal_->setVisible(refusal && !emptying && !f.leftTrash);
+  if (refusal) refusal_->setText(*refusal);
 
   messageText_->setVisible(message_.has_value());
   if (message_) messageText_->setText(*message_);

@@ -109,6 +109,7 @@ class BMReclaimMoment : public QWidget {
   BMButton* done_;
   BMButton* putBack_;
   BMButton* emptyTrash_;
+  BMText* refusal_;
   BMText* messageText_;
   BMText* stayed_;
   BMSheetHost* sheets_;

@@ -113,7 +113,8 @@ CleanupView::CleanupView(SweepPageInputs inputs, QWidget* parent) : QWidget(pare
   for (auto signal :
        {&SweepModel::stageChanged, &SweepModel::tilesChanged, &SweepModel::selectionChanged,
         &SweepModel::lastRecordChanged, &SweepModel::reclaimedBytesChanged, &SweepModel::finishedKindsChanged,
-        &SweepModel::moduleFractionsChanged, &SweepModel::isEmptyingTrashChanged, &SweepModel::isPuttingBackChanged})
+        &SweepModel::moduleFractionsChanged, &SweepModel::isEmptyingTrashChanged, &SweepModel::isPuttingBackChanged,
+        &SweepModel::emptyTrashRefusalChanged})
     connect(sweep, signal, this, &CleanupView::scheduleRefresh);
   if (CleanerViewModel* cleaner = in_.cleaner)
     for (auto signal : {&CleanerViewModel::stepChanged, &CleanerViewModel::measuredAtChanged,
@@ -442,8 +443,11 @@ void CleanupView::refreshGrid() {
         if (kind == Kind::trash) actions.empty = [this] { confirmEmptyTrash(); };
         view = new BMSweepTileView(*cell.tile, selected, detail, std::move(actions));
       }
-      if (cell.kind == Kind::trash && view->trailingButton())
-        view->trailingButton()->setEnabled(!sweep.isEmptyingTrash() && !sweep.isPuttingBack());
+      if (cell.kind == Kind::trash && view->trailingButton()) {
+        // A Put Back of any page holds it back; the note under the tiles says why.
+        view->trailingButton()->setEnabled(!sweep.isEmptyingTrash() && !sweep.emptyTrashRefusal());
+        view->trailingButton()->setToolTip(sweep.emptyTrashRefusal().value_or(QString()));
+      }
       keptTiles[cell.kind] = view;
       order.push_back(view);
     } else {
@@ -509,8 +513,11 @@ void CleanupView::refreshGrid() {
     }
     cellOrder_ = order;
   }
-  trashNoteText_->setVisible(trashNote_.has_value());
-  if (trashNote_) trashNoteText_->setText(*trashNote_);
+  // While the Trash may not be emptied, why, beside its tile's Empty button.
+  const std::optional<QString> note =
+      sweep.emptyTrashRefusal() && sweep.tileForKind(Kind::trash) ? sweep.emptyTrashRefusal() : trashNote_;
+  trashNoteText_->setVisible(note.has_value());
+  if (note) trashNoteText_->setText(*note);
 }
 
 int CleanupView::gridColumns(const std::vector<QWidget*>& cells) const {

@@ -13,6 +13,7 @@
 #include "disk/qt/LocalSnapshotsModel.h"
 #include "disk/qt/SystemDataCenter.h"
 #include "kit/BMButton.h"
+#include "kit/BMDesktopOpen.h"
 #include "kit/BMPaint.h"
 #include "kit/BMPalette.h"
 #include "kit/BMSheetHost.h"
@@ -21,6 +22,7 @@
 #include "kit/BMSymbols.h"
 #include "kit/BMText.h"
 #include "kit/BMType.h"
+#include "platform/FileManager.h"
 #include "screens/reviews/SnapshotsReview.h"
 #include "screens/systemdata/SystemDataFollower.h"
 #include "screens/systemdata/SystemDataStackedBar.h"
@@ -110,6 +112,18 @@ class CloseButton : public QAbstractButton {
   }
 };
 
+std::optional<SettingsPane> paneOf(SystemDataWords::Action action) {
+  switch (action) {
+    case SystemDataWords::Action::softwareUpdate:
+      return SettingsPane::softwareUpdates;
+    case SystemDataWords::Action::users:
+      return SettingsPane::users;
+    case SystemDataWords::Action::snapshots:
+      break;
+  }
+  return std::nullopt;
+}
+
 QHBoxLayout* rowLine(QWidget* row, int top, int bottom) {
   auto* line = new QHBoxLayout(row);
   line->setContentsMargins(0, top, 0, bottom);
@@ -120,12 +134,16 @@ QHBoxLayout* rowLine(QWidget* row, int top, int bottom) {
 }  // namespace
 
 SystemDataSheet::SystemDataSheet(SystemDataScanSource* scan, std::function<void()> onDismiss, SystemDataCenter* center,
-                                 LocalSnapshotsModel* snapshots, QWidget* parent)
+                                 LocalSnapshotsModel* snapshots, const FileManager* settings, QWidget* parent)
     : QWidget(parent),
       follower_(new SystemDataFollower(
           center, scan, [this] { rebuild(); }, this)),
       onDismiss_(std::move(onDismiss)),
-      snapshots_(snapshots) {
+      snapshots_(snapshots),
+      settings_(settings) {
+  if (settings_)
+    for (auto action : {SystemDataWords::Action::softwareUpdate, SystemDataWords::Action::users})
+      if (settings_->settingsPaneRequest(*paneOf(action))) installed_.insert(action);
   setFixedWidth(kWidth);
   setFocusPolicy(Qt::StrongFocus);
   setAccessibleName(SystemDataWording::tr("System Data"));
@@ -222,6 +240,9 @@ bool SystemDataSheet::isAvailable(SystemDataWords::Action action, const SystemDa
   switch (action) {
     case SystemDataWords::Action::snapshots:
       return snapshots_ && part.note != SystemDataPart::Note::rootOnly;
+    case SystemDataWords::Action::softwareUpdate:
+    case SystemDataWords::Action::users:
+      return installed_.contains(action);
   }
   return false;
 }
@@ -231,7 +252,23 @@ void SystemDataSheet::perform(SystemDataWords::Action action) {
     case SystemDataWords::Action::snapshots:
       showSnapshots();
       break;
+    case SystemDataWords::Action::softwareUpdate:
+    case SystemDataWords::Action::users:
+      if (settings_ && installed_.contains(action))
+        openSettingsPane(this, *settings_, *paneOf(action), SystemDataWords::actionTitle(action));
+      break;
   }
+}
+
+void SystemDataSheet::showSnapshotsIfOffered() {
+  const std::optional<SystemDataBreakdown> breakdown = follower_->breakdown();
+  if (!breakdown) return;
+  for (const SystemDataPart& part : SystemDataWords::listableParts(*breakdown))
+    if (SystemDataWords::action(part) == SystemDataWords::Action::snapshots &&
+        isAvailable(SystemDataWords::Action::snapshots, part)) {
+      showSnapshots();
+      return;
+    }
 }
 
 SnapshotsReview* SystemDataSheet::snapshotsReview() const {

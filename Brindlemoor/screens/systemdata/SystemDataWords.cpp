@@ -155,12 +155,25 @@ std::vector<SystemDataPart> listableParts(const SystemDataBreakdown& breakdown) 
 }
 
 std::optional<Action> action(const SystemDataPart& part) {
-  if (part.kind == Kind::snapshots) return Action::snapshots;
-  return std::nullopt;
+  switch (part.kind) {
+    case Kind::snapshots:
+      return Action::snapshots;
+    case Kind::updates:
+      return Action::softwareUpdate;
+    case Kind::otherAccounts:
+      return Action::users;
+    default:
+      return std::nullopt;
+  }
 }
 
 QString actionTitle(Action action) {
   switch (action) {
+    case Action::softwareUpdate:
+      return SystemDataWording::tr("Software Update");
+    case Action::users:
+      // The desktop's panel is "Users": it keeps no groups.
+      return SystemDataWording::tr("Users");
     case Action::snapshots:
       break;
   }

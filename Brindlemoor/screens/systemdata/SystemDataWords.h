@@ -36,10 +36,11 @@ int sheetNamedShare(const SystemDataBreakdown& breakdown);
 // of exactly 0 bytes (parts without a size stay).
 std::vector<SystemDataPart> listableParts(const SystemDataBreakdown& breakdown);
 
-// What a part's button leads to. The other system's buttons (a settings
-// pane for updates and accounts, a shared folder, a developer app) have no
-// counterpart here; local snapshots open their review.
-enum class Action { snapshots };
+// What a part's button leads to: local snapshots open their review; the
+// downloaded packages the software centre's updates, other accounts the
+// desktop's users settings. The other system's shared folder and developer
+// app have no counterpart here.
+enum class Action { snapshots, softwareUpdate, users };
 // The action of a part, by its kind alone.
 std::optional<Action> action(const SystemDataPart& part);
 QString actionTitle(Action action);

@@ -19,6 +19,7 @@
 #include "sweep/qt/SweepRuns.h"
 #include "vault/ReclaimJournal.h"
 #include "vault/qt/PutBack.h"
+#include "vault/qt/PutBackQueue.h"
 
 namespace bm {
 
@@ -40,6 +41,7 @@ SweepModel::SweepModel(DistributionMode distribution, PreferenceStore* store, Sk
       installersPlan_(this, *env_.workers),
       leftoversPlan_(this, *env_.workers) {
   relayParts();
+  if (env_.workCenter) trashWork_->followPutBacks(PutBackQueue::of(*env_.workCenter));
   if (store_) loadLastRecord();
   if (env_.journal) {
     QPointer<SweepModel> self(this);
@@ -98,6 +100,7 @@ void SweepModel::relayParts() {
   relay(result_, &SweepReclaimResult::reclaimedAtChanged, &SweepModel::reclaimedAtChanged);
   relay(trashWork_, &SweepTrashWork::isEmptyingTrashChanged, &SweepModel::isEmptyingTrashChanged);
   relay(trashWork_, &SweepTrashWork::isPuttingBackChanged, &SweepModel::isPuttingBackChanged);
+  relay(trashWork_, &SweepTrashWork::emptyTrashRefusalChanged, &SweepModel::emptyTrashRefusalChanged);
 }
 
 std::set<std::string> SweepModel::loadSkippedTargets(const PreferenceStore& store) {
@@ -205,8 +208,8 @@ void SweepModel::putBack(ReclaimJournal& journal, std::function<void(const PutBa
 }
 
 void SweepModel::emptyTrash(std::function<void(const std::optional<std::string>&)> done) {
-  if (isPuttingBack()) {
-    if (done) done(tr("Put Back is still running; empty the Trash when it has finished.").toStdString());
+  if (const std::optional<QString> refusal = emptyTrashRefusal()) {
+    if (done) done(refusal->toStdString());
     return;
   }
   if (!trashWork_->joinEmptying(std::move(done))) return;
@@ -217,7 +220,7 @@ void SweepModel::emptyTrash(std::function<void(const std::optional<std::string>&
   auto job = std::make_shared<BMJob>(&center, *env_.workers);
   BMJobRow row;
   row.title = tr("Emptying the Trash");
-  row.detail = tr("Files is deleting what\u2019s in it \u2014 a big Trash takes a while.");
+  row.detail = tr("Brindlemoor is deleting what\u2019s in it \u2014 a big Trash takes a while.");
   row.canStop = false;
   row.doneLine = tr("The Trash is empty \u2014 that space is free now.");
   job->showIn(&center, std::move(row));

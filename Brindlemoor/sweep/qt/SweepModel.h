@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QString>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -88,6 +89,7 @@ class SweepModel : public QObject {
   Q_PROPERTY(bool putBackDone READ putBackDone NOTIFY putBackDoneChanged)
   Q_PROPERTY(bool isEmptyingTrash READ isEmptyingTrash NOTIFY isEmptyingTrashChanged)
   Q_PROPERTY(bool isPuttingBack READ isPuttingBack NOTIFY isPuttingBackChanged)
+  Q_PROPERTY(std::optional<QString> emptyTrashRefusal READ emptyTrashRefusal NOTIFY emptyTrashRefusalChanged)
   Q_PROPERTY(uint64_t reclaimedBytes READ reclaimedBytes NOTIFY reclaimedBytesChanged)
   Q_PROPERTY(std::optional<bm::Date> reclaimedAt READ reclaimedAt NOTIFY reclaimedAtChanged)
   Q_PROPERTY(bm::SweepModel::KindSet reclaimingKinds READ reclaimingKinds NOTIFY reclaimingKindsChanged)
@@ -171,6 +173,9 @@ class SweepModel : public QObject {
   bool putBackDone() const { return result_->putBackDone(); }
   bool isEmptyingTrash() const { return trashWork_->isEmptyingTrash(); }
   bool isPuttingBack() const { return trashWork_->isPuttingBack(); }
+  // Why the Trash may not be emptied now: a Put Back of the work center runs
+  // (this Sweep's or any other's). Nothing when it may.
+  const std::optional<QString>& emptyTrashRefusal() const { return trashWork_->emptyTrashRefusal(); }
   uint64_t reclaimedBytes() const { return result_->reclaimedBytes(); }
   std::optional<Date> reclaimedAt() const { return result_->reclaimedAt(); }
   const KindSet& reclaimingKinds() const { return result_->reclaimingKinds(); }
@@ -199,8 +204,8 @@ class SweepModel : public QObject {
   void remeasureTrash();
   // Empties the Trash as a work-center job; `done` gets nothing when it
   // worked, else the failure line. A call while an emptying runs joins it;
-  // one while a Put Back runs is refused, since emptying would delete what
-  // is on its way back.
+  // one while any Put Back of the work center runs is refused (with
+  // emptyTrashRefusal), since emptying would delete what is on its way back.
   void emptyTrash(std::function<void(const std::optional<std::string>&)> done = {});
 
   void toggleKind(Kind kind);
@@ -258,6 +263,7 @@ class SweepModel : public QObject {
   void putBackDoneChanged();
   void isEmptyingTrashChanged();
   void isPuttingBackChanged();
+  void emptyTrashRefusalChanged();
   void reclaimedBytesChanged();
   void reclaimedAtChanged();
   void reclaimingKindsChanged();

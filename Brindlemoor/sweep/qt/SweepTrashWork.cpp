@@ -1,6 +1,20 @@
 #include "sweep/qt/SweepTrashWork.h"
 
+#include "vault/qt/PutBackQueue.h"
+
 namespace bm {
+
+void SweepTrashWork::followPutBacks(PutBackQueue& putBacks) {
+  auto refresh = [this, &putBacks] {
+    std::optional<QString> refusal = putBacks.emptyingRefusal();
+    if (refusal == emptyTrashRefusal_) return;
+    emptyTrashRefusal_ = std::move(refusal);
+    emit emptyTrashRefusalChanged();
+  };
+  // The queue is the work center's child, which outlives the Sweep.
+  connect(&putBacks, &PutBackQueue::puttingBackChanged, this, refresh);
+  refresh();
+}
 
 void SweepTrashWork::putBackStarted() {
   if (puttingBack_++ == 0) emit isPuttingBackChanged();

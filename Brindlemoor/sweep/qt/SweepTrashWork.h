@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QString>
 #include <functional>
 #include <optional>
 #include <string>
@@ -8,12 +9,15 @@
 
 namespace bm {
 
-// Whether the Trash is being emptied or a Put Back runs, and who waits on the
-// emptying. Part of SweepModel, which drives it and relays its signals.
+class PutBackQueue;
+
+// Whether the Trash is being emptied or a Put Back runs, why it may not be
+// emptied now, and who waits on the emptying. Part of SweepModel, which drives it and relays its signals.
 class SweepTrashWork : public QObject {
   Q_OBJECT
   Q_PROPERTY(bool isEmptyingTrash READ isEmptyingTrash NOTIFY isEmptyingTrashChanged)
   Q_PROPERTY(bool isPuttingBack READ isPuttingBack NOTIFY isPuttingBackChanged)
+  Q_PROPERTY(std::optional<QString> emptyTrashRefusal READ emptyTrashRefusal NOTIFY emptyTrashRefusalChanged)
 
  public:
   // Gets nothing when the emptying worked, else the failure line.
@@ -23,6 +27,12 @@ class SweepTrashWork : public QObject {
 
   bool isEmptyingTrash() const { return !emptyingWaiting_.empty(); }
   bool isPuttingBack() const { return puttingBack_ > 0; }
+  // A Put Back of the work center runs, this Sweep's or another page's:
+  // emptying would delete what it is bringing back. Nothing when it may.
+  const std::optional<QString>& emptyTrashRefusal() const { return emptyTrashRefusal_; }
+
+  // Follows the Put Backs of the run's work center.
+  void followPutBacks(PutBackQueue& putBacks);
 
   void putBackStarted();
   void putBackEnded();
@@ -34,12 +44,14 @@ class SweepTrashWork : public QObject {
  signals:
   void isEmptyingTrashChanged();
   void isPuttingBackChanged();
+  void emptyTrashRefusalChanged();
 
  private:
   // Callers of the emptying that runs: one emptying at a time, later callers
   // get its answer.
   std::vector<EmptyingDone> emptyingWaiting_;
   int puttingBack_ = 0;
+  std::optional<QString> emptyTrashRefusal_;
 };
 
 }  // namespace bm

@@ -16,6 +16,11 @@ bool PutBackQueue::isPuttingBack(const Uuid& entryID) const {
   return runs_.count(entryID) > 0;
 }
 
+std::optional<QString> PutBackQueue::emptyingRefusal() const {
+  if (!isPuttingBackAny()) return std::nullopt;
+  return tr("Put Back is still running; empty the Trash when it has finished.");
+}
+
 void PutBackQueue::run(const Uuid& entryID, Run run) {
   std::deque<Run>& queue = runs_[entryID];
   queue.push_back(std::move(run));

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <QObject>
+#include <QString>
 #include <deque>
 #include <functional>
 #include <map>
+#include <optional>
 
 #include "base/Uuid.h"
 
@@ -32,6 +34,12 @@ class PutBackQueue : public QObject {
   void run(const Uuid& entryID, Run run);
   // The entry has a Put Back running or waiting.
   bool isPuttingBack(const Uuid& entryID) const;
+  // Any entry has.
+  bool isPuttingBackAny() const { return !runs_.empty(); }
+  // Why the Trash may not be emptied now, in the words of every Empty
+  // Trash: emptying would delete what a Put Back is bringing back. Nothing
+  // while no Put Back runs or waits.
+  std::optional<QString> emptyingRefusal() const;
 
  signals:
   // An entry started or stopped putting back.

@@ -8,6 +8,7 @@
 #include "apps/OrphanLeftoverPlanner.h"
 #include "companion/qt/CompanionCenter.h"
 #include "disk/qt/GrowthHistory.h"
+#include "jobs/qt/WorkCenter.h"
 #include "platform/Notifier.h"
 #include "platform/PreferenceStore.h"
 #include "support/AppHome.h"
@@ -17,6 +18,7 @@
 #include "support/TempTree.h"
 #include "support/WaitUntil.h"
 #include "vault/Nonce.h"
+#include "vault/qt/PutBackQueue.h"
 
 namespace bm {
 namespace {
@@ -434,6 +436,48 @@ TEST(CompanionCenter, EmptyingRunsOnceAtATimeAndShowsWhatStayed) {
   EXPECT_EQ(world.empties, 1);
   EXPECT_EQ(center.trashProblem(), QString("Removing /x: Permission denied (and 1 more)"));
   ASSERT_EQ(queued.size(), 2u);  // measured again
+
+  // The count is the catalogue's plural, and the next emptying clears it.
+  world.emptyErrors.push_back("Removing /z: Permission denied");
+  center.emptyTrash();
+  queued.back()();
+  settle();
+  EXPECT_EQ(center.trashProblem(), QString("Removing /x: Permission denied (and 2 more)"));
+  world.emptyErrors.clear();
+  center.emptyTrash();
+  queued.back()();
+  settle();
+  EXPECT_FALSE(center.trashProblem());
+}
+
+// While any Put Back of the work center runs (from Activity, Apps, a review
+// or the Sweep), the tray's Empty Trash is refused with the words every
+// Empty Trash uses, and nothing is emptied.
+TEST(CompanionCenter, APutBackAnywhereHoldsTheEmptyingBack) {
+  World world;
+  WorkCenter work;
+  PutBackQueue& putBacks = PutBackQueue::of(work);
+  auto env = world.environment();
+  env.putBacks = &putBacks;
+  CompanionCenter center(env);
+  EXPECT_FALSE(center.emptyTrashRefusal());
+  test::SignalCounter changed(&center, &CompanionCenter::emptyTrashRefusalChanged);
+
+  std::function<void()> finish;
+  putBacks.run(Uuid::random(), [&](std::function<void()> finished) { finish = std::move(finished); });
+  EXPECT_EQ(center.emptyTrashRefusal(), QString("Put Back is still running; empty the Trash when it has finished."));
+  EXPECT_EQ(changed.count(), 1);
+  center.emptyTrash();
+  settle();
+  EXPECT_EQ(world.empties, 0);
+  EXPECT_FALSE(center.isEmptyingTrash());
+
+  finish();
+  EXPECT_FALSE(center.emptyTrashRefusal());
+  EXPECT_EQ(changed.count(), 2);
+  center.emptyTrash();
+  settle();
+  EXPECT_EQ(world.empties, 1);
 }
 
 TEST(CompanionCenter, TheTickPrunesOldRecords) {

@@ -36,7 +36,6 @@ class SnapshotReviewSessionTest : public ::testing::Test {
     env.isRunningAsAppBundle = [] { return false; };
     env.applicationExists = [] { return true; };
     env.isApplicationActive = [] { return true; };
-    env.setBadgeLabel = [](const QString&) {};
     env.notifier = [this]() -> Notifier& { return notifier; };
     center = std::make_unique<WorkCenter>(env);
     model = std::make_unique<LocalSnapshotsModel>(runner, *center, on(workers));

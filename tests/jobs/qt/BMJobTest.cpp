@@ -25,7 +25,6 @@ class BMJobTest : public ::testing::Test {
     env.isRunningAsAppBundle = [] { return false; };
     env.applicationExists = [] { return true; };
     env.isApplicationActive = [] { return true; };
-    env.setBadgeLabel = [](const QString&) {};
     env.notifier = [this]() -> Notifier& { return notifier; };
     center = std::make_unique<WorkCenter>(env);
     job = std::make_unique<BMJob>(owner.get(), [this](std::function<void()> work) { queued.push_back(work); });

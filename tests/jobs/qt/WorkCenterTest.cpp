@@ -20,7 +20,13 @@ struct SignalCounter {
   QMetaObject::Connection connection;
 };
 
-// A work center whose clock, timers, application state and badge the test
+// A taskbar that keeps every badge it was given.
+struct FakeTaskbar final : TaskbarEntry {
+  std::vector<Badge> shown;
+  void show(const Badge& badge) override { shown.push_back(badge); }
+};
+
+// A work center whose clock, timers, application state and taskbar the test
 // drives by hand.
 class WorkCenterTest : public ::testing::Test {
  protected:
@@ -38,9 +44,9 @@ class WorkCenterTest : public ::testing::Test {
     env.isRunningAsAppBundle = [this] { return appBundle; };
     env.applicationExists = [] { return true; };
     env.isApplicationActive = [this] { return active; };
-    env.setBadgeLabel = [this](const QString& label) { badges.push_back(label); };
     env.notifier = [this]() -> Notifier& { return notifier; };
     center = std::make_unique<WorkCenter>(env);
+    center->setTaskbar(taskbar);
   }
 
   // Runs the timers of the given delay that are due, in order.
@@ -62,7 +68,7 @@ class WorkCenterTest : public ::testing::Test {
   bool appBundle = true;
   bool active = false;
   std::vector<Timer> timers;
-  std::vector<QString> badges;
+  std::shared_ptr<FakeTaskbar> taskbar = std::make_shared<FakeTaskbar>();
   test::FakeNotifier notifier;
   std::unique_ptr<WorkCenter> center;
 };
@@ -112,40 +118,67 @@ TEST_F(WorkCenterTest, UpdateClampsAndIgnoresFinishedJobs) {
   EXPECT_FALSE(job(id).fraction);  // not given: left alone
 
   center->finish(id, Outcome::done("Done."));
-  const size_t badgesBefore = badges.size();
+  const size_t badgesBefore = taskbar->shown.size();
   SignalCounter changed(center.get(), &WorkCenter::jobsChanged);
   center->update(id, QString("Late"), QString("late"), 0.5);
   EXPECT_EQ(changed.count(), 0);
   EXPECT_EQ(job(id).detail, "b");
-  EXPECT_EQ(badges.size(), badgesBefore);
+  EXPECT_EQ(taskbar->shown.size(), badgesBefore);
   center->update(Uuid::random(), QString("x"));
   EXPECT_EQ(changed.count(), 0);
 }
 
 TEST_F(WorkCenterTest, BadgeFollowsRunningJobs) {
+  using Badge = TaskbarEntry::Badge;
   EXPECT_TRUE(center->dockLabel().isNull());
+  EXPECT_TRUE(taskbar->shown.empty());
   const Uuid a = center->start("A", std::nullopt, "");
+  EXPECT_EQ(taskbar->shown.back(), (Badge{std::nullopt, 1}));  // one job without a fraction: counted
   struct Case {
     double fraction;
     const char* label;
+    double progress;
   };
-  for (const Case& c : {Case{0.25, "25%"}, Case{0.999, "99%"}, Case{0.57, "56%"}, Case{0, "0%"}}) {
+  for (const Case& c : {Case{0.25, "25%", 0.25}, Case{0.999, "99%", 0.99}, Case{0.57, "56%", 0.56}, Case{0, "0%", 0}}) {
     center->update(a, std::nullopt, std::nullopt, c.fraction);
     EXPECT_EQ(center->dockLabel(), c.label);
+    EXPECT_EQ(taskbar->shown.back(), (Badge{c.progress, std::nullopt})) << c.label;
   }
-  const size_t touched = badges.size();
+  // The same label again touches the taskbar no more.
+  const size_t touched = taskbar->shown.size();
+  center->update(a, std::nullopt, std::nullopt, 0.004);
   center->refreshDockBadge();
   center->refreshDockBadge();
-  EXPECT_EQ(badges.size(), touched);  // no change, no touch
+  EXPECT_EQ(taskbar->shown.size(), touched);
 
   const Uuid b = center->start("B", std::nullopt, "");
   center->update(b, std::nullopt, std::nullopt, 0.5);
   EXPECT_EQ(center->dockLabel(), "…");
+  EXPECT_EQ(taskbar->shown.back(), (Badge{std::nullopt, 2}));  // several: how many, whatever their fractions
+  const size_t two = taskbar->shown.size();
+  center->update(a, std::nullopt, std::nullopt, 0.7);
+  EXPECT_EQ(taskbar->shown.size(), two);
+  // A third job leaves the label as it is but not the count.
+  const Uuid c = center->start("C", std::nullopt, "");
+  EXPECT_EQ(center->dockLabel(), "…");
+  EXPECT_EQ(taskbar->shown.back(), (Badge{std::nullopt, 3}));
+  center->remove(c);
   center->finish(a, Outcome::done("x"));
   EXPECT_EQ(center->dockLabel(), "50%");
+  EXPECT_EQ(taskbar->shown.back(), (Badge{0.5, std::nullopt}));
   center->remove(b);
   EXPECT_TRUE(center->dockLabel().isNull());
-  EXPECT_TRUE(badges.back().isNull());
+  EXPECT_EQ(taskbar->shown.back(), Badge{});  // both hidden
+
+  // A taskbar handed later is shown what runs at once, and nothing when
+  // nothing runs.
+  auto later = std::make_shared<FakeTaskbar>();
+  center->setTaskbar(later);
+  EXPECT_TRUE(later->shown.empty());
+  center->start("D", std::nullopt, "");
+  auto another = std::make_shared<FakeTaskbar>();
+  center->setTaskbar(another);
+  EXPECT_EQ(another->shown, (std::vector<Badge>{{std::nullopt, 1}}));
 }
 
 TEST_F(WorkCenterTest, FinishKeepsTheFirstOutcomeAndDismissesLater) {

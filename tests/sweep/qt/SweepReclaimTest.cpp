@@ -472,7 +472,7 @@ TEST_F(SweepReclaimTest, EmptyTrashDropsTheTrashTileOnlyWhenItWorked) {
 
   answer.reset();
   model->emptyTrash([&](const std::optional<std::string>& line) { answer = line; });
-  EXPECT_EQ(lastJob().detail, "Files is deleting what\u2019s in it \u2014 a big Trash takes a while.");
+  EXPECT_EQ(lastJob().detail, "Brindlemoor is deleting what\u2019s in it \u2014 a big Trash takes a while.");
   ASSERT_TRUE(waitUntil([&] { return answer.has_value(); }));
   EXPECT_EQ(*answer, std::nullopt);
   EXPECT_FALSE(model->tileForKind(Kind::trash));
