@@ -226,7 +226,7 @@ function(_bm_visit target path)
   set_property(GLOBAL PROPERTY BM_LAYER_${target}_DONE TRUE)
 endfunction()
 
-# The folder of a library: bm_scan and bm_scan_qt are scan/.
+# The folder of a library: bm_disk and bm_disk_qt are disk/.
 function(_bm_target_folder out target)
   string(REGEX REPLACE "^bm_" "" folder ${target})
   string(REGEX REPLACE "_qt$" "" folder ${folder})

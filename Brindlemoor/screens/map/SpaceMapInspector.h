@@ -7,7 +7,7 @@
 #include <optional>
 
 #include "base/BMSection.h"
-#include "scan/qt/SpaceMapModel.h"
+#include "model/SpaceMapModel.h"
 #include "screens/map/SpaceMapButtons.h"
 
 class QVBoxLayout;

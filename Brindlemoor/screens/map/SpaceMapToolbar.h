@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "kit/BMEnvironment.h"
-#include "scan/qt/SpaceMapModel.h"
+#include "model/SpaceMapModel.h"
 
 class QPainter;
 

@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "base/BMSection.h"
-#include "scan/qt/SpaceMapModel.h"
+#include "model/SpaceMapModel.h"
 
 class QStackedLayout;
 

@@ -1,4 +1,4 @@
-#include "scan/qt/SpaceMapModel.h"
+#include "model/SpaceMapModel.h"
 
 #include <algorithm>
 

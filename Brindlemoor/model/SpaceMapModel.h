@@ -14,12 +14,12 @@
 #include "cleanup/CleanMode.h"
 #include "cleanup/Target.h"
 #include "jobs/qt/BMJob.h"
+#include "model/SpaceMapAssistant.h"
 #include "scan/CatalogIndex.h"
 #include "scan/Finding.h"
 #include "scan/SpaceGrowthProviding.h"
 #include "scan/SpaceMapGraph.h"
 #include "scan/SpaceOwner.h"
-#include "scan/qt/SpaceMapAssistant.h"
 #include "vault/VaultMeter.h"
 #include "vault/VaultPlanItem.h"
 
