@@ -7,6 +7,7 @@
 #include <string>
 
 #include "base/BMSection.h"
+#include "platform/qt/QueuedOnce.h"
 #include "screens/assistant/AskSources.h"
 
 class QLineEdit;
@@ -95,7 +96,7 @@ class AskPalette : public QWidget {
   QWidget* footerBand_ = nullptr;
   BMShadowUnderlay* shadow_ = nullptr;
   bool shown_ = false;
-  bool scheduled_ = false;
+  QueuedOnce rebuildLater_{this, [this] { rebuild(); }};
 };
 
 }  // namespace bm

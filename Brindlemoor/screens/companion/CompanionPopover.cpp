@@ -7,7 +7,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
-#include <QTimer>
 #include <QVBoxLayout>
 #include <cmath>
 
@@ -221,14 +220,7 @@ CompanionPopover::CompanionPopover(CompanionCenter& center, GrowthHistory& histo
   column_ = new QVBoxLayout(this);
   column_->setContentsMargins(16, 16, 16, 16);
   column_->setSpacing(12);
-  auto schedule = [this] {
-    if (rebuildScheduled_) return;
-    rebuildScheduled_ = true;
-    QTimer::singleShot(0, this, [this] {
-      rebuildScheduled_ = false;
-      rebuild();
-    });
-  };
+  auto schedule = [this] { rebuildLater_.request(); };
   for (auto signal : {&GrowthHistory::currentChanged, &GrowthHistory::weekGrowthChanged,
                       &GrowthHistory::forecastStatusChanged, &GrowthHistory::samplesChanged})
     connect(&history_, signal, this, schedule);

@@ -6,6 +6,7 @@
 
 #include "disk/GrowthRecords.h"
 #include "platform/Date.h"
+#include "platform/qt/QueuedOnce.h"
 
 class QVBoxLayout;
 
@@ -70,7 +71,7 @@ class CompanionPopover : public QWidget {
   Actions actions_;
   QVBoxLayout* column_ = nullptr;
   BMSheetHost* sheets_ = nullptr;
-  bool rebuildScheduled_ = false;
+  QueuedOnce rebuildLater_{this, [this] { rebuild(); }};
 };
 
 }  // namespace bm

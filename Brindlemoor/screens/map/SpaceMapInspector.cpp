@@ -3,7 +3,6 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QPainter>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include "base/ByteFormat.h"
@@ -87,12 +86,7 @@ void SpaceMapInspector::setTarget(std::shared_ptr<const SpaceMapGraph> graph, in
 }
 
 void SpaceMapInspector::scheduleRebuild() {
-  if (rebuildQueued_) return;
-  rebuildQueued_ = true;
-  QTimer::singleShot(0, this, [this] {
-    rebuildQueued_ = false;
-    rebuildNow();
-  });
+  rebuildLater_.request();
 }
 
 void SpaceMapInspector::rebuildNow() {

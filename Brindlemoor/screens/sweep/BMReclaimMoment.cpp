@@ -5,7 +5,6 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <memory>
@@ -275,12 +274,7 @@ void BMReclaimMoment::setDone(bool done) {
 }
 
 void BMReclaimMoment::scheduleRefresh() {
-  if (refreshQueued_) return;
-  refreshQueued_ = true;
-  QTimer::singleShot(0, this, [this] {
-    refreshQueued_ = false;
-    refresh();
-  });
+  refreshLater_.request();
 }
 
 void BMReclaimMoment::refresh() {
