@@ -61,7 +61,6 @@ struct SpaceMapBuildKey {
   SpaceMapGrouping grouping = SpaceMapGrouping::folders;
   uint64_t capacity = 0;
   uint64_t available = 0;
-  uint64_t purgeable = 0;
   std::optional<uint64_t> applications;
   bool hasTree = false;
   bool operator==(const SpaceMapBuildKey&) const = default;

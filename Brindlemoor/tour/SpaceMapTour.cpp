@@ -169,7 +169,6 @@ StorageReport fixtureStorage() {
   report.totalCapacity = 1536 * kMiB;
   report.rawFree = 420 * kMiB;
   report.importantAvailable = 420 * kMiB;
-  report.purgeable = 0;
   return report;
 }
 

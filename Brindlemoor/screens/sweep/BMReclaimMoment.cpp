@@ -248,10 +248,7 @@ sweepReclaim::MomentFigures BMReclaimMoment::figures() const {
   inputs.scanMoved = scan.reclaimedBytes();
   inputs.scanFreeable = scan.reclaimedFreeableBytes();
   inputs.scanCount = scan.reclaimedCount();
-  if (scan.storage()) {
-    inputs.importantAvailable = scan.storage()->importantAvailable;
-    inputs.purgeable = scan.storage()->purgeable;
-  }
+  if (scan.storage()) inputs.importantAvailable = scan.storage()->importantAvailable;
   // Once anything left the Trash (put back, or emptied), the figures are
   // what is still there.
   const std::optional<JournalEntry> entry =
