@@ -105,7 +105,6 @@ bm::SpaceMapGraph::Volume volume() {
   v.name = "Fixture";
   v.capacity = 2'000'000 * MiB;
   v.available = 600'000 * MiB;
-  v.purgeable = 40'000 * MiB;
   v.applications = 30'000 * MiB;
   return v;
 }

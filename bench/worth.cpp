@@ -166,7 +166,6 @@ struct Finders {
     };
     finders.findFolderDuplicates = [](const std::string&, const std::string&, const std::stop_token&,
                                       const bm::ReviewProgressHandler&) { return bm::DuplicateReport{}; };
-    finders.purgeableBytes = [] { return std::optional<uint64_t>(0); };
     auto vault = std::make_shared<const bm::VaultPolicy>(bm::VaultPolicy::defaultPolicy(std::move(paths)));
     finders.protectionReasons = [this, vault](const std::vector<std::string>& paths, const std::string& home) {
       const Clock::time_point start = Clock::now();

@@ -72,11 +72,7 @@ LiveReactions::LiveReactions(WindowModels& models, WindowState& state, QObject* 
   // The journal tells on the thread that wrote it.
   appsItemsBack_ = appsItemsBack(models_.journal().entries());
   journalObserver_ = models_.journal().addObserver([self = QPointer<LiveReactions>(this)] {
-    postToMainThread(self, [self] {
-      if (!self || self->journalCheckQueued_) return;
-      self->journalCheckQueued_ = true;
-      QMetaObject::invokeMethod(self, &LiveReactions::journalChanged, Qt::QueuedConnection);
-    });
+    postToMainThread(self, [self] { self->journalCheckLater_.request(); });
   });
 }
 
@@ -85,7 +81,6 @@ LiveReactions::~LiveReactions() {
 }
 
 void LiveReactions::journalChanged() {
-  journalCheckQueued_ = false;
   const std::vector<JournalEntry> entries = models_.journal().entries();
   // Suggestions a move took are offered again once it is all back.
   models_.assistantReview().offerAgainWhatCameBack(entries);

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "app/WindowReactions.h"
+#include "platform/qt/QueuedOnce.h"
 
 namespace bm {
 
@@ -80,7 +81,7 @@ class LiveReactions : public QObject, public ReactionWorld {
   QObject* watchedApps_ = nullptr;
   // Items of uninstall and leftovers moves put back so far, in the journal.
   int64_t appsItemsBack_ = 0;
-  bool journalCheckQueued_ = false;  // one look per event-loop turn
+  QueuedOnce journalCheckLater_{this, [this] { journalChanged(); }};  // one look per event-loop turn
   std::optional<uint64_t> journalObserver_;
 };
 

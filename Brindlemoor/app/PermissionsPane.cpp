@@ -9,6 +9,7 @@
 
 #include "app/SettingsWords.h"
 #include "kit/BMColor.h"
+#include "kit/BMDivider.h"
 #include "kit/BMEnvironment.h"
 #include "kit/BMPaint.h"
 #include "kit/BMPalette.h"
@@ -56,17 +57,6 @@ class StateBadge : public QWidget {
  private:
   State state_;
   QString text_;
-};
-
-class Divider : public QWidget {
- public:
-  Divider() { setFixedHeight(1); }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter painter(this);
-    painter.fillRect(rect(), BMPalette::hairlineFaint().in(renderContext::of(this)));
-  }
 };
 
 QString badgeText(const AccessRow& row) {
@@ -147,7 +137,7 @@ void AccessRowsView::rebuild() {
   }
   bool first = true;
   for (const AccessRow& row : model_.rows()) {
-    if (!first) rows->addWidget(new Divider);
+    if (!first) rows->addWidget(new BMDivider);
     first = false;
     rows->addWidget(makeRow(row, compact_, width_));
   }

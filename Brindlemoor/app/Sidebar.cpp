@@ -3,7 +3,6 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPainter>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include "app/Seams.h"
@@ -322,13 +321,11 @@ SidebarRow* BMSidebar::row(BMSection section) const {
 }
 
 void BMSidebar::scheduleRefresh() {
-  if (refreshQueued_) return;
-  refreshQueued_ = true;
-  QTimer::singleShot(0, this, &BMSidebar::refreshNow);
+  refreshLater_.request();
 }
 
 void BMSidebar::refreshNow() {
-  refreshQueued_ = false;
+  refreshLater_.cancel();
   refreshRows();
   refreshLegend();
   refreshJobCard();

@@ -7,6 +7,7 @@
 
 #include "app/SidebarCards.h"
 #include "base/BMSection.h"
+#include "platform/qt/QueuedOnce.h"
 
 namespace bm {
 
@@ -112,7 +113,7 @@ class BMSidebar : public QWidget {
   JournalFootprint* journalFootprint_;
   ReclaimJournal* journal_ = nullptr;
   uint64_t journalObserver_ = 0;
-  bool refreshQueued_ = false;
+  QueuedOnce refreshLater_{this, [this] { refreshNow(); }};
   QPointer<QObject> watchedSweep_;
   QPointer<QObject> watchedApps_;
   QPointer<QObject> watchedMap_;

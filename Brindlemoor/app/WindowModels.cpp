@@ -1,7 +1,6 @@
 #include "app/WindowModels.h"
 
 #include <QPointer>
-#include <QTimer>
 
 #include "app/AppContext.h"
 #include "app/Seams.h"
@@ -182,13 +181,10 @@ BMSweepStages WindowModels::stages() const {
 }
 
 void WindowModels::scheduleStagesCheck() {
-  if (stagesCheckQueued_) return;
-  stagesCheckQueued_ = true;
-  QTimer::singleShot(0, this, &WindowModels::checkStages);
+  stagesCheckLater_.request();
 }
 
 void WindowModels::checkStages() {
-  stagesCheckQueued_ = false;
   BMSweepStages now = stages();
   if (now == lastStages_) return;
   lastStages_ = now;

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "platform/Date.h"
+#include "platform/qt/QueuedOnce.h"
 #include "sweep/BMSweepStages.h"
 
 namespace bm {
@@ -133,7 +134,7 @@ class WindowModels : public QObject {
   AppsSeam* uninstall_ = nullptr;
   bool hasScanned_ = false;
   BMSweepStages lastStages_;
-  bool stagesCheckQueued_ = false;
+  QueuedOnce stagesCheckLater_{this, [this] { checkStages(); }};
 };
 
 }  // namespace bm

@@ -141,7 +141,6 @@ IntelligenceFacts::SystemDataSummary::SystemDataSummary(const SystemDataBreakdow
   using Completeness = SystemDataBreakdown::Completeness;
   switch (breakdown.completeness) {
     case Completeness::complete:
-      if (breakdown.overlapBytes > 0) caveat = "Some purgeable files also sit in a named place, so parts overlap.";
       break;
     case Completeness::homeIncomplete:
       caveat = breakdown.homeScanStopped
@@ -177,9 +176,7 @@ std::string encodeAskFactsJSON(const IntelligenceFacts::Ask& facts) {
     object["biggestItems"] = std::move(items);
   }
   if (facts.disk) {
-    json disk = {{"capacity", facts.disk->capacity}, {"free", facts.disk->free}};
-    setIf(disk, "purgeable", facts.disk->purgeable);
-    object["disk"] = std::move(disk);
+    object["disk"] = {{"capacity", facts.disk->capacity}, {"free", facts.disk->free}};
   }
   setIf(object, "homeFolder", facts.homeFolder);
   setIf(object, "homeFolderComplete", facts.homeFolderComplete);

@@ -89,7 +89,6 @@ struct Ask {
   struct Disk {
     std::string capacity;
     std::string free;
-    std::optional<std::string> purgeable;
     bool operator==(const Disk&) const = default;
   };
   struct Reclaimable {

@@ -7,7 +7,8 @@ namespace bm {
 std::optional<GrowthReading> readVolume(const std::string& path, Date date) {
   const std::optional<VolumeFacts> facts = volumeFacts(path);
   if (!facts || facts->capacity == 0) return std::nullopt;
-  return GrowthReading{GrowthSample(date, facts->available, facts->importantAvailable, facts->capacity), facts->name};
+  // Nothing here is purged on demand: what is available for important use is what is free.
+  return GrowthReading{GrowthSample(date, facts->available, facts->available, facts->capacity), facts->name};
 }
 
 }  // namespace bm

@@ -11,10 +11,6 @@ uint64_t GrowthSample::used() const {
   return available >= capacity ? 0 : capacity - available;
 }
 
-uint64_t GrowthSample::purgeable() const {
-  return available <= free ? 0 : available - free;
-}
-
 FolderSnapshot::Folder::Folder(std::string label, std::optional<std::string> key, std::string path, uint64_t bytes)
     : label(std::move(label)), key(key ? std::move(*key) : path), path(std::move(path)), bytes(bytes) {}
 

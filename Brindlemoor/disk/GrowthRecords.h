@@ -15,8 +15,10 @@ struct SpaceNode;
 // One free-space reading of the volume holding the home folder.
 struct GrowthSample {
   Date date;
-  uint64_t free = 0;       // the volume's available bytes
-  uint64_t available = 0;  // free plus what the system can purge; never below free
+  uint64_t free = 0;  // the volume's available bytes
+  // Free for important use, never below free; the same as free here, where
+  // nothing is purged on demand (growth.json keeps both figures).
+  uint64_t available = 0;
   uint64_t capacity = 0;
 
   GrowthSample() = default;
@@ -25,8 +27,6 @@ struct GrowthSample {
 
   // capacity − available, 0 when available exceeds capacity.
   uint64_t used() const;
-  // available − free, 0 when available is below free.
-  uint64_t purgeable() const;
 
   bool operator==(const GrowthSample&) const = default;
 };

@@ -31,8 +31,6 @@ std::optional<StorageReport> probeStorage(const PathPolicy& paths, bool homeAcce
   input.volumePath = home;
   input.totalCapacity = space->capacity;
   input.rawFree = space->available;
-  // No purgeable space here: free for important use is plain free space.
-  input.importantUsage = space->available;
   input.reservedBytes = space->reserved;
   input.homeAccessAvailable = homeAccessAvailable;
   if (readSnapshots) input.snapshots = readSnapshots();

@@ -18,7 +18,6 @@ struct SystemDataBreakdown {
   std::vector<SystemDataPart> parts;   // in display order
   uint64_t namedBytes = 0;             // the bytes of the total that the parts name
   std::optional<uint64_t> unexplainedBytes;
-  uint64_t overlapBytes = 0;
   uint64_t homeOvercountBytes = 0;
   // Blocks the file system keeps back for root: outside the total, as they
   // hold no files and are not free to the user either.

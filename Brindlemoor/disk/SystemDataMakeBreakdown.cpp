@@ -69,13 +69,6 @@ SystemDataBreakdown makeBreakdown(const SystemDataInput& input) {
   const StorageReport& report = input.report;
   const std::optional<SystemDataMeasurement>& measurement = input.measurement;
   std::vector<SystemDataPart> named, trailing;
-
-  auto purgeableBucket = std::find_if(report.buckets.begin(), report.buckets.end(),
-                                      [](const StorageBucket& bucket) { return bucket.id == "purgeable"; });
-  const bool inconsistent =
-      purgeableBucket != report.buckets.end() && purgeableBucket->availability == BucketAvailability::inconsistentRead;
-  if (report.purgeable > 0 && !inconsistent) named.push_back(sizedPart(Kind::purgeable, report.purgeable));
-
   if (measurement) {
     for (Kind kind : {Kind::developerTools, Kind::updates, Kind::systemCaches, Kind::sharedLibrary}) {
       auto found = measurement->locations.find(kind);
@@ -122,16 +115,14 @@ SystemDataBreakdown makeBreakdown(const SystemDataInput& input) {
   const uint64_t apps = input.applicationsBytes.value_or(0);
   const uint64_t homeAndApps = saturatingAdd(*input.homeBytes, apps);
   const uint64_t remainder = homeAndApps > used ? 0 : used - homeAndApps;
-  auto purgeablePart =
-      std::find_if(named.begin(), named.end(), [](const SystemDataPart& p) { return p.kind == Kind::purgeable; });
-  const uint64_t purgeable = purgeablePart != named.end() ? purgeablePart->bytes.value_or(0) : 0;
-  const uint64_t overcount =
-      namedSum >= purgeable && namedSum - purgeable >= remainder ? namedSum - purgeable - remainder : 0;
+  // Named parts beyond what is left outside the home folder and the apps:
+  // the home folder was counted too high (reflinked copies count once per
+  // file), and the named parts are the total.
+  const uint64_t overcount = namedSum >= remainder ? namedSum - remainder : 0;
   const uint64_t total = overcount > 0 ? namedSum : remainder;
 
   breakdown.totalBytes = total;
   breakdown.unexplainedBytes = total > namedSum ? total - namedSum : 0;
-  breakdown.overlapBytes = namedSum > total ? namedSum - total : 0;
   breakdown.homeOvercountBytes = overcount;
   breakdown.namedBytes = std::min(namedSum, total);
   breakdown.parts = std::move(named);

@@ -7,14 +7,13 @@ namespace {
 
 using Kind = SystemDataPart::Kind;
 
-constexpr std::array<Kind, 8> kinds = {
-    Kind::purgeable,    Kind::snapshots,     Kind::developerTools, Kind::updates,
-    Kind::systemCaches, Kind::sharedLibrary, Kind::otherAccounts,  Kind::unexplained,
+constexpr std::array<Kind, 7> kinds = {
+    Kind::snapshots,     Kind::developerTools, Kind::updates,     Kind::systemCaches,
+    Kind::sharedLibrary, Kind::otherAccounts,  Kind::unexplained,
 };
 
-constexpr std::array<std::string_view, 8> rawValues = {
-    "purgeable",    "snapshots",     "developerTools", "updates",
-    "systemCaches", "sharedLibrary", "otherAccounts",  "unexplained",
+constexpr std::array<std::string_view, 7> rawValues = {
+    "snapshots", "developerTools", "updates", "systemCaches", "sharedLibrary", "otherAccounts", "unexplained",
 };
 
 }  // namespace

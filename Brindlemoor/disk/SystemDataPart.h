@@ -14,7 +14,6 @@ namespace bm {
 // screens word it (disk/SystemDataTexts holds its source texts).
 struct SystemDataPart {
   enum class Kind {
-    purgeable,
     snapshots,
     developerTools,
     updates,
@@ -52,7 +51,7 @@ std::string_view rawValue(SystemDataPart::Kind kind);
 // The kind whose raw value equals `text` exactly (case matters, nothing is
 // trimmed), or nothing.
 std::optional<SystemDataPart::Kind> parseSystemDataPartKind(std::string_view text);
-// The 8 kinds in declaration order; one constant list.
+// The 7 kinds in declaration order; one constant list.
 std::span<const SystemDataPart::Kind> allSystemDataPartKinds();
 
 }  // namespace bm

@@ -1,7 +1,5 @@
 #include "disk/SystemDataStored.h"
 
-#include <algorithm>
-#include <iterator>
 #include <nlohmann/json.hpp>
 
 #include "platform/BoundedJson.h"
@@ -11,13 +9,6 @@ namespace {
 
 bool isUnsigned(const nlohmann::json& value) {
   return value.is_number_unsigned() || (value.is_number_integer() && value.get<int64_t>() >= 0);
-}
-
-// Kinds an older measurement may hold that are no longer measured here.
-bool isRetiredKind(const std::string& name) {
-  static const char* const retired[] = {"macOS",        "virtualMemory",     "startup",     "simulators",
-                                        "systemAssets", "appleIntelligence", "sharedFolder"};
-  return std::find(std::begin(retired), std::end(retired), name) != std::end(retired);
 }
 
 }  // namespace
@@ -46,9 +37,6 @@ std::optional<SystemDataMeasurement> decodeMeasurement(const std::string& bytes)
   SystemDataMeasurement measurement;
   for (const auto& [key, value] : locations->items()) {
     const std::optional<SystemDataPart::Kind> kind = parseSystemDataPartKind(key);
-    // Snapshots are never a measured location: an older version's figure
-    // for them is passed over.
-    if ((!kind && isRetiredKind(key)) || kind == SystemDataPart::Kind::snapshots) continue;
     if (!kind || !isUnsigned(value)) return std::nullopt;
     measurement.locations[*kind] = value.get<uint64_t>();
   }

@@ -35,11 +35,6 @@ const char* noteText(Note note) {
 PartTexts partTexts(const SystemDataPart& part) {
   const char* note = noteText(part.note);
   switch (part.kind) {
-    case Kind::purgeable:
-      return {BM_TR_NOOP("SystemDataWording", "Purgeable space"),
-              BM_TR_NOOP("SystemDataWording",
-                         "space the file system frees on its own the moment it needs room. Nothing to do."),
-              note};
     case Kind::snapshots:
       if (part.note == Note::rootOnly)
         return {BM_TR_NOOP("SystemDataWording", "Timeshift snapshots"),

@@ -7,6 +7,7 @@
 #include "base/ByteFormat.h"
 #include "kit/BMButton.h"
 #include "kit/BMDesktopOpen.h"
+#include "kit/BMDivider.h"
 #include "kit/BMEnvironment.h"
 #include "kit/BMPaint.h"
 #include "kit/BMPalette.h"
@@ -52,17 +53,6 @@ QWidget* amountRow(const QString& label, BMText* amount) {
   row->addWidget(amount, 0, Qt::AlignVCenter);
   return holder;
 }
-
-class Divider : public QWidget {
- public:
-  Divider() { setFixedHeight(1); }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter painter(this);
-    painter.fillRect(rect(), BMPalette::hairlineFaint().in(renderContext::of(this)));
-  }
-};
 
 }  // namespace
 
@@ -127,7 +117,7 @@ BMResultView::BMResultView(BMResultInputs inputs, QWidget* parent)
   panelColumn->addWidget(amountRow(tr("Free space now"), freeNow_));
   panelColumn->addWidget(bar_);
   panelColumn->addWidget(amountRow(tr("After you empty the Trash"), freeAfter_));
-  panelColumn->addWidget(new Divider());
+  panelColumn->addWidget(new BMDivider);
   auto* note = new BMText(tr("Linux counts the Trash as used space until it's emptied — that's why “free” "
                              "hasn't jumped "
                              "yet. No number here is invented."),

@@ -22,8 +22,6 @@ const BMAdaptiveColor& pieceColor(StoragePieceRole role) {
     case StoragePieceRole::system:
     case StoragePieceRole::reserved:
       return BMPalette::storageSystem();
-    case StoragePieceRole::purgeable:
-      return BMPalette::storagePurgeable();
     case StoragePieceRole::free:
       break;
   }

@@ -28,7 +28,7 @@ std::vector<BMStorageSegment> bmStorageSegments(const std::vector<StorageBarPiec
 
 // A horizontal capsule whose parts are as wide as their share of the total
 // (unrounded, no gaps, no minimum), with a hairline along its inside edge.
-// Hatched parts show the purgeable stripes; `outlined` is the ring's alone.
+// Hatched parts show the storage palette's stripes; `outlined` is the ring's alone.
 class BMStorageBar : public QWidget {
   Q_OBJECT
 

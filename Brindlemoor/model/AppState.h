@@ -10,8 +10,7 @@ class PreferenceStore;
 
 // The user's scan and clean preferences: per catalogue target (scanPrefs)
 // and per target path, keyed "<target>/<path id>" (cleanPrefs), whether it is
-// on. One instance per process, made by the application entry; it folds the
-// older per-mode keys into the current ones when it is created.
+// on. One instance per process, made by the application entry.
 class AppState : public QObject {
   Q_OBJECT
   Q_PROPERTY(bm::FlagMap scanPrefs READ scanPrefs WRITE setScanPrefs NOTIFY scanPrefsChanged)
@@ -28,9 +27,6 @@ class AppState : public QObject {
   void setScanPrefs(const FlagMap& prefs);
   void setCleanPrefs(const FlagMap& prefs);
 
-  // Folds the older per-mode keys into the current keys (a value already in
-  // a current key is kept) and removes all six older keys.
-  void migrateLegacyPrefs();
   // Reads the current keys into the two maps.
   void loadPrefs();
 

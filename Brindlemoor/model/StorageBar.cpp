@@ -23,8 +23,6 @@ std::vector<StorageBarPiece> storageBarPieces(const StorageBarInputs& in) {
   // no one's files: they get a piece of their own instead of swelling System.
   const uint64_t reserved = std::min(report.reservedBytes, report.totalCapacity - available);
   const uint64_t used = report.totalCapacity - available - reserved;
-  const uint64_t purgeable = std::min(report.purgeable, available);
-  const uint64_t free = available - purgeable;
 
   if (!in.hasScanned && !in.hasSavedHome) {
     if (used > 0) pieces.push_back({words(QT_TRANSLATE_NOOP("StorageBar", "Used")), used, StoragePieceRole::home});
@@ -56,11 +54,8 @@ std::vector<StorageBarPiece> storageBarPieces(const StorageBarInputs& in) {
   if (reserved > 0)
     pieces.push_back({words(QT_TRANSLATE_NOOP("StorageBar", "Reserved by the file system")), reserved,
                       StoragePieceRole::reserved, true, false});
-  if (purgeable > 0)
-    pieces.push_back(
-        {words(QT_TRANSLATE_NOOP("StorageBar", "Purgeable")), purgeable, StoragePieceRole::purgeable, true, false});
-  if (free > 0)
-    pieces.push_back({words(QT_TRANSLATE_NOOP("StorageBar", "Free")), free, StoragePieceRole::free, false, true});
+  if (available > 0)
+    pieces.push_back({words(QT_TRANSLATE_NOOP("StorageBar", "Free")), available, StoragePieceRole::free, false, true});
   return pieces;
 }
 

@@ -11,7 +11,7 @@ struct StorageReport;
 
 // Which colour of the storage palette a piece of the bar takes ("Used" shares
 // the home piece's).
-enum class StoragePieceRole { home, apps, system, reserved, purgeable, free };
+enum class StoragePieceRole { home, apps, system, reserved, free };
 
 struct StorageBarPiece {
   std::string label;
@@ -36,7 +36,7 @@ struct StorageBarInputs {
 
 // The pieces of the storage bar in drawing order: "Used" or (home, "Apps",
 // everything else), then "Reserved by the file system" (blocks kept back for
-// root), "Purgeable", then "Free", each only when above 0.
+// root), then "Free", each only when above 0.
 std::vector<StorageBarPiece> storageBarPieces(const StorageBarInputs& inputs);
 
 }  // namespace bm

@@ -26,22 +26,6 @@ bool sameValue(const json& a, const json& b) {
   return a.type() == b.type() && a == b;
 }
 
-// Keys that were renamed: a file written before holds the former key.
-constexpr std::pair<const char*, const char*> kRenamedKeys[] = {
-    {"companion.menuBar", "companion.tray"},
-};
-
-// The value moves to the current key, unless a value is stored there too
-// (then it is the newer choice).
-void renameFormerKeys(json& values) {
-  for (const auto& [former, current] : kRenamedKeys) {
-    auto found = values.find(former);
-    if (found == values.end()) continue;
-    if (!values.contains(current)) values[current] = *found;
-    values.erase(former);
-  }
-}
-
 }  // namespace
 
 struct PreferenceStore::State {
@@ -112,7 +96,6 @@ PreferenceStore::PreferenceStore(std::string filePath) : state_(std::make_unique
     return;
   }
   state_->values = std::move(*parsed);
-  renameFormerKeys(state_->values);
 }
 
 PreferenceStore::~PreferenceStore() {

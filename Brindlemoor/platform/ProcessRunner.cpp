@@ -458,185 +458,238 @@ class RunHelper {
   pid_t child_ = 0;
 };
 
-}  // namespace
+// One run of a program, step by step: spawn it through the helper, pump its
+// streams and the helper's reports until it ends, its time is up or it is
+// stopped, end what is left of it, and collect how it went.
+class ProcessRun {
+ public:
+  ProcessRun(const ProcessRequest& request, const std::stop_token& stop) : request_(request), stop_(stop) {}
+  ProcessRun(const ProcessRun&) = delete;
+  ProcessRun& operator=(const ProcessRun&) = delete;
 
-ProcessResult SystemProcessRunner::run(const ProcessRequest& request, const std::stop_token& stop) {
-  ProcessResult result;
-  auto refuse = [&](const std::string& why) {
-    result.launchError = "Running " + request.executable + ": " + why;
-    return result;
-  };
-  if (request.executable.find('/') == std::string::npos) return refuse("not a path to a program");
-  if (!request.workingDirectory.empty()) {
-    struct stat st;
-    if (::stat(request.workingDirectory.c_str(), &st) != 0)
-      return refuse("the working folder " + request.workingDirectory + ": " + systemErrorText(errno));
-    if (!S_ISDIR(st.st_mode)) return refuse("the working folder " + request.workingDirectory + " is not a folder");
+  ProcessResult run() {
+    if (std::optional<std::string> why = refusal()) return refused(*why);
+    if (std::optional<std::string> why = spawn()) return refused(*why);
+    if (std::optional<std::string> why = awaitStart()) return refused(*why);
+    openStreams();
+    pumpUntilEnd();
+    if (result_.timedOut || result_.cancelled || result_.outputHeldOpen)
+      endProgram();
+    else
+      finishHelper(kFinish);  // it ended, its streams closed: what it left running ends now
+    collect();
+    return std::move(result_);
   }
 
-  Pipe out, err, in, control, report;
-  if (!out.open() || !err.open() || (request.standardInput && !in.open()) || !control.open() || !report.open())
-    return refuse("cannot make a pipe: " + systemErrorText(errno));
+ private:
+  ProcessResult refused(const std::string& why) {
+    result_.launchError = "Running " + request_.executable + ": " + why;
+    return result_;
+  }
 
-  SpawnActions actions;
-  if (request.standardInput)
-    posix_spawn_file_actions_adddup2(actions.get(), in.read.get(), STDIN_FILENO);
-  else
-    posix_spawn_file_actions_addopen(actions.get(), STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(actions.get(), out.write.get(), STDOUT_FILENO);
-  posix_spawn_file_actions_adddup2(actions.get(), err.write.get(), STDERR_FILENO);
-  // Nothing the app holds reaches the program, close-on-exec or not.
-  posix_spawn_file_actions_addclosefrom_np(actions.get(), STDERR_FILENO + 1);
-  if (!request.workingDirectory.empty())
-    posix_spawn_file_actions_addchdir_np(actions.get(), request.workingDirectory.c_str());
-  SpawnAttributes attributes;
-  SpawnVectors vectors(request);
+  // Why the request cannot run at all, before anything starts.
+  std::optional<std::string> refusal() const {
+    if (request_.executable.find('/') == std::string::npos) return "not a path to a program";
+    if (request_.workingDirectory.empty()) return std::nullopt;
+    struct stat st;
+    if (::stat(request_.workingDirectory.c_str(), &st) != 0)
+      return "the working folder " + request_.workingDirectory + ": " + systemErrorText(errno);
+    if (!S_ISDIR(st.st_mode)) return "the working folder " + request_.workingDirectory + " is not a folder";
+    return std::nullopt;
+  }
 
-  const RunHelper::Setup setup{
-      request.executable.c_str(),
-      actions.get(),
-      attributes.get(),
-      vectors.argv(),
-      vectors.envp(),
-      {in.read.get(), out.write.get(), err.write.get(), control.read.get(), report.write.get()},
-      control.read.get(),
-      report.write.get(),
-      static_cast<int>(std::clamp<long long>(request.terminationGrace.count(), 0, 1 << 30))};
-  const pid_t helper = ::fork();
-  if (helper == 0) RunHelper::run(setup);
-  if (helper < 0) return refuse("cannot start: " + systemErrorText(errno));
-  out.write.reset();
-  err.write.reset();
-  in.read.reset();
-  control.read.reset();
-  report.write.reset();
-  SigpipeGuard sigpipe;
+  // Makes the pipes and forks the helper, which starts the program.
+  std::optional<std::string> spawn() {
+    if (!out_.open() || !err_.open() || (request_.standardInput && !in_.open()) || !control_.open() || !report_.open())
+      return "cannot make a pipe: " + systemErrorText(errno);
 
-  // The helper says whether the program started, later how it ended; the
-  // end of its pipe is the helper's own end.
-  std::optional<int> startError;
-  std::optional<int> waitStatus;
-  bool helperDone = false;
-  auto readReport = [&] {
+    SpawnActions actions;
+    if (request_.standardInput)
+      posix_spawn_file_actions_adddup2(actions.get(), in_.read.get(), STDIN_FILENO);
+    else
+      posix_spawn_file_actions_addopen(actions.get(), STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(actions.get(), out_.write.get(), STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(actions.get(), err_.write.get(), STDERR_FILENO);
+    // Nothing the app holds reaches the program, close-on-exec or not.
+    posix_spawn_file_actions_addclosefrom_np(actions.get(), STDERR_FILENO + 1);
+    if (!request_.workingDirectory.empty())
+      posix_spawn_file_actions_addchdir_np(actions.get(), request_.workingDirectory.c_str());
+    SpawnAttributes attributes;
+    SpawnVectors vectors(request_);
+
+    const RunHelper::Setup setup{
+        request_.executable.c_str(),
+        actions.get(),
+        attributes.get(),
+        vectors.argv(),
+        vectors.envp(),
+        {in_.read.get(), out_.write.get(), err_.write.get(), control_.read.get(), report_.write.get()},
+        control_.read.get(),
+        report_.write.get(),
+        static_cast<int>(std::clamp<long long>(request_.terminationGrace.count(), 0, 1 << 30))};
+    helper_ = ::fork();
+    if (helper_ == 0) RunHelper::run(setup);
+    if (helper_ < 0) return "cannot start: " + systemErrorText(errno);
+    out_.write.reset();
+    err_.write.reset();
+    in_.read.reset();
+    control_.read.reset();
+    report_.write.reset();
+    sigpipe_.emplace();
+    return std::nullopt;
+  }
+
+  // The helper says whether the program started.
+  std::optional<std::string> awaitStart() {
+    readReport();
+    if (result_.processId == 0) {
+      finishHelper(kKill);
+      return startError_ ? systemErrorText(*startError_) : std::string("the program did not start");
+    }
+    result_.launched = true;
+    setNonBlocking(report_.read.get());
+    return std::nullopt;
+  }
+
+  void openStreams() {
+    streams_[0] = {std::move(out_.read), &result_.standardOutput, request_.outputCap, &result_.outputTruncated};
+    streams_[1] = {std::move(err_.read), &result_.standardError, request_.outputCap, &result_.outputTruncated};
+    for (auto& s : streams_) setNonBlocking(s.fd.get());
+    input_ = {std::move(in_.write), request_.standardInput ? &*request_.standardInput : nullptr};
+    if (input_.fd) {
+      setNonBlocking(input_.fd.get());
+      if (input_.data->empty()) input_.fd.reset();
+    }
+  }
+
+  // The helper reports how the program started and later how it ended; the
+  // end of its pipe is the helper's own end. False when nothing more is
+  // there to read now.
+  bool readReport() {
     Report message;
     ssize_t n = 0;
-    while ((n = ::read(report.read.get(), &message, sizeof message)) < 0 && errno == EINTR) {
+    while ((n = ::read(report_.read.get(), &message, sizeof message)) < 0 && errno == EINTR) {
     }
     if (n < 0 && errno == EAGAIN) return false;
     if (n != static_cast<ssize_t>(sizeof message)) {
-      helperDone = true;
+      helperDone_ = true;
       return false;
     }
-    if (message.kind == Report::started) result.processId = message.value;
-    if (message.kind == Report::notStarted) startError = message.value;
-    if (message.kind == Report::ended) waitStatus = message.value;
+    if (message.kind == Report::started) result_.processId = message.value;
+    if (message.kind == Report::notStarted) startError_ = message.value;
+    if (message.kind == Report::ended) waitStatus_ = message.value;
     return true;
-  };
-  auto finishHelper = [&](char command) {
-    if (!helperDone) {
-      if (::write(control.write.get(), &command, 1) < 0 && errno == EPIPE) sigpipe.consumeOnExit();
-      ::fcntl(report.read.get(), F_SETFL, ::fcntl(report.read.get(), F_GETFL) & ~O_NONBLOCK);
-      while (!helperDone) readReport();
-    }
-    while (::waitpid(helper, nullptr, 0) < 0 && errno == EINTR) {
-    }
-  };
-
-  readReport();
-  if (result.processId == 0) {
-    finishHelper(kKill);
-    return refuse(startError ? systemErrorText(*startError) : std::string("the program did not start"));
-  }
-  result.launched = true;
-  setNonBlocking(report.read.get());
-
-  OutputStream streams[2] = {{std::move(out.read), &result.standardOutput, request.outputCap, &result.outputTruncated},
-                             {std::move(err.read), &result.standardError, request.outputCap, &result.outputTruncated}};
-  for (auto& s : streams) setNonBlocking(s.fd.get());
-  InputStream input{std::move(in.write), request.standardInput ? &*request.standardInput : nullptr};
-  if (input.fd) {
-    setNonBlocking(input.fd.get());
-    if (input.data->empty()) input.fd.reset();
   }
 
-  const auto deadline = Clock::now() + request.timeout;
-  auto exited = [&] { return waitStatus.has_value() || helperDone; };
+  // Tells the helper `command`, waits for its last report and reaps it.
+  void finishHelper(char command) {
+    if (!helperDone_) {
+      if (::write(control_.write.get(), &command, 1) < 0 && errno == EPIPE) sigpipe_->consumeOnExit();
+      ::fcntl(report_.read.get(), F_SETFL, ::fcntl(report_.read.get(), F_GETFL) & ~O_NONBLOCK);
+      while (!helperDone_) readReport();
+    }
+    while (::waitpid(helper_, nullptr, 0) < 0 && errno == EINTR) {
+    }
+  }
 
-  // Polls the streams, the helper's reports and the input until `until`.
-  auto pump = [&](Clock::time_point until, int slice) {
+  bool exited() const { return waitStatus_.has_value() || helperDone_; }
+  bool finished() const { return exited() && !streams_[0].open() && !streams_[1].open(); }
+
+  // Polls the streams, the helper's reports and the input until `until`, or
+  // for `slice` milliseconds at most when it is above 0.
+  void pump(Clock::time_point until, int slice) {
     pollfd fds[4];
     int count = 0;
     int outIndex[2] = {-1, -1};
     for (int i = 0; i < 2; ++i)
-      if (streams[i].open()) {
+      if (streams_[i].open()) {
         outIndex[i] = count;
-        fds[count++] = {streams[i].fd.get(), POLLIN, 0};
+        fds[count++] = {streams_[i].fd.get(), POLLIN, 0};
       }
     int inIndex = -1, reportIndex = -1;
-    if (input.fd) {
+    if (input_.fd) {
       inIndex = count;
-      fds[count++] = {input.fd.get(), POLLOUT, 0};
+      fds[count++] = {input_.fd.get(), POLLOUT, 0};
     }
-    if (!helperDone) {
+    if (!helperDone_) {
       reportIndex = count;
-      fds[count++] = {report.read.get(), POLLIN, 0};
+      fds[count++] = {report_.read.get(), POLLIN, 0};
     }
     int wait = millisecondsUntil(until);
     if (slice > 0) wait = std::min(wait, slice);
     int ready = ::poll(fds, static_cast<nfds_t>(count), wait);
     if (ready < 0 && errno != EINTR) ready = 0;
     for (int i = 0; i < 2; ++i)
-      if (outIndex[i] >= 0 && fds[outIndex[i]].revents) streams[i].readAvailable();
+      if (outIndex[i] >= 0 && fds[outIndex[i]].revents) streams_[i].readAvailable();
     if (inIndex >= 0 && fds[inIndex].revents) {
-      input.writeSome();
-      if (input.brokenPipe) sigpipe.consumeOnExit();
+      input_.writeSome();
+      if (input_.brokenPipe) sigpipe_->consumeOnExit();
     }
     if (reportIndex >= 0 && fds[reportIndex].revents)
       while (readReport()) {
       }
-    if (exited()) input.fd.reset();
-  };
-  auto finished = [&] { return exited() && !streams[0].open() && !streams[1].open(); };
-
-  const int cancelSlice = stop.stop_possible() ? 50 : 0;
-  std::optional<Clock::time_point> heldOpenEnd;
-  while (!finished()) {
-    if (stop.stop_requested()) {
-      result.cancelled = true;
-      break;
-    }
-    if (Clock::now() >= deadline) {
-      result.timedOut = true;
-      break;
-    }
-    if (exited() && request.afterExitGrace && !heldOpenEnd) heldOpenEnd = Clock::now() + *request.afterExitGrace;
-    if (heldOpenEnd && Clock::now() >= *heldOpenEnd) {
-      result.outputHeldOpen = true;
-      break;
-    }
-    pump(heldOpenEnd ? std::min(deadline, *heldOpenEnd) : deadline, cancelSlice);
+    if (exited()) input_.fd.reset();
   }
 
-  if (result.timedOut || result.cancelled || result.outputHeldOpen) {
-    // SIGTERM to the program's group and to every process it started,
-    // wherever they went; a short grace; then SIGKILL to all.
-    if (::write(control.write.get(), &kTerminate, 1) < 0 && errno == EPIPE) sigpipe.consumeOnExit();
-    const auto graceEnd = Clock::now() + request.terminationGrace;
+  // Pumps until the program has ended and its streams are closed, unless a
+  // stop, the deadline or the end of the grace after its exit comes first.
+  void pumpUntilEnd() {
+    const auto deadline = Clock::now() + request_.timeout;
+    const int cancelSlice = stop_.stop_possible() ? 50 : 0;
+    std::optional<Clock::time_point> heldOpenEnd;
+    while (!finished()) {
+      if (stop_.stop_requested()) {
+        result_.cancelled = true;
+        break;
+      }
+      if (Clock::now() >= deadline) {
+        result_.timedOut = true;
+        break;
+      }
+      if (exited() && request_.afterExitGrace && !heldOpenEnd) heldOpenEnd = Clock::now() + *request_.afterExitGrace;
+      if (heldOpenEnd && Clock::now() >= *heldOpenEnd) {
+        result_.outputHeldOpen = true;
+        break;
+      }
+      pump(heldOpenEnd ? std::min(deadline, *heldOpenEnd) : deadline, cancelSlice);
+    }
+  }
+
+  // SIGTERM to the program's group and to every process it started,
+  // wherever they went; a short grace; then SIGKILL to all.
+  void endProgram() {
+    if (::write(control_.write.get(), &kTerminate, 1) < 0 && errno == EPIPE) sigpipe_->consumeOnExit();
+    const auto graceEnd = Clock::now() + request_.terminationGrace;
     while (!finished() && Clock::now() < graceEnd) pump(graceEnd, 0);
     finishHelper(kKill);
-  } else {
-    // The program ended and its streams are closed: whatever it left
-    // running is ended now.
-    finishHelper(kFinish);
   }
 
   // Without its status (the helper ended first) the end stays unknown:
   // exitStatus -1.
-  if (waitStatus && WIFEXITED(*waitStatus)) result.exitStatus = WEXITSTATUS(*waitStatus);
-  if (waitStatus && WIFSIGNALED(*waitStatus)) result.terminationSignal = WTERMSIG(*waitStatus);
-  result.outputComplete =
-      streams[0].eof && streams[1].eof && !result.timedOut && !result.cancelled && !result.outputHeldOpen;
-  return result;
+  void collect() {
+    if (waitStatus_ && WIFEXITED(*waitStatus_)) result_.exitStatus = WEXITSTATUS(*waitStatus_);
+    if (waitStatus_ && WIFSIGNALED(*waitStatus_)) result_.terminationSignal = WTERMSIG(*waitStatus_);
+    result_.outputComplete =
+        streams_[0].eof && streams_[1].eof && !result_.timedOut && !result_.cancelled && !result_.outputHeldOpen;
+  }
+
+  const ProcessRequest& request_;
+  const std::stop_token& stop_;
+  ProcessResult result_;
+  Pipe out_, err_, in_, control_, report_;
+  pid_t helper_ = -1;
+  std::optional<SigpipeGuard> sigpipe_;  // from the fork on
+  std::optional<int> startError_;
+  std::optional<int> waitStatus_;
+  bool helperDone_ = false;
+  OutputStream streams_[2];
+  InputStream input_;
+};
+
+}  // namespace
+
+ProcessResult SystemProcessRunner::run(const ProcessRequest& request, const std::stop_token& stop) {
+  return ProcessRun(request, stop).run();
 }
 
 std::optional<std::string> launchDetached(const ProcessRequest& request, std::chrono::milliseconds wait) {

@@ -156,8 +156,6 @@ std::optional<VolumeFacts> volumeFacts(const std::string& path) {
   VolumeFacts facts;
   facts.capacity = static_cast<uint64_t>(fs.f_blocks) * fs.f_frsize;
   facts.available = static_cast<uint64_t>(fs.f_bavail) * fs.f_frsize;
-  facts.importantAvailable = facts.available;
-  facts.purgeable = 0;
   facts.device = st.st_dev;
   facts.mountPoint = mountPointOf(path);
   facts.name = volumeName(path);

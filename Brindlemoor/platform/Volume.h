@@ -9,10 +9,8 @@ namespace bm {
 
 // Capacity facts of the volume that holds a path (statvfs).
 struct VolumeFacts {
-  uint64_t capacity = 0;            // f_blocks * f_frsize
-  uint64_t available = 0;           // f_bavail * f_frsize
-  uint64_t importantAvailable = 0;  // = available (no such notion here)
-  uint64_t purgeable = 0;           // always 0 here
+  uint64_t capacity = 0;   // f_blocks * f_frsize
+  uint64_t available = 0;  // f_bavail * f_frsize
   uint64_t device = 0;
   std::string mountPoint;
   std::string name;  // volumeName(path)

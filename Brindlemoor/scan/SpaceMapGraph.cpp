@@ -13,7 +13,7 @@ using Kind = SpaceMapGraph::Kind;
 using Family = SpaceMapGraph::Family;
 using Node = SpaceMapGraph::Node;
 
-constexpr std::array<Family, 7> families = {Family::home, Family::apps,  Family::system,      Family::purgeable,
+constexpr std::array<Family, 6> families = {Family::home, Family::apps,  Family::system,
                                             Family::free, Family::owner, Family::unattributed};
 
 // A node that stands for a sum rather than a tree node.
@@ -125,8 +125,6 @@ std::optional<SpaceMapGraph> SpaceMapGraph::buildVolumeRing(const SpaceTree* tre
 
   if (volume && volume->capacity != 0) {
     uint64_t a = std::min(volume->capacity, volume->available);
-    uint64_t purgeableShown = std::min(a, volume->purgeable);
-    uint64_t free = a - purgeableShown;
     uint64_t usable = volume->capacity - std::min(volume->reserved, volume->capacity - a);
     uint64_t used = usable - a;
 
@@ -144,9 +142,7 @@ std::optional<SpaceMapGraph> SpaceMapGraph::buildVolumeRing(const SpaceTree* tre
     } else if (used != 0) {
       graph.append(synthetic("v:used", "Used", Kind::used, Family::home, r, 1, used));
     }
-    if (purgeableShown != 0)
-      graph.append(synthetic("v:purgeable", "Purgeable", Kind::purgeable, Family::purgeable, r, 1, purgeableShown));
-    if (free != 0) graph.append(synthetic("v:free", "Free", Kind::free, Family::free, r, 1, free));
+    if (a != 0) graph.append(synthetic("v:free", "Free", Kind::free, Family::free, r, 1, a));
   } else {
     if (!tree) return std::nullopt;
     graph.addFolderNodes(tree->root, -1, 0, Family::home, 0, std::nullopt);

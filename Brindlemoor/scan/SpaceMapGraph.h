@@ -20,8 +20,8 @@ namespace bm {
 // by one of the two builders and only read afterwards.
 class SpaceMapGraph {
  public:
-  enum class Kind { volume, folder, file, smaller, used, apps, system, purgeable, free, owner, unattributed };
-  enum class Family { home = 0, apps = 1, system = 2, purgeable = 3, free = 4, owner = 5, unattributed = 6 };
+  enum class Kind { volume, folder, file, smaller, used, apps, system, free, owner, unattributed };
+  enum class Family { home = 0, apps = 1, system = 2, free = 3, owner = 4, unattributed = 5 };
 
   struct Node {
     std::string key;   // stable across rebuilds: "v:root", "p:/path", "s:/path", "o:<owner key>", ...
@@ -52,7 +52,6 @@ class SpaceMapGraph {
     std::string name;
     uint64_t capacity = 0;
     uint64_t available = 0;  // for important use
-    uint64_t purgeable = 0;
     std::optional<uint64_t> applications;
     // Blocks kept back for root: used by nothing, so left out of the ring
     // (Today shows them apart).
@@ -66,9 +65,8 @@ class SpaceMapGraph {
   bool isTruncated = false;
 
   // The volume in the middle; home (with its scanned subtree), Applications,
-  // System & the rest (or Used without a tree), Purgeable and Free around
-  // it. Without a usable volume the home folder is the centre; without
-  // either, nothing.
+  // System & the rest (or Used without a tree) and Free around it. Without a usable volume the home folder is the
+  // centre; without either, nothing.
   static std::optional<SpaceMapGraph> buildVolumeRing(const SpaceTree* tree, const std::optional<Volume>& volume);
 
   // The home folder in the middle and one node per owning app (at most
@@ -91,7 +89,7 @@ class SpaceMapGraph {
   bool isDescendant(int64_t ancestor, int64_t node) const;
 };
 
-// The family with this raw value (0...6), or nothing.
+// The family with this raw value (0...5), or nothing.
 std::optional<SpaceMapGraph::Family> spaceMapFamilyFromRawValue(int64_t raw);
 std::span<const SpaceMapGraph::Family> allSpaceMapFamilies();
 

@@ -5,7 +5,6 @@
 #include "platform/Logging.h"
 #include "platform/PreferenceStore.h"
 #include "sweep/TextPieces.h"
-#include "vault/FormerTargetIds.h"
 
 namespace bm {
 
@@ -15,10 +14,7 @@ std::set<std::string> parseTargetList(const std::string& text) {
 }
 
 std::set<std::string> loadSkippedTargets(const PreferenceStore& store) {
-  std::set<std::string> ids;
-  for (const std::string& id : parseTargetList(store.stringValue(kSkippedTargetsKey).value_or("")))
-    ids.insert(currentTargetId(id));
-  return ids;
+  return parseTargetList(store.stringValue(kSkippedTargetsKey).value_or(""));
 }
 
 void saveSkippedTargets(const std::set<std::string>& ids, PreferenceStore& store) {

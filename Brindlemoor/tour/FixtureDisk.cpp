@@ -40,7 +40,6 @@ StorageReport fixtureDiskReport(bool homeAccessAvailable) {
   input.volumePath = "/home";
   input.totalCapacity = kCapacity;
   input.rawFree = free;
-  input.importantUsage = free;
   input.reservedBytes = kReserved;
   input.homeAccessAvailable = homeAccessAvailable;
   return buildStorageReport(input);
@@ -83,7 +82,6 @@ WorthALookFinders fixtureWorthFinders(std::shared_ptr<const PathPolicy> paths) {
   // Looked for in no folder: never this machine's snapper.
   finders.snapshots = std::make_shared<SnapperRunner>(std::string());
   finders.timeshift = [] { return false; };
-  finders.purgeableBytes = [] { return std::optional<uint64_t>(0); };
   return finders;
 }
 

@@ -32,7 +32,7 @@ std::optional<GrowthReading> fixtureVolumeReading(Date date);
 
 // Worth a look's own finders over the fixture home on the tour's system,
 // which has no snapshot tool (the snapshots tour draws each state of that
-// card with a stand-in) and nothing purgeable.
+// card with a stand-in).
 WorthALookFinders fixtureWorthFinders(std::shared_ptr<const PathPolicy> paths);
 
 // Dates `root` and every folder below it `when` (seconds since 1970), so

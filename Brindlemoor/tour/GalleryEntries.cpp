@@ -96,7 +96,7 @@ std::vector<BMStorageSegment> diskSegments() {
   return {{QUuid::createUuid(), "Home", 212 * GB, BMPalette::storageHome()},
           {QUuid::createUuid(), "Apps", 64 * GB, BMPalette::storageApps()},
           {QUuid::createUuid(), "System", 98 * GB, BMPalette::storageSystem()},
-          {QUuid::createUuid(), "Purgeable", 36 * GB, BMPalette::storagePurgeable(), true},
+          {QUuid::createUuid(), "Reserved", 36 * GB, BMPalette::storageSystem(), true},
           {QUuid::createUuid(), "Free", 84 * GB, BMPalette::storageFree(), false, true}};
 }
 

@@ -88,7 +88,6 @@ WorthALookModel::Environment quickEnvironment(const AppContext& context, WorkCen
   };
   finders.snapshots = std::move(runner);
   finders.timeshift = [timeshift] { return timeshift; };
-  finders.purgeableBytes = [] { return std::optional<uint64_t>(0); };
   return env;
 }
 

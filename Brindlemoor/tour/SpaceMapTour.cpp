@@ -34,6 +34,8 @@
 #include "kit/BMFrameClock.h"
 #include "model/HeldScan.h"
 #include "model/ScanModel.h"
+#include "model/SpaceMapAssistant.h"
+#include "model/SpaceMapModel.h"
 #include "platform/FreedesktopTrash.h"
 #include "platform/Home.h"
 #include "platform/HomePaths.h"
@@ -41,8 +43,6 @@
 #include "platform/Trash.h"
 #include "scan/ScanProgress.h"
 #include "scan/SpaceScanService.h"
-#include "scan/qt/SpaceMapAssistant.h"
-#include "scan/qt/SpaceMapModel.h"
 #include "screens/map/SpaceMapInspector.h"
 #include "screens/map/SpaceMapStage.h"
 #include "screens/map/SpaceMapView.h"
@@ -169,7 +169,6 @@ StorageReport fixtureStorage() {
   report.totalCapacity = 1536 * kMiB;
   report.rawFree = 420 * kMiB;
   report.importantAvailable = 420 * kMiB;
-  report.purgeable = 0;
   return report;
 }
 

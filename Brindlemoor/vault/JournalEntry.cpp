@@ -13,7 +13,6 @@
 #include "platform/Base64.h"
 #include "platform/BoundedJson.h"
 #include "platform/Unicode.h"
-#include "vault/FormerTargetIds.h"
 #include "vault/JournalLabels.h"
 
 namespace bm {
@@ -82,7 +81,7 @@ TrashedItem decodeItem(const json& object) {
   auto target = object.find("targetID");
   if (target != object.end() && !target->is_null()) {
     if (!target->is_string()) fail("\"targetID\" is not a string");
-    item.targetID = currentTargetId(target->get<std::string>());
+    item.targetID = target->get<std::string>();
   }
   return item;
 }

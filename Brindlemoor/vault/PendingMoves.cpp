@@ -13,7 +13,6 @@
 #include "platform/Logging.h"
 #include "platform/StateFile.h"
 #include "platform/UniqueFd.h"
-#include "vault/FormerTargetIds.h"
 #include "vault/JournalLabels.h"
 
 namespace bm {
@@ -99,7 +98,6 @@ std::optional<PendingMove> decodePendingMove(std::string_view text) {
   move.identityToken = *identity;
   move.bytes = bytes->get<uint64_t>();
   move.targetID = text_("targetID");
-  if (move.targetID) move.targetID = currentTargetId(std::move(*move.targetID));
   move.trashFolder = *trashFolder;
   move.trashName = *trashName;
   move.infoTemporary = *temporary;

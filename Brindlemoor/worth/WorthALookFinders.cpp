@@ -2,7 +2,6 @@
 
 #include "cleanup/CleanMode.h"
 #include "disk/SnapperRunner.h"
-#include "disk/StorageProbe.h"
 #include "reviews/ExactDuplicates.h"
 #include "reviews/LargeOldFinder.h"
 #include "reviews/ProgramCopies.h"
@@ -36,11 +35,6 @@ WorthALookFinders WorthALookFinders::live(std::shared_ptr<const PathPolicy> path
   };
   finders.snapshots = std::make_shared<SnapperRunner>();
   finders.timeshift = [] { return timeshiftInstalled(); };
-  finders.purgeableBytes = [paths]() -> std::optional<uint64_t> {
-    std::optional<StorageReport> report = probeStorage(*paths, false);
-    if (!report) return std::nullopt;
-    return report->purgeable;
-  };
   auto vault = std::make_shared<const VaultPolicy>(VaultPolicy::defaultPolicy(paths));
   finders.protectionReasons = [vault](const std::vector<std::string>& requested, const std::string& home) {
     return vault->refusals(requested, home);

@@ -37,8 +37,6 @@ struct WorthALookFinders {
   // Whether Timeshift is set up, asked where snapper has nothing to list;
   // none: it is not.
   std::function<bool()> timeshift;
-  // The data volume's purgeable space; nothing when it cannot be read.
-  std::function<std::optional<uint64_t>()> purgeableBytes;
   // The paths the vault would refuse to move, each with its reason, the
   // home folder granted.
   std::function<std::map<std::string, Refusal>(const std::vector<std::string>& paths, const std::string& home)>

@@ -10,7 +10,7 @@
 #include "assistant/qt/IntelligenceCenter.h"
 #include "base/HomePath.h"
 #include "jobs/qt/WorkerPool.h"
-#include "scan/qt/SpaceMapAssistant.h"
+#include "model/SpaceMapAssistant.h"
 #include "support/FixturePaths.h"
 #include "support/SignalCounter.h"
 #include "support/WaitUntil.h"

@@ -171,7 +171,6 @@ TEST(AskBuildersTest, FactsHoldOnlyWhatWasMeasured) {
   StorageReport report;
   report.totalCapacity = 500 * GB;
   report.importantAvailable = 10 * GB;
-  report.purgeable = 20 * GB;
   report.snapshots.availability = SnapshotAvailability::measured;
   report.snapshots.count = 3;
   scan.storage = report;
@@ -179,8 +178,7 @@ TEST(AskBuildersTest, FactsHoldOnlyWhatWasMeasured) {
   const auto facts = makeAskFacts(scan, nullptr, breakdown(5 * GB), paths(), tests);
   ASSERT_TRUE(facts.disk);
   EXPECT_EQ(facts.disk->capacity, "500 GB");
-  EXPECT_EQ(facts.disk->free, "0 B") << "purgeable above what is available";
-  EXPECT_EQ(facts.disk->purgeable, "20.0 GB");
+  EXPECT_EQ(facts.disk->free, "10.0 GB");
   EXPECT_EQ(facts.localSnapshots, 3);
   EXPECT_EQ(facts.homeFolder, "200 GB");
   EXPECT_EQ(facts.homeFolderComplete, false);

@@ -127,7 +127,7 @@ TEST(IntelligenceFactsTest, NamesThatAreNotUtf8AreWrittenWithReplacement) {
 TEST(IntelligenceFactsTest, AskFactsAndMaps) {
   EXPECT_EQ(encodeAskFactsJSON({}), "{}");
   IntelligenceFacts::Ask ask;
-  ask.disk = IntelligenceFacts::Ask::Disk{"465 GB", "12.0 GB", std::nullopt};
+  ask.disk = IntelligenceFacts::Ask::Disk{"465 GB", "12.0 GB"};
   ask.reclaimable = IntelligenceFacts::Ask::Reclaimable{"3.1 GB", {{"Caches", "2.0 GB", "rebuilds on this machine"}}};
   ask.biggestItems = std::vector<IntelligenceFacts::Item>{{"~/vm/disk.img", "40.0 GB", std::nullopt, "VM"}};
   ask.localSnapshots = 0;
@@ -178,11 +178,7 @@ TEST(IntelligenceFactsTest, SystemDataSummary) {
   }
   using Completeness = SystemDataBreakdown::Completeness;
   breakdown.completeness = Completeness::complete;
-  breakdown.overlapBytes = 0;
   EXPECT_EQ(IntelligenceFacts::SystemDataSummary(breakdown).caveat, std::nullopt);
-  breakdown.overlapBytes = 1;
-  EXPECT_EQ(IntelligenceFacts::SystemDataSummary(breakdown).caveat,
-            "Some purgeable files also sit in a named place, so parts overlap.");
   breakdown.completeness = Completeness::homeNotMeasured;
   EXPECT_EQ(IntelligenceFacts::SystemDataSummary(breakdown).caveat,
             "The home folder hasn't been measured yet, so the total isn't known.");

@@ -300,10 +300,8 @@ TEST(FolderSnapshotFolders, FromSweepTiles) {
 TEST(GrowthRecords, SampleAndFolderMaking) {
   const GrowthSample low(Date{1}, 50, 20, 100);
   EXPECT_EQ(low.available, 50u);
-  EXPECT_EQ(low.purgeable(), 0u);
   EXPECT_EQ(GrowthSample(Date{1}, 10, 150, 100).used(), 0u);
   EXPECT_EQ(GrowthSample(Date{1}, 10, 30, 100).used(), 70u);
-  EXPECT_EQ(GrowthSample(Date{1}, 10, 30, 100).purgeable(), 20u);
   EXPECT_EQ(FolderSnapshot::Folder("a", std::nullopt, "/p", 1).key, "/p");
   EXPECT_NE(FolderSnapshot::Folder("a", std::nullopt, "/p", 1), FolderSnapshot::Folder("b", std::nullopt, "/p", 1));
   EXPECT_EQ(parseFolderSnapshotSource("scan"), FolderSnapshot::Source::scan);

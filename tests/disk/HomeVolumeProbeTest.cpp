@@ -12,7 +12,6 @@ TEST(HomeVolumeProbe, ReportsTheHomeVolumesCapacity) {
   EXPECT_GT(report->totalCapacity, 0u);
   EXPECT_LE(report->importantAvailable, report->totalCapacity);
   EXPECT_EQ(report->rawFree, report->importantAvailable);
-  EXPECT_EQ(report->purgeable, 0u);
 }
 
 }  // namespace

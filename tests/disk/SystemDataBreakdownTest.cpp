@@ -20,13 +20,12 @@ SystemDataPart part(Kind kind, std::optional<uint64_t> bytes, bool counts) {
   return p;
 }
 
-TEST(SystemDataPartKind, ListsEightKindsInDeclarationOrder) {
+TEST(SystemDataPartKind, ListsSevenKindsInDeclarationOrder) {
   auto kinds = allSystemDataPartKinds();
-  ASSERT_EQ(kinds.size(), 8u);
-  EXPECT_EQ(kinds[0], Kind::purgeable);
-  EXPECT_EQ(kinds[1], Kind::snapshots);
-  EXPECT_EQ(kinds[4], Kind::systemCaches);
-  EXPECT_EQ(kinds[7], Kind::unexplained);
+  ASSERT_EQ(kinds.size(), 7u);
+  EXPECT_EQ(kinds[0], Kind::snapshots);
+  EXPECT_EQ(kinds[3], Kind::systemCaches);
+  EXPECT_EQ(kinds[6], Kind::unexplained);
   EXPECT_EQ(allSystemDataPartKinds().data(), kinds.data());  // one shared list
 }
 
@@ -50,7 +49,7 @@ TEST(SystemDataBreakdown, NamedPartsKeepSizedCountingPartsInOrder) {
   EXPECT_TRUE(breakdown.namedParts().empty());
 
   breakdown.parts = {part(Kind::developerTools, 1000, true), part(Kind::otherAccounts, std::nullopt, true),
-                     part(Kind::updates, 0, true),           part(Kind::purgeable, 500, false),
+                     part(Kind::updates, 0, true),           part(Kind::snapshots, 500, false),
                      part(Kind::sharedLibrary, 200, true),   part(Kind::sharedLibrary, 300, true)};
   auto named = breakdown.namedParts();
   ASSERT_EQ(named.size(), 3u);
@@ -83,12 +82,10 @@ namespace {
 using Kind = SystemDataPart::Kind;
 using Completeness = SystemDataBreakdown::Completeness;
 
-StorageReport reportOf(uint64_t capacity, uint64_t free, uint64_t purgeable = 0) {
+StorageReport reportOf(uint64_t capacity, uint64_t free) {
   StorageReport report;
   report.totalCapacity = capacity;
   report.rawFree = free;
-  report.purgeable = purgeable;
-  report.buckets = {{"purgeable", "Purgeable space", purgeable, BucketAvailability::measured, ""}};
   return report;
 }
 
@@ -110,32 +107,31 @@ const SystemDataPart& partOf(const SystemDataBreakdown& breakdown, Kind kind) {
   throw std::runtime_error("no part " + std::string(rawValue(kind)));
 }
 
-// Purgeable 50, developer tools 12, updates 4, system caches 2, shared app
-// files 30: 98 named.
+// Developer tools 12, updates 4, system caches 2, shared app files 30: 48
+// named.
 SystemDataInput workedInput(uint64_t remainder) {
   SystemDataInput input;
-  input.report = reportOf(1000, 1000 - 100 - remainder, 50);
+  input.report = reportOf(1000, 1000 - 100 - remainder);
   input.homeBytes = 100;
   input.measurement = measurementOf(
       {{Kind::developerTools, 12}, {Kind::updates, 4}, {Kind::systemCaches, 2}, {Kind::sharedLibrary, 30}});
   return input;
 }
 
-TEST(MakeBreakdown, WorkedFiguresSplitTheTotalIntoNamedUnexplainedAndOverlap) {
+TEST(MakeBreakdown, WorkedFiguresSplitTheTotalIntoNamedAndUnexplained) {
   struct Case {
-    uint64_t remainder, overcount, total, unexplained, overlap, named;
+    uint64_t remainder, overcount, total, unexplained, named;
   };
-  for (const Case& c : {Case{200, 0, 200, 102, 0, 98}, Case{60, 0, 60, 0, 38, 60}, Case{20, 28, 98, 0, 0, 98}}) {
+  for (const Case& c : {Case{200, 0, 200, 152, 48}, Case{48, 0, 48, 0, 48}, Case{20, 28, 48, 0, 48}}) {
     SystemDataBreakdown breakdown = SystemData::makeBreakdown(workedInput(c.remainder));
     EXPECT_EQ(breakdown.homeOvercountBytes, c.overcount) << c.remainder;
     EXPECT_EQ(breakdown.totalBytes, c.total);
     EXPECT_EQ(breakdown.unexplainedBytes, c.unexplained);
-    EXPECT_EQ(breakdown.overlapBytes, c.overlap);
     EXPECT_EQ(breakdown.namedBytes, c.named);
     EXPECT_EQ(breakdown.namedBytes + *breakdown.unexplainedBytes, *breakdown.totalBytes);
     EXPECT_EQ(breakdown.completeness, Completeness::complete);
-    EXPECT_EQ(kindsOf(breakdown), (std::vector<Kind>{Kind::purgeable, Kind::sharedLibrary, Kind::developerTools,
-                                                     Kind::updates, Kind::systemCaches, Kind::unexplained}));
+    EXPECT_EQ(kindsOf(breakdown), (std::vector<Kind>{Kind::sharedLibrary, Kind::developerTools, Kind::updates,
+                                                     Kind::systemCaches, Kind::unexplained}));
     EXPECT_EQ(partOf(breakdown, Kind::unexplained).bytes, c.unexplained);  // present even at 0
   }
 }
@@ -151,16 +147,6 @@ TEST(MakeBreakdown, NothingKnownGivesAnEmptyLimitedBreakdown) {
   EXPECT_EQ(breakdown.completeness, Completeness::limitedBuild);
 }
 
-TEST(MakeBreakdown, PurgeablePartUnlessItsBucketContradictsItself) {
-  SystemDataInput input;
-  input.report = reportOf(1000, 400, 70);
-  EXPECT_EQ(kindsOf(SystemData::makeBreakdown(input)), std::vector<Kind>{Kind::purgeable});
-  input.report.buckets[0].availability = BucketAvailability::inconsistentRead;
-  EXPECT_TRUE(SystemData::makeBreakdown(input).parts.empty());
-  input.report.buckets.clear();
-  EXPECT_EQ(kindsOf(SystemData::makeBreakdown(input)), std::vector<Kind>{Kind::purgeable});
-}
-
 TEST(MakeBreakdown, LocationsNameTheirParts) {
   SystemDataInput input;
   input.report = reportOf(1000, 400);
@@ -173,17 +159,15 @@ TEST(MakeBreakdown, LocationsNameTheirParts) {
 
 TEST(MakeBreakdown, UnsizedPartsFollowTheSizedOnes) {
   SystemDataInput input;
-  input.report = reportOf(1000, 400, 5);
+  input.report = reportOf(1000, 400);
   input.measurement = measurementOf({{Kind::systemCaches, 50}, {Kind::developerTools, 2}});
   input.measurement->otherAccounts = 1;
   SystemDataBreakdown breakdown = SystemData::makeBreakdown(input);
-  EXPECT_EQ(kindsOf(breakdown),
-            (std::vector<Kind>{Kind::systemCaches, Kind::purgeable, Kind::developerTools, Kind::otherAccounts}));
+  EXPECT_EQ(kindsOf(breakdown), (std::vector<Kind>{Kind::systemCaches, Kind::developerTools, Kind::otherAccounts}));
   EXPECT_EQ(partOf(breakdown, Kind::otherAccounts).count, 1);
   EXPECT_EQ(partOf(breakdown, Kind::otherAccounts).note, SystemDataPart::Note::othersUnmeasurable);
-  EXPECT_EQ(breakdown.namedBytes, 57u);  // the unsized parts never count
+  EXPECT_EQ(breakdown.namedBytes, 52u);  // the unsized parts never count
 
-  input.report.purgeable = 0;
   input.measurement->otherAccounts = 2;
   breakdown = SystemData::makeBreakdown(input);
   EXPECT_EQ(kindsOf(breakdown), (std::vector<Kind>{Kind::systemCaches, Kind::developerTools, Kind::otherAccounts}));
@@ -214,19 +198,17 @@ TEST(MakeBreakdown, TotalFromUsableCapacityHomeAndApps) {
 
 TEST(MakeBreakdown, HomeAndAppsBeyondUsedLeaveNoRemainder) {
   SystemDataInput input;
-  input.report = reportOf(1000, 600, 30);
+  input.report = reportOf(1000, 600);
   input.homeBytes = 500;
   input.measurement = measurementOf({{Kind::systemCaches, 20}});
   SystemDataBreakdown breakdown = SystemData::makeBreakdown(input);
   EXPECT_EQ(breakdown.homeOvercountBytes, 20u);
-  EXPECT_EQ(breakdown.totalBytes, 50u);
-  EXPECT_EQ(breakdown.overlapBytes, 0u);
+  EXPECT_EQ(breakdown.totalBytes, 20u);
 
-  input.measurement->locations.clear();  // the named parts equal the purgeable figure
+  input.measurement->locations.clear();  // nothing named
   breakdown = SystemData::makeBreakdown(input);
   EXPECT_EQ(breakdown.homeOvercountBytes, 0u);
   EXPECT_EQ(breakdown.totalBytes, 0u);
-  EXPECT_EQ(breakdown.overlapBytes, 30u);
   EXPECT_EQ(breakdown.namedBytes, 0u);
 }
 

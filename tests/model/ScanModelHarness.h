@@ -124,7 +124,6 @@ struct FakeStorage {
     r.totalCapacity = 500'000'000'000;
     r.rawFree = 100'000'000'000;
     r.importantAvailable = 120'000'000'000;
-    r.purgeable = 20'000'000'000;
     return r;
   }();
 };

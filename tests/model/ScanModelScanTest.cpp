@@ -354,9 +354,7 @@ TEST(ScanModelScanTest, TheStorageShowsTheNewerOfItsOwnReportAndTheFreeSpaceRead
   EXPECT_EQ(m.storage()->rawFree, 40'000'000'000u);
   EXPECT_EQ(m.storage()->importantAvailable, 40'000'000'000u);
   EXPECT_EQ(m.storage()->totalCapacity, 490'000'000'000u);
-  EXPECT_EQ(m.storage()->purgeable, 0u);
   EXPECT_EQ(m.storage()->reservedBytes, own.reservedBytes);
-  EXPECT_EQ(m.storage()->buckets.size(), own.buckets.size());
   EXPECT_EQ(storage.count(), 1);
   m.setVolumeReading(GrowthSample(later, 40'000'000'000, 40'000'000'000, 490'000'000'000));
   EXPECT_EQ(storage.count(), 1);  // the same figures: no signal
@@ -398,12 +396,10 @@ TEST(ScanModelScanTest, SegmentsAndSummaryFollowTheHomeMeasurement) {
   m.refreshStorage(false);
   ASSERT_TRUE(waitUntil([&] { return m.storage().has_value(); }));
   std::vector<StorageBarPiece> before = m.storageSegments();
-  ASSERT_EQ(before.size(), 3u);
+  ASSERT_EQ(before.size(), 2u);
   EXPECT_EQ(before[0].label, "Used");
-  EXPECT_EQ(before[1].label, "Purgeable");
-  EXPECT_TRUE(before[1].hatched);
-  EXPECT_EQ(before[2].label, "Free");
-  EXPECT_TRUE(before[2].outlined);
+  EXPECT_EQ(before[1].label, "Free");
+  EXPECT_TRUE(before[1].outlined);
   EXPECT_EQ(m.homeSummary(), ScanModel::volumeName() + " · 465 GB");
 
   ASSERT_TRUE(h.scan());

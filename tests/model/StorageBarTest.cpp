@@ -6,11 +6,10 @@
 namespace bm {
 namespace {
 
-StorageReport report(uint64_t total, uint64_t important, uint64_t purgeable) {
+StorageReport report(uint64_t total, uint64_t important) {
   StorageReport r;
   r.totalCapacity = total;
   r.importantAvailable = important;
-  r.purgeable = purgeable;
   return r;
 }
 
@@ -27,33 +26,28 @@ constexpr auto systemRole = StoragePieceRole::system;
 
 TEST(StorageBarTest, NoReportOrNoCapacityGivesNothing) {
   EXPECT_TRUE(storageBarPieces({}).empty());
-  StorageReport empty = report(0, 0, 0);
+  StorageReport empty = report(0, 0);
   EXPECT_TRUE(storageBarPieces(reportOnly(&empty)).empty());
 }
 
-TEST(StorageBarTest, WithoutAHomeFigureOnlyUsedPurgeableAndFree) {
-  StorageReport r = report(1000, 400, 100);
+TEST(StorageBarTest, WithoutAHomeFigureOnlyUsedAndFree) {
+  StorageReport r = report(1000, 400);
   bool asked = false;
   Pieces pieces = storageBarPieces({&r, false, false, false, 0, 0, [&] {
                                       asked = true;
                                       return uint64_t{5};
                                     }});
-  EXPECT_EQ(pieces, (Pieces{{"Used", 600, home},
-                            {"Purgeable", 100, StoragePieceRole::purgeable, true, false},
-                            {"Free", 300, StoragePieceRole::free, false, true}}));
+  EXPECT_EQ(pieces, (Pieces{{"Used", 600, home}, {"Free", 400, StoragePieceRole::free, false, true}}));
   EXPECT_FALSE(asked);
 }
 
-TEST(StorageBarTest, AvailableAboveCapacityAndPurgeableAboveAvailable) {
-  StorageReport over = report(1000, 2000, 0);
+TEST(StorageBarTest, AvailableAboveCapacity) {
+  StorageReport over = report(1000, 2000);
   EXPECT_EQ(storageBarPieces(reportOnly(&over)), (Pieces{{"Free", 1000, StoragePieceRole::free, false, true}}));
-  StorageReport purge = report(1000, 300, 500);
-  EXPECT_EQ(storageBarPieces(reportOnly(&purge)),
-            (Pieces{{"Used", 700, home}, {"Purgeable", 300, StoragePieceRole::purgeable, true, false}}));
 }
 
 TEST(StorageBarTest, HomeAppsAndTheRest) {
-  StorageReport r = report(1000, 200, 0);  // used 800
+  StorageReport r = report(1000, 200);  // used 800
   auto outside = [](uint64_t bytes) { return [bytes] { return bytes; }; };
   struct Case {
     const char* name;
@@ -91,7 +85,7 @@ TEST(StorageBarTest, HomeAppsAndTheRest) {
 // Root's reserved blocks are neither free nor anyone's files: System keeps
 // only what is really used, and the blocks show as their own piece.
 TEST(StorageBarTest, ReservedBlocksArePartOfTheirOwn) {
-  StorageReport r = report(1000, 200, 0);  // used 800, of which 50 reserved
+  StorageReport r = report(1000, 200);  // used 800, of which 50 reserved
   r.reservedBytes = 50;
   const StorageBarPiece reserved{"Reserved by the file system", 50, StoragePieceRole::reserved, true, false};
   const StorageBarPiece free{"Free", 200, StoragePieceRole::free, false, true};
@@ -99,7 +93,7 @@ TEST(StorageBarTest, ReservedBlocksArePartOfTheirOwn) {
   EXPECT_EQ(storageBarPieces({&r, true, false, false, 300, 0, [] { return uint64_t{0}; }}),
             (Pieces{{"Your home folder", 300, home}, {"System & everything else", 450, systemRole}, reserved, free}));
   // More reserved than used (a nearly empty volume): never more than what is used.
-  StorageReport tiny = report(1000, 990, 0);
+  StorageReport tiny = report(1000, 990);
   tiny.reservedBytes = 50;
   EXPECT_EQ(storageBarPieces(reportOnly(&tiny)),
             (Pieces{{"Reserved by the file system", 10, StoragePieceRole::reserved, true, false},

@@ -49,21 +49,6 @@ TEST(PreferenceStoreTest, KeepsTypedValuesAcrossReopening) {
   EXPECT_TRUE(file["com.brindlemoor.homeBookmark"].contains("$data"));
 }
 
-TEST(PreferenceStoreTest, AValueUnderARenamedKeyReadsUnderTheCurrentOne) {
-  test::TempTree tree;
-  const std::string older = tree.file("older.json", R"({"companion.menuBar":true})");
-  const std::string both = tree.file("both.json", R"({"companion.menuBar":true,"companion.tray":false})");
-  PreferenceStore store(older);
-  EXPECT_EQ(store.boolValue("companion.tray"), true);
-  EXPECT_FALSE(store.contains("companion.menuBar"));
-  store.setBool("companion.notify.digest", true);
-  store.flush();
-  auto file = nlohmann::json::parse(test::readFile(older));
-  EXPECT_EQ(file["companion.tray"], true);
-  EXPECT_FALSE(file.contains("companion.menuBar"));
-  EXPECT_EQ(PreferenceStore(both).boolValue("companion.tray"), false);  // the current key is the newer choice
-}
-
 TEST(PreferenceStoreTest, JsonThatLooksLikeDataStaysJson) {
   test::TempTree tree;
   PreferenceStore store(tree.path("preferences.json"));

@@ -59,8 +59,6 @@ TEST(VolumeTest, ReportsCapacityOfTheVolumeHoldingAPath) {
   ASSERT_EQ(statvfs(tree.root().c_str(), &fs), 0);
   EXPECT_EQ(facts->capacity, static_cast<uint64_t>(fs.f_blocks) * fs.f_frsize);
   EXPECT_GT(facts->available, 0u);
-  EXPECT_EQ(facts->importantAvailable, facts->available);
-  EXPECT_EQ(facts->purgeable, 0u);
   struct stat st;
   ASSERT_EQ(stat(tree.root().c_str(), &st), 0);
   EXPECT_EQ(facts->device, st.st_dev);

@@ -70,11 +70,11 @@ void expectWellFormed(const SpaceMapGraph& graph) {
 
 TEST(SpaceMapGraph, VolumeRingSplitsTheCapacity) {
   SpaceTree tree = treeOf(treeNode("/home/u", 600));
-  SpaceMapGraph::Volume volume{"Data", 1000, 300, 500, 200};
+  SpaceMapGraph::Volume volume{"Data", 1000, 300, 200};
   auto graph = SpaceMapGraph::buildVolumeRing(&tree, volume);
   ASSERT_TRUE(graph);
   expectWellFormed(*graph);
-  EXPECT_EQ(childKeys(*graph, 0), (std::vector<std::string>{"p:/home/u", "v:apps", "v:purgeable"}));
+  EXPECT_EQ(childKeys(*graph, 0), (std::vector<std::string>{"p:/home/u", "v:apps", "v:free"}));
   const auto& centre = graph->nodes[0];
   EXPECT_EQ(centre.key, "v:root");
   EXPECT_EQ(centre.name, "Data");
@@ -88,35 +88,35 @@ TEST(SpaceMapGraph, VolumeRingSplitsTheCapacity) {
   EXPECT_EQ(home.family, Family::home);
   EXPECT_DOUBLE_EQ(home.x1, 0.5);
   EXPECT_EQ(at(*graph, "v:apps").bytes, 200u);
-  EXPECT_EQ(at(*graph, "v:purgeable").bytes, 300u);
+  EXPECT_EQ(at(*graph, "v:free").bytes, 300u);
   EXPECT_DOUBLE_EQ(graph->nodes[graph->nodes[0].children.back()].x1, 1.0);
 
   volume.applications.reset();
   graph = SpaceMapGraph::buildVolumeRing(&tree, volume);
-  EXPECT_EQ(childKeys(*graph, 0), (std::vector<std::string>{"p:/home/u", "v:system", "v:purgeable"}));
+  EXPECT_EQ(childKeys(*graph, 0), (std::vector<std::string>{"p:/home/u", "v:system", "v:free"}));
   EXPECT_EQ(at(*graph, "p:/home/u").weight, 600u);
   EXPECT_EQ(at(*graph, "v:system").bytes, 100u);
   EXPECT_EQ(at(*graph, "v:system").name, std::string("System & Linux"));
 }
 
 TEST(SpaceMapGraph, VolumeRingWithoutATreeOrAVolume) {
-  auto onlyFree = SpaceMapGraph::buildVolumeRing(nullptr, SpaceMapGraph::Volume{"Data", 1000, 5000, 0, {}});
+  auto onlyFree = SpaceMapGraph::buildVolumeRing(nullptr, SpaceMapGraph::Volume{"Data", 1000, 5000, {}});
   ASSERT_TRUE(onlyFree);
   EXPECT_EQ(childKeys(*onlyFree, 0), (std::vector<std::string>{"v:free"}));
   EXPECT_EQ(onlyFree->nodes[1].x0, 0.0);
   EXPECT_EQ(onlyFree->nodes[1].x1, 1.0);
 
-  auto used = SpaceMapGraph::buildVolumeRing(nullptr, SpaceMapGraph::Volume{"Data", 1000, 400, 100, {}});
-  EXPECT_EQ(childKeys(*used, 0), (std::vector<std::string>{"v:used", "v:purgeable", "v:free"}));
+  auto used = SpaceMapGraph::buildVolumeRing(nullptr, SpaceMapGraph::Volume{"Data", 1000, 400, {}});
+  EXPECT_EQ(childKeys(*used, 0), (std::vector<std::string>{"v:used", "v:free"}));
   EXPECT_EQ(at(*used, "v:used").family, Family::home);
   // The root's reserved blocks are no one's: the ring's used figure leaves them out.
-  auto reserved = SpaceMapGraph::buildVolumeRing(nullptr, SpaceMapGraph::Volume{"Data", 1000, 400, 0, {}, 50});
+  auto reserved = SpaceMapGraph::buildVolumeRing(nullptr, SpaceMapGraph::Volume{"Data", 1000, 400, {}, 50});
   EXPECT_EQ(reserved->nodes[0].bytes, 550u);
   EXPECT_EQ(at(*reserved, "v:used").bytes, 550u);
   EXPECT_EQ(at(*reserved, "v:free").bytes, 400u);
 
   EXPECT_FALSE(SpaceMapGraph::buildVolumeRing(nullptr, std::nullopt));
-  EXPECT_FALSE(SpaceMapGraph::buildVolumeRing(nullptr, SpaceMapGraph::Volume{"Data", 0, 0, 0, {}}));
+  EXPECT_FALSE(SpaceMapGraph::buildVolumeRing(nullptr, SpaceMapGraph::Volume{"Data", 0, 0, {}}));
 
   SpaceTree tree = treeOf(treeNode("/home/u", 100, 50, {treeNode("/home/u/a", 50)}));
   tree.isTruncated = true;
@@ -235,10 +235,10 @@ TEST(SpaceMapGraph, OwnerRing) {
 }
 
 TEST(SpaceMapGraph, FamiliesFromRawValues) {
-  EXPECT_EQ(allSpaceMapFamilies().size(), 7u);
+  EXPECT_EQ(allSpaceMapFamilies().size(), 6u);
   EXPECT_EQ(spaceMapFamilyFromRawValue(0), Family::home);
-  EXPECT_EQ(spaceMapFamilyFromRawValue(6), Family::unattributed);
-  EXPECT_EQ(spaceMapFamilyFromRawValue(7), std::nullopt);
+  EXPECT_EQ(spaceMapFamilyFromRawValue(5), Family::unattributed);
+  EXPECT_EQ(spaceMapFamilyFromRawValue(6), std::nullopt);
   EXPECT_EQ(spaceMapFamilyFromRawValue(-1), std::nullopt);
 }
 

@@ -334,6 +334,11 @@ TEST_F(AssistantViewsTest, InspectorBoxAsksForConsentUntilAModeIsChosen) {
   model_->showForPreview("/home/ana/Projects", AIReviewState::failed("It timed out."));
   ASSERT_NE(box.actionButton(), nullptr);
   EXPECT_EQ(box.actionButton()->text(), "Try again");
+  // A failure reads as its own sentence, as Ask and the settings test show it:
+  // never "<name> couldn't answer: <name> didn't answer in time."
+  QStringList texts;
+  for (BMText* text : box.findChildren<BMText*>()) texts << text->text();
+  EXPECT_TRUE(texts.contains("It timed out.")) << texts.join(" | ").toStdString();
 }
 
 TEST_F(AssistantViewsTest, InspectorBoxGivesEveryWrappedTextItsFullHeight) {

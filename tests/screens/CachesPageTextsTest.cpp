@@ -68,27 +68,24 @@ TEST(CachesPageTexts, FeltNoteNamesThreeAndCountsTheRest) {
 
 TEST(CachesPageTexts, StoragePiecesNeverAddUpBeyondTheCapacity) {
   struct Case {
-    uint64_t total, available, purgeable;
+    uint64_t total, available;
     std::vector<std::pair<std::string, uint64_t>> pieces;
   } cases[] = {
-      {500 * GB, 120 * GB, 20 * GB, {{"Used", 380 * GB}, {"Purgeable", 20 * GB}, {"Free", 100 * GB}}},
-      {500 * GB, 120 * GB, 0, {{"Used", 380 * GB}, {"Free", 120 * GB}}},
-      {500 * GB, 120 * GB, 150 * GB, {{"Used", 380 * GB}, {"Purgeable", 120 * GB}}},
-      {500 * GB, 900 * GB, 0, {{"Free", 500 * GB}}},
-      {0, 120 * GB, 20 * GB, {}},
+      {500 * GB, 120 * GB, {{"Used", 380 * GB}, {"Free", 120 * GB}}},
+      {500 * GB, 900 * GB, {{"Free", 500 * GB}}},
+      {0, 120 * GB, {}},
   };
   for (const Case& c : cases) {
     StorageReport report;
     report.totalCapacity = c.total;
     report.importantAvailable = c.available;
-    report.purgeable = c.purgeable;
     std::vector<std::pair<std::string, uint64_t>> got;
     for (const StorageBarPiece& piece : storagePieces(report)) {
       got.push_back({piece.label, piece.bytes});
-      EXPECT_EQ(piece.hatched, piece.label == "Purgeable");
+      EXPECT_FALSE(piece.hatched);
       EXPECT_EQ(piece.outlined, piece.label == "Free");
     }
-    EXPECT_EQ(got, c.pieces) << c.total << " " << c.available << " " << c.purgeable;
+    EXPECT_EQ(got, c.pieces) << c.total << " " << c.available;
   }
   EXPECT_TRUE(storagePieces(std::nullopt).empty());
   EXPECT_EQ(freeNow(std::nullopt), 0u);

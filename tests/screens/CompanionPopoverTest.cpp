@@ -51,7 +51,6 @@ TEST(CompanionPopover, WeekLine) {
 
 TEST(CompanionPopover, CapacityLineAndEmptyTrashTexts) {
   EXPECT_EQ(companionCapacityLine(GrowthSample(Date{0}, 100, 100, 1024)), "of 1.0 KB");
-  EXPECT_EQ(companionCapacityLine(GrowthSample(Date{0}, 100, 2148, 4096)), "of 4.0 KB \u00b7 +2.0 KB purgeable");
   EXPECT_EQ(CompanionPopover::emptyTrashDetail(std::nullopt),
             "Brindlemoor will erase everything in your Trash for good. Put Back only works while items are still in "
             "the Trash, so nothing in it can come back afterwards.");

@@ -110,16 +110,14 @@ TEST(ReclaimTexts, MomentSumsSaturateAndFreeSpaceNeverGoesBelowZero) {
   in.sweepFreeable = kMax;
   in.scanFreeable = 1;
   in.importantAvailable = 100;
-  in.purgeable = 400;
   MomentFigures f = momentFigures(in);
   EXPECT_EQ(f.movedBytes, kMax);
   EXPECT_EQ(f.freeableBytes, kMax);
-  EXPECT_EQ(f.freeNowBytes, 0u);
+  EXPECT_EQ(f.freeNowBytes, 100u);
   EXPECT_EQ(f.afterEmptyingBytes, kMax);
   in = MomentInputs{};
   in.sweepFreeable = 30;
   in.importantAvailable = 1000;
-  in.purgeable = 0;
   f = momentFigures(in);
   EXPECT_EQ(f.freeNowBytes, 1000u);
   EXPECT_EQ(f.afterEmptyingBytes, 1030u);

@@ -13,7 +13,7 @@
 #include "kit/ConfirmTrashSheet.h"
 #include "model/FixtureHome.h"
 #include "model/ScanModelHarness.h"
-#include "scan/qt/SpaceMapModel.h"
+#include "model/SpaceMapModel.h"
 #include "screens/map/SpaceMapInspector.h"
 #include "screens/map/SpaceMapVerdictPill.h"
 #include "screens/map/SpaceMapView.h"

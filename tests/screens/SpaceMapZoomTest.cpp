@@ -8,7 +8,7 @@
 #include "kit/BMEnvironment.h"
 #include "model/FixtureHome.h"
 #include "model/ScanModelHarness.h"
-#include "scan/qt/SpaceMapModel.h"
+#include "model/SpaceMapModel.h"
 #include "screens/map/SpaceMapStage.h"
 #include "screens/map/SpaceMapView.h"
 #include "screens/map/SunburstGeometry.h"

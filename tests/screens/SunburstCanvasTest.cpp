@@ -160,10 +160,10 @@ TEST(CoverageRaster, AShapeLeftUnfilledLeavesNothingForTheNext) {
 // --- The rings ---------------------------------------------------------------------
 
 // Levels of touching segments and of segments parted by a gap thinner than a
-// pixel or wider, and the volume ring's purgeable and free kinds. (Qt strokes
+// pixel or wider, and the volume ring's free kind. (Qt strokes
 // a segment thinner than its pen wider than the pen: the reference would
 // differ there.)
-//   level 1: a 0...0.45, b 0.45...0.7, purgeable 0.7...0.78, free 0.78...1
+//   level 1: a 0...0.45, b 0.45...0.7, free 0.7...1
 //   level 2: a1 0...0.3, a3 0.3004...0.45, b1 0.5...0.6
 //   level 3: a11 0...0.3 (all of a1)
 //   level 4: a111 0...0.3
@@ -180,8 +180,7 @@ SpaceMapGraph rings() {
   const int64_t root = add("root", -1, 0, 1, Kind::volume, 0);
   const int64_t a = add("a", root, 0, 0.45, Kind::folder, 0);
   const int64_t b = add("b", root, 0.45, 0.7, Kind::folder, 1);
-  add("purgeable", root, 0.7, 0.78, Kind::purgeable, 0);
-  add("free", root, 0.78, 1, Kind::free, 0);
+  add("free", root, 0.7, 1, Kind::free, 0);
   const int64_t a1 = add("a1", a, 0, 0.3, Kind::folder, 0);
   add("a3", a, 0.3004, 0.45, Kind::smaller, 2);
   add("b1", b, 0.5, 0.6, Kind::file, 0);
@@ -205,7 +204,7 @@ QImage reference(const SpaceMapGraph& graph, const SpaceWindow& window, double d
   const double s = diameter / designDiameter;
   const QPointF centre(diameter / 2, diameter / 2);
   QPainterPath outlines;
-  std::vector<QPainterPath> purgeable, amber, dashed;
+  std::vector<QPainterPath> amber, dashed;
   for (size_t level = 0; level < graph.levels.size(); ++level) {
     const double v = static_cast<double>(level) - window.depth;
     const std::optional<RingBand> band = ringBand(v, diameter);
@@ -222,18 +221,11 @@ QImage reference(const SpaceMapGraph& graph, const SpaceWindow& window, double d
         continue;
       }
       outlines.addPath(segment);
-      if (node.kind == Kind::purgeable) {
-        purgeable.push_back(segment);
-        continue;
-      }
       const SpaceMapPalette::SegmentColor color = palette.segmentColor(node, ring);
       painter.fillPath(segment, color.rgb.color(color.opacity * alpha / 20.0));
       if (node.path && suggested.contains(*node.path)) amber.push_back(segment);
     }
   }
-  for (const QPainterPath& segment : purgeable)
-    SunburstCanvas::paintHatch(painter, segment, withOpacity(palette.purgeableB.in(environment), 0.9),
-                               withOpacity(palette.purgeableA.in(environment), 0.9), 3 * s, 8 * s);
   for (const QPainterPath& segment : amber)
     SunburstCanvas::paintHatch(painter, segment, SpaceMapSuggestionColors::ground(),
                                SpaceMapSuggestionColors::stripes(), 3.5 * s, 7 * s);

@@ -229,7 +229,7 @@ TEST_F(ViewsTest, SheetFoldsTheRestIntoAMoreRowUntilAsked) {
   measurement.locations[Kind::systemCaches] = 30 * GB;
   SystemDataScanFacts facts = scan.scanFacts();
   facts.storage->totalCapacity = 200 * GB;
-  facts.storage->purgeable = GB / 4;
+  facts.storage->snapshots = SnapshotFacts{SnapshotAvailability::measured, 1, std::nullopt, GB / 4, true};
   scan.setScanFacts(facts);
   measureNow();
 
@@ -267,10 +267,9 @@ std::vector<BMButton*> buttonsTitled(const QWidget& sheet, const QString& title)
 // review over the sheet; closing the review leaves the sheet as it was.
 TEST_F(ViewsTest, TheSnapshotsPartsButtonOpensTheReviewOverTheSheet) {
   measurement.locations[Kind::systemCaches] = 30 * GB;
-  measurement.otherAccounts = 0;
+  measurement.otherAccounts = 1;
   SystemDataScanFacts facts = scan.scanFacts();
   facts.storage->totalCapacity = 200 * GB;
-  facts.storage->purgeable = GB / 4;
   facts.storage->snapshots.availability = SnapshotAvailability::measured;
   facts.storage->snapshots.count = 3;
   facts.storage->snapshots.onHomeVolume = true;  // sizes unknown: no bytes, yet a row
@@ -297,7 +296,7 @@ TEST_F(ViewsTest, TheSnapshotsPartsButtonOpensTheReviewOverTheSheet) {
   for (QAbstractButton* button : sheet->findChildren<QAbstractButton*>())
     if (button->accessibleName().startsWith("1 more part")) more = button;
   ASSERT_TRUE(more);
-  EXPECT_TRUE(more->accessibleName().endsWith("purgeable")) << more->accessibleName().toStdString();
+  EXPECT_TRUE(more->accessibleName().endsWith("other accounts")) << more->accessibleName().toStdString();
   // The sizes line up, buttons or not.
   sheet->resize(sheet->sizeHint());
   test::renderWidget(window);
@@ -464,7 +463,7 @@ TEST(SystemDataSwatch, OutlineForTheUnexplainedAndUnsizedPartsFillForSizedOnes) 
 TEST(SystemDataRows, ListsTheShownPartsAndCountsTheRest) {
   SystemDataBreakdown breakdown;
   for (Kind kind :
-       {Kind::developerTools, Kind::updates, Kind::systemCaches, Kind::sharedLibrary, Kind::purgeable, Kind::updates})
+       {Kind::developerTools, Kind::updates, Kind::systemCaches, Kind::sharedLibrary, Kind::snapshots, Kind::updates})
     breakdown.parts.push_back(SystemData::sizedPart(kind, GB));
   breakdown.parts.push_back(SystemData::unexplainedPart(GB, Completeness::complete));
   SystemDataRows rows(breakdown, 14, 5);

@@ -50,9 +50,8 @@ TEST(SystemDataCardWords, HeadlineAndSummaryByState) {
   const std::vector<SystemDataPart> four = {sized(Kind::systemCaches, 3 * GB), sized(Kind::updates, 1 * GB),
                                             sized(Kind::developerTools, 2 * GB), sized(Kind::sharedLibrary, 5 * GB),
                                             unexplained};
-  SystemDataBreakdown purgeableOnly =
-      breakdownOf({sized(Kind::purgeable, 2 * GB)}, std::nullopt, 2 * GB, Completeness::limitedBuild);
-  SystemDataBreakdown zeroPurgeable = breakdownOf({sized(Kind::purgeable, 0)}, 10 * GB, 0, Completeness::limitedBuild);
+  SystemDataBreakdown snapshotsOnly =
+      breakdownOf({sized(Kind::snapshots, 2 * GB)}, std::nullopt, 2 * GB, Completeness::limitedBuild);
   for (const Case& c : {
            Case{std::nullopt, "Measuring\u2026", "Naming what fills the disk outside your home folder. Reads only."},
            Case{breakdownOf(four, 17 * GB, 11 * GB), "17.0 GB",
@@ -65,9 +64,7 @@ TEST(SystemDataCardWords, HeadlineAndSummaryByState) {
            Case{breakdownOf({sized(Kind::systemCaches, GB)}, 0, 0, Completeness::complete), "0 B named",
                 "System caches. 0 B unexplained. \u2192"},
            Case{breakdownOf({unexplained}, 6 * GB, 0), "6.0 GB", "0% named: 6.0 GB unexplained. \u2192"},
-           Case{purgeableOnly, "2.0 GB purgeable",
-                "The Flatpak build can\u2019t look outside your home folder. \u2192"},
-           Case{zeroPurgeable, "Not measurable here",
+           Case{snapshotsOnly, "Not measurable here",
                 "The Flatpak build can\u2019t look outside your home folder. \u2192"},
            Case{breakdownOf({}, std::nullopt, 0, Completeness::limitedBuild), "Not measurable here",
                 "The Flatpak build can\u2019t look outside your home folder. \u2192"},
@@ -173,27 +170,27 @@ TEST(SystemDataSheetWords, PartsWithAnActionAreTelling) {
   EXPECT_EQ(actionTitle(Action::softwareUpdate).toStdString(), "Software Update");
   EXPECT_EQ(actionTitle(Action::users).toStdString(), "Users");
   std::vector<SystemDataPart> listable = {sized(Kind::systemCaches, 9 * GB),  sized(Kind::developerTools, 4 * GB),
-                                          sized(Kind::sharedLibrary, 4 * GB), sized(Kind::purgeable, 4 * GB),
+                                          sized(Kind::sharedLibrary, 4 * GB), sized(Kind::developerTools, 4 * GB),
                                           sized(Kind::updates, 3 * GB),       sized(Kind::snapshots, 2 * GB)};
   // With a 100 GB total the threshold is 5 GB: the 3 GB updates and 2 GB
   // snapshots rank before the 4 GB parts without a button.
   Split split = splitParts(listable, 100 * GB);
   EXPECT_EQ(kindsOf(split.shown), (std::vector<Kind>{Kind::systemCaches, Kind::developerTools, Kind::sharedLibrary,
                                                      Kind::updates, Kind::snapshots}));
-  EXPECT_EQ(kindsOf(split.further), (std::vector<Kind>{Kind::purgeable}));
+  EXPECT_EQ(kindsOf(split.further), (std::vector<Kind>{Kind::developerTools}));
   // Unsized, as where snapper's quota groups are off, or other accounts:
   // still telling.
   listable.back() = SystemData::snapshotsPart(6, std::nullopt);
-  EXPECT_EQ(kindsOf(splitParts(listable, 100 * GB).further), (std::vector<Kind>{Kind::purgeable}));
+  EXPECT_EQ(kindsOf(splitParts(listable, 100 * GB).further), (std::vector<Kind>{Kind::developerTools}));
   listable.back() = SystemData::otherAccountsPart(2);
-  EXPECT_EQ(kindsOf(splitParts(listable, 100 * GB).further), (std::vector<Kind>{Kind::purgeable}));
+  EXPECT_EQ(kindsOf(splitParts(listable, 100 * GB).further), (std::vector<Kind>{Kind::developerTools}));
 }
 
 TEST(SystemDataSheetWords, MoreRowCountsEveryFurtherPartButAddsOnlyNamedBytes) {
   auto further = [](size_t n) {
     std::vector<SystemDataPart> parts;
     const Kind kinds[] = {Kind::developerTools, Kind::updates,   Kind::systemCaches,
-                          Kind::sharedLibrary,  Kind::purgeable, Kind::developerTools};
+                          Kind::sharedLibrary,  Kind::snapshots, Kind::developerTools};
     for (size_t i = 0; i < n; ++i) parts.push_back(sized(kinds[i], GB));
     return parts;
   };
@@ -223,8 +220,6 @@ TEST(SystemDataSheetWords, EachPartIsWorded) {
     SystemDataPart part;
     std::string label, detail;
   } cases[] = {
-      {sized(Kind::purgeable, 1), "Purgeable space",
-       "Space the file system frees on its own the moment it needs room. Nothing to do."},
       {sized(Kind::developerTools, 1), "Developer tools",
        "Software and toolchains installed by hand in /usr/local and /opt, outside your home folder."},
       {sized(Kind::updates, 1), "Downloaded packages",
@@ -261,27 +256,25 @@ TEST(SystemDataSheetWords, FootnotesOnlyForWhatApplies) {
   EXPECT_TRUE(footnotes(breakdown).empty());
 
   breakdown.parts.back() = SystemData::unexplainedPart(2 * GB, Completeness::homeIncomplete);
-  breakdown.overlapBytes = GB;
   breakdown.homeOvercountBytes = 3;
   std::vector<Footnote> notes = footnotes(breakdown);
-  ASSERT_EQ(notes.size(), 3u);
+  ASSERT_EQ(notes.size(), 2u);
   EXPECT_EQ(notes[0].text.toStdString(),
             "2.0 GB unexplained \u2014 mostly Linux itself: the programs in /usr, package databases and system state "
             "in /var/lib. It includes part of your home folder: the last scan stopped at its time limit.");
   EXPECT_FALSE(notes[0].dim);
-  EXPECT_EQ(notes[1].text.toStdString().rfind("1.0 GB is named twice: ", 0), 0u);
+  EXPECT_NE(notes[1].text.toStdString().find("reflinked copies share space"), std::string::npos);
   EXPECT_TRUE(notes[1].dim);
-  EXPECT_NE(notes[2].text.toStdString().find("reflinked copies share space"), std::string::npos);
-  EXPECT_EQ(notes[2].maxLines, 3);
+  EXPECT_EQ(notes[1].maxLines, 3);
 
   // Blocks kept back for root are told apart from System Data.
   breakdown.reservedBytes = 25 * GB;
   notes = footnotes(breakdown);
-  ASSERT_EQ(notes.size(), 4u);
-  EXPECT_EQ(notes[2].text.toStdString(),
+  ASSERT_EQ(notes.size(), 3u);
+  EXPECT_EQ(notes[1].text.toStdString(),
             "25.0 GB more is reserved by the file system for the administrator. It holds no files and isn\u2019t "
             "counted here or as free space.");
-  EXPECT_TRUE(notes[2].dim);
+  EXPECT_TRUE(notes[1].dim);
 }
 
 TEST(SystemDataBarWords, SegmentsAndTheirWidths) {
@@ -309,7 +302,7 @@ TEST(SystemDataBarWords, SegmentsAndTheirWidths) {
 TEST(SystemDataRowsWords, PinnedRowsStayAndTheRestLineCountsTheOthers) {
   std::vector<SystemDataPart> parts;
   // Rows are told apart by their kind: one part of each.
-  for (Kind kind : {Kind::developerTools, Kind::updates, Kind::systemCaches, Kind::sharedLibrary, Kind::purgeable})
+  for (Kind kind : {Kind::developerTools, Kind::updates, Kind::systemCaches, Kind::sharedLibrary, Kind::snapshots})
     parts.push_back(sized(kind, GB));
   parts.push_back(SystemData::unexplainedPart(GB, Completeness::complete));
   SystemDataBreakdown breakdown = breakdownOf(parts, 6 * GB, 5 * GB);

@@ -342,19 +342,14 @@ TEST(TodayRules, CentreNoteAndFreeFigure) {
   StorageReport storage;
   storage.totalCapacity = 1000;
   storage.importantAvailable = 300;
-  storage.purgeable = 500;
-  EXPECT_EQ(R::freeBytes(storage), 0u);  // never wraps around
-  storage.purgeable = 100;
-  EXPECT_EQ(R::freeBytes(storage), 200u);
+  EXPECT_EQ(R::freeBytes(storage), 300u);
 
   TodayFacts value = facts(SweepStage::results, {tile(Kind::developer, 64)});
   value.storage = storage;
-  EXPECT_EQ(R::centreNote(value), (TodayCentreNote{"+" + bytes(100) + " purgeable", TodayCentreNote::Tone::tertiary}));
+  EXPECT_EQ(R::centreNote(value), std::nullopt);  // nothing ticked
   value.selection = {Kind::developer};
   EXPECT_EQ(R::centreNote(value), (TodayCentreNote{"+" + bytes(64) + " after Reclaim", TodayCentreNote::Tone::accent}));
   value.stage = SweepStage::done;
-  EXPECT_EQ(R::centreNote(value)->tone, TodayCentreNote::Tone::tertiary);
-  value.storage->purgeable = 0;
   EXPECT_EQ(R::centreNote(value), std::nullopt);
 }
 
@@ -366,7 +361,6 @@ TEST(TodayRules, ShortLegendLabels) {
       {"System and the unread rest", "System + unread"},
       {"System & everything else", "System"},
       {"Apps", "Apps"},
-      {"Purgeable", "Purgeable"},
       {"Free", "Free"},
       {"Used", "Used"},
   };

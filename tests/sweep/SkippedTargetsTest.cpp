@@ -30,9 +30,6 @@ TEST(SkippedTargetsTest, SavesSortedAndKeepsTheKeyForTheEmptySet) {
   EXPECT_TRUE(store.contains(kSkippedTargetsKey));
   EXPECT_EQ(store.stringValue(kSkippedTargetsKey), "");
 
-  store.setString(kSkippedTargetsKey, "apple_services,webkit_caches,zed_cache");  // ids before a rename
-  EXPECT_EQ(loadSkippedTargets(store), (Ids{"system_service_caches", "system_shader_caches", "zed_cache"}));
-
   store.setInt(kSkippedTargetsKey, 3);  // not text: the empty list
   EXPECT_EQ(loadSkippedTargets(store), Ids{});
 }

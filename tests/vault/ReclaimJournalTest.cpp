@@ -186,20 +186,6 @@ TEST_F(ReclaimJournalTest, AHostileFileIsMovedAsideUnread) {
   }
 }
 
-TEST_F(ReclaimJournalTest, ARenamedTargetIdReadsAsTheCurrentOne) {
-  writeFile("[" +
-            entryJson("00000000-0000-4000-8000-00000000000B", "2027-01-15T07:00:00Z", "caches",
-                      R"([{"originalPath":"/a","trashPath":"/t/a","bytes":1,"identityToken":"","group":"g",)"
-                      R"("restored":false,"targetID":"apple_services"},)"
-                      R"({"originalPath":"/b","trashPath":"/t/b","bytes":2,"identityToken":"","group":"g",)"
-                      R"("restored":false,"targetID":"webkit_caches"}])") +
-            "]");
-  auto journal = open();
-  ASSERT_EQ(journal->entries().size(), 1u);
-  EXPECT_EQ(journal->entries()[0].items[0].targetID, "system_service_caches");
-  EXPECT_EQ(journal->entries()[0].items[1].targetID, "system_shader_caches");
-}
-
 // Journals written before titles and groups were ids hold their English:
 // they read as the ids, and what is written from then on holds only ids.
 TEST_F(ReclaimJournalTest, EnglishTitlesAndGroupsOfOldFilesReadAsLabels) {

@@ -87,10 +87,6 @@ QWidget* switchRow(const QString& title, bool emphasised, const QString& detail,
   return row;
 }
 
-uint64_t freeFigure(const StorageReport& report) {
-  return report.importantAvailable > report.purgeable ? report.importantAvailable - report.purgeable : 0;
-}
-
 // The tray item as it will look: the companion's symbol and the free space.
 class TrayItemPicture : public QWidget {
  public:
@@ -120,7 +116,7 @@ class TrayItemPicture : public QWidget {
  private:
   QString text() const {
     const std::optional<StorageReport>& report = scan_.storage();
-    return report ? QString::fromStdString(formatByteCount(freeFigure(*report))) : QString("\u2014");
+    return report ? QString::fromStdString(formatByteCount(report->importantAvailable)) : QString("\u2014");
   }
   ScanModel& scan_;
 };
@@ -183,16 +179,12 @@ class CompanionWindowPicture : public QWidget {
     const std::optional<StorageReport>& report = scan_.storage();
     ring_->setSegments(bmStorageSegments(scan_.storageSegments()));
     free_->setText(
-        report ? OnboardingWords::tr("%1 free").arg(QString::fromStdString(formatByteCount(freeFigure(*report))))
+        report ? OnboardingWords::tr("%1 free").arg(QString::fromStdString(formatByteCount(report->importantAvailable)))
                : OnboardingWords::tr("Measuring\u2026"));
     capacity_->setVisible(report.has_value());
     if (report) {
-      QString line = OnboardingWords::tr("of %1").arg(QString::fromStdString(formatByteCount(report->totalCapacity)));
-      // Most file systems here have no purgeable space: no "+0 B" clause.
-      if (report->purgeable > 0)
-        line += OnboardingWords::tr(" \u00b7 +%1 purgeable")
-                    .arg(QString::fromStdString(formatByteCount(report->purgeable)));
-      capacity_->setText(line);
+      capacity_->setText(
+          OnboardingWords::tr("of %1").arg(QString::fromStdString(formatByteCount(report->totalCapacity))));
     }
   }
 

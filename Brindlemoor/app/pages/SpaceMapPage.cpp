@@ -7,7 +7,7 @@
 #include "assistant/qt/AIReviewModel.h"
 #include "assistant/qt/IntelligenceCenter.h"
 #include "disk/qt/GrowthHistory.h"
-#include "scan/qt/SpaceMapModel.h"
+#include "model/SpaceMapModel.h"
 #include "screens/assistant/AIReviewViews.h"
 #include "screens/home/FindingsView.h"
 #include "screens/home/ReclaimViews.h"

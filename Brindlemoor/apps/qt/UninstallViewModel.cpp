@@ -149,15 +149,7 @@ void UninstallViewModel::setPreview(bool preview) {
 }
 
 void UninstallViewModel::noteChange() {
-  if (changeQueued_) return;
-  changeQueued_ = true;
-  QMetaObject::invokeMethod(
-      this,
-      [this] {
-        changeQueued_ = false;
-        emit changed();
-      },
-      Qt::QueuedConnection);
+  changeLater_.request();
 }
 
 void UninstallViewModel::invalidateLists() {

@@ -22,6 +22,7 @@
 #include "jobs/qt/BMJob.h"
 #include "platform/Date.h"
 #include "platform/qt/MainThread.h"
+#include "platform/qt/QueuedOnce.h"
 #include "vault/TrashRestore.h"
 
 namespace bm {
@@ -333,7 +334,7 @@ class UninstallViewModel : public QObject {
   BMJob runningJob_{this, env_.runInBackground};
   bool detailVisible_ = false;
   QTimer runningTimer_;
-  bool changeQueued_ = false;
+  QueuedOnce changeLater_{this, [this] { emit changed(); }};
 
   // Derived lists, rebuilt on the first read after a change.
   mutable bool listsValid_ = false;

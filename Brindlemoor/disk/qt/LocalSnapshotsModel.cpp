@@ -38,12 +38,6 @@ void LocalSnapshotsModel::setSnapshots(std::vector<LocalSnapshot> snapshots) {
   emit snapshotsChanged();
 }
 
-void LocalSnapshotsModel::setPurgeableBytes(std::optional<uint64_t> bytes) {
-  if (bytes == purgeableBytes_) return;
-  purgeableBytes_ = bytes;
-  emit purgeableBytesChanged();
-}
-
 void LocalSnapshotsModel::applyListing(const LocalSnapshotListing& listing, bool timeshift) {
   applyListingValues(listing, timeshift);
   emit listingApplied();

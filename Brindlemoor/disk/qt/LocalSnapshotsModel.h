@@ -34,7 +34,6 @@ class LocalSnapshotsModel : public QObject {
   bool refused() const;
   const std::vector<LocalSnapshot>& snapshots() const { return snapshots_; }
   const std::optional<std::string>& listError() const { return listError_; }
-  const std::optional<uint64_t>& purgeableBytes() const { return purgeableBytes_; }
   SnapshotReviewSession& session() { return session_; }
   const SnapshotReviewSession& session() const { return session_; }
 
@@ -47,7 +46,6 @@ class LocalSnapshotsModel : public QObject {
   // Whether Timeshift is set up (blocking; run on a worker by refresh).
   std::function<bool()> timeshiftProbe;
   void setSnapshots(std::vector<LocalSnapshot> snapshots);
-  void setPurgeableBytes(std::optional<uint64_t> bytes);
 
   // The sheet's Delete permanently.
   void startDeletion() { session_.startDeletion(snapshots_, runner_); }
@@ -58,7 +56,6 @@ class LocalSnapshotsModel : public QObject {
   void listingApplied();
   void snapshotsChanged();
   void listErrorChanged();
-  void purgeableBytesChanged();
 
  private:
   void setTool(Tool tool);
@@ -69,7 +66,6 @@ class LocalSnapshotsModel : public QObject {
   Tool tool_ = Tool::none;
   std::vector<LocalSnapshot> snapshots_;
   std::optional<std::string> listError_;
-  std::optional<uint64_t> purgeableBytes_ = 0;  // Linux counts nothing as purgeable
   SnapshotReviewSession session_;
   BMJob listing_;
 };

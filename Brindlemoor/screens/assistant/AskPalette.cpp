@@ -4,7 +4,6 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include "assistant/qt/AskModel.h"
@@ -329,12 +328,7 @@ QWidget* AskPalette::makeSuggestions() {
 }
 
 void AskPalette::schedule() {
-  if (scheduled_) return;
-  scheduled_ = true;
-  QTimer::singleShot(0, this, [this] {
-    scheduled_ = false;
-    rebuild();
-  });
+  rebuildLater_.request();
 }
 
 void AskPalette::sourcesChanged() {

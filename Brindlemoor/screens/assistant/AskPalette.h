@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/qt/QueuedOnce.h"
 #include "screens/assistant/AskSources.h"
 
 class QLineEdit;
@@ -94,7 +95,7 @@ class AskPalette : public QWidget {
   QWidget* footerBand_ = nullptr;
   BMShadowUnderlay* shadow_ = nullptr;
   bool shown_ = false;
-  bool scheduled_ = false;
+  QueuedOnce rebuildLater_{this, [this] { rebuild(); }};
 };
 
 }  // namespace bm

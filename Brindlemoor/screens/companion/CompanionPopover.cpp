@@ -7,7 +7,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
-#include <QTimer>
 #include <QVBoxLayout>
 #include <cmath>
 
@@ -166,10 +165,7 @@ QString companionWeekLine(const WeekGrowth& week, const ForecastStatus& status) 
 }
 
 QString companionCapacityLine(const GrowthSample& sample) {
-  QString line = CompanionWords::tr("of %1").arg(text(formatByteCount(sample.capacity)));
-  if (sample.available > sample.free)
-    line += CompanionWords::tr(" \u00b7 +%1 purgeable").arg(text(formatByteCount(sample.available - sample.free)));
-  return line;
+  return CompanionWords::tr("of %1").arg(text(formatByteCount(sample.capacity)));
 }
 
 CompanionMiniRing::CompanionMiniRing(QWidget* parent) : QWidget(parent) {
@@ -201,17 +197,11 @@ void CompanionMiniRing::paintEvent(QPaintEvent*) {
   if (!sample_ || sample_->capacity == 0) return;
   const double capacity = static_cast<double>(sample_->capacity);
   const double used = sample_->capacity > sample_->available ? (capacity - sample_->available) / capacity : 0;
-  const double purgeable = sample_->available > sample_->free ? (sample_->available - sample_->free) / capacity : 0;
+  if (used <= 0) return;
   // Qt counts angles counter-clockwise from three o'clock in 1/16 degree:
   // start at the top and run clockwise.
-  auto arc = [&](double from, double to, const QColor& color) {
-    if (to <= from) return;
-    p.setPen(pen(color));
-    p.drawArc(circle, 90 * 16 - static_cast<int>(std::lround(from * 360 * 16)),
-              -static_cast<int>(std::lround((to - from) * 360 * 16)));
-  };
-  arc(0, used, BMPalette::storageHome().in(this));
-  arc(used, std::min(used + purgeable, 1.0), BMPalette::ink().opacity(0.4).in(this));
+  p.setPen(pen(BMPalette::storageHome().in(this)));
+  p.drawArc(circle, 90 * 16, -static_cast<int>(std::lround(used * 360 * 16)));
 }
 
 CompanionPopover::CompanionPopover(CompanionCenter& center, GrowthHistory& history, std::function<Date()> now,
@@ -221,14 +211,7 @@ CompanionPopover::CompanionPopover(CompanionCenter& center, GrowthHistory& histo
   column_ = new QVBoxLayout(this);
   column_->setContentsMargins(16, 16, 16, 16);
   column_->setSpacing(12);
-  auto schedule = [this] {
-    if (rebuildScheduled_) return;
-    rebuildScheduled_ = true;
-    QTimer::singleShot(0, this, [this] {
-      rebuildScheduled_ = false;
-      rebuild();
-    });
-  };
+  auto schedule = [this] { rebuildLater_.request(); };
   for (auto signal : {&GrowthHistory::currentChanged, &GrowthHistory::weekGrowthChanged,
                       &GrowthHistory::forecastStatusChanged, &GrowthHistory::samplesChanged})
     connect(&history_, signal, this, schedule);

@@ -6,6 +6,7 @@
 
 #include "disk/GrowthRecords.h"
 #include "platform/Date.h"
+#include "platform/qt/QueuedOnce.h"
 
 class QVBoxLayout;
 
@@ -18,10 +19,10 @@ class GrowthHistory;
 // What the tray companion's popup says about a week: "+2.1 GB · full in ~12
 // days".
 QString companionWeekLine(const WeekGrowth& week, const struct ForecastStatus& status);
-// "of 500 GB · +2.0 GB purgeable".
+// "of 500 GB".
 QString companionCapacityLine(const GrowthSample& sample);
 
-// The ring of used, purgeable and free space in the popup's header.
+// The ring of used and free space in the popup's header.
 class CompanionMiniRing : public QWidget {
   Q_OBJECT
  public:
@@ -70,7 +71,7 @@ class CompanionPopover : public QWidget {
   Actions actions_;
   QVBoxLayout* column_ = nullptr;
   BMSheetHost* sheets_ = nullptr;
-  bool rebuildScheduled_ = false;
+  QueuedOnce rebuildLater_{this, [this] { rebuild(); }};
 };
 
 }  // namespace bm

@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "companion/CompanionPreferences.h"
+#include "kit/BMDivider.h"
 #include "kit/BMPalette.h"
 #include "kit/BMText.h"
 #include "kit/BMToggle.h"
@@ -46,17 +47,6 @@ class Card : public QWidget {
     p.fillPath(shape, BMPalette::canvas().in(this));
     p.setPen(QPen(BMPalette::hairline().in(this), 1));
     p.drawPath(shape);
-  }
-};
-
-class Divider : public QWidget {
- public:
-  Divider() { setFixedHeight(1); }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.fillRect(QRectF(14, 0, width() - 14, 1), BMPalette::hairlineFaint().in(this));
   }
 };
 
@@ -132,14 +122,7 @@ CompanionSettingsView::CompanionSettingsView(Services services, QWidget* parent)
     QPointer<CompanionSettingsView> self(this);
     observer_ = services_.preferences->addObserver([self](const std::string& key) {
       if (key.rfind("companion.", 0) != 0) return;
-      postToMainThread(self, [self] {
-        if (self->rebuildScheduled_) return;
-        self->rebuildScheduled_ = true;
-        QTimer::singleShot(0, self, [self] {
-          self->rebuildScheduled_ = false;
-          self->rebuild();
-        });
-      });
+      postToMainThread(self, [self] { self->rebuildLater_.request(); });
     });
     connect(this, &QObject::destroyed,
             [preferences = services_.preferences, token = observer_] { preferences->removeObserver(token); });
@@ -271,7 +254,7 @@ void CompanionSettingsView::buildRows() {
   if (tray && services_.trayAvailable && !services_.trayAvailable())
     companion->rows()->addWidget(notice(CompanionWords::tr(
         "This desktop shows no tray, so there is no tray item: closing the window quits Brindlemoor.")));
-  companion->rows()->addWidget(new Divider);
+  companion->rows()->addWidget(new BMDivider(14, 0));
   auto* showFree = new SwitchRow(CompanionWords::tr("Show free space in the tooltip"),
                                  CompanionWords::tr("\u201cBrindlemoor, 18 GB free\u201d, updated when files change."),
                                  preference(companionKeys::showFreeText, true), tray, [this](bool on) {
@@ -280,7 +263,7 @@ void CompanionSettingsView::buildRows() {
                                  });
   dim(showFree, !tray);
   companion->rows()->addWidget(showFree);
-  companion->rows()->addWidget(new Divider);
+  companion->rows()->addWidget(new BMDivider(14, 0));
   companion->rows()->addWidget(
       new SwitchRow(CompanionWords::tr("Open at login"),
                     tray ? CompanionWords::tr("Starts quietly in the tray, without a window.")
@@ -317,7 +300,7 @@ void CompanionSettingsView::buildRows() {
        CompanionWords::tr("How much the disk grew, and what grew most.")},
   };
   for (const Row& row : rows) {
-    if (row.key != rows[0].key) card->rows()->addWidget(new Divider);
+    if (row.key != rows[0].key) card->rows()->addWidget(new BMDivider(14, 0));
     const char* key = row.key;
     card->rows()->addWidget(new SwitchRow(row.title, row.detail, preference(key, false), tray,
                                           [this, key](bool on) { setNotification(key, on); }));

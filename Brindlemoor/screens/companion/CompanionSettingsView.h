@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/qt/QueuedOnce.h"
+
 class QVBoxLayout;
 
 namespace bm {
@@ -56,7 +58,7 @@ class CompanionSettingsView : public QWidget {
   bool shownDenied_ = false;
   QWidget* denialNotice_ = nullptr;
   uint64_t observer_ = 0;
-  bool rebuildScheduled_ = false;
+  QueuedOnce rebuildLater_{this, [this] { rebuild(); }};
 };
 
 }  // namespace bm

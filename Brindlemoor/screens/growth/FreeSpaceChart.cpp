@@ -3,7 +3,6 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
-#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -238,13 +237,11 @@ QString FreeSpaceChart::warningNote(bool notify) {
 }
 
 void FreeSpaceChart::scheduleRebuild() {
-  if (rebuildPending_) return;
-  rebuildPending_ = true;
-  QTimer::singleShot(0, this, [this] { rebuild(); });
+  rebuildLater_.request();
 }
 
 void FreeSpaceChart::rebuild() {
-  rebuildPending_ = false;
+  rebuildLater_.cancel();
   model_ = Model::make(history_.samples(Model::window, now_), history_.forecastStatus(), now_);
   dashedNote_->setVisible(model_.forecastLine.has_value());
   status_->setVisible(model_.hasData);

@@ -7,6 +7,7 @@
 #include "disk/FreeSpaceChartModel.h"
 #include "kit/BMText.h"
 #include "platform/Date.h"
+#include "platform/qt/QueuedOnce.h"
 
 namespace bm {
 
@@ -51,7 +52,7 @@ class FreeSpaceChart : public QWidget {
   Date now_;
   LowDiskNoticeSetting* notice_;
   Model model_;
-  bool rebuildPending_ = false;
+  QueuedOnce rebuildLater_{this, [this] { rebuild(); }};
   BMText* dashedNote_;
   BMText* status_;
   FreeSpacePlot* plot_;

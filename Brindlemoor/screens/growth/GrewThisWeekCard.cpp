@@ -1,7 +1,6 @@
 #include "screens/growth/GrewThisWeekCard.h"
 
 #include <QHBoxLayout>
-#include <QTimer>
 
 #include "disk/GrowthMath.h"
 #include "disk/GrowthTexts.h"
@@ -82,13 +81,11 @@ QString GrewThisWeekCard::contributorLine(const std::optional<WeekGrowth>& week)
 }
 
 void GrewThisWeekCard::scheduleRefresh() {
-  if (refreshPending_) return;
-  refreshPending_ = true;
-  QTimer::singleShot(0, this, [this] { refresh(); });
+  refreshLater_.request();
 }
 
 void GrewThisWeekCard::refresh() {
-  refreshPending_ = false;
+  refreshLater_.cancel();
   const std::optional<WeekGrowth>& week = history_.weekGrowth();
   const Date now = now_();
   title_->setText(title(week, now));

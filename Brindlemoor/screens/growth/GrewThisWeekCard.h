@@ -7,6 +7,7 @@
 #include "disk/GrowthRecords.h"
 #include "kit/GrowthCardShell.h"
 #include "platform/Date.h"
+#include "platform/qt/QueuedOnce.h"
 
 namespace bm {
 
@@ -43,7 +44,7 @@ class GrewThisWeekCard : public GrowthCardShell {
   BMText* figure_;
   BMSparkline* sparkline_;
   BMText* contributors_;
-  bool refreshPending_ = false;
+  QueuedOnce refreshLater_{this, [this] { refresh(); }};
 };
 
 }  // namespace bm

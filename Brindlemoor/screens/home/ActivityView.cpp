@@ -148,15 +148,11 @@ std::vector<JournalEntry> ActivityView::entries() const {
 }
 
 void ActivityView::scheduleRebuild() {
-  if (rebuildPending_) return;
-  rebuildPending_ = true;
-  QTimer::singleShot(0, this, [this] {
-    if (rebuildPending_) rebuildNow();
-  });
+  rebuildLater_.request();
 }
 
 void ActivityView::rebuildNow() {
-  rebuildPending_ = false;
+  rebuildLater_.cancel();
   now_ = env_.now();
   skipped_ = loadSkippedTargets(preferences_);
   std::unordered_map<std::string, RowHeights> measured;

@@ -11,6 +11,7 @@
 
 #include "base/BMSection.h"
 #include "disk/ActivityFeed.h"
+#include "platform/qt/QueuedOnce.h"
 #include "screens/home/ActivityRows.h"
 #include "vault/TrashRestore.h"
 
@@ -121,7 +122,7 @@ class ActivityView : public QWidget {
   Date now_;
   std::map<Uuid, QString> notes_;
   std::set<std::string> skipped_;
-  bool rebuildPending_ = false;
+  QueuedOnce rebuildLater_{this, [this] { rebuildNow(); }};
   uint64_t journalObserver_ = 0;
   uint64_t preferenceObserver_ = 0;
 

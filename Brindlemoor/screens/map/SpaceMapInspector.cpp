@@ -3,7 +3,6 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QPainter>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include "base/ByteFormat.h"
@@ -87,12 +86,7 @@ void SpaceMapInspector::setTarget(std::shared_ptr<const SpaceMapGraph> graph, in
 }
 
 void SpaceMapInspector::scheduleRebuild() {
-  if (rebuildQueued_) return;
-  rebuildQueued_ = true;
-  QTimer::singleShot(0, this, [this] {
-    rebuildQueued_ = false;
-    rebuildNow();
-  });
+  rebuildLater_.request();
 }
 
 void SpaceMapInspector::rebuildNow() {
@@ -275,8 +269,8 @@ QWidget* SpaceMapInspector::whyBox(const std::string& path) {
       break;
     }
     case SpaceExplainState::Kind::failed: {
-      column->addWidget(text(tr("%1 couldn't answer: %2").arg(name, qs(state.message)), BMType::system(12.5),
-                             BMPalette::ink().opacity(0.78), box));
+      // The failure's own sentence, which names the assistant where it matters.
+      column->addWidget(text(qs(state.message), BMType::system(12.5), BMPalette::ink().opacity(0.78), box));
       BMButton* again = plainButton(tr("Try again"), 12.5, box);
       connect(again, &QAbstractButton::clicked, box, ask);
       column->addWidget(again, 0, Qt::AlignLeft);

@@ -7,7 +7,8 @@
 #include <optional>
 
 #include "base/BMSection.h"
-#include "scan/qt/SpaceMapModel.h"
+#include "model/SpaceMapModel.h"
+#include "platform/qt/QueuedOnce.h"
 #include "screens/map/SpaceMapButtons.h"
 
 class QVBoxLayout;
@@ -64,7 +65,7 @@ class SpaceMapInspector : public SpaceMapPanel {
   int64_t index_ = -1;
   QWidget* content_ = nullptr;
   QString shownSentence_;  // the plain-words sentence of the current content
-  bool rebuildQueued_ = false;
+  QueuedOnce rebuildLater_{this, [this] { rebuildNow(); }};
 };
 
 }  // namespace bm

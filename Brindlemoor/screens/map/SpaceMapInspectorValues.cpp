@@ -97,8 +97,6 @@ QString headerAssetName(const Context& context) {
     case Kind::apps:
     case Kind::owner:
       return QStringLiteral("ObjectApps");
-    case Kind::purgeable:
-      return QStringLiteral("ObjectCleanup");
     case Kind::folder:
     case Kind::file:
       break;
@@ -143,13 +141,11 @@ std::optional<QString> nodeExplanation(const Context& context) {
   const Node& node = context.node();
   const QString os = QStringLiteral("Linux");
   const QString computer = MapWords::tr("computer");
-  const QString files = MapWords::tr("Files", "the file manager");
   switch (node.kind) {
     case Kind::volume: {
       uint64_t available = 0;
       for (int64_t child : node.children)
-        if (const Node* part = nodeOf(context.graph, child);
-            part && (part->kind == Kind::purgeable || part->kind == Kind::free))
+        if (const Node* part = nodeOf(context.graph, child); part && part->kind == Kind::free)
           available = saturatingAdd(available, part->bytes);
       return MapWords::tr("%1 used, %2 available. The rings show what fills it.")
           .arg(byteText(node.bytes), byteText(available));
@@ -182,11 +178,6 @@ std::optional<QString> nodeExplanation(const Context& context) {
                  "%1 itself, other accounts on this %2, and anything Brindlemoor can't read. Nothing here is offered "
                  "for removal.")
           .arg(os, computer);
-    case Kind::purgeable:
-      return MapWords::tr(
-                 "Space %1 hands back on its own the moment something needs it. %2 already counts it as "
-                 "available.")
-          .arg(os, files);
     case Kind::free:
       return MapWords::tr("Free space on this volume.");
     case Kind::owner:

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "kit/BMText.h"
+#include "model/SpaceMapModel.h"
 #include "scan/Verdicts.h"
-#include "scan/qt/SpaceMapModel.h"
 
 namespace bm {
 

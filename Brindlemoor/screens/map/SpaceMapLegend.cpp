@@ -42,8 +42,6 @@ std::vector<SpaceMapLegend::Entry> SpaceMapLegend::entries(SpaceMapGrouping grou
     made = {{Swatch::home, tr("Your home folder")},
             {Swatch::apps, tr("Applications")},
             {Swatch::system, tr("System & Linux")}};
-    // No row for purgeable space: this system keeps none, so the map never
-    // draws its hatch.
   }
   if (hasSuggestions) {
     const QString name = assistantName ? QString::fromStdString(*assistantName) : tr("Assistant");
@@ -99,9 +97,6 @@ void SpaceMapLegend::paintEvent(QPaintEvent*) {
         break;
       case Swatch::owner:
         painter.fillPath(shape, palette.owner.color());
-        break;
-      case Swatch::purgeable:
-        paintHatch(painter, swatch, palette.purgeableA.in(environment), palette.purgeableB.in(environment), 2);
         break;
       case Swatch::suggestion:
         paintHatch(painter, swatch, SpaceMapSuggestionColors::stripes(), SpaceMapSuggestionColors::ground(), 2);

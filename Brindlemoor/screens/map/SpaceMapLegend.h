@@ -3,7 +3,7 @@
 #include <QPointer>
 #include <QWidget>
 
-#include "scan/qt/SpaceMapModel.h"
+#include "model/SpaceMapModel.h"
 
 namespace bm {
 
@@ -15,7 +15,7 @@ class SpaceMapLegend : public QWidget {
 
  public:
   struct Entry {
-    enum class Swatch { home, apps, system, owner, purgeable, suggestion };
+    enum class Swatch { home, apps, system, owner, suggestion };
     Swatch swatch;
     QString label;
     bool operator==(const Entry&) const = default;

@@ -43,8 +43,6 @@ const SpaceMapPalette& SpaceMapPalette::standard() {
     p.system = darkValue(BMPalette::storageSystem());
     p.owner = towardsWhite(p.apps, 0.12);
     p.grey = {163 / 255.0, 175 / 255.0, 188 / 255.0};
-    p.purgeableA = BMPalette::storagePurgeable();
-    p.purgeableB = BMPalette::storagePurgeableWash();
     p.separator = BMPalette::canvas();
     // White dashes vanish on the light canvas: ink there.
     p.freeOutline = BMPalette::lineNineTenths(0.28);
@@ -62,7 +60,6 @@ const RGB& SpaceMapPalette::familyColor(Family family) const {
     case Family::owner:
       return owner;
     case Family::system:
-    case Family::purgeable:
     case Family::free:
     case Family::unattributed:
       break;

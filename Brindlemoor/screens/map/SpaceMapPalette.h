@@ -9,8 +9,8 @@ namespace bm {
 
 // The space map's colours, shared by the rings and the legend. The family
 // colours are the dark values of the kit's storage colours in both schemes,
-// so the rings look alike in light and dark; the purgeable hatch, the
-// separators and the free space's dashed outline follow the scheme.
+// so the rings look alike in light and dark; the separators and the free
+// space's dashed outline follow the scheme.
 struct SpaceMapPalette {
   struct RGB {
     double r = 0.5, g = 0.5, b = 0.5;  // 0...1
@@ -23,7 +23,7 @@ struct SpaceMapPalette {
   };
 
   RGB home, apps, system, owner, grey;
-  BMAdaptiveColor purgeableA, purgeableB, separator, freeOutline;
+  BMAdaptiveColor separator, freeOutline;
 
   static const SpaceMapPalette& standard();
 

@@ -3,7 +3,7 @@
 #include <QPointer>
 #include <QWidget>
 
-#include "scan/qt/SpaceMapModel.h"
+#include "model/SpaceMapModel.h"
 
 namespace bm {
 

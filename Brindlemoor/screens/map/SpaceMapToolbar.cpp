@@ -2,7 +2,6 @@
 
 #include <QHBoxLayout>
 #include <QPainter>
-#include <QTimer>
 #include <cmath>
 
 #include "kit/BMPaint.h"
@@ -172,12 +171,7 @@ void SpaceMapToolbar::tapCrumb(SpaceMapModel& map, int64_t node) {
 }
 
 void SpaceMapToolbar::scheduleRefresh() {
-  if (refreshQueued_) return;
-  refreshQueued_ = true;
-  QTimer::singleShot(0, this, [this] {
-    refreshQueued_ = false;
-    refresh();
-  });
+  refreshLater_.request();
 }
 
 void SpaceMapToolbar::refresh() {

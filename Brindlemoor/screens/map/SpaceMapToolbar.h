@@ -7,7 +7,8 @@
 #include <vector>
 
 #include "kit/BMEnvironment.h"
-#include "scan/qt/SpaceMapModel.h"
+#include "model/SpaceMapModel.h"
+#include "platform/qt/QueuedOnce.h"
 
 class QPainter;
 
@@ -78,7 +79,7 @@ class SpaceMapToolbar : public QWidget {
   BMSpinner* spinner_;
   SpaceMapSegments* grouping_;
   SpaceMapSegments* presentation_;
-  bool refreshQueued_ = false;
+  QueuedOnce refreshLater_{this, [this] { refresh(); }};
 };
 
 }  // namespace bm

@@ -1,6 +1,5 @@
 #include "screens/map/SpaceMapView.h"
 
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include "base/ByteFormat.h"
@@ -50,14 +49,7 @@ SpaceMapView::SpaceMapView(SpaceMapModel& map, ScanModel& scan, Hooks hooks, QWi
   // The build key: a new tree, moved items, other volume figures, another grouping.
   for (auto signal : {&ScanModel::storageChanged, &ScanModel::applicationsBytesChanged, &ScanModel::spaceTreeChanged,
                       &ScanModel::spaceTreeGenerationChanged})
-    connect(&scan, signal, this, [this] {
-      if (rebuildQueued_) return;
-      rebuildQueued_ = true;
-      QTimer::singleShot(0, this, [this] {
-        rebuildQueued_ = false;
-        if (isVisible()) rebuildGraph();
-      });
-    });
+    connect(&scan, signal, this, [this] { rebuildLater_.request(); });
   refresh();
 }
 
@@ -94,12 +86,7 @@ int64_t SpaceMapView::inspectedIndex(const SpaceMapModel& map) {
 }
 
 void SpaceMapView::scheduleRefresh() {
-  if (refreshQueued_) return;
-  refreshQueued_ = true;
-  QTimer::singleShot(0, this, [this] {
-    refreshQueued_ = false;
-    refresh();
-  });
+  refreshLater_.request();
 }
 
 void SpaceMapView::refresh() {

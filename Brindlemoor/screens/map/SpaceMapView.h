@@ -6,7 +6,8 @@
 #include <memory>
 
 #include "base/BMSection.h"
-#include "scan/qt/SpaceMapModel.h"
+#include "model/SpaceMapModel.h"
+#include "platform/qt/QueuedOnce.h"
 
 class QStackedLayout;
 
@@ -93,8 +94,10 @@ class SpaceMapView : public QWidget {
   BMSheetHost* ownSheets_ = nullptr;
   QPointer<QWidget> sheet_;
   bool closingSheet_ = false;
-  bool refreshQueued_ = false;
-  bool rebuildQueued_ = false;
+  QueuedOnce refreshLater_{this, [this] { refresh(); }};
+  QueuedOnce rebuildLater_{this, [this] {
+                             if (isVisible()) rebuildGraph();
+                           }};
 };
 
 }  // namespace bm

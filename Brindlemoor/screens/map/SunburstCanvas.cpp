@@ -151,7 +151,7 @@ Counts renderInto(QImage& image, const SpaceMapGraph& graph, const sunburst::Spa
     QRgb color;
   };
   std::vector<Filled> filled;
-  std::vector<QPainterPath> purgeable, suggestedSegments, freeSegments;
+  std::vector<QPainterPath> suggestedSegments, freeSegments;
 
   for (int64_t level = first; level <= last; ++level) {
     const double v = static_cast<double>(level) - window.depth;
@@ -187,10 +187,6 @@ Counts renderInto(QImage& image, const SpaceMapGraph& graph, const sunburst::Spa
       ++counts.segments;
       if (node->kind == Kind::free) {
         freeSegments.push_back(sunburst::sectorPath(centre, band->inner, band->outer, *angles));
-        continue;
-      }
-      if (node->kind == Kind::purgeable) {
-        purgeable.push_back(sunburst::sectorPath(centre, band->inner, band->outer, *angles));
         continue;
       }
       if ((node->kind == Kind::folder || node->kind == Kind::file) && !suggested.empty() && node->path &&
@@ -235,19 +231,15 @@ Counts renderInto(QImage& image, const SpaceMapGraph& graph, const sunburst::Spa
         raster.fill(segment.color, sunburst::CoverageRaster::Blend::replace);
   }
 
-  if (!purgeable.empty() || !suggestedSegments.empty() || !freeSegments.empty()) {
+  if (!suggestedSegments.empty() || !freeSegments.empty()) {
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
-    for (const QPainterPath& segment : purgeable)
-      paintHatch(painter, segment, withOpacity(palette.purgeableB.in(environment), 0.9),
-                 withOpacity(palette.purgeableA.in(environment), 0.9), 3 * s, 8 * s);
     for (const QPainterPath& segment : suggestedSegments)
       paintHatch(painter, segment, SpaceMapSuggestionColors::ground(), SpaceMapSuggestionColors::stripes(), 3.5 * s,
                  7 * s);
     painter.setBrush(Qt::NoBrush);
     const QPen separator(palette.separator.in(environment), 1.5 * s);
-    for (const QPainterPath& segment : purgeable) painter.strokePath(segment, separator);
     if (!suggestedSegments.empty()) {
       const QPen amber(SpaceMapSuggestionColors::outline(), 1.5 * s);
       for (const QPainterPath& segment : suggestedSegments) {

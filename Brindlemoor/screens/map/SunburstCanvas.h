@@ -16,8 +16,8 @@ class SpaceMapGraph;
 
 // The sunburst's drawing pass: every segment visible through the window in
 // one pass, each filled in its colour bucket's colour with a separator along
-// its outline, purgeable space hatched, free space as a dashed outline, the
-// assistant's suggestions hatched and outlined in amber. Draws no text. Works
+// its outline, free space as a dashed outline, the assistant's suggestions
+// hatched and outlined in amber. Draws no text. Works
 // in the square of side `diameter` at the origin.
 namespace SunburstCanvas {
 
@@ -38,8 +38,8 @@ QImage render(const SpaceMapGraph& graph, const sunburst::SpaceWindow& window, d
 Counts paint(QPainter& painter, const SpaceMapGraph& graph, const sunburst::SpaceWindow& window, double diameter,
              const SuggestedPaths& suggested, const BMEnvironment& environment);
 
-// Stripes rising at 45° over a ground, clipped to `shape`: the purgeable and
-// the suggestion hatches.
+// Stripes rising at 45° over a ground, clipped to `shape`: the suggestion
+// hatch.
 void paintHatch(QPainter& painter, const QPainterPath& shape, const QColor& ground, const QColor& stripes,
                 double stripeWidth, double period);
 

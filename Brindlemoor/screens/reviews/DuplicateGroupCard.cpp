@@ -8,6 +8,7 @@
 #include "base/HomePath.h"
 #include "kit/BMButton.h"
 #include "kit/BMDesktopOpen.h"
+#include "kit/BMDivider.h"
 #include "kit/BMPaint.h"
 #include "kit/BMPalette.h"
 #include "kit/BMSymbols.h"
@@ -60,7 +61,7 @@ DuplicateGroupCard::DuplicateGroupCard(DuplicatesReviewModel& model, DuplicateGr
     rows()->addWidget(holder);
   }
   for (size_t i = 0; i < group_.files.size(); ++i) {
-    if (i > 0) rows()->addWidget(new ReviewDivider(this));
+    if (i > 0) rows()->addWidget(new BMDivider(14, 14, this));
     auto* row = new DuplicateCopyRow(model_, group_, group_.files[i], this);
     rows()->addWidget(row);
     rows_.push_back(row);

@@ -6,6 +6,7 @@
 
 #include "base/HomePath.h"
 #include "kit/BMDesktopOpen.h"
+#include "kit/BMDivider.h"
 #include "kit/BMPaint.h"
 #include "kit/BMPalette.h"
 #include "kit/BMSurfaces.h"
@@ -147,7 +148,7 @@ void LargeOldReview::buildContent(QWidget* column) {
     section->setTrailing(
         ReviewWords::tr("%n item(s) · %1", nullptr, static_cast<int>(count)).arg(byteText(report->bytesOfKind(kind))));
     for (size_t i = 0; i < items.size(); ++i) {
-      if (i > 0) section->rows()->addWidget(new ReviewDivider(section));
+      if (i > 0) section->rows()->addWidget(new BMDivider(14, 14, section));
       auto* row = new LargeOldRow(model_, items[i], home_, section);
       section->rows()->addWidget(row);
       rows_.push_back(row);

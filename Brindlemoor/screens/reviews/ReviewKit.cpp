@@ -227,15 +227,6 @@ BMButton* makeRevealButton(bool prominent, std::function<void()> action, QWidget
   return button;
 }
 
-ReviewDivider::ReviewDivider(QWidget* parent) : QWidget(parent) {
-  setFixedHeight(1);
-}
-
-void ReviewDivider::paintEvent(QPaintEvent*) {
-  QPainter painter(this);
-  painter.fillRect(QRectF(14, 0, width() - 28, 1), BMPalette::hairlineFaint().in(this));
-}
-
 ReviewRowFrame::ReviewRowFrame(BMAdaptiveColor wash, QWidget* parent) : QWidget(parent), wash_(wash) {}
 
 void ReviewRowFrame::setWashed(bool washed) {

@@ -102,16 +102,6 @@ class ReviewProtectedPill : public QWidget {
 // "Show in Files": quiet, or bordered when prominent.
 BMButton* makeRevealButton(bool prominent, std::function<void()> action, QWidget* parent = nullptr);
 
-// The hairline between two rows of a card.
-class ReviewDivider : public QWidget {
-  Q_OBJECT
- public:
-  explicit ReviewDivider(QWidget* parent = nullptr);
-
- protected:
-  void paintEvent(QPaintEvent* event) override;
-};
-
 // A row that paints a wash behind its content while ticked.
 class ReviewRowFrame : public QWidget {
   Q_OBJECT

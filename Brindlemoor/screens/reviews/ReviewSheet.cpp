@@ -3,7 +3,6 @@
 #include <QKeyEvent>
 #include <QLinearGradient>
 #include <QPainter>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include "kit/BMPalette.h"
@@ -42,26 +41,17 @@ void ReviewSheet::close() {
 }
 
 void ReviewSheet::scheduleRebuild() {
-  if (rebuildQueued_) return;
-  rebuildQueued_ = true;
-  QTimer::singleShot(0, this, [this] {
-    if (rebuildQueued_) rebuildNow();
-  });
+  rebuildLater_.request();
 }
 
 void ReviewSheet::scheduleRefresh() {
-  if (refreshQueued_ || rebuildQueued_) return;
-  refreshQueued_ = true;
-  QTimer::singleShot(0, this, [this] {
-    if (!refreshQueued_) return;
-    refreshQueued_ = false;
-    refreshTicks();
-  });
+  // A rebuild on its way shows the ticks too.
+  if (!rebuildLater_.isQueued()) refreshLater_.request();
 }
 
 void ReviewSheet::rebuildNow() {
-  rebuildQueued_ = false;
-  refreshQueued_ = false;
+  rebuildLater_.cancel();
+  refreshLater_.cancel();
   header_->setClosable(closesOnEscape());
   auto* column = new QWidget;
   auto* layout = new QVBoxLayout(column);

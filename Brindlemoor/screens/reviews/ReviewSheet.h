@@ -4,6 +4,8 @@
 #include <QWidget>
 #include <functional>
 
+#include "platform/qt/QueuedOnce.h"
+
 namespace bm {
 
 class BMScroll;
@@ -56,8 +58,8 @@ class ReviewSheet : public QWidget {
   QPointer<QWidget> bar_;
   QPointer<QWidget> overlay_;
   QSize minimumSize_{760, 560};
-  bool rebuildQueued_ = false;
-  bool refreshQueued_ = false;
+  QueuedOnce rebuildLater_{this, [this] { rebuildNow(); }};
+  QueuedOnce refreshLater_{this, [this] { refreshTicks(); }};
 };
 
 }  // namespace bm

@@ -10,6 +10,7 @@
 
 #include "disk/qt/LocalSnapshotsModel.h"
 #include "kit/BMButton.h"
+#include "kit/BMDivider.h"
 #include "kit/BMPaint.h"
 #include "kit/BMPalette.h"
 #include "kit/BMShadow.h"
@@ -248,7 +249,7 @@ void SnapshotsReview::buildContent(QWidget* column) {
   auto* section = new ReviewSection(tr("Local snapshots"), false, column);
   section->setTrailing(tr("newest first"));
   for (size_t i = 0; i < model_.snapshots().size(); ++i) {
-    if (i > 0) section->rows()->addWidget(new ReviewDivider(section));
+    if (i > 0) section->rows()->addWidget(new BMDivider(14, 14, section));
     auto* row = new SnapshotRow(model_, model_.snapshots()[i], section);
     section->rows()->addWidget(row);
     rows_.push_back(row);
@@ -520,7 +521,7 @@ SnapshotDeleteConfirm::SnapshotDeleteConfirm(std::vector<LocalSnapshot> snapshot
   rows->setSpacing(0);
   for (size_t i = 0; i < std::min<size_t>(snapshots.size(), 6); ++i) {
     if (i > 0) {
-      auto* separator = new ReviewDivider(list);
+      auto* separator = new BMDivider(14, 14, list);
       rows->addWidget(separator);
     }
     auto* row = new QHBoxLayout;

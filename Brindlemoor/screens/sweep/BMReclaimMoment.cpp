@@ -5,7 +5,6 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <memory>
@@ -254,10 +253,7 @@ sweepReclaim::MomentFigures BMReclaimMoment::figures() const {
   inputs.scanMoved = scan.reclaimedBytes();
   inputs.scanFreeable = scan.reclaimedFreeableBytes();
   inputs.scanCount = scan.reclaimedCount();
-  if (scan.storage()) {
-    inputs.importantAvailable = scan.storage()->importantAvailable;
-    inputs.purgeable = scan.storage()->purgeable;
-  }
+  if (scan.storage()) inputs.importantAvailable = scan.storage()->importantAvailable;
   // Once anything left the Trash (put back, or emptied), the figures are
   // what is still there.
   const std::optional<JournalEntry> entry =
@@ -280,12 +276,7 @@ void BMReclaimMoment::setDone(bool done) {
 }
 
 void BMReclaimMoment::scheduleRefresh() {
-  if (refreshQueued_) return;
-  refreshQueued_ = true;
-  QTimer::singleShot(0, this, [this] {
-    refreshQueued_ = false;
-    refresh();
-  });
+  refreshLater_.request();
 }
 
 void BMReclaimMoment::refresh() {

@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/qt/QueuedOnce.h"
 #include "screens/sweep/ReclaimTexts.h"
 
 namespace bm {
@@ -91,7 +92,7 @@ class BMReclaimMoment : public QWidget {
   std::optional<QString> message_;
   bool puttingBack_ = false;
   bool wasFinished_ = false;
-  bool refreshQueued_ = false;
+  QueuedOnce refreshLater_{this, [this] { refresh(); }};
   uint64_t journalObserver_ = 0;
 
   QWidget* fallHolder_;

@@ -7,6 +7,7 @@
 
 #include "cleanup/qt/CleanerViewModel.h"
 #include "kit/BMCheckbox.h"
+#include "kit/BMDivider.h"
 #include "kit/BMEnvironment.h"
 #include "kit/BMPalette.h"
 #include "kit/BMSurfaces.h"
@@ -19,17 +20,6 @@
 
 namespace bm {
 namespace {
-
-// A 1-point line in the faint hairline colour.
-class Divider : public QWidget {
- public:
-  explicit Divider(QWidget* parent) : QWidget(parent) { setFixedHeight(1); }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter(this).fillRect(rect(), BMPalette::hairlineFaint().in(renderContext::of(this)));
-  }
-};
 
 // The header row's ground.
 class HeaderRow : public QWidget {
@@ -108,7 +98,7 @@ void CachesGroupTable::rebuild() {
   rows_.clear();
   sectionTitles_.clear();
   for (const auto& [group, targets] : cachesPage::groupSections(model_.targetsWorthClearing())) {
-    column->addWidget(new Divider(body_));
+    column->addWidget(new BMDivider(body_));
     auto* titleRow = new QWidget(body_);
     titleRow->setFixedHeight(30);
     auto* titleLine = new QHBoxLayout(titleRow);
@@ -120,7 +110,7 @@ void CachesGroupTable::rebuild() {
     column->addWidget(titleRow);
     sectionTitles_ << cachesPage::groupTitle(group);
     for (const Target& target : targets) {
-      column->addWidget(new Divider(body_));
+      column->addWidget(new BMDivider(body_));
       auto* row = new CatalogRow(target, model_, preferences_, leftOut_, body_);
       rows_.push_back(row);
       column->addWidget(row);

@@ -26,7 +26,7 @@ QString tickedLine(size_t tickedCount, uint64_t tickedBytes);
 // The note under the confirmation's list when ticked targets cost a
 // re-download or a sign-out; none when none does.
 std::optional<QString> feltNote(const std::vector<Target>& selected);
-// Used, purgeable and free space of the volume after a clean; nothing
+// Used and free space of the volume after a clean; nothing
 // without a report or with a capacity of 0.
 std::vector<StorageBarPiece> storagePieces(const std::optional<StorageReport>& report);
 uint64_t freeNow(const std::optional<StorageReport>& report);

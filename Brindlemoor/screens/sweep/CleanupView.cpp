@@ -4,7 +4,6 @@
 #include <QPainter>
 #include <QStackedWidget>
 #include <QSvgRenderer>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include "assistant/qt/AIReviewModel.h"
@@ -280,12 +279,7 @@ void CleanupView::setShowsCatalog(bool shows) {
 }
 
 void CleanupView::scheduleRefresh() {
-  if (refreshQueued_) return;
-  refreshQueued_ = true;
-  QTimer::singleShot(0, this, [this] {
-    refreshQueued_ = false;
-    refreshNow();
-  });
+  refreshLater_.request();
 }
 
 void CleanupView::refresh() {

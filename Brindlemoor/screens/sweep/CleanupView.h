@@ -9,6 +9,7 @@
 #include "base/BMSection.h"
 #include "kit/ConfirmTrashSheet.h"
 #include "platform/Date.h"
+#include "platform/qt/QueuedOnce.h"
 #include "screens/sweep/ReclaimTexts.h"
 #include "screens/sweep/SweepPageTexts.h"
 #include "sweep/BMSweepStages.h"
@@ -142,7 +143,7 @@ class CleanupView : public QWidget {
   bool showsCatalog_ = false;
   std::optional<QString> trashNote_;
   Shown shown_ = Shown::nothing;
-  bool refreshQueued_ = false;
+  QueuedOnce refreshLater_{this, [this] { refreshNow(); }};
   uint64_t journalObserver_ = 0;
 
   QStackedWidget* stages_;

@@ -89,8 +89,7 @@ MomentFigures momentFigures(const MomentInputs& in) {
     f.freeableBytes = saturatingAdd(f.freeableBytes, in.scanFreeable);
     f.movedCount += in.scanCount;
   }
-  if (in.importantAvailable && *in.importantAvailable > in.purgeable)
-    f.freeNowBytes = *in.importantAvailable - in.purgeable;
+  if (in.importantAvailable) f.freeNowBytes = *in.importantAvailable;
   f.afterEmptyingBytes = saturatingAdd(f.freeableBytes, f.freeNowBytes);
   f.leftTrash = f.finished && in.sweepLeftTrash && f.movedCount == 0;
   f.emptied = in.emptied;

@@ -43,7 +43,6 @@ struct MomentInputs {
   uint64_t scanMoved = 0, scanFreeable = 0;
   int64_t scanCount = 0;
   std::optional<uint64_t> importantAvailable;  // none: no storage report
-  uint64_t purgeable = 0;
   // Nothing the Sweep moved is in the Trash any more (the sweep figures
   // above then say what is left there: nothing); `emptied`: the Trash was
   // emptied of some of it.

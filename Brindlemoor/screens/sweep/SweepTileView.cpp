@@ -10,6 +10,7 @@
 #include "base/ByteFormat.h"
 #include "kit/BMButton.h"
 #include "kit/BMCheckbox.h"
+#include "kit/BMDivider.h"
 #include "kit/BMEntryEffect.h"
 #include "kit/BMPaint.h"
 #include "kit/BMPalette.h"
@@ -49,15 +50,6 @@ class PlainButton : public QAbstractButton {
     painter.setRenderHint(QPainter::Antialiasing);
     strokeInside(painter, rect(), 4, BMPalette::accent().opacity(0.6).in(this), 1.5);
   }
-};
-
-// A one-point line across the view.
-class Divider : public QWidget {
- public:
-  explicit Divider(QWidget* parent) : QWidget(parent) { setFixedHeight(1); }
-
- protected:
-  void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), BMPalette::hairlineFaint().in(this)); }
 };
 
 QFont amountFont() {
@@ -143,7 +135,7 @@ void BMSweepTileReview::rebuild() {
   total->setMonospacedDigits(true);
   headerLine->addWidget(total);
   column->addWidget(header);
-  column->addWidget(new Divider(this));
+  column->addWidget(new BMDivider(this));
 
   auto* rows = new QWidget;
   auto* rowColumn = new QVBoxLayout(rows);

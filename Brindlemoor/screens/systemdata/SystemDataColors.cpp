@@ -5,13 +5,12 @@
 namespace bm {
 
 bool isHatched(SystemDataPart::Kind kind) {
-  return kind == SystemDataPart::Kind::purgeable || kind == SystemDataPart::Kind::snapshots;
+  return kind == SystemDataPart::Kind::snapshots;
 }
 
 std::optional<BMAdaptiveColor> systemDataTint(SystemDataPart::Kind kind) {
   using Kind = SystemDataPart::Kind;
   switch (kind) {
-    case Kind::purgeable:
     case Kind::snapshots:
       return std::nullopt;
     case Kind::developerTools:

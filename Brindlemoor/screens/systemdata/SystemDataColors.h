@@ -7,8 +7,8 @@
 
 namespace bm {
 
-// The colour of a kind's bar segment and swatch; none for the two hatched
-// kinds (purgeable and snapshots).
+// The colour of a kind's bar segment and swatch; none for the hatched kind
+// (snapshots).
 std::optional<BMAdaptiveColor> systemDataTint(SystemDataPart::Kind kind);
 bool isHatched(SystemDataPart::Kind kind);
 

@@ -1,7 +1,5 @@
 #include "screens/systemdata/SystemDataFollower.h"
 
-#include <QTimer>
-
 #include "disk/qt/SystemDataCenter.h"
 #include "disk/qt/SystemDataScanSource.h"
 
@@ -26,12 +24,7 @@ void SystemDataFollower::askForFreshMeasurement() {
 }
 
 void SystemDataFollower::schedule() {
-  if (pending_) return;
-  pending_ = true;
-  QTimer::singleShot(0, this, [this] {
-    pending_ = false;
-    if (onChange_) onChange_();
-  });
+  changeLater_.request();
 }
 
 }  // namespace bm

@@ -8,6 +8,7 @@
 #include "disk/SystemDataBreakdown.h"
 #include "disk/qt/SystemDataCenter.h"
 #include "disk/qt/SystemDataScanSource.h"
+#include "platform/qt/QueuedOnce.h"
 
 namespace bm {
 
@@ -36,7 +37,9 @@ class SystemDataFollower : public QObject {
   QPointer<SystemDataCenter> center_;
   QPointer<SystemDataScanSource> scan_;
   std::function<void()> onChange_;
-  bool pending_ = false;
+  QueuedOnce changeLater_{this, [this] {
+                            if (onChange_) onChange_();
+                          }};
 };
 
 }  // namespace bm

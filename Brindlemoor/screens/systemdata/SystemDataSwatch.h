@@ -9,7 +9,7 @@ class QPainter;
 
 namespace bm {
 
-// The small square that stands for a part: its kind's colour, the purgeable
+// The small square that stands for a part: its kind's colour, the snapshots'
 // hatch, an outline for a part without a size and for the unexplained rest.
 class SystemDataSwatch : public QWidget {
   Q_OBJECT

@@ -49,8 +49,6 @@ int wholeShare(uint64_t named, uint64_t total) {
 
 QString phrase(Kind kind) {
   switch (kind) {
-    case Kind::purgeable:
-      return SystemDataWording::tr("purgeable");
     case Kind::snapshots:
       return SystemDataWording::tr("snapshots");
     case Kind::developerTools:
@@ -76,15 +74,7 @@ QString cardHeadline(const std::optional<SystemDataBreakdown>& breakdown) {
   const bool limited = breakdown->completeness == Completeness::limitedBuild;
   if (breakdown->totalBytes && *breakdown->totalBytes > 0 && !limited)
     return qs(formatByteCount(*breakdown->totalBytes));
-  if (limited) {
-    for (const SystemDataPart& part : breakdown->parts) {
-      if (part.kind != Kind::purgeable) continue;
-      if (part.bytes && *part.bytes > 0)
-        return SystemDataWording::tr("%1 purgeable").arg(qs(formatByteCount(*part.bytes)));
-      break;
-    }
-    return SystemDataWording::tr("Not measurable here");
-  }
+  if (limited) return SystemDataWording::tr("Not measurable here");
   return SystemDataWording::tr("%1 named").arg(qs(formatByteCount(breakdown->namedBytes)));
 }
 
@@ -254,11 +244,6 @@ std::vector<Footnote> footnotes(const SystemDataBreakdown& breakdown) {
     notes.push_back({text, false, 3});
     break;
   }
-  if (breakdown.overlapBytes > 0)
-    notes.push_back({SystemDataWording::tr("%1 is named twice: some files sit in places two of these parts cover, so "
-                                           "they count in both.")
-                         .arg(qs(formatByteCount(breakdown.overlapBytes))),
-                     true, 2});
   if (breakdown.reservedBytes > 0)
     notes.push_back({SystemDataWording::tr("%1 more is reserved by the file system for the administrator. It holds no "
                                            "files and isn\u2019t counted here or as free space.")

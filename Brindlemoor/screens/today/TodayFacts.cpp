@@ -290,7 +290,7 @@ QString suggestionTail(std::optional<IntelligenceProvider> provider) {
 }
 
 uint64_t freeBytes(const StorageReport& storage) {
-  return storage.importantAvailable >= storage.purgeable ? storage.importantAvailable - storage.purgeable : 0;
+  return storage.importantAvailable;
 }
 
 bool resultsOnScreen(const TodayFacts& facts) {
@@ -302,9 +302,6 @@ std::optional<TodayCentreNote> centreNote(const TodayFacts& facts) {
   const uint64_t selected = SweepTotals::selectedBytes(facts.tiles, facts.selection);
   if (resultsOnScreen(facts) && selected != 0)
     return TodayCentreNote{TodayWords::tr("+%1 after Reclaim").arg(byteText(selected)), TodayCentreNote::Tone::accent};
-  if (facts.storage->purgeable != 0)
-    return TodayCentreNote{TodayWords::tr("+%1 purgeable").arg(byteText(facts.storage->purgeable)),
-                           TodayCentreNote::Tone::tertiary};
   return std::nullopt;
 }
 
@@ -317,7 +314,6 @@ QString shortLegendLabel(const QString& label) {
       {"unread", QT_TRANSLATE_NOOP("TodayWords", "System + unread")},
       {"home", QT_TRANSLATE_NOOP("TodayWords", "Home")},
       {"system", QT_TRANSLATE_NOOP("TodayWords", "System")},
-      {"purgeable", QT_TRANSLATE_NOOP("TodayWords", "Purgeable")},
       {"free", QT_TRANSLATE_NOOP("TodayWords", "Free")},
       {"app", QT_TRANSLATE_NOOP("TodayWords", "Apps")},
   };

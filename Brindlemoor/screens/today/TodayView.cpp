@@ -2,7 +2,6 @@
 
 #include <QHBoxLayout>
 #include <QScrollBar>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include "assistant/qt/IntelligenceCenter.h"
@@ -189,12 +188,7 @@ void TodayView::setStages(const BMSweepStages& stages) {
 }
 
 void TodayView::refresh() {
-  if (refreshQueued_) return;
-  refreshQueued_ = true;
-  QTimer::singleShot(0, this, [this] {
-    refreshQueued_ = false;
-    refreshNow();
-  });
+  refreshLater_.request();
 }
 
 void TodayView::refreshNow() {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/BMSection.h"
+#include "platform/qt/QueuedOnce.h"
 #include "screens/today/TodayFacts.h"
 
 namespace bm {
@@ -107,7 +108,7 @@ class TodayView : public QWidget {
   TodayInputs inputs_;
   uint64_t journalObserver_ = 0;
   TodayFacts facts_;
-  bool refreshQueued_ = false;
+  QueuedOnce refreshLater_{this, [this] { refreshNow(); }};
 
   BMScroll* scroll_;
   QWidget* content_;

@@ -1,7 +1,6 @@
 #include "screens/worth/WorthALookRow.h"
 
 #include <QBoxLayout>
-#include <QTimer>
 #include <algorithm>
 
 #include "kit/BMGroupHeader.h"
@@ -47,12 +46,7 @@ WorthALookRow::WorthALookRow(WorthALookModel& model, bool showsHeader, std::func
 
 void WorthALookRow::scheduleRefresh() {
   // Many changes of one event-loop turn make one rebuild.
-  if (scheduled_) return;
-  scheduled_ = true;
-  QTimer::singleShot(0, this, [this] {
-    scheduled_ = false;
-    refresh();
-  });
+  refreshLater_.request();
 }
 
 void WorthALookRow::refresh() {

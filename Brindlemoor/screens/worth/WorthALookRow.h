@@ -7,6 +7,7 @@ class QBoxLayout;
 #include <functional>
 #include <vector>
 
+#include "platform/qt/QueuedOnce.h"
 #include "worth/qt/WorthALookCards.h"
 
 namespace bm {
@@ -49,7 +50,7 @@ class WorthALookRow : public QWidget {
   std::array<WorthALookCard*, 3> cards_{};
   std::vector<WorthALookCard*> shown_;  // in row order
   Arrangement arrangement_ = Arrangement::inline_;
-  bool scheduled_ = false;
+  QueuedOnce refreshLater_{this, [this] { refresh(); }};
   bool refreshing_ = false;
 };
 

@@ -72,7 +72,6 @@ T& worthService(T* given, const char* what) {
 // What the snapshot listing found.
 struct SnapshotsFound {
   LocalSnapshotListing listing;
-  std::optional<uint64_t> purgeableBytes;
   bool managedElsewhere = false;
 };
 
@@ -182,7 +181,7 @@ WorthALookModel::WorthALookModel(Environment env, QObject* parent)
                       &DuplicatesReviewModel::compareProgressChanged})
     connect(&duplicates_, signal, this, &WorthALookModel::changed);
   for (auto signal : {&LocalSnapshotsModel::snapshotsChanged, &LocalSnapshotsModel::listErrorChanged,
-                      &LocalSnapshotsModel::purgeableBytesChanged, &LocalSnapshotsModel::toolChanged})
+                      &LocalSnapshotsModel::toolChanged})
     connect(&snapshots_, signal, this, &WorthALookModel::changed);
   for (auto signal : {&SnapshotReviewSession::stageChanged, &SnapshotReviewSession::progressChanged})
     connect(&snapshots_.session(), signal, this, &WorthALookModel::changed);
@@ -294,16 +293,11 @@ std::function<void(const ReviewProgress&)> WorthALookModel::forwarder(const std:
 
 void WorthALookModel::listSnapshots() {
   snapshotsRun_.start<SnapshotsFound>(
-      [workers = env_.workers, runner = env_.finders.snapshots, purgeable = env_.finders.purgeableBytes,
-       timeshift = env_.finders.timeshift](const BMJob::Context& context) {
-        // The probe runs beside the listing.
-        std::future<std::optional<uint64_t>> bytes = workers->beside<std::optional<uint64_t>>(
-            [purgeable]() -> std::optional<uint64_t> { return purgeable ? purgeable() : std::nullopt; });
+      [runner = env_.finders.snapshots, timeshift = env_.finders.timeshift](const BMJob::Context& context) {
         SnapshotsFound found;
         found.listing = runner ? LocalSnapshots::list(*runner, context.stop()) : LocalSnapshotListing::unavailable();
         found.managedElsewhere =
             found.listing.kind == LocalSnapshotListing::Kind::unavailable && timeshift && timeshift();
-        found.purgeableBytes = bytes.get();
         return found;
       },
       [this](BMJob::Result<SnapshotsFound> result) {
@@ -312,7 +306,6 @@ void WorthALookModel::listSnapshots() {
           return;
         }
         const SnapshotsFound& found = *result.value;
-        snapshots_.setPurgeableBytes(found.purgeableBytes);
         snapshots_.applyListing(found.listing, found.managedElsewhere);
         switch (found.listing.kind) {
           case LocalSnapshotListing::Kind::listed:

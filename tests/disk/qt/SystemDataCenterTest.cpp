@@ -118,16 +118,18 @@ TEST(SystemDataStored, EveryMemberComesBackAsItWasKept) {
   EXPECT_EQ(*back, measurement);
 }
 
-// A measurement kept by an earlier version still reads: the members and kinds
-// it has that are no longer measured are left out, the rest comes back.
-TEST(SystemDataStored, AnOlderMeasurementReadsWithoutWhatIsNoLongerMeasured) {
-  const std::optional<SystemDataMeasurement> back = SystemData::decodeMeasurement(
-      R"({"locations":{"systemCaches":5,"macOS":9,"appleIntelligence":0,"updates":2},"applicationsBytes":77,)"
-      R"("appleIntelligenceUnreadable":true,"otherAccounts":1,"complete":true,"measuredAt":1,"volumes":[]})");
+// Members it does not know are passed over; a location of a kind it does not
+// know makes the whole measurement unreadable (it is measured again).
+TEST(SystemDataStored, UnknownMembersArePassedOverAndUnknownKindsRefused) {
+  const std::optional<SystemDataMeasurement> back =
+      SystemData::decodeMeasurement(R"({"locations":{"systemCaches":5,"updates":2},"applicationsBytes":77,)"
+                                    R"("otherAccounts":1,"complete":true,"measuredAt":1,"volumes":[]})");
   ASSERT_TRUE(back);
   EXPECT_EQ(back->locations, (std::map<Kind, uint64_t>{{Kind::updates, 2}, {Kind::systemCaches, 5}}));
   EXPECT_EQ(back->otherAccounts, 1);
   EXPECT_TRUE(back->complete);
+  EXPECT_FALSE(SystemData::decodeMeasurement(
+      R"({"locations":{"systemCaches":5,"macOS":9},"otherAccounts":1,"complete":true,"measuredAt":1})"));
 }
 
 // The live center measures on the pool's low-priority lane, whose threads

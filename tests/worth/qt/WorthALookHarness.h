@@ -73,7 +73,6 @@ struct FakeFinders {
   std::map<std::string, Refusal> refused;
   std::atomic<int> protectionCalls{0};
   std::shared_ptr<FakeSnapshotRunner> runner = std::make_shared<FakeSnapshotRunner>();
-  std::optional<uint64_t> purgeable = 0;
   bool timeshift = false;
   // Progress the walk reports before it waits at its gate.
   std::vector<ReviewProgress> walkReports;
@@ -110,10 +109,6 @@ struct FakeFinders {
     finders.timeshift = [this] {
       std::lock_guard lock(mutex);
       return timeshift;
-    };
-    finders.purgeableBytes = [this] {
-      std::lock_guard lock(mutex);
-      return purgeable;
     };
     finders.protectionReasons = [this](const std::vector<std::string>& paths, const std::string&) {
       if (++protectionCalls == 1) firstProtectionGate->wait();

@@ -291,11 +291,9 @@ TEST_F(WorthALookModelTest, SnapshotListingOutcomes) {
   // A tick of a snapshot no longer listed goes; a listed one stays.
   m().snapshotReview().setSelection({"42", "41"});
   fakes().runner->answer = {0, test::listingOf({"42"}), ""};
-  fakes().purgeable.reset();
   m().start();
   EXPECT_TRUE(m().snapshotReview().selection().empty());  // a start drops the ticks
   ASSERT_TRUE(h.settled());
-  EXPECT_FALSE(m().purgeableBytes());
   EXPECT_EQ(m().snapshots().size(), 1u);
 }
 

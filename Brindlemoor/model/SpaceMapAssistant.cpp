@@ -1,4 +1,4 @@
-#include "scan/qt/SpaceMapAssistant.h"
+#include "model/SpaceMapAssistant.h"
 
 namespace bm {
 

@@ -1,4 +1,4 @@
-#include "scan/qt/SpaceMapModel.h"
+#include "model/SpaceMapModel.h"
 
 #include <algorithm>
 
@@ -141,7 +141,6 @@ SpaceMapBuildKey SpaceMapModel::currentBuildKey(const ScanModel& scan) const {
   if (const std::optional<StorageReport>& report = scan.storage()) {
     key.capacity = report->totalCapacity;
     key.available = report->importantAvailable;
-    key.purgeable = report->purgeable;
   }
   key.applications = scan.applicationsBytes();
   key.hasTree = scan.spaceTree() != nullptr;
@@ -151,8 +150,8 @@ SpaceMapBuildKey SpaceMapModel::currentBuildKey(const ScanModel& scan) const {
 std::optional<SpaceMapGraph::Volume> SpaceMapModel::volume(const ScanModel& scan) {
   const std::optional<StorageReport>& report = scan.storage();
   if (!report || report->totalCapacity == 0) return std::nullopt;
-  return SpaceMapGraph::Volume{volumeName(),      report->totalCapacity,    report->importantAvailable,
-                               report->purgeable, scan.applicationsBytes(), report->reservedBytes};
+  return SpaceMapGraph::Volume{volumeName(), report->totalCapacity, report->importantAvailable,
+                               scan.applicationsBytes(), report->reservedBytes};
 }
 
 std::shared_ptr<const SpaceOwnerResolver> SpaceMapModel::ownerResolver() {

@@ -14,12 +14,12 @@
 #include "cleanup/CleanMode.h"
 #include "cleanup/Target.h"
 #include "jobs/qt/BMJob.h"
+#include "model/SpaceMapAssistant.h"
 #include "scan/CatalogIndex.h"
 #include "scan/Finding.h"
 #include "scan/SpaceGrowthProviding.h"
 #include "scan/SpaceMapGraph.h"
 #include "scan/SpaceOwner.h"
-#include "scan/qt/SpaceMapAssistant.h"
 #include "vault/VaultMeter.h"
 #include "vault/VaultPlanItem.h"
 
@@ -61,7 +61,6 @@ struct SpaceMapBuildKey {
   SpaceMapGrouping grouping = SpaceMapGrouping::folders;
   uint64_t capacity = 0;
   uint64_t available = 0;
-  uint64_t purgeable = 0;
   std::optional<uint64_t> applications;
   bool hasTree = false;
   bool operator==(const SpaceMapBuildKey&) const = default;
