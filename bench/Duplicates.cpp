@@ -312,7 +312,7 @@ void largeOldPass() {
   }
   const bm::PathPolicy homeU(bm::HomePaths{"/home/u", "/home/u/.local/share/Trash"});
   bm::LargeOldFinder finder{
-      {}, bm::ReviewCatalogCoverage(bm::catalogTargets(bm::DistributionMode::direct), homeU), nullptr, {}, nullptr};
+      {}, bm::ReviewCatalogCoverage(bm::catalogTargets(bm::DistributionMode::direct), homeU), nullptr, {}, nullptr, {}};
   std::vector<double> times;
   for (int round = 0; round < 7; ++round) {
     const auto start = Clock::now();
