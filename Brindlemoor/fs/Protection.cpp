@@ -166,10 +166,12 @@ Protection::Protection(const HomePaths& paths, const std::vector<std::string>& u
     }
     rows_.push_back({foldedHomeSlash + folded(place.relative), absolute, wild ? foldedHomeEnd : std::string::npos,
                      wild ? homeEnd : std::string::npos, &place});
-    // Rows that only name where apps keep their folders refuse nothing.
-    if ((place.uses & ~(bit(PlaceUse::whole) | bit(PlaceUse::leftoverRoot))) != 0)
-      places_.push_back(
-          {foldedHomeSlash + folded(place.relative), place.uses, wild ? foldedHomeEnd : std::string::npos});
+    Place made{foldedHomeSlash + folded(place.relative), place.uses, wild ? foldedHomeEnd : std::string::npos};
+    // Rows that only name where apps keep their folders or caches refuse nothing.
+    if (place.has(PlaceUse::appCache))
+      appCaches_.push_back(std::move(made));
+    else if ((place.uses & ~(bit(PlaceUse::whole) | bit(PlaceUse::leftoverRoot))) != 0)
+      places_.push_back(std::move(made));
   }
   const unsigned ownFolder =
       bit(PlaceUse::core) | bit(PlaceUse::vault) | bit(PlaceUse::assistantHidden) | bit(PlaceUse::userFolder);
@@ -237,6 +239,8 @@ std::optional<ProtectionReason> Protection::judgeFolded(std::string_view path, s
         return ProtectionReason::staysWhole;
       continue;
     }
+    // An app's cache is no data it keeps.
+    if ((place.uses & bit(PlaceUse::appData)) && inAppCache(foldedPath)) continue;
     if (use == ProtectionUse::vault && (place.uses & bit(PlaceUse::cloud))) return ProtectionReason::cloudStorage;
     return ProtectionReason::personalPlace;
   }
@@ -246,6 +250,7 @@ std::optional<ProtectionReason> Protection::judgeFolded(std::string_view path, s
 }
 
 bool Protection::EntryNames::refuses(std::string_view name, std::string_view folded) const {
+  if (all_ && std::find(allBut_.begin(), allBut_.end(), folded) == allBut_.end()) return true;
   for (const std::string& refused : folded_)
     if (folded == refused) return true;
   for (const std::string& refused : exact_)
@@ -301,7 +306,20 @@ std::optional<Protection::EntryNames> Protection::entryNames(std::string_view fo
           std::memcmp(foldedFolder.data(), place.folded.data(), place.wildFrom) != 0 ||
           !matchesComponents(foldedFolder, parent, place.wildFrom, true))
         continue;
-      if (last == "*") return std::nullopt;  // every entry is one
+      if (last == "*") {
+        // Every entry is one, but for an app's cache there.
+        if (!(place.uses & bit(PlaceUse::appData))) return std::nullopt;
+        names.all_ = true;
+        for (const Place& cache : appCaches_) {
+          const size_t cacheSlash = cache.folded.rfind('/');
+          if (foldedFolder.size() >= cache.wildFrom &&
+              std::memcmp(foldedFolder.data(), cache.folded.data(), cache.wildFrom) == 0 &&
+              matchesComponents(foldedFolder, std::string_view(cache.folded).substr(0, cacheSlash), cache.wildFrom,
+                                true))
+            names.allBut_.emplace_back(std::string_view(cache.folded).substr(cacheSlash + 1));
+        }
+        continue;
+      }
       names.folded_.emplace_back(last);
       continue;
     }
@@ -351,10 +369,12 @@ std::vector<std::string> Protection::keptInEvery(std::string_view folder, Protec
     const size_t slash = place.folded.rfind('/');
     const std::string_view parent = std::string_view(place.folded).substr(0, slash);
     const std::string_view last = std::string_view(place.folded).substr(slash + 1);
-    if (last == "*" || foldedFolder.size() < place.wildFrom ||
+    if (foldedFolder.size() < place.wildFrom ||
         std::memcmp(foldedFolder.data(), place.folded.data(), place.wildFrom) != 0 ||
         !matchesComponents(foldedFolder, parent, place.wildFrom, true))
       continue;
+    // Every entry: no name needs saying beside it.
+    if (last == "*") return {std::string(last)};
     names.emplace_back(last);
   }
   return names;
@@ -372,7 +392,16 @@ bool Protection::holdsProtectedBelow(std::string_view folder) const {
     foldedFolder = asciiLowered(folder, buffer, heap);
   }
   for (const Place& place : places_)
-    if ((place.uses & bit(PlaceUse::core)) && strictlyBelow(place.folded, foldedFolder)) return true;
+    if ((place.uses & bit(PlaceUse::core)) &&
+        (place.wildFrom == std::string::npos ? strictlyBelow(place.folded, foldedFolder)
+                                             : patternBelow(foldedFolder, place.folded, place.wildFrom)))
+      return true;
+  return false;
+}
+
+bool Protection::inAppCache(std::string_view foldedPath) const {
+  for (const Place& cache : appCaches_)
+    if (cache.at(foldedPath)) return true;
   return false;
 }
 
