@@ -133,14 +133,12 @@ const std::vector<ProtectedPlace>& protectedPlaces() {
         {".config/git", static_cast<unsigned>(core)},
         {".local/share", kAppData | leftoverRoot},
         // A snap's own folders (each revision, "common" and the "current"
-        // link) are its home: apps keep notes, saves and worlds right there.
-        // A Flatpak's ~/.var/app/<id> holds only what the app keeps. Only
-        // their caches are no app data. The settings and data folders in
-        // them stay whole as ~/.config and ~/.local/share do.
+        // link) are its home: apps keep notes, saves and worlds right there,
+        // and what the catalogue knows as caches in them the Sweep cleans.
+        // A Flatpak's ~/.var/app/<id> holds only what the app keeps, but for
+        // its cache/; its settings and data folders stay whole as ~/.config
+        // and ~/.local/share do.
         {"snap/*/*", kKeptByApp},
-        {"snap/*/*/.config", kAppData},
-        {"snap/*/*/.local/share", kAppData},
-        {"snap/*/*/.cache", static_cast<unsigned>(appCache)},
         {".var/app/*/*", kKeptByApp},
         {".var/app/*/config", kAppData},
         {".var/app/*/data", kAppData},

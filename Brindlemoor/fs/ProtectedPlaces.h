@@ -36,8 +36,10 @@ enum class PlaceUse : unsigned {
   // A folder where Linux apps keep what they own: a removed app's leftover
   // lies strictly below it, never the folder itself.
   leftoverRoot = 1u << 10,
-  // An app's cache inside a folder the app keeps as its own (appData): that
-  // folder refuses nothing at or below it.
+  // An app's cache beside the folders the app keeps as its own (a place
+  // with appData and a "*" for its last name): those refuse nothing at or
+  // below it. Never below a place that refuses (what a refused folder holds
+  // is refused too: the walks count on it).
   appCache = 1u << 11,
 };
 

@@ -120,12 +120,12 @@ TEST(ProtectionTest, AppDataInsideSnapsAndFlatpaksIsProtectedAsTheFoldersItStand
       {"snap/signal-desktop/725/.local/state/x", Reason::personalPlace, allowed, allowed},
       {"snap/signal-desktop/725/x/.config/y", Reason::personalPlace, allowed, allowed},
       {"snap/signal-desktop/725/.config-old/y", Reason::personalPlace, allowed, allowed},
-      {"snap/signal-desktop/725/.config", Reason::staysWhole, allowed, allowed},
+      {"snap/signal-desktop/725/.config", Reason::personalPlace, allowed, allowed},
       {"snap/signal-desktop/725/.config/Signal/sql/db.sqlite", Reason::personalPlace, allowed, allowed},
       {"snap/signal-desktop/725/.config/Signal/Cache/Cache_Data/data_1", Reason::personalPlace, allowed, allowed},
       {"snap/signal-desktop/current/.config/Signal", Reason::personalPlace, allowed, allowed},
       {"snap/signal-desktop/common/.config/Signal", Reason::personalPlace, allowed, allowed},
-      {"snap/signal-desktop/725/.local/share", Reason::staysWhole, allowed, allowed},
+      {"snap/signal-desktop/725/.local/share", Reason::personalPlace, allowed, allowed},
       {"snap/signal-desktop/common/.local/share/Signal/x", Reason::personalPlace, allowed, allowed},
       {"snap/SIGNAL-desktop/725/.Config/Signal", Reason::personalPlace, allowed, allowed},
       // A Flatpak's: every folder but its cache.
@@ -137,13 +137,13 @@ TEST(ProtectionTest, AppDataInsideSnapsAndFlatpaksIsProtectedAsTheFoldersItStand
       {".var/app/org.signal.Signal/x/config/y", Reason::personalPlace, allowed, allowed},
       {".var/app/com.valvesoftware.Steam/.local/share/Steam/steamapps/common/Game/game.bin", Reason::personalPlace,
        allowed, allowed},
-      // Their caches are no app data.
-      {"snap/signal-desktop/common/.cache", allowed, allowed, allowed},
-      {"snap/signal-desktop/common/.cache/x", allowed, allowed, allowed},
-      {"snap/signal-desktop/725/.cache/x", allowed, allowed, allowed},
-      {"snap/signal-desktop/725/.Cache/x", allowed, allowed, allowed},
+      // A snap's cache lies in its home: only the catalogue's caches there
+      // go, with the Sweep. A Flatpak's cache is no app data.
+      {"snap/signal-desktop/common/.cache", Reason::personalPlace, allowed, allowed},
+      {"snap/signal-desktop/725/.cache/x", Reason::personalPlace, allowed, allowed},
       {".var/app/org.signal.Signal/cache", allowed, allowed, allowed},
       {".var/app/org.signal.Signal/cache/x", allowed, allowed, allowed},
+      {".var/app/org.signal.Signal/CACHE/x", allowed, allowed, allowed},
       // Nor what lies around them: the snap's and the Flatpak's folders,
       // and what a link puts beside them.
       {"snap/signal-desktop", allowed, allowed, allowed},
@@ -155,7 +155,7 @@ TEST(ProtectionTest, AppDataInsideSnapsAndFlatpaksIsProtectedAsTheFoldersItStand
        Reason::personalPlace},
       {".var/app/com.google.Chrome/config/google-chrome/Default/History", Reason::personalPlace, Reason::personalPlace,
        allowed},
-      {"snap/signal-desktop/common/.cache/.ssh/id_rsa", Reason::secretName, Reason::secretName, Reason::secretName},
+      {".var/app/org.signal.Signal/cache/.ssh/id_rsa", Reason::secretName, Reason::secretName, Reason::secretName},
   };
   for (const Case& c : cases) {
     const std::string path = kHome + "/" + c.relative;
@@ -166,11 +166,11 @@ TEST(ProtectionTest, AppDataInsideSnapsAndFlatpaksIsProtectedAsTheFoldersItStand
     EXPECT_EQ(judge.judge(path, Use::move), c.vault == Reason::staysWhole ? c.vault : c.core) << c.relative;
   }
   // Exact text, as for ~/.config.
-  EXPECT_TRUE(judge.staysWhole(kHome + "/snap/signal-desktop/725/.config"));
   EXPECT_TRUE(judge.staysWhole(kHome + "/.var/app/org.signal.Signal/data"));
-  EXPECT_FALSE(judge.staysWhole(kHome + "/snap/signal-desktop/725/.config/Signal"));
-  EXPECT_FALSE(judge.staysWhole(kHome + "/snap/signal-desktop/725/.CONFIG"));
-  EXPECT_FALSE(judge.staysWhole(kHome + "/snap/signal-desktop/.config"));
+  EXPECT_TRUE(judge.staysWhole(kHome + "/.var/app/org.signal.Signal/config"));
+  EXPECT_FALSE(judge.staysWhole(kHome + "/.var/app/org.signal.Signal/config/Signal"));
+  EXPECT_FALSE(judge.staysWhole(kHome + "/.var/app/org.signal.Signal/CONFIG"));
+  EXPECT_FALSE(judge.staysWhole(kHome + "/.var/app/config"));
   EXPECT_FALSE(judge.staysWhole(kHome + "/.var/app/org.signal.Signal/cache"));
   // Within the home only: the same shape elsewhere is nobody's app data.
   EXPECT_FALSE(judge.judge("/home/bob/snap/x/1/.config/y", Use::vault));
@@ -183,11 +183,10 @@ TEST(ProtectionTest, AppDataInsideSnapsAndFlatpaksIsProtectedAsTheFoldersItStand
   EXPECT_EQ(judge.keptInEvery(kHome + "/.var/app/org.signal.Signal", Use::vault), (Names{"*"}));
   EXPECT_EQ(judge.keptInEvery(kHome + "/.var/app/ORG.Signal.Signal", Use::vault), (Names{"*"}));
   EXPECT_EQ(judge.keptInEvery(kHome + "/snap/signal-desktop", Use::vault), (Names{"*"}));
+  // A revision's profile folders, kept whatever the revision.
   const Names revision = judge.keptInEvery(kHome + "/snap/signal-desktop/725", Use::vault);
-  EXPECT_NE(std::find(revision.begin(), revision.end(), ".config"), revision.end());
   EXPECT_NE(std::find(revision.begin(), revision.end(), ".mozilla"), revision.end());
-  EXPECT_EQ(std::find(revision.begin(), revision.end(), ".cache"), revision.end());
-  EXPECT_EQ(judge.keptInEvery(kHome + "/snap/signal-desktop/725/.local", Use::vault), (Names{"share"}));
+  EXPECT_NE(std::find(revision.begin(), revision.end(), "chromium"), revision.end());
   for (const char* none :
        {"", "/.var", "/.var/app", "/.var/app/org.signal.Signal/cache", "/snap", "/.var/app/org.signal.Signal/x/y"})
     EXPECT_TRUE(judge.keptInEvery(kHome + none, Use::vault).empty()) << none;
@@ -302,7 +301,7 @@ TEST(ProtectionTest, AFoldersEntryNamesJudgeAsTheWholePath) {
       kHome + "/snap/signal-desktop/725/other",
       kHome + "/snap/firefox/common",
       kHome + "/snap/firefox/common/.cache",
-      kHome + "/snap/signal-desktop/725/.cache",
+      kHome + "/.var/app/org.signal.Signal/cache/x",
       kHome + "/.var",
       kHome + "/.var/app",
       kHome + "/.var/app/org.signal.Signal",
@@ -397,7 +396,7 @@ TEST(ProtectionTest, AFoldersEntryNamesJudgeAsTheWholePath) {
   // Names decide for most folders; the folder's own path where they cannot.
   EXPECT_GT(asked, 150);
   for (const std::string& folder : {kHome + "/Projects", kHome + "/.var/app/org.signal.Signal",
-                                    kHome + "/snap/signal-desktop", kHome + "/snap/signal-desktop/725/.cache"})
+                                    kHome + "/snap/signal-desktop", kHome + "/.var/app/org.signal.Signal/cache"})
     EXPECT_TRUE(judge.entryNames(folder, Use::vault)) << folder;
   for (const std::string& folder : {kHome + "/.ssh", kHome + "/snap/signal-desktop/725",
                                     kHome + "/snap/signal-desktop/725/.config", std::string("/")})

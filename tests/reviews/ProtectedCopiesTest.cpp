@@ -15,9 +15,11 @@ namespace {
 
 using test::kMiB;
 
-// A snap's and a Flatpak's own settings and data folders stand for
-// ~/.config and ~/.local/share: a copy there (a live database among them) is
-// never an extra copy, while the caches beside them and a copy elsewhere are.
+// What a snap or a Flatpak keeps stands for ~/.config and ~/.local/share: a
+// copy there (a live database among them, notes right in a snap's own
+// folder, its cache: the Sweep takes the catalogue's caches there) is never
+// an extra copy, while a Flatpak's cache beside them and a copy elsewhere
+// are.
 TEST(ProtectedCopiesTest, AppDataInsideSnapsAndFlatpaksIsNeverAnExtraCopy) {
   test::TempTree tree;
   const std::string home = tree.dir("home");
@@ -37,10 +39,10 @@ TEST(ProtectedCopiesTest, AppDataInsideSnapsAndFlatpaksIsNeverAnExtraCopy) {
       {".var/app/org.signal.Signal/config/Signal/sql/db.sqlite", false},
       {".var/app/org.signal.Signal/data/Signal/blob.bin", false},
       {".var/app/org.signal.Signal/cache/Signal/blob.bin", true},
-      {"snap/signal-desktop/common/.cache/Signal/blob.bin", true},
-      {"snap/signal-desktop/725/notes.bin", true},
-      {"snap/signal-desktop/725/.configs/x.bin", true},
-      {".var/app/org.signal.Signal/configs/x.bin", true},
+      {"snap/signal-desktop/common/.cache/Signal/blob.bin", false},
+      {"snap/signal-desktop/725/notes.bin", false},
+      {"snap/signal-desktop/725/.configs/x.bin", false},
+      {".var/app/org.signal.Signal/configs/x.bin", false},
       {"Projects/copy.bin", true},
       {"Old laptop/copy.bin", true},
   };
