@@ -15,6 +15,7 @@
 #include "cleanup/CleanMode.h"
 #include "reviews/ExactDuplicates.h"
 #include "reviews/LargeOldFinder.h"
+#include "reviews/ReviewsTestSupport.h"
 #include "scan/ReviewHomeWalk.h"
 #include "scan/Verdicts.h"
 #include "support/FixturePaths.h"
@@ -24,22 +25,11 @@
 namespace bm {
 namespace {
 
-constexpr size_t kMiB = 1024 * 1024;
-
-// Bytes that differ for each seed.
-std::string bytesOf(unsigned seed) {
-  std::string data(kMiB + 4096 * seed, '\0');
-  uint32_t x = seed * 2654435761u + 1;
-  for (char& c : data) {
-    x = x * 1103515245u + 12345u;
-    c = static_cast<char>(x >> 16);
-  }
-  return data;
-}
+using test::kMiB;
 
 // Written two years ago and not opened since.
 std::string oldFile(test::TempTree& tree, const std::string& relative, unsigned seed) {
-  const std::string path = tree.file(relative, bytesOf(seed));
+  const std::string path = tree.file(relative, test::patterned(kMiB + 4096 * seed, seed));
   const timespec old{::time(nullptr) - 2 * 365 * 86'400, 0};
   const timespec times[2] = {old, old};
   ::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW);
