@@ -116,6 +116,14 @@ bool patternBelow(std::string_view folder, std::string_view pattern, size_t wild
   return q < pattern.size();
 }
 
+// Whether `folder` is the parent of the paths the place `pattern` stands
+// for (its "*" components from `wildFrom` on any one name).
+bool isPatternParent(std::string_view folder, std::string_view pattern, size_t wildFrom) {
+  const size_t slash = pattern.rfind('/');
+  return folder.size() >= wildFrom && std::memcmp(folder.data(), pattern.data(), wildFrom) == 0 &&
+         matchesComponents(folder, pattern.substr(0, slash), wildFrom, true);
+}
+
 bool hasSecretComponentIn(std::string_view folded) {
   size_t at = 0;
   while (at < folded.size()) {
@@ -299,25 +307,15 @@ std::optional<Protection::EntryNames> Protection::entryNames(std::string_view fo
                                              : patternBelow(foldedFolder, place.folded, place.wildFrom)))
       names.plain_ = false;
     if (place.wildFrom != std::string::npos) {
-      const size_t slash = place.folded.rfind('/');
-      const std::string_view parent = std::string_view(place.folded).substr(0, slash);
-      const std::string_view last = std::string_view(place.folded).substr(slash + 1);
-      if (foldedFolder.size() < place.wildFrom ||
-          std::memcmp(foldedFolder.data(), place.folded.data(), place.wildFrom) != 0 ||
-          !matchesComponents(foldedFolder, parent, place.wildFrom, true))
-        continue;
+      if (!isPatternParent(foldedFolder, place.folded, place.wildFrom)) continue;
+      const std::string_view last = std::string_view(place.folded).substr(place.folded.rfind('/') + 1);
       if (last == "*") {
         // Every entry is one, but for an app's cache there.
         if (!(place.uses & bit(PlaceUse::appData))) return std::nullopt;
         names.all_ = true;
-        for (const Place& cache : appCaches_) {
-          const size_t cacheSlash = cache.folded.rfind('/');
-          if (foldedFolder.size() >= cache.wildFrom &&
-              std::memcmp(foldedFolder.data(), cache.folded.data(), cache.wildFrom) == 0 &&
-              matchesComponents(foldedFolder, std::string_view(cache.folded).substr(0, cacheSlash), cache.wildFrom,
-                                true))
-            names.allBut_.emplace_back(std::string_view(cache.folded).substr(cacheSlash + 1));
-        }
+        for (const Place& cache : appCaches_)
+          if (isPatternParent(foldedFolder, cache.folded, cache.wildFrom))
+            names.allBut_.emplace_back(std::string_view(cache.folded).substr(cache.folded.rfind('/') + 1));
         continue;
       }
       names.folded_.emplace_back(last);
@@ -366,13 +364,8 @@ std::vector<std::string> Protection::keptInEvery(std::string_view folder, Protec
     if (place.wildFrom == std::string::npos || (place.uses & asked) == 0) continue;
     // A leftover takes its folder's kept places with it.
     if (use == ProtectionUse::leftovers && (place.uses & bit(PlaceUse::appData))) continue;
-    const size_t slash = place.folded.rfind('/');
-    const std::string_view parent = std::string_view(place.folded).substr(0, slash);
-    const std::string_view last = std::string_view(place.folded).substr(slash + 1);
-    if (foldedFolder.size() < place.wildFrom ||
-        std::memcmp(foldedFolder.data(), place.folded.data(), place.wildFrom) != 0 ||
-        !matchesComponents(foldedFolder, parent, place.wildFrom, true))
-      continue;
+    if (!isPatternParent(foldedFolder, place.folded, place.wildFrom)) continue;
+    const std::string_view last = std::string_view(place.folded).substr(place.folded.rfind('/') + 1);
     // Every entry: no name needs saying beside it.
     if (last == "*") return {std::string(last)};
     names.emplace_back(last);

@@ -1,5 +1,3 @@
-#include "platform/WriterLock.h"
-
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/mount.h>
@@ -10,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/WriterLock.h"
 #include "support/ProcessHelpers.h"
 #include "support/ScopedMount.h"
 #include "support/TempTree.h"
@@ -35,7 +34,8 @@ TEST(WriterLockTest, AFolderThatTakesNoNewFileIsSaidToBeReadOnly) {
     ASSERT_TRUE(bind.mounted()) << bind.whyNot();
     ASSERT_EQ(::mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr), 0)
         << std::strerror(errno);
-    EXPECT_EQ(problemIn(folder), folder + "/journal.lock cannot be made: its folder is read-only (Read-only file system)");
+    EXPECT_EQ(problemIn(folder),
+              folder + "/journal.lock cannot be made: its folder is read-only (Read-only file system)");
   }
   if (!test::permissionsAreEnforced()) GTEST_SKIP() << "file modes are not enforced here";
   ::chmod(tree.root().c_str(), 0755);
@@ -45,7 +45,8 @@ TEST(WriterLockTest, AFolderThatTakesNoNewFileIsSaidToBeReadOnly) {
   ASSERT_TRUE(test::runUnprivileged(
       [&] {
         const std::string problem = problemIn(folder);
-        if (problem == folder + "/journal.lock cannot be made: its folder is read-only for this user (Permission denied)")
+        if (problem ==
+            folder + "/journal.lock cannot be made: its folder is read-only for this user (Permission denied)")
           return true;
         std::fprintf(stderr, "the lock said: %s\n", problem.c_str());
         return false;
