@@ -116,6 +116,16 @@ bool patternBelow(std::string_view folder, std::string_view pattern, size_t wild
   return q < pattern.size();
 }
 
+// Whether a relative path has a "*" component.
+bool hasWildComponent(std::string_view relative) {
+  for (size_t at = 0; at <= relative.size();) {
+    const size_t slash = std::min(relative.find('/', at), relative.size());
+    if (relative.substr(at, slash - at) == "*") return true;
+    at = slash + 1;
+  }
+  return false;
+}
+
 // Whether `folder` is the parent of the paths the place `pattern` stands
 // for (its "*" components from `wildFrom` on any one name).
 bool isPatternParent(std::string_view folder, std::string_view pattern, size_t wildFrom) {
@@ -165,7 +175,7 @@ Protection::Protection(const HomePaths& paths, const std::vector<std::string>& u
   wholeFolders_.push_back(home_);
   for (const ProtectedPlace& place : protectedPlaces()) {
     const std::string absolute = homeSlash + std::string(place.relative);
-    const bool wild = ("/" + std::string(place.relative) + "/").find("/*/") != std::string::npos;
+    const bool wild = hasWildComponent(place.relative);
     if (place.has(PlaceUse::whole)) {
       if (wild)
         wholePatterns_.push_back({absolute, homeEnd});
