@@ -67,5 +67,23 @@ TEST(ProtectedCopiesTest, AppDataInsideSnapsAndFlatpaksIsNeverAnExtraCopy) {
   for (const Case& c : cases) EXPECT_EQ(extra.contains(home + "/" + c.relative), c.offered) << c.relative;
 }
 
+// A picked folder's duplicates review never looks into the browser and mail
+// profiles inside a snap or a Flatpak: their passwords and mail are not read
+// to be compared.
+TEST(ProtectedCopiesTest, APickedFolderLeavesTheProfilesInSnapsAndFlatpaksOut) {
+  const std::string home = "/home/ann";
+  for (const char* picked : {"/snap", "/.var/app", ""}) {
+    const ReviewScope scope = DuplicateScope{home + picked, home}.reviewScope();
+    for (const char* profile :
+         {"/snap/chromium/common/chromium/Default", "/snap/thunderbird/common/.thunderbird/ab.default",
+          "/snap/opera/123/.config/opera", "/.var/app/org.mozilla.Thunderbird/.thunderbird/cd.default",
+          "/.var/app/io.github.ungoogled_software.ungoogled_chromium/config/chromium/Default"})
+      if (std::string_view(profile).starts_with(picked)) {
+        EXPECT_EQ(scope.classify(home + profile), ReviewScope::Placement::outside) << picked << " " << profile;
+      }
+    EXPECT_EQ(scope.classify(home + "/snap/notes/common/notes"), ReviewScope::Placement::inside) << picked;
+  }
+}
+
 }  // namespace
 }  // namespace bm
