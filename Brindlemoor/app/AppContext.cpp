@@ -31,7 +31,7 @@ AppContext::AppContext(std::shared_ptr<const PathPolicy> paths, std::optional<st
       paths_(std::move(paths)),
       stateFolder_(std::move(stateFolder)),
       now_(std::move(now)),
-      trash_(std::make_unique<FreedesktopTrash>(paths_->paths().trash)) {
+      trash_(std::make_unique<FreedesktopTrash>(paths_->paths().trash, currentMounts, ::getuid(), paths_->home())) {
   if (!preferencesFile) preferencesFile = stateFile("preferences.json");
   if (!preferencesFile) throw std::invalid_argument("A context without a state folder needs a preferences file.");
   preferences_ = std::make_unique<PreferenceStore>(*preferencesFile);

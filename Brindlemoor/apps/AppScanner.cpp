@@ -158,7 +158,7 @@ std::string xmlText(std::string_view text) {
 
 // The text of the first element `<tag>` (attributes allowed) after `from`.
 std::optional<std::string> elementText(std::string_view xml, std::string_view tag, size_t from = 0) {
-  const std::string open = "<" + std::string(tag);
+  const std::string open = std::string("<").append(tag);
   for (size_t at = xml.find(open, from); at != std::string_view::npos; at = xml.find(open, at + 1)) {
     const size_t after = at + open.size();
     if (after >= xml.size() || (xml[after] != '>' && xml[after] != ' ' && xml[after] != '\t' && xml[after] != '\n'))

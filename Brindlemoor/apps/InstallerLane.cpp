@@ -190,7 +190,7 @@ InstallerPlan InstallerLane::plan(std::stop_token stop) const {
       return plan;
     case ChildOpen::Kind::isLink:
     case ChildOpen::Kind::notDirectory:
-      plan.warnings.push_back("Downloads is not a plain folder; installers there are not considered");
+      plan.warnings.emplace_back("Downloads is not a plain folder; installers there are not considered");
       return plan;
   }
   std::vector<std::string> names;

@@ -102,7 +102,7 @@ class Scan {
     checkCancelled(progress_);
     if (value.empty() || value == "." || value == ".." || value.find('/') != std::string::npos ||
         value.find('\0') != std::string::npos) {
-      result_.warnings.push_back("Skipped match value: Invalid leftover match value");
+      result_.warnings.emplace_back("Skipped match value: Invalid leftover match value");
       return;
     }
     if (!statPath(path)) return;

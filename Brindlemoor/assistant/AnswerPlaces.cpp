@@ -139,7 +139,7 @@ std::string normalised(std::string_view path) {
     at = end + 1;
   }
   std::string joined;
-  for (std::string_view part : parts) joined += "/" + std::string(part);
+  for (std::string_view part : parts) joined.append("/").append(part);
   return joined.empty() ? "/" : joined;
 }
 

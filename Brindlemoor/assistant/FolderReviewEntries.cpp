@@ -27,7 +27,7 @@ bool refusedForReview(const PathPolicy& paths, const std::string& path) {
 }
 
 std::string entryID(const std::vector<FolderReviewEntry>& entries) {
-  return "e" + std::to_string(entries.size() + 1);
+  return std::string("e").append(std::to_string(entries.size() + 1));
 }
 
 uint64_t physicalSum(const std::vector<const InventoryNode*>& files) {
@@ -58,11 +58,13 @@ void addExtensionGroups(const std::string& extension, const std::vector<const In
     if (key.empty() || keyed.size() < kGroupMinimum || keyed.size() >= files.size()) continue;
     const uint64_t bytes = physicalSum(keyed);
     if (bytes < floor) continue;
-    const std::string dashed = "-" + key;
+    const std::string dashed = std::string("-").append(key);
     const bool allDashed = std::all_of(keyed.begin(), keyed.end(), [&](const InventoryNode* file) {
       return nameWithoutExtension(file->name).ends_with(dashed);
     });
-    candidates.push_back({"*" + std::string(allDashed ? "-" : "") + key + "." + extension, keyed, bytes});
+    std::string pattern = allDashed ? "*-" : "*";
+    pattern.append(key).append(".").append(extension);
+    candidates.push_back({std::move(pattern), keyed, bytes});
     const std::set<const InventoryNode*> carved(keyed.begin(), keyed.end());
     std::erase_if(remaining, [&](const InventoryNode* file) { return carved.contains(file); });
   }

@@ -48,7 +48,7 @@ SnapshotCommandResult SnapperRunner::run(const std::vector<std::string>& argumen
     if (equals != std::string::npos) environment[text.substr(0, equals)] = text.substr(equals + 1);
   }
   environment.erase("LANGUAGE");
-  environment["LC_ALL"] = "C";
+  environment.insert_or_assign("LC_ALL", std::string("C"));
   request.environment = std::move(environment);
   const ProcessResult result = processes_.run(request, stop);
   if (!result.launched) throw std::runtime_error(result.launchError);

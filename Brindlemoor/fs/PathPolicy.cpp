@@ -141,6 +141,29 @@ bool pathIsWithin(std::string_view path, std::string_view folder) {
   return path.size() == folder.size() || path[folder.size()] == '/';
 }
 
+bool pathIsWithinPattern(std::string_view path, std::string_view pattern) {
+  const size_t star = pattern.find('*');
+  if (star == std::string_view::npos) return pathIsWithin(path, pattern);
+  // The text before the first component holding a "*" is compared whole.
+  const size_t fixed = pattern.rfind('/', star);
+  if (fixed == std::string_view::npos || path.size() < fixed || path.compare(0, fixed, pattern.substr(0, fixed)) != 0)
+    return false;
+  size_t p = fixed;
+  size_t q = fixed;
+  while (q < pattern.size()) {
+    // Both stand at a "/".
+    if (p >= path.size() || path[p] != '/') return false;
+    const size_t wantEnd = std::min(pattern.find('/', q + 1), pattern.size());
+    const size_t nameEnd = std::min(path.find('/', p + 1), path.size());
+    const std::string_view want = pattern.substr(q + 1, wantEnd - q - 1);
+    const std::string_view name = path.substr(p + 1, nameEnd - p - 1);
+    if (name.empty() || (want != "*" && want != name)) return false;
+    p = nameEnd;
+    q = wantEnd;
+  }
+  return p == path.size() || path[p] == '/';
+}
+
 std::vector<std::string_view> pathComponents(std::string_view path) {
   std::vector<std::string_view> pieces;
   size_t at = 0;

@@ -83,6 +83,9 @@ std::vector<std::string> searchPathFoldersInHome(std::string_view searchPath, st
 // Whether `path` equals `folder` or lies below it, byte for byte, the
 // boundary at "/". The path comes first.
 bool pathIsWithin(std::string_view path, std::string_view folder);
+// The same for a folder written with "*" components, each standing for any
+// one name (~/snap/*/*/.mozilla).
+bool pathIsWithinPattern(std::string_view path, std::string_view pattern);
 
 // The pieces of a path between "/" separators, empty pieces dropped.
 std::vector<std::string_view> pathComponents(std::string_view path);

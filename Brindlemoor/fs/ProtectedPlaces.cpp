@@ -4,6 +4,7 @@
 #include <array>
 #include <bit>
 #include <cstdint>
+#include <deque>
 
 #include "base/CleanerError.h"
 #include "base/HomePath.h"
@@ -24,6 +25,84 @@ constexpr unsigned operator|(unsigned a, PlaceUse b) {
 
 }  // namespace
 
+const std::vector<ProfileFolder>& profileFolders() {
+  using enum ProfileBase;
+  static const std::vector<ProfileFolder> folders = {
+      // The Firefox family and Thunderbird: their caches are elsewhere.
+      {".mozilla", home},
+      {".thunderbird", home},
+      {".librewolf", home},
+      {".waterfox", home},
+      {".zen", home},
+      {".floorp", home},
+      {".moonchild productions", home},
+      // The Chromium family: the catalogue cleans the caches inside.
+      {"google-chrome", config, true},
+      {"google-chrome-beta", config, true},
+      {"google-chrome-unstable", config, true},
+      {"google-chrome-canary", config, true},
+      {"chromium", config, true, true},
+      {"BraveSoftware", config, true},
+      {"microsoft-edge", config, true},
+      {"microsoft-edge-beta", config, true},
+      {"microsoft-edge-dev", config, true},
+      {"vivaldi", config, true},
+      {"vivaldi-snapshot", config, true},
+      {"opera", config, true},
+      {"opera-beta", config, true},
+      {"opera-developer", config, true},
+      {"thorium", config, true},
+      {"yandex-browser", config, true},
+      // GNOME's mail clients and browser.
+      {"evolution", config},
+      {"evolution", data},
+      {"geary", data},
+      {"epiphany", data},
+  };
+  return folders;
+}
+
+std::vector<std::string> profileLocations(const ProfileFolder& profile) {
+  const std::string folder(profile.folder);
+  std::vector<std::string> places;
+  // The base folders of each way of installing, in order: native, Flatpak, snap.
+  switch (profile.base) {
+    case ProfileBase::home:
+      places = {folder, ".var/app/*/" + folder, "snap/*/*/" + folder};
+      break;
+    case ProfileBase::config:
+      places = {".config/" + folder, ".var/app/*/config/" + folder, "snap/*/*/.config/" + folder};
+      break;
+    case ProfileBase::data:
+      places = {".local/share/" + folder, ".var/app/*/data/" + folder, "snap/*/*/.local/share/" + folder};
+      break;
+  }
+  if (profile.snapOwnFolder) places.push_back("snap/*/*/" + folder);
+  return places;
+}
+
+namespace {
+
+// The places of profileFolders(), in their order, with `personal` for a
+// profile and `withCaches` for one that holds the catalogue's caches.
+std::vector<ProtectedPlace> profilePlaces(unsigned personal, unsigned withCaches) {
+  // Kept for the life of the process: the table's rows point into them.
+  static const std::deque<std::string> relatives = [] {
+    std::deque<std::string> made;
+    for (const ProfileFolder& profile : profileFolders())
+      for (std::string& place : profileLocations(profile)) made.push_back(std::move(place));
+    return made;
+  }();
+  std::vector<ProtectedPlace> places;
+  auto relative = relatives.begin();
+  for (const ProfileFolder& profile : profileFolders())
+    for (size_t i = 0, n = profileLocations(profile).size(); i < n; ++i, ++relative)
+      places.push_back({*relative, profile.holdsCaches ? withCaches : personal});
+  return places;
+}
+
+}  // namespace
+
 const std::vector<ProtectedPlace>& protectedPlaces() {
   using enum PlaceUse;
   constexpr unsigned kOwnFolder = core | vault | assistantHidden | userFolder;
@@ -35,109 +114,101 @@ const std::vector<ProtectedPlace>& protectedPlaces() {
   // the core walks them; nothing else takes anything from them.
   constexpr unsigned kProfileWithCaches = vault | duplicatesExclusion | assistantHidden;
   constexpr unsigned kAppData = vault | appData | whole;
+  // What an app keeps as its own, moved whole only with a leftover of it.
+  constexpr unsigned kKeptByApp = vault | appData;
   constexpr unsigned kAppsFolder = whole | leftoverRoot;
-  static const std::vector<ProtectedPlace> table = {
-      {"Documents", kKeptFirst, "DOCUMENTS"},
-      {"Desktop", kKeptFirst, "DESKTOP"},
-      {"Downloads", kOwnFolder, "DOWNLOAD"},
-      {"Pictures", kKeptFirst, "PICTURES"},
-      {"Videos", core | assistantHidden | userFolder | keepFirst, "VIDEOS"},
-      {"Music", kKeptFirst, "MUSIC"},
-      {"Public", core | vault | assistantHidden, "PUBLICSHARE"},
-      {".ssh", kSecretStore},
-      {".gnupg", kSecretStore},
-      {".aws", kSecretStore},
-      {".config", kAppData | leftoverRoot},
-      {".config/git", static_cast<unsigned>(core)},
-      {".local/share", kAppData | leftoverRoot},
-      // The same folders of a snap (each revision, "common" too) and of a
-      // Flatpak.
-      {"snap/*/*/.config", kAppData},
-      {"snap/*/*/.local/share", kAppData},
-      {".var/app/*/config", kAppData},
-      {".var/app/*/data", kAppData},
-      // Folders a sync client mirrors: what goes to the Trash here goes
-      // from every device.
-      {"Nextcloud", vault | cloud | duplicatesExclusion},
-      {"OneDrive", vault | cloud | duplicatesExclusion},
-      {".gradle/gradle.properties", static_cast<unsigned>(core)},
-      {".gradle/init.d", static_cast<unsigned>(core)},
-      {".m2/settings.xml", static_cast<unsigned>(core)},
-      // What a Linux desktop adds: the XDG folders' default names and the
-      // secret stores.
-      {"Templates", core | assistantHidden, "TEMPLATES"},
-      {".password-store", kSecretStore},
-      {".local/share/keyrings", kSecretStore},
-      {".local/share/kwalletd", kSecretStore},
-      {".pki", kSecretStore},
-      {".netrc", kSecretStore},
-      {".git-credentials", kSecretStore},
-      {".docker/config.json", kSecretStore},
-      {".kube", kSecretStore},
-      {".config/gh/hosts.yml", kSecretStore},
-      {".config/rclone", kSecretStore},
-      {".local/share/Trash", static_cast<unsigned>(duplicatesExclusion)},
-      // Mail and browser profiles: only their cache folders elsewhere are
-      // catalogue targets.
-      {".thunderbird", kPersonal},
-      {".var/app/org.mozilla.Thunderbird/.thunderbird", kPersonal},
-      {".mozilla", kPersonal},
-      {".var/app/org.mozilla.firefox/.mozilla", kPersonal},
-      {"snap/firefox/common/.mozilla", kPersonal},
-      {".librewolf", kPersonal},
-      {".waterfox", kPersonal},
-      {".zen", kPersonal},
-      {".moonchild productions", kPersonal},
-      {".local/share/evolution", kPersonal},
-      {".config/evolution", kPersonal},
-      {".config/google-chrome", kProfileWithCaches},
-      {".config/google-chrome-beta", kProfileWithCaches},
-      {".config/google-chrome-unstable", kProfileWithCaches},
-      {".config/chromium", kProfileWithCaches},
-      {".config/BraveSoftware", kProfileWithCaches},
-      {".config/microsoft-edge", kProfileWithCaches},
-      {".config/vivaldi", kProfileWithCaches},
-      {".config/opera", kProfileWithCaches},
-      {".var/app/com.google.Chrome/config/google-chrome", kProfileWithCaches},
-      {".var/app/org.chromium.Chromium/config/chromium", kProfileWithCaches},
-      {".var/app/com.brave.Browser/config/BraveSoftware", kProfileWithCaches},
-      // Desktop settings. Only an uninstalled app's own autostart entry is a
-      // leftover.
-      {".config/dconf", kPersonal},
-      {".local/share/gnome-shell", kPersonal},
-      {".config/autostart", vault | appData | leftoverRoot},
-      {".local/share/applications", static_cast<unsigned>(leftoverRoot)},
-      {".config/kdeglobals", kPersonal},
-      {".config/kwinrc", kPersonal},
-      {".config/kwinrulesrc", kPersonal},
-      {".config/plasmarc", kPersonal},
-      {".config/plasmashellrc", kPersonal},
-      {".config/plasma-org.kde.plasma.desktop-appletsrc", kPersonal},
-      {".config/kglobalshortcutsrc", kPersonal},
-      {".config/khotkeysrc", kPersonal},
-      {".config/ksmserverrc", kPersonal},
-      {".config/kscreenlockerrc", kPersonal},
-      {".config/kcminputrc", kPersonal},
-      {".config/kxkbrc", kPersonal},
-      {".config/kded5rc", kPersonal},
-      {".config/kded6rc", kPersonal},
-      {".config/kactivitymanagerdrc", kPersonal},
-      {".config/kwalletrc", kPersonal},
-      {".config/krunnerrc", kPersonal},
-      {".config/kiorc", kPersonal},
-      {".config/powermanagementprofilesrc", kPersonal},
-      {".config/systemsettingsrc", kPersonal},
-      {".config/baloofilerc", kPersonal},
-      {".config/dolphinrc", kPersonal},
-      {".config/konsolerc", kPersonal},
-      // The folders the desktop and every app rely on being there.
-      {".cache", kAppsFolder},
-      {".local", static_cast<unsigned>(whole)},
-      {".local/state", kAppsFolder},
-      {".var", static_cast<unsigned>(whole)},
-      {".var/app", kAppsFolder},
-      {"snap", kAppsFolder},
-  };
+  static const std::vector<ProtectedPlace> table = [&] {
+    std::vector<ProtectedPlace> rows = {
+        {"Documents", kKeptFirst, "DOCUMENTS"},
+        {"Desktop", kKeptFirst, "DESKTOP"},
+        {"Downloads", kOwnFolder, "DOWNLOAD"},
+        {"Pictures", kKeptFirst, "PICTURES"},
+        {"Videos", core | assistantHidden | userFolder | keepFirst, "VIDEOS"},
+        {"Music", kKeptFirst, "MUSIC"},
+        {"Public", core | vault | assistantHidden, "PUBLICSHARE"},
+        {".ssh", kSecretStore},
+        {".gnupg", kSecretStore},
+        {".aws", kSecretStore},
+        {".config", kAppData | leftoverRoot},
+        {".config/git", static_cast<unsigned>(core)},
+        {".local/share", kAppData | leftoverRoot},
+        // A snap's own folders (each revision, "common" and the "current"
+        // link) are its home: apps keep notes, saves and worlds right there,
+        // and what the catalogue knows as caches in them the Sweep cleans.
+        // A Flatpak's ~/.var/app/<id> holds only what the app keeps, but for
+        // its cache/; its settings and data folders stay whole as ~/.config
+        // and ~/.local/share do.
+        {"snap/*/*", kKeptByApp},
+        {".var/app/*/*", kKeptByApp},
+        {".var/app/*/config", kAppData},
+        {".var/app/*/data", kAppData},
+        {".var/app/*/cache", static_cast<unsigned>(appCache)},
+        // Folders a sync client mirrors: what goes to the Trash here goes
+        // from every device.
+        {"Nextcloud", vault | cloud | duplicatesExclusion},
+        {"OneDrive", vault | cloud | duplicatesExclusion},
+        {".gradle/gradle.properties", static_cast<unsigned>(core)},
+        {".gradle/init.d", static_cast<unsigned>(core)},
+        {".m2/settings.xml", static_cast<unsigned>(core)},
+        // What a Linux desktop adds: the XDG folders' default names and the
+        // secret stores.
+        {"Templates", core | assistantHidden, "TEMPLATES"},
+        {".password-store", kSecretStore},
+        {".local/share/keyrings", kSecretStore},
+        {".local/share/kwalletd", kSecretStore},
+        {".pki", kSecretStore},
+        {".netrc", kSecretStore},
+        {".git-credentials", kSecretStore},
+        {".docker/config.json", kSecretStore},
+        {".kube", kSecretStore},
+        {".config/gh/hosts.yml", kSecretStore},
+        {".config/rclone", kSecretStore},
+        {".local/share/Trash", static_cast<unsigned>(duplicatesExclusion)},
+    };
+    // Mail and browser profiles, in every way they are installed: only their
+    // cache folders are catalogue targets.
+    for (const ProtectedPlace& place : profilePlaces(kPersonal, kProfileWithCaches)) rows.push_back(place);
+    const std::vector<ProtectedPlace> rest = {
+        // Desktop settings. Only an uninstalled app's own autostart entry is a
+        // leftover.
+        {".config/dconf", kPersonal},
+        {".local/share/gnome-shell", kPersonal},
+        {".config/autostart", vault | appData | leftoverRoot},
+        {".local/share/applications", static_cast<unsigned>(leftoverRoot)},
+        {".config/kdeglobals", kPersonal},
+        {".config/kwinrc", kPersonal},
+        {".config/kwinrulesrc", kPersonal},
+        {".config/plasmarc", kPersonal},
+        {".config/plasmashellrc", kPersonal},
+        {".config/plasma-org.kde.plasma.desktop-appletsrc", kPersonal},
+        {".config/kglobalshortcutsrc", kPersonal},
+        {".config/khotkeysrc", kPersonal},
+        {".config/ksmserverrc", kPersonal},
+        {".config/kscreenlockerrc", kPersonal},
+        {".config/kcminputrc", kPersonal},
+        {".config/kxkbrc", kPersonal},
+        {".config/kded5rc", kPersonal},
+        {".config/kded6rc", kPersonal},
+        {".config/kactivitymanagerdrc", kPersonal},
+        {".config/kwalletrc", kPersonal},
+        {".config/krunnerrc", kPersonal},
+        {".config/kiorc", kPersonal},
+        {".config/powermanagementprofilesrc", kPersonal},
+        {".config/systemsettingsrc", kPersonal},
+        {".config/baloofilerc", kPersonal},
+        {".config/dolphinrc", kPersonal},
+        {".config/konsolerc", kPersonal},
+        // The folders the desktop and every app rely on being there.
+        {".cache", kAppsFolder},
+        {".local", static_cast<unsigned>(whole)},
+        {".local/state", kAppsFolder},
+        {".var", static_cast<unsigned>(whole)},
+        {".var/app", kAppsFolder},
+        {"snap", kAppsFolder},
+    };
+    rows.insert(rows.end(), rest.begin(), rest.end());
+    return rows;
+  }();
   return table;
 }
 

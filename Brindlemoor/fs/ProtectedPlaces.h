@@ -36,6 +36,11 @@ enum class PlaceUse : unsigned {
   // A folder where Linux apps keep what they own: a removed app's leftover
   // lies strictly below it, never the folder itself.
   leftoverRoot = 1u << 10,
+  // An app's cache beside the folders the app keeps as its own (a place
+  // with appData and a "*" for its last name): those refuse nothing at or
+  // below it. Never below a place that refuses (what a refused folder holds
+  // is refused too: the walks count on it).
+  appCache = 1u << 11,
 };
 
 // One place below the home folder, as a desktop writes it, with its uses and,
@@ -51,6 +56,33 @@ struct ProtectedPlace {
 // The table, in the vault's order (the first place a path lies in decides
 // its refusal).
 const std::vector<ProtectedPlace>& protectedPlaces();
+
+// Where a browser or mail client keeps its profiles (its mail, history,
+// bookmarks, passwords): the folder it makes in one base folder of the
+// home it runs with.
+enum class ProfileBase {
+  home,    // ~/<folder>: ~/.mozilla, ~/.thunderbird
+  config,  // the config folder: ~/.config/<folder>
+  data,    // the data folder: ~/.local/share/<folder>
+};
+struct ProfileFolder {
+  std::string_view folder;
+  ProfileBase base;
+  // Its folder holds the caches the catalogue cleans (the Chromium family),
+  // so the core still walks it.
+  bool holdsCaches = false;
+  // Its snap keeps the folder right in the snap's own folder, not in the
+  // base folder there (the Chromium snap: ~/snap/chromium/common/chromium).
+  bool snapOwnFolder = false;
+};
+// Every browser and mail client whose caches the catalogue knows, by its
+// profile folder; each is protected wherever a way of installing puts that
+// base folder (profileLocations).
+const std::vector<ProfileFolder>& profileFolders();
+// The places of one profile folder below the home, one per way of
+// installing: native, in any Flatpak's ~/.var/app/<id> and in any snap's
+// ~/snap/<name>/<revision or common> ("*" for the id, name and revision).
+std::vector<std::string> profileLocations(const ProfileFolder& profile);
 // The relative paths of the places with `use`, in table order.
 std::vector<std::string> protectedPlacesFor(PlaceUse use);
 // The folders of the system itself, absolute: what lies in them belongs to

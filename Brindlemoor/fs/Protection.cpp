@@ -116,6 +116,24 @@ bool patternBelow(std::string_view folder, std::string_view pattern, size_t wild
   return q < pattern.size();
 }
 
+// Whether a relative path has a "*" component.
+bool hasWildComponent(std::string_view relative) {
+  for (size_t at = 0; at <= relative.size();) {
+    const size_t slash = std::min(relative.find('/', at), relative.size());
+    if (relative.substr(at, slash - at) == "*") return true;
+    at = slash + 1;
+  }
+  return false;
+}
+
+// Whether `folder` is the parent of the paths the place `pattern` stands
+// for (its "*" components from `wildFrom` on any one name).
+bool isPatternParent(std::string_view folder, std::string_view pattern, size_t wildFrom) {
+  const size_t slash = pattern.rfind('/');
+  return folder.size() >= wildFrom && std::memcmp(folder.data(), pattern.data(), wildFrom) == 0 &&
+         matchesComponents(folder, pattern.substr(0, slash), wildFrom, true);
+}
+
 bool hasSecretComponentIn(std::string_view folded) {
   size_t at = 0;
   while (at < folded.size()) {
@@ -157,7 +175,7 @@ Protection::Protection(const HomePaths& paths, const std::vector<std::string>& u
   wholeFolders_.push_back(home_);
   for (const ProtectedPlace& place : protectedPlaces()) {
     const std::string absolute = homeSlash + std::string(place.relative);
-    const bool wild = ("/" + std::string(place.relative) + "/").find("/*/") != std::string::npos;
+    const bool wild = hasWildComponent(place.relative);
     if (place.has(PlaceUse::whole)) {
       if (wild)
         wholePatterns_.push_back({absolute, homeEnd});
@@ -166,10 +184,12 @@ Protection::Protection(const HomePaths& paths, const std::vector<std::string>& u
     }
     rows_.push_back({foldedHomeSlash + folded(place.relative), absolute, wild ? foldedHomeEnd : std::string::npos,
                      wild ? homeEnd : std::string::npos, &place});
-    // Rows that only name where apps keep their folders refuse nothing.
-    if ((place.uses & ~(bit(PlaceUse::whole) | bit(PlaceUse::leftoverRoot))) != 0)
-      places_.push_back(
-          {foldedHomeSlash + folded(place.relative), place.uses, wild ? foldedHomeEnd : std::string::npos});
+    Place made{foldedHomeSlash + folded(place.relative), place.uses, wild ? foldedHomeEnd : std::string::npos};
+    // Rows that only name where apps keep their folders or caches refuse nothing.
+    if (place.has(PlaceUse::appCache))
+      appCaches_.push_back(std::move(made));
+    else if ((place.uses & ~(bit(PlaceUse::whole) | bit(PlaceUse::leftoverRoot))) != 0)
+      places_.push_back(std::move(made));
   }
   const unsigned ownFolder =
       bit(PlaceUse::core) | bit(PlaceUse::vault) | bit(PlaceUse::assistantHidden) | bit(PlaceUse::userFolder);
@@ -237,6 +257,8 @@ std::optional<ProtectionReason> Protection::judgeFolded(std::string_view path, s
         return ProtectionReason::staysWhole;
       continue;
     }
+    // An app's cache is no data it keeps.
+    if ((place.uses & bit(PlaceUse::appData)) && inAppCache(foldedPath)) continue;
     if (use == ProtectionUse::vault && (place.uses & bit(PlaceUse::cloud))) return ProtectionReason::cloudStorage;
     return ProtectionReason::personalPlace;
   }
@@ -246,6 +268,7 @@ std::optional<ProtectionReason> Protection::judgeFolded(std::string_view path, s
 }
 
 bool Protection::EntryNames::refuses(std::string_view name, std::string_view folded) const {
+  if (all_ && std::find(allBut_.begin(), allBut_.end(), folded) == allBut_.end()) return true;
   for (const std::string& refused : folded_)
     if (folded == refused) return true;
   for (const std::string& refused : exact_)
@@ -294,14 +317,17 @@ std::optional<Protection::EntryNames> Protection::entryNames(std::string_view fo
                                              : patternBelow(foldedFolder, place.folded, place.wildFrom)))
       names.plain_ = false;
     if (place.wildFrom != std::string::npos) {
-      const size_t slash = place.folded.rfind('/');
-      const std::string_view parent = std::string_view(place.folded).substr(0, slash);
-      const std::string_view last = std::string_view(place.folded).substr(slash + 1);
-      if (foldedFolder.size() < place.wildFrom ||
-          std::memcmp(foldedFolder.data(), place.folded.data(), place.wildFrom) != 0 ||
-          !matchesComponents(foldedFolder, parent, place.wildFrom, true))
+      if (!isPatternParent(foldedFolder, place.folded, place.wildFrom)) continue;
+      const std::string_view last = std::string_view(place.folded).substr(place.folded.rfind('/') + 1);
+      if (last == "*") {
+        // Every entry is one, but for an app's cache there.
+        if (!(place.uses & bit(PlaceUse::appData))) return std::nullopt;
+        names.all_ = true;
+        for (const Place& cache : appCaches_)
+          if (isPatternParent(foldedFolder, cache.folded, cache.wildFrom))
+            names.allBut_.emplace_back(std::string_view(cache.folded).substr(cache.folded.rfind('/') + 1));
         continue;
-      if (last == "*") return std::nullopt;  // every entry is one
+      }
       names.folded_.emplace_back(last);
       continue;
     }
@@ -348,13 +374,10 @@ std::vector<std::string> Protection::keptInEvery(std::string_view folder, Protec
     if (place.wildFrom == std::string::npos || (place.uses & asked) == 0) continue;
     // A leftover takes its folder's kept places with it.
     if (use == ProtectionUse::leftovers && (place.uses & bit(PlaceUse::appData))) continue;
-    const size_t slash = place.folded.rfind('/');
-    const std::string_view parent = std::string_view(place.folded).substr(0, slash);
-    const std::string_view last = std::string_view(place.folded).substr(slash + 1);
-    if (last == "*" || foldedFolder.size() < place.wildFrom ||
-        std::memcmp(foldedFolder.data(), place.folded.data(), place.wildFrom) != 0 ||
-        !matchesComponents(foldedFolder, parent, place.wildFrom, true))
-      continue;
+    if (!isPatternParent(foldedFolder, place.folded, place.wildFrom)) continue;
+    const std::string_view last = std::string_view(place.folded).substr(place.folded.rfind('/') + 1);
+    // Every entry: no name needs saying beside it.
+    if (last == "*") return {std::string(last)};
     names.emplace_back(last);
   }
   return names;
@@ -372,7 +395,16 @@ bool Protection::holdsProtectedBelow(std::string_view folder) const {
     foldedFolder = asciiLowered(folder, buffer, heap);
   }
   for (const Place& place : places_)
-    if ((place.uses & bit(PlaceUse::core)) && strictlyBelow(place.folded, foldedFolder)) return true;
+    if ((place.uses & bit(PlaceUse::core)) &&
+        (place.wildFrom == std::string::npos ? strictlyBelow(place.folded, foldedFolder)
+                                             : patternBelow(foldedFolder, place.folded, place.wildFrom)))
+      return true;
+  return false;
+}
+
+bool Protection::inAppCache(std::string_view foldedPath) const {
+  for (const Place& cache : appCaches_)
+    if (cache.at(foldedPath)) return true;
   return false;
 }
 

@@ -63,7 +63,8 @@ class Protection {
   // The entries the judge refuses for `use` in every folder of `folder`'s
   // kind, whatever else it holds: the last names of the table's places with
   // a "*" whose parent is `folder` ("config" and "data" in a Flatpak's own
-  // ~/.var/app/<id>, which Flatpak makes for each app it runs). Folded.
+  // ~/.var/app/<id>, which Flatpak makes for each app it runs), "*" where
+  // every entry but an app's cache is one (a snap's ~/snap/<name>). Folded.
   std::vector<std::string> keptInEvery(std::string_view folder, ProtectionUse use) const;
 
   // For walks that ask about every entry: whether a place the core refuses
@@ -88,6 +89,8 @@ class Protection {
    private:
     friend class Protection;
     bool plain_ = false;
+    bool all_ = false;                  // every entry but those of allBut_
+    std::vector<std::string> allBut_;   // an app's caches, folded
     std::vector<std::string> folded_;   // places, the Trash
     std::vector<std::string> exact_;    // what stays whole: exact text
     std::vector<std::string> renamed_;  // secret stores, renamed copies refused
@@ -128,7 +131,11 @@ class Protection {
   std::string foldedHome_;
   std::string foldedTrash_;
   std::string downloadFolder_;
+  // Whether a folded path lies in an app's cache inside what it keeps.
+  bool inAppCache(std::string_view foldedPath) const;
+
   std::vector<Place> places_;
+  std::vector<Place> appCaches_;           // no place of an app's own data holds what lies in them
   std::vector<std::string> trashFolders_;  // exact
   std::vector<std::string> wholeFolders_;  // exact, the home first
   std::vector<WholePattern> wholePatterns_;

@@ -256,9 +256,14 @@ std::string readAccessCommand(const std::string& folder, const std::string& home
     argument = folder;
   else {
     // Single quotes keep every character; a quote inside is closed, escaped, reopened.
-    argument = "'";
-    for (char c : folder) argument += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    argument += "'";
+    argument.assign(1, '\'');
+    for (char c : folder) {
+      if (c == '\'')
+        argument.append("'\\''");
+      else
+        argument.push_back(c);
+    }
+    argument.push_back('\'');
   }
   return (ownFolder ? "chmod u+rx " : "sudo chmod o+rx ") + argument;
 }

@@ -54,11 +54,11 @@ void classifyDirectory(std::string_view name, std::string_view extension, std::v
         {extension == "hdd" ? InventoryClassificationKind::virtualDiskImage : InventoryClassificationKind::diskImage,
          "Directory name has ." + suffix + " suffix; aggregate its subtree without treating it as disposable"});
   if (among(name, {"cache", "caches", ".cache", "_cacache"}))
-    found.push_back({InventoryClassificationKind::cacheNameHint,
-                     "Directory name resembles a cache; no ownership or deletion eligibility is established"});
+    found.emplace_back(InventoryClassificationKind::cacheNameHint,
+                       "Directory name resembles a cache; no ownership or deletion eligibility is established");
   if (among(name, {"build", ".build", "node_modules", "target"}))
-    found.push_back({InventoryClassificationKind::buildArtifactNameHint,
-                     "Directory name resembles generated development data; it may contain user-maintained files"});
+    found.emplace_back(InventoryClassificationKind::buildArtifactNameHint,
+                       "Directory name resembles generated development data; it may contain user-maintained files");
 }
 
 }  // namespace

@@ -90,8 +90,8 @@ std::vector<std::string> localeKeySuffixes(std::string_view locale) {
   if (lang.empty() || lang == "C" || lang == "POSIX") return suffixes;
   auto add = [&](std::string_view withCountry, std::string_view withModifier) {
     std::string suffix(lang);
-    if (!withCountry.empty()) suffix += "_" + std::string(withCountry);
-    if (!withModifier.empty()) suffix += "@" + std::string(withModifier);
+    if (!withCountry.empty()) suffix.append("_").append(withCountry);
+    if (!withModifier.empty()) suffix.append("@").append(withModifier);
     suffixes.push_back(std::move(suffix));
   };
   if (!country.empty() && !modifier.empty()) add(country, modifier);

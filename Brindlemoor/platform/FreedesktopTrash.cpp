@@ -302,8 +302,8 @@ struct FreedesktopTrash::Destination {
   std::string topdir;  // empty for the home trash: Path= is absolute there
 };
 
-FreedesktopTrash::FreedesktopTrash(std::string homeTrash, MountSource mounts, uid_t uid)
-    : homeTrash_(resolveExistingLinks(homeTrash)), mounts_(std::move(mounts)), uid_(uid) {}
+FreedesktopTrash::FreedesktopTrash(std::string homeTrash, MountSource mounts, uid_t uid, std::string home)
+    : homeTrash_(resolveExistingLinks(homeTrash)), mounts_(std::move(mounts)), uid_(uid), home_(std::move(home)) {}
 
 std::optional<std::string> FreedesktopTrash::topdirTrash(const std::string& topdir, TrashFailure& why) {
   UniqueFd top = openNoSymlinks(AT_FDCWD, topdir, O_PATH | O_DIRECTORY);
@@ -378,6 +378,18 @@ std::optional<FreedesktopTrash::Destination> FreedesktopTrash::destinationFor(co
   auto entry = mountEntryFor(mounts, path, device);
   if (!entry) {
     why = TrashFailure{TrashStep::findVolume, 0, {}, {}};
+    return std::nullopt;
+  }
+  // An item of the home on the volume that holds the home folder goes to the
+  // home Trash or stays: a Trash at the top of that volume (the machine's
+  // root, for root's home) is none the user had. A volume mounted inside the
+  // home has its own, as on any other disk.
+  const auto within = [](const std::string& inner, const std::string& folder) {
+    return folder == "/" || (inner.size() >= folder.size() && inner.compare(0, folder.size(), folder) == 0 &&
+                             (inner.size() == folder.size() || inner[folder.size()] == '/'));
+  };
+  if (!home_.empty() && within(path, home_) && within(home_, entry->mountPoint)) {
+    why = TrashFailure{TrashStep::homeTrashElsewhere, 0, homeTrash_, {}};
     return std::nullopt;
   }
   TrashFailure topdirWhy;

@@ -19,10 +19,13 @@ namespace bm {
 // (once for a batch).
 // Links on the way to the home trash are resolved once, here (a desktop may
 // keep its data folder elsewhere); from then on a link there is refused.
+// With `home`, an item in it on the volume that holds the home folder goes
+// to the home Trash only (never to a Trash made at the top of that volume).
 class FreedesktopTrash final : public Trash {
  public:
   using MountSource = std::function<std::vector<MountEntry>()>;
-  explicit FreedesktopTrash(std::string homeTrash, MountSource mounts = currentMounts, uid_t uid = ::getuid());
+  explicit FreedesktopTrash(std::string homeTrash, MountSource mounts = currentMounts, uid_t uid = ::getuid(),
+                            std::string home = {});
 
   using Trash::trashItems;
   std::vector<TrashMoveOutcome> trashItems(const std::vector<TrashRequest>& items) override;
@@ -68,6 +71,7 @@ class FreedesktopTrash final : public Trash {
   std::string homeTrash_;
   MountSource mounts_;
   uid_t uid_;
+  std::string home_;
 };
 
 // Path= of a .trashinfo: RFC 2396 escaping of every byte but the unreserved

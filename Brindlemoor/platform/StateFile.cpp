@@ -115,9 +115,9 @@ struct StateFileWriter {
   }
 
   void enqueue(std::string contents, Done done,
-               std::chrono::milliseconds retryAfter = std::chrono::milliseconds::zero()) {
+               std::chrono::milliseconds retryAfter = std::chrono::milliseconds::zero(), StateFile::Ready ready = {}) {
     std::lock_guard lock(mutex);
-    queue.push_back(Job{std::move(contents), std::move(done), retryAfter});
+    queue.push_back(Job{std::move(contents), std::move(done), retryAfter, std::move(ready)});
     retrying = true;
     if (!thread.joinable()) thread = std::thread([this] { drain(); });
     wake.notify_all();
@@ -182,6 +182,7 @@ struct StateFileWriter {
     std::string contents;
     Done done;
     std::chrono::milliseconds retryAfter = std::chrono::milliseconds::zero();
+    StateFile::Ready ready;
   };
 
   std::string path;
@@ -254,7 +255,9 @@ struct StateFileWriter {
       busy = true;
       lock.unlock();
       std::optional<std::string> error;
-      {
+      // Its owner may not write the file yet: its own reason, said as it is.
+      std::optional<std::string> notReady = batch.back().ready ? batch.back().ready() : std::nullopt;
+      if (!notReady) {
         std::lock_guard io(ioMutex);
         moveAsideLocked();
         if (asideError)
@@ -266,6 +269,7 @@ struct StateFileWriter {
         error = "Saving " + path + ": " + *error;
         logLine("StateFile", *error);
       }
+      if (notReady) error = std::move(notReady);
       for (Job& job : batch)
         if (job.done) job.done(error);
       lock.lock();
@@ -341,8 +345,8 @@ void StateFile::save(const std::string& contents) {
 }
 
 void StateFile::saveAsync(std::string contents, std::function<void(std::optional<std::string>)> done,
-                          std::chrono::milliseconds retryAfter) {
-  impl_->writer->enqueue(std::move(contents), std::move(done), retryAfter);
+                          std::chrono::milliseconds retryAfter, Ready ready) {
+  impl_->writer->enqueue(std::move(contents), std::move(done), retryAfter, std::move(ready));
 }
 
 void StateFile::flush() {

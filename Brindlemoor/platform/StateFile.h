@@ -57,9 +57,12 @@ class StateFile {
   // nothing on success or the error text. With `retryAfter`, a write that
   // failed is tried again after that long, and again, until it lands or a
   // newer write supersedes it (or the last StateFile of the path goes);
-  // `done` hears the outcome of every attempt.
+  // `done` hears the outcome of every attempt. `ready` (optional) is asked
+  // on the writer thread before each attempt: a reason fails the attempt
+  // without writing (the owner may not write the file yet).
+  using Ready = std::function<std::optional<std::string>()>;
   void saveAsync(std::string contents, std::function<void(std::optional<std::string>)> done = {},
-                 std::chrono::milliseconds retryAfter = std::chrono::milliseconds::zero());
+                 std::chrono::milliseconds retryAfter = std::chrono::milliseconds::zero(), Ready ready = {});
 
   // Waits until every queued write of this path has landed.
   void flush();

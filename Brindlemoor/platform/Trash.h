@@ -50,6 +50,7 @@ enum class TrashStep {
   readItem,                   // it could not be read
   changed,                    // it is not the object checked, or it changed meanwhile
   makeHomeTrash,              // the home Trash could not be made
+  homeTrashElsewhere,         // an item of the home whose volume is not the home Trash `place`'s
   homeTrashNotOwned,          // the home Trash `place` is not this user's folder
   makeHomeTrashFolder,        // `place` ("files" or "info") of the home Trash could not be made
   homeTrashFolderNotOwned,    // `place` of the home Trash is not this user's folder

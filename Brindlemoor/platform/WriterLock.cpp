@@ -21,7 +21,7 @@ WriterLock takeWriterLock(int folder, const std::string& name, const std::string
   };
   for (int attempt = 0; attempt < 3; ++attempt) {
     lock.fd.reset(::openat(folder, name.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600));
-    const int openError = errno;
+    const int openError = lock.fd ? 0 : errno;
     struct stat status {};
     if (lock.fd && ::fstat(lock.fd.get(), &status) == 0 && S_ISREG(status.st_mode)) {
       if (status.st_uid != ::geteuid())
@@ -43,13 +43,21 @@ WriterLock takeWriterLock(int folder, const std::string& name, const std::string
     lock.fd.reset();
     // Not a plain file: a link, a folder, a socket or a FIFO makes way.
     if (::fstatat(folder, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
-      if (errno == ENOENT) continue;  // gone meanwhile
-      return refuse("cannot be read: " + systemErrorText(errno));
+      if (errno != ENOENT) return refuse("cannot be read: " + systemErrorText(errno));
+      // Nothing there, and the folder would not take a new file.
+      if (openError == EROFS) return refuse("cannot be made: its folder is read-only (" + systemErrorText(EROFS) + ")");
+      if (openError == EACCES || openError == EPERM)
+        return refuse("cannot be made: its folder is read-only for this user (" + systemErrorText(openError) + ")");
+      if (openError != 0 && openError != ENOENT && openError != EEXIST)
+        return refuse("cannot be made: " + systemErrorText(openError));
+      continue;  // gone meanwhile
     }
     if (S_ISREG(status.st_mode)) {
       // A plain file we may not open: another user's.
       if (status.st_uid != ::geteuid())
         return refuse("belongs to another user (uid " + std::to_string(status.st_uid) + ")");
+      if (openError == EROFS)
+        return refuse("cannot be opened for writing: its folder is read-only (" + systemErrorText(EROFS) + ")");
       return refuse("cannot be opened: " + systemErrorText(openError));
     }
     if (::unlinkat(folder, name.c_str(), S_ISDIR(status.st_mode) ? AT_REMOVEDIR : 0) != 0 && errno != ENOENT)

@@ -30,7 +30,7 @@ ReviewScope::Placement ReviewScope::classify(std::string_view path) const {
   const FoldedRule* best = nullptr;
   bool includeBelow = false;
   for (const FoldedRule& rule : folded) {
-    if (pathIsWithin(p, rule.path)) {
+    if (pathIsWithinPattern(p, rule.path)) {
       if (!best || rule.path.size() > best->path.size()) best = &rule;
     } else if (rule.include && pathIsWithin(rule.path, p)) {
       includeBelow = true;

@@ -13,7 +13,7 @@ namespace bm {
 // and called concurrently by every worker.
 struct ReviewScope {
   struct Rule {
-    std::string path;  // absolute
+    std::string path;  // absolute; a "*" component stands for any one name
     bool include = false;
     bool operator==(const Rule&) const = default;
   };

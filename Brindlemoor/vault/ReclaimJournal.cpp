@@ -69,31 +69,61 @@ ReclaimJournal::~ReclaimJournal() {
   *self_ = nullptr;
 }
 
+namespace {
+
+// What tells that journal.json was written: a write replaces the file.
+std::optional<std::string> fileStamp(const std::string& path) {
+  const std::optional<FileStatus> status = statPath(path);
+  if (!status) return std::nullopt;
+  return std::to_string(status->device) + ":" + std::to_string(status->inode) + ":" + std::to_string(status->size) +
+         ":" + std::to_string(status->modified.seconds) + "." + std::to_string(status->modified.nanoseconds) + ":" +
+         std::to_string(status->changed.seconds) + "." + std::to_string(status->changed.nanoseconds);
+}
+
+}  // namespace
+
 std::optional<std::string> ReclaimJournal::claimWriter() {
   if (!filePath_) return std::nullopt;
   std::lock_guard guard(writerLock_);
-  if (writerClaimed_) return writerRefusal_;
-  writerClaimed_ = true;
+  if (writer_ || finalRefusal_) return writerRefusal_;
+  // Tried again at each save until it is had: a folder that was read-only
+  // may be writable now, another writer may have ended.
   const std::string folder = parentFolder(*filePath_);
+  std::optional<std::string> refusal;
   try {
     makeDirectories(folder, 0700);
   } catch (const std::exception& error) {
-    writerRefusal_ = std::string("The journal cannot be written: ") + error.what();
+    refusal = std::string("The journal cannot be written: ") + error.what();
   }
-  if (!writerRefusal_) {
+  if (!refusal) {
     UniqueFd opened = openNoSymlinks(AT_FDCWD, resolveExistingLinks(folder), O_RDONLY | O_DIRECTORY);
     WriterLock lock;
     if (opened)
       lock = takeWriterLock(opened.get(), "journal.lock", folder + "/journal.lock");
     else
       lock.problem = folder + " cannot be opened: " + systemErrorText(errno);
-    if (lock.held())
+    if (lock.held() && unclaimedStamp_ && fileStamp(*filePath_) != *unclaimedStamp_) {
+      // Written by another writer since this one was refused: what this one
+      // holds would replace that. It never writes.
+      finalRefusal_ = true;
+      refusal = "The journal is not written by this process: journal.json changed since it was read";
+    } else if (lock.held()) {
       writer_ = std::move(lock.fd);
-    else
-      writerRefusal_ = "The journal is not written by this process: " + lock.problem;
+    } else {
+      refusal = "The journal is not written by this process: " + lock.problem;
+    }
   }
-  if (writerRefusal_) logLine("journal", *writerRefusal_);
+  // What the file was when this journal first could not write it: a later
+  // claim writes only over that.
+  if (refusal && !unclaimedStamp_) unclaimedStamp_ = fileStamp(*filePath_);
+  if (refusal && refusal != writerRefusal_) logLine("journal", *refusal);
+  writerRefusal_ = refusal;
   return writerRefusal_;
+}
+
+bool ReclaimJournal::retriesSaving() const {
+  std::lock_guard guard(writerLock_);
+  return !finalRefusal_;
 }
 
 std::optional<std::string> ReclaimJournal::writerRefusal() {
@@ -149,9 +179,12 @@ void ReclaimJournal::save(SaveLanded landed) {
     for (Noted& noted : noted_)
       if (noted.savedBy == kNextSave) noted.savedBy = save;
   }
-  if (std::optional<std::string> refused = claimWriter()) return saveLanded(save, refused);
+  const std::optional<std::string> refused = claimWriter();
+  // Without a background writer nothing would try again, nor for a journal
+  // that never writes.
+  if (refused && (!post || !retriesSaving())) return saveLanded(save, refused);
   try {
-    makeDirectories(parentFolder(*filePath_), 0700);
+    if (!refused) makeDirectories(parentFolder(*filePath_), 0700);
     std::string text = encodeJournal(*entries);  // entries without items are left out
     if (!post) {
       std::optional<std::string> error;
@@ -171,7 +204,13 @@ void ReclaimJournal::save(SaveLanded landed) {
           // gone).
           if (*self) saveLanded(save, error);
         },
-        retryAfter);
+        retryAfter,
+        // Each attempt first takes the writer's lock, as long as this
+        // journal does not hold it.
+        [this, self = self_]() -> std::optional<std::string> {
+          if (!*self) return "The journal is gone";
+          return claimWriter();
+        });
   } catch (const std::exception& error) {
     saveLanded(save, std::string(error.what()));
   }

@@ -86,7 +86,14 @@ class ReclaimJournal {
   void load();
   // Why this journal may not write (another writer holds the lock, or it
   // cannot be had); nothing for the writer, and for a journal in memory.
+  // Until it is had, each call and each save tries to take the lock again;
+  // once had while journal.json changed since this journal was refused, it
+  // never writes.
   std::optional<std::string> writerRefusal();
+  // A failed save is tried again (every `retryAfter` in the background,
+  // else at the next save): nothing keeps this journal from writing for
+  // good.
+  bool retriesSaving() const;
   // Writes the entries that have items. Never throws; see lastSaveError().
   void save();
   // The same, and `landed` hears how this write went (nothing, or why it
@@ -214,10 +221,12 @@ class ReclaimJournal {
   std::unique_ptr<StateFile> file_;
   std::unique_ptr<PendingMoves> pending_;
 
-  std::mutex writerLock_;  // the lock below
-  bool writerClaimed_ = false;
+  mutable std::mutex writerLock_;             // the four below
   UniqueFd writer_;                           // journal.lock, held
   std::optional<std::string> writerRefusal_;  // why it is not
+  bool finalRefusal_ = false;                 // it never will be
+  // journal.json's stamp when the lock was first refused (nothing: no file).
+  std::optional<std::optional<std::string>> unclaimedStamp_;
 
   enum class Settling { none, awaiting, running, done };
   mutable std::mutex settleLock_;  // the four below

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 
@@ -88,10 +89,13 @@ TEST(ProtectionTest, OneAnswerPerPathAndUse) {
   }
 }
 
-// A snap's and a Flatpak's own settings and data folders have the
-// protection of ~/.config and ~/.local/share, for every use: the vault never
-// moves them or what they hold, a leftover may lie in them but is never one,
-// and the core still cleans the caches the catalogue knows inside.
+// What a snap or a Flatpak keeps is its app's own data, as ~/.config and
+// ~/.local/share are: a snap's revision folders and its common folder are
+// its home, where apps keep notes, saves and worlds right at the top; a
+// Flatpak's ~/.var/app/<id> holds only what its app keeps. For every use:
+// the vault never moves them or what they hold, but for the app's cache; a
+// leftover may lie in them but is never one; the core still cleans the
+// caches the catalogue knows inside.
 TEST(ProtectionTest, AppDataInsideSnapsAndFlatpaksIsProtectedAsTheFoldersItStandsFor) {
   const Protection judge = judgeOfAnn();
   const std::optional<Reason> allowed;
@@ -106,40 +110,52 @@ TEST(ProtectionTest, AppDataInsideSnapsAndFlatpaksIsProtectedAsTheFoldersItStand
       {".config", Reason::staysWhole, Reason::staysWhole, allowed},
       {".config/Signal/sql/db.sqlite", Reason::personalPlace, allowed, allowed},
       {".local/share/Signal", Reason::personalPlace, allowed, allowed},
-      // A snap's, every revision and "common". A leftover of the app takes
-      // them with its folder.
-      {"snap/signal-desktop/725/.config", Reason::staysWhole, allowed, allowed},
+      // A snap's, every revision, "common" and the "current" link. A
+      // leftover of the app takes them with its folder.
+      {"snap/signal-desktop/725", Reason::personalPlace, allowed, allowed},
+      {"snap/signal-desktop/common", Reason::personalPlace, allowed, allowed},
+      {"snap/signal-desktop/current", Reason::personalPlace, allowed, allowed},
+      {"snap/signal-desktop/725/notes/todo.txt", Reason::personalPlace, allowed, allowed},
+      {"snap/mc-installer/common/.minecraft/saves/World/region/r.0.0.mca", Reason::personalPlace, allowed, allowed},
+      {"snap/signal-desktop/725/.local/state/x", Reason::personalPlace, allowed, allowed},
+      {"snap/signal-desktop/725/x/.config/y", Reason::personalPlace, allowed, allowed},
+      {"snap/signal-desktop/725/.config-old/y", Reason::personalPlace, allowed, allowed},
+      {"snap/signal-desktop/725/.config", Reason::personalPlace, allowed, allowed},
       {"snap/signal-desktop/725/.config/Signal/sql/db.sqlite", Reason::personalPlace, allowed, allowed},
       {"snap/signal-desktop/725/.config/Signal/Cache/Cache_Data/data_1", Reason::personalPlace, allowed, allowed},
       {"snap/signal-desktop/current/.config/Signal", Reason::personalPlace, allowed, allowed},
       {"snap/signal-desktop/common/.config/Signal", Reason::personalPlace, allowed, allowed},
-      {"snap/signal-desktop/725/.local/share", Reason::staysWhole, allowed, allowed},
+      {"snap/signal-desktop/725/.local/share", Reason::personalPlace, allowed, allowed},
       {"snap/signal-desktop/common/.local/share/Signal/x", Reason::personalPlace, allowed, allowed},
       {"snap/SIGNAL-desktop/725/.Config/Signal", Reason::personalPlace, allowed, allowed},
-      // A Flatpak's.
+      // A Flatpak's: every folder but its cache.
       {".var/app/org.signal.Signal/config", Reason::staysWhole, allowed, allowed},
       {".var/app/org.signal.Signal/config/Signal/sql/db.sqlite", Reason::personalPlace, allowed, allowed},
       {".var/app/org.signal.Signal/data", Reason::staysWhole, allowed, allowed},
       {".var/app/org.signal.Signal/data/Signal/x", Reason::personalPlace, allowed, allowed},
-      // Their neighbours and containers are not app data.
-      {"snap/signal-desktop", allowed, allowed, allowed},
-      {"snap/signal-desktop/725", allowed, allowed, allowed},
-      {"snap/signal-desktop/725/notes.txt", allowed, allowed, allowed},
-      {"snap/signal-desktop/common/.cache/x", allowed, allowed, allowed},
-      {"snap/signal-desktop/725/.local/state/x", allowed, allowed, allowed},
-      {"snap/signal-desktop/.config/x", allowed, allowed, allowed},
-      {"snap/signal-desktop/725/x/.config/y", allowed, allowed, allowed},
-      {"snap/signal-desktop/725/.config-old/y", allowed, allowed, allowed},
-      {".var/app/org.signal.Signal", allowed, allowed, allowed},
+      {".var/app/org.signal.Signal/.local/state/x", Reason::personalPlace, allowed, allowed},
+      {".var/app/org.signal.Signal/x/config/y", Reason::personalPlace, allowed, allowed},
+      {".var/app/com.valvesoftware.Steam/.local/share/Steam/steamapps/common/Game/game.bin", Reason::personalPlace,
+       allowed, allowed},
+      // A snap's cache lies in its home: only the catalogue's caches there
+      // go, with the Sweep. A Flatpak's cache is no app data.
+      {"snap/signal-desktop/common/.cache", Reason::personalPlace, allowed, allowed},
+      {"snap/signal-desktop/725/.cache/x", Reason::personalPlace, allowed, allowed},
+      {".var/app/org.signal.Signal/cache", allowed, allowed, allowed},
       {".var/app/org.signal.Signal/cache/x", allowed, allowed, allowed},
-      {".var/app/org.signal.Signal/.local/state/x", allowed, allowed, allowed},
-      {".var/app/org.signal.Signal/x/config/y", allowed, allowed, allowed},
+      {".var/app/org.signal.Signal/CACHE/x", allowed, allowed, allowed},
+      // Nor what lies around them: the snap's and the Flatpak's folders,
+      // and what a link puts beside them.
+      {"snap/signal-desktop", allowed, allowed, allowed},
+      {"snap/signal-desktop/.cache-old/x", Reason::personalPlace, allowed, allowed},
+      {".var/app/org.signal.Signal", allowed, allowed, allowed},
       {".var/config/y", allowed, allowed, allowed},
-      // The places inside them that were protected before still are.
+      // Secrets and profiles inside them are what they were.
       {".var/app/org.mozilla.Thunderbird/.thunderbird/p/Mail", Reason::personalPlace, Reason::personalPlace,
        Reason::personalPlace},
       {".var/app/com.google.Chrome/config/google-chrome/Default/History", Reason::personalPlace, Reason::personalPlace,
        allowed},
+      {".var/app/org.signal.Signal/cache/.ssh/id_rsa", Reason::secretName, Reason::secretName, Reason::secretName},
   };
   for (const Case& c : cases) {
     const std::string path = kHome + "/" + c.relative;
@@ -150,27 +166,37 @@ TEST(ProtectionTest, AppDataInsideSnapsAndFlatpaksIsProtectedAsTheFoldersItStand
     EXPECT_EQ(judge.judge(path, Use::move), c.vault == Reason::staysWhole ? c.vault : c.core) << c.relative;
   }
   // Exact text, as for ~/.config.
-  EXPECT_TRUE(judge.staysWhole(kHome + "/snap/signal-desktop/725/.config"));
   EXPECT_TRUE(judge.staysWhole(kHome + "/.var/app/org.signal.Signal/data"));
-  EXPECT_FALSE(judge.staysWhole(kHome + "/snap/signal-desktop/725/.config/Signal"));
-  EXPECT_FALSE(judge.staysWhole(kHome + "/snap/signal-desktop/725/.CONFIG"));
-  EXPECT_FALSE(judge.staysWhole(kHome + "/snap/signal-desktop/.config"));
+  EXPECT_TRUE(judge.staysWhole(kHome + "/.var/app/org.signal.Signal/config"));
+  EXPECT_FALSE(judge.staysWhole(kHome + "/.var/app/org.signal.Signal/config/Signal"));
+  EXPECT_FALSE(judge.staysWhole(kHome + "/.var/app/org.signal.Signal/CONFIG"));
+  EXPECT_FALSE(judge.staysWhole(kHome + "/.var/app/config"));
+  EXPECT_FALSE(judge.staysWhole(kHome + "/.var/app/org.signal.Signal/cache"));
   // Within the home only: the same shape elsewhere is nobody's app data.
   EXPECT_FALSE(judge.judge("/home/bob/snap/x/1/.config/y", Use::vault));
   EXPECT_FALSE(judge.judge("/srv/.var/app/x/config/y", Use::vault));
 
   // What every folder of such a kind holds that the vault keeps, asked once
-  // per folder; a leftover takes them with its folder.
+  // per folder ("*": every entry, but for the app's cache); a leftover
+  // takes them with its folder.
   using Names = std::vector<std::string>;
-  EXPECT_EQ(judge.keptInEvery(kHome + "/.var/app/org.signal.Signal", Use::vault), (Names{"config", "data"}));
-  EXPECT_EQ(judge.keptInEvery(kHome + "/.var/app/ORG.Signal.Signal", Use::vault), (Names{"config", "data"}));
-  EXPECT_EQ(judge.keptInEvery(kHome + "/snap/signal-desktop/725", Use::vault), (Names{".config"}));
-  EXPECT_EQ(judge.keptInEvery(kHome + "/snap/signal-desktop/725/.local", Use::vault), (Names{"share"}));
-  for (const char* none : {"", "/.var", "/.var/app", "/.var/app/org.signal.Signal/cache", "/snap/signal-desktop",
-                           "/.var/app/org.signal.Signal/x/y"})
+  EXPECT_EQ(judge.keptInEvery(kHome + "/.var/app/org.signal.Signal", Use::vault), (Names{"*"}));
+  EXPECT_EQ(judge.keptInEvery(kHome + "/.var/app/ORG.Signal.Signal", Use::vault), (Names{"*"}));
+  EXPECT_EQ(judge.keptInEvery(kHome + "/snap/signal-desktop", Use::vault), (Names{"*"}));
+  // A revision's profile folders, kept whatever the revision.
+  const Names revision = judge.keptInEvery(kHome + "/snap/signal-desktop/725", Use::vault);
+  EXPECT_NE(std::find(revision.begin(), revision.end(), ".mozilla"), revision.end());
+  EXPECT_NE(std::find(revision.begin(), revision.end(), "chromium"), revision.end());
+  for (const char* none :
+       {"", "/.var", "/.var/app", "/.var/app/org.signal.Signal/cache", "/snap", "/.var/app/org.signal.Signal/x/y"})
     EXPECT_TRUE(judge.keptInEvery(kHome + none, Use::vault).empty()) << none;
-  EXPECT_TRUE(judge.keptInEvery(kHome + "/.var/app/org.signal.Signal", Use::leftovers).empty());
-  EXPECT_TRUE(judge.keptInEvery(kHome + "/.var/app/org.signal.Signal", Use::core).empty());
+  // A leftover keeps only the profiles inside.
+  EXPECT_EQ(judge.keptInEvery(kHome + "/.var/app/org.signal.Signal", Use::leftovers).front(), ".mozilla");
+  for (const char* taken : {"*", "config", "data"}) {
+    const Names kept = judge.keptInEvery(kHome + "/.var/app/org.signal.Signal", Use::leftovers);
+    EXPECT_EQ(std::find(kept.begin(), kept.end(), taken), kept.end()) << taken;
+  }
+  EXPECT_TRUE(judge.keptInEvery(kHome + "/snap/signal-desktop", Use::leftovers).empty());
   EXPECT_TRUE(judge.keptInEvery("/srv/.var/app/x", Use::vault).empty());
 }
 
@@ -274,6 +300,8 @@ TEST(ProtectionTest, AFoldersEntryNamesJudgeAsTheWholePath) {
       kHome + "/snap/signal-desktop/725/.config/Signal",
       kHome + "/snap/signal-desktop/725/other",
       kHome + "/snap/firefox/common",
+      kHome + "/snap/firefox/common/.cache",
+      kHome + "/.var/app/org.signal.Signal/cache/x",
       kHome + "/.var",
       kHome + "/.var/app",
       kHome + "/.var/app/org.signal.Signal",
@@ -292,6 +320,8 @@ TEST(ProtectionTest, AFoldersEntryNamesJudgeAsTheWholePath) {
       "config",
       "data",
       "cache",
+      ".cache",
+      "current",
       "Signal",
       "725",
       "common",
@@ -365,10 +395,11 @@ TEST(ProtectionTest, AFoldersEntryNamesJudgeAsTheWholePath) {
     }
   // Names decide for most folders; the folder's own path where they cannot.
   EXPECT_GT(asked, 150);
-  for (const std::string& folder : {kHome + "/Projects", kHome + "/snap/signal-desktop/725",
-                                    kHome + "/.var/app/org.signal.Signal", kHome + "/snap/signal-desktop"})
+  for (const std::string& folder : {kHome + "/Projects", kHome + "/.var/app/org.signal.Signal",
+                                    kHome + "/snap/signal-desktop", kHome + "/.var/app/org.signal.Signal/cache"})
     EXPECT_TRUE(judge.entryNames(folder, Use::vault)) << folder;
-  for (const std::string& folder : {kHome + "/.ssh", kHome + "/snap/signal-desktop/725/.config", std::string("/")})
+  for (const std::string& folder : {kHome + "/.ssh", kHome + "/snap/signal-desktop/725",
+                                    kHome + "/snap/signal-desktop/725/.config", std::string("/")})
     EXPECT_FALSE(judge.entryNames(folder, Use::vault)) << folder;
   EXPECT_FALSE(judge.entryNames(kHome + "/Downloads", Use::move));
 }

@@ -107,8 +107,8 @@ const std::vector<Row>& rows() {
       {".local/share/evolution", true, kPrivate, kPrivateDir, "Protected or out-of-home path"},
       {"snap/firefox/common/.mozilla", true, kPrivate, kPrivateDir, "Protected or out-of-home path"},
       {"snap/firefox/common/.MOZILLA/firefox", true, kPrivate, kPrivateDir, "Protected or out-of-home path"},
-      {"snap/firefox/123/.mozilla", true, "App container",
-       "One app's private container. Clearing it resets that app to a fresh install.", ""},
+      // A profile in a snap's revision is a profile as in its common folder.
+      {"snap/firefox/123/.mozilla", true, kPrivate, kPrivateDir, "Protected or out-of-home path"},
       {"snap/firefox/common/.config", true, "App container",
        "One app's private container. Clearing it resets that app to a fresh install.", ""},
       {"snap/firefox/common/.config/app", true, "App container",

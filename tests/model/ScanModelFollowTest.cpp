@@ -93,10 +93,10 @@ class ScanModelFollowTest : public testing::Test {
     h.file(".var/app/org.example.Notes/data/kept.bin", 12 * MiB);
     h.file(".var/app/org.example.Notes/cache/one.bin", 4 * MiB);
     h.file(".var/app/org.example.Notes/cache/two.bin", 4 * MiB);
-    h.file("snap/tool/common/kept.bin", 11 * MiB);
-    h.file("snap/tool/common/logs/a.log", 3 * MiB);
+    h.file(".var/app/org.example.Tool/cache/kept.bin", 11 * MiB);
+    h.file(".var/app/org.example.Tool/cache/logs/a.log", 3 * MiB);
     h.file("Videos/clip.bin", 14 * MiB);
-    moved = {h.path(".var/app/org.example.Notes/cache"), h.path("snap/tool/common/logs")};
+    moved = {h.path(".var/app/org.example.Notes/cache"), h.path(".var/app/org.example.Tool/cache/logs")};
   }
 
   void moveItems() {

@@ -435,9 +435,10 @@ TEST(SpaceMapModel, HomeFolderPaths) {
 // The map refuses a folder whole exactly where the Trash move would: the
 // folders a Linux home relies on stay, what lies in them may go; a program's
 // hidden folder is told with what the catalogue knows inside it. A Flatpak's
-// own folder holds its data/ and config/, kept as ~/.local/share and
-// ~/.config are, so the move refuses it for what lies inside: the map offers
-// it only once the vault's plan of it says it may move.
+// own folder holds what its app keeps (all but its cache/), and a snap's
+// folder its revisions and common folder, kept as ~/.local/share and
+// ~/.config are, so the move refuses them for what lies inside: the map
+// offers one only once the vault's plan of it says it may move.
 TEST(SpaceMapModel, ALinuxHomesOwnFoldersStayWholeAsTheVaultKeepsThem) {
   MapHarness t;
   for (const char* file : {".config/notes/settings.bin", ".cache/foo/blob.bin", ".local/state/app/history.bin",
@@ -471,7 +472,8 @@ TEST(SpaceMapModel, ALinuxHomesOwnFoldersStayWholeAsTheVaultKeepsThem) {
       // Only a cache: the plan finds nothing kept, and it may go.
       {".var/app/org.example.Plain", false, true},
       {"snap", false},
-      {"snap/firefox", true},
+      {"snap/firefox", false, false},
+      {"snap/firefox/common", false},
       {"Applications", true},
       {".ollama", true},
   };
@@ -488,6 +490,7 @@ TEST(SpaceMapModel, ALinuxHomesOwnFoldersStayWholeAsTheVaultKeepsThem) {
     EXPECT_EQ(moves(c.relative), c.offeredOncePlanned.value_or(c.offered));
   }
   EXPECT_TRUE(m.holdsKeptPlaces(t.path(".var/app/org.example.Plain")));
+  EXPECT_TRUE(m.holdsKeptPlaces(t.path("snap/firefox")));
   EXPECT_FALSE(m.holdsKeptPlaces(t.path(".var/app")));
   EXPECT_FALSE(m.holdsKeptPlaces(t.path(".var/app/org.example.Notes/cache")));
   const std::optional<Finding> ollama = m.catalogEntry(t.indexOf(".ollama"));

@@ -601,5 +601,54 @@ TEST(TrashVolumesTest, UsesTheTrashOfTheItemsOwnVolume) {
   EXPECT_EQ(passed, 1) << "see the child's messages above";
 }
 
+// Root's home with its Trash a link to another file system (here /dev/shm,
+// which any user may write to, where it is another device): an item of the
+// home goes to the home Trash or stays, with the reason; never to a Trash
+// made at the top of the disk that holds the home (for root, the machine's
+// root). A disk mounted inside the home keeps a Trash of its own there.
+TEST(TrashVolumesTest, AHomeItemNeverGoesToATrashMadeAtTheTopOfTheHomesDisk) {
+  test::TempTree tree;
+  const std::string disk = tree.dir("disk");  // where the disk holding the home is mounted
+  const std::string home = tree.dir("disk/root");
+  struct stat here {};
+  struct stat shm {};
+  if (::stat(disk.c_str(), &here) != 0 || ::stat("/dev/shm", &shm) != 0 || here.st_dev == shm.st_dev ||
+      ::access("/dev/shm", W_OK) != 0)
+    GTEST_SKIP() << "no second file system to put the home Trash on without mounting one";
+  std::string other = "/dev/shm/bm-trash-XXXXXX";
+  ASSERT_TRUE(::mkdtemp(other.data()));
+  struct Removed {
+    std::string path;
+    ~Removed() { std::filesystem::remove_all(path); }
+  } removed{other};
+  ASSERT_EQ(::mkdir((other + "/Trash").c_str(), 0700), 0);
+  tree.dir("disk/root/.local/share");
+  tree.symlink(other + "/Trash", "disk/root/.local/share/Trash");
+  const std::string drive = tree.dir("disk/root/Drive");
+  // The mounts as mountinfo lists them: the home's disk, and a disk mounted
+  // inside the home (both on the test's device, told apart by mount point).
+  const auto mounts = [&] {
+    return std::vector<MountEntry>{{here.st_dev, "/", disk, "ext4", "/dev/sda2"},
+                                   {here.st_dev, "/", drive, "ext4", "/dev/sdb1"}};
+  };
+  FreedesktopTrash trash(home + "/.local/share/Trash", mounts, ::getuid(), home);
+  const std::string uid = std::to_string(::getuid());
+
+  const std::string notes = tree.file("disk/root/notes.txt", "mine");
+  const TrashMoveOutcome stayed = trash.trashItems({notes}).at(0);
+  EXPECT_FALSE(stayed.trashedPath);
+  ASSERT_TRUE(stayed.failure);
+  EXPECT_EQ(stayed.failure->step, TrashStep::homeTrashElsewhere);
+  EXPECT_EQ(stayed.failure->place, other + "/Trash");
+  EXPECT_EQ(test::readFile(notes), "mine");
+  EXPECT_FALSE(test::pathExists(disk + "/.Trash-" + uid));
+  EXPECT_FALSE(test::pathExists(disk + "/.Trash"));
+
+  const std::string film = tree.file("disk/root/Drive/film.mkv", "film");
+  const TrashMoveOutcome moved = trash.trashItems({film}).at(0);
+  EXPECT_EQ(moved.trashedPath, drive + "/.Trash-" + uid + "/files/film.mkv");
+  EXPECT_FALSE(test::pathExists(disk + "/.Trash-" + uid));
+}
+
 }  // namespace
 }  // namespace bm

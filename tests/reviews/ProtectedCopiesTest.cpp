@@ -15,9 +15,11 @@ namespace {
 
 using test::kMiB;
 
-// A snap's and a Flatpak's own settings and data folders stand for
-// ~/.config and ~/.local/share: a copy there (a live database among them) is
-// never an extra copy, while the caches beside them and a copy elsewhere are.
+// What a snap or a Flatpak keeps stands for ~/.config and ~/.local/share: a
+// copy there (a live database among them, notes right in a snap's own
+// folder, its cache: the Sweep takes the catalogue's caches there) is never
+// an extra copy, while a Flatpak's cache beside them and a copy elsewhere
+// are.
 TEST(ProtectedCopiesTest, AppDataInsideSnapsAndFlatpaksIsNeverAnExtraCopy) {
   test::TempTree tree;
   const std::string home = tree.dir("home");
@@ -37,10 +39,10 @@ TEST(ProtectedCopiesTest, AppDataInsideSnapsAndFlatpaksIsNeverAnExtraCopy) {
       {".var/app/org.signal.Signal/config/Signal/sql/db.sqlite", false},
       {".var/app/org.signal.Signal/data/Signal/blob.bin", false},
       {".var/app/org.signal.Signal/cache/Signal/blob.bin", true},
-      {"snap/signal-desktop/common/.cache/Signal/blob.bin", true},
-      {"snap/signal-desktop/725/notes.bin", true},
-      {"snap/signal-desktop/725/.configs/x.bin", true},
-      {".var/app/org.signal.Signal/configs/x.bin", true},
+      {"snap/signal-desktop/common/.cache/Signal/blob.bin", false},
+      {"snap/signal-desktop/725/notes.bin", false},
+      {"snap/signal-desktop/725/.configs/x.bin", false},
+      {".var/app/org.signal.Signal/configs/x.bin", false},
       {"Projects/copy.bin", true},
       {"Old laptop/copy.bin", true},
   };
@@ -63,6 +65,24 @@ TEST(ProtectedCopiesTest, AppDataInsideSnapsAndFlatpaksIsNeverAnExtraCopy) {
   std::set<std::string> extra;
   for (const DuplicateFile& copy : settled.groups[0].extraCopies()) extra.insert(copy.path);
   for (const Case& c : cases) EXPECT_EQ(extra.contains(home + "/" + c.relative), c.offered) << c.relative;
+}
+
+// A picked folder's duplicates review never looks into the browser and mail
+// profiles inside a snap or a Flatpak: their passwords and mail are not read
+// to be compared.
+TEST(ProtectedCopiesTest, APickedFolderLeavesTheProfilesInSnapsAndFlatpaksOut) {
+  const std::string home = "/home/ann";
+  for (const char* picked : {"/snap", "/.var/app", ""}) {
+    const ReviewScope scope = DuplicateScope{home + picked, home}.reviewScope();
+    for (const char* profile :
+         {"/snap/chromium/common/chromium/Default", "/snap/thunderbird/common/.thunderbird/ab.default",
+          "/snap/opera/123/.config/opera", "/.var/app/org.mozilla.Thunderbird/.thunderbird/cd.default",
+          "/.var/app/io.github.ungoogled_software.ungoogled_chromium/config/chromium/Default"})
+      if (std::string_view(profile).starts_with(picked)) {
+        EXPECT_EQ(scope.classify(home + profile), ReviewScope::Placement::outside) << picked << " " << profile;
+      }
+    EXPECT_EQ(scope.classify(home + "/snap/notes/common/notes"), ReviewScope::Placement::inside) << picked;
+  }
 }
 
 }  // namespace

@@ -85,5 +85,23 @@ TEST(ReviewScopeTest, ExcludeWithoutIncludeBelowIsOutsideEvenWithIncludeElsewher
   EXPECT_EQ(scope.classify("/b"), Placement::inside);
 }
 
+// A "*" component of a rule stands for any one name: a snap's revision, a
+// Flatpak's id.
+TEST(ReviewScopeTest, AStarComponentStandsForAnyOneName) {
+  const ReviewScope scope({"/home/ann"},
+                          {{"/home/ann/snap/*/*/.mozilla", false}, {"/home/ann/.var/app/*/cache", false}}, {}, {});
+  expectPlacements(scope, {
+                              {"/home/ann/snap/firefox/common/.mozilla", Placement::outside},
+                              {"/home/ann/snap/firefox/123/.MOZILLA/firefox/x.default", Placement::outside},
+                              {"/home/ann/snap/firefox/common", Placement::inside},
+                              {"/home/ann/snap/firefox/common/x/.mozilla", Placement::inside},
+                              {"/home/ann/snap/firefox/.mozilla", Placement::inside},
+                              {"/home/ann/snap/*/*/.mozillas", Placement::inside},
+                              {"/home/ann/.var/app/org.x.Y/cache/z", Placement::outside},
+                              {"/home/ann/.var/app/org.x.Y/data", Placement::inside},
+                              {"/home/ann/.var/app/cache", Placement::inside},
+                          });
+}
+
 }  // namespace
 }  // namespace bm

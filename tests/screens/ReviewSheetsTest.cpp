@@ -137,6 +137,7 @@ TEST(ReviewNoticesTest, EachRecordIsWorded) {
       {{{personal}, 0}, "Brindlemoor won't move those — they sit with your personal data." + byHand},
       {{{}, 0}, "Brindlemoor won't move those — they sit with your personal data." + byHand},
       {{{personal}, 1}, "That changed since Brindlemoor looked, so it wasn't moved. Look again to compare it afresh."},
+      {{{}, 0, 1}, "One copy of each file always stays, so that wasn't moved."},
       // Other reasons are named, each sentence once, never called personal data.
       {{{RefusalKind::gitWorkingTree, RefusalKind::systemPath, RefusalKind::outsideGrantedScope}, 0},
        "Brindlemoor won't move those: Outside what Brindlemoor may move; Inside a Git project." + byHand},
@@ -159,6 +160,11 @@ TEST(ReviewNoticesTest, EachRecordIsWorded) {
             "Brindlemoor looked and were left out.");
   EXPECT_EQ(leftOut(3, 0), "3 more are protected, so they were left out — open them in Files to decide.");
   EXPECT_EQ(leftOut(0, 1), "1 changed since Brindlemoor looked and was left out.");
+  VaultReviewSession::Confirmation copies;
+  copies.keptCopies = 1;
+  EXPECT_EQ(leftOutText(copies), "1 stays, so that one copy of its file stays.");
+  copies.keptCopies = 2;
+  EXPECT_EQ(leftOutText(copies), "2 stay, so that one copy of each file stays.");
 
   VaultReviewSession session;
   ReviewMoveBar bar(session, {});

@@ -3,13 +3,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <nlohmann/json.hpp>
 
 #include "platform/Base64.h"
 #include "support/HostileFiles.h"
+#include "support/ScopedMount.h"
 #include "support/TempTree.h"
 #include "vault/JournalLabels.h"
 #include "vault/ReclaimJournal.h"
@@ -461,6 +464,69 @@ TEST_F(ReclaimJournalTest, ASecondWriterWritesNothing) {
       EXPECT_FALSE(next->writerRefusal());
     }
   }
+}
+
+// A journal that could not take the writer's lock tries again at each
+// save: once the other writer is gone it writes, unless journal.json was
+// written since it was refused; what it holds would then replace that
+// record, so it never writes and says so (no more trying).
+TEST_F(ReclaimJournalTest, ALaterSaveTakesTheLockUnlessTheFileChangedMeanwhile) {
+  struct Case {
+    const char* name;
+    bool firstWritesMeanwhile;
+  };
+  for (const Case c : {Case{"the first wrote nothing meanwhile", false}, Case{"the first wrote meanwhile", true}}) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(tree.path("support"));
+    auto first = open();
+    const Uuid kept = first->beginEntry("First", JournalEntry::Kind::findings);
+    first->appendItems({item("/home/u/a", "/t/a", 1)}, kept);
+    ASSERT_FALSE(first->lastSaveError());
+
+    auto second = open();
+    ASSERT_TRUE(second->writerRefusal());
+    EXPECT_TRUE(second->retriesSaving());
+    if (c.firstWritesMeanwhile) first->appendItems({item("/home/u/b", "/t/b", 1)}, kept);
+    const std::string before = test::readFile(path);
+    first.reset();
+
+    const Uuid entry = second->beginEntry("Second", JournalEntry::Kind::findings);
+    second->appendItems({item("/home/u/c", "/t/c", 1)}, entry);
+    if (c.firstWritesMeanwhile) {
+      ASSERT_TRUE(second->lastSaveError());
+      EXPECT_NE(second->lastSaveError()->find("journal.json changed since it was read"), std::string::npos)
+          << *second->lastSaveError();
+      EXPECT_FALSE(second->retriesSaving());
+      EXPECT_EQ(test::readFile(path), before);
+      // Nor at a later save.
+      second->save();
+      EXPECT_EQ(test::readFile(path), before);
+    } else {
+      EXPECT_FALSE(second->lastSaveError());
+      EXPECT_FALSE(second->writerRefusal());
+      ReclaimJournal after(path);
+      after.load();
+      EXPECT_TRUE(after.entry(kept));
+      EXPECT_TRUE(after.entry(entry));
+    }
+    second.reset();
+  }
+}
+
+// A folder that takes no new file: the lock is refused as read-only, not as
+// a file that keeps changing.
+TEST_F(ReclaimJournalTest, AReadOnlyFolderIsSaidToBeReadOnly) {
+  if (::geteuid() != 0) GTEST_SKIP() << "making the journal's folder read-only takes a bind mount, which needs root";
+  const std::string folder = tree.dir("support");
+  test::ScopedBindMount bind(folder, folder);
+  ASSERT_TRUE(bind.mounted()) << bind.whyNot();
+  ASSERT_EQ(::mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr), 0)
+      << std::strerror(errno);
+  auto journal = open();
+  ASSERT_TRUE(journal->writerRefusal());
+  EXPECT_NE(journal->writerRefusal()->find("journal.lock cannot be made: its folder is read-only"), std::string::npos)
+      << *journal->writerRefusal();
+  EXPECT_EQ(journal->writerRefusal()->find("keeps changing"), std::string::npos);
 }
 
 TEST(TrashedItemsFromMovesTest, LargestFirstWithIdentities) {

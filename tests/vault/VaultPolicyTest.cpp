@@ -220,6 +220,8 @@ TEST(VaultPolicyRulesTest, AnEntrysNameAloneIsJudgedAsItsWholePath) {
       "/home/a/snap/signal/725/other",
       "/home/a/Projects/snap/signal/725",
       "/home/a/.var/app/org.x.Y",
+      "/home/a/.var/app/org.x.Y/cache",
+      "/home/a/.var/app/org.x.Y/cache/x",
       "/home/a/.ssh",
       "/home/A",
       "/home",
@@ -358,6 +360,9 @@ TEST(VaultPolicyRulesTest, AnEntrysNameAloneIsJudgedAsItsWholePath) {
       "snap",
       "725",
       "common",
+      "current",
+      "cache",
+      ".cache",
       ".mozilla",
       "config",
       "data",
@@ -382,8 +387,9 @@ TEST(VaultPolicyRulesTest, AnEntrysNameAloneIsJudgedAsItsWholePath) {
   // from the parent's alone.
   const VaultPolicy policy(test::pathsOf("/home/a"), systemFolders(), VCSIgnoreCheck{});
   EXPECT_TRUE(policy.entryRules("/home/a/Projects/atlas/src/lib/deep/deeper").plain);
-  EXPECT_TRUE(policy.entryRules("/home/a/snap/signal/725/other").plain);
-  EXPECT_FALSE(policy.entryRules("/home/a/snap/signal/725").plain);
+  EXPECT_TRUE(policy.entryRules("/home/a/.var/app/org.x.Y/cache/x").plain);
+  EXPECT_FALSE(policy.entryRules("/home/a/snap/signal/725/other").plain);
+  EXPECT_FALSE(policy.entryRules("/home/a/snap/signal").plain);
   EXPECT_FALSE(policy.entryRules("/home/a/.local").plain);
   EXPECT_FALSE(policy.entryRules("/home/a").plain);
   EXPECT_FALSE(policy.entryRules("/home").plain);

@@ -465,13 +465,14 @@ std::string putBackNote(int64_t restored, uint64_t bytes, int64_t stayed, int64_
     note = words(QT_TRANSLATE_N_NOOP("AppsLists", "%n item(s) were already back where they were."), alreadyBack)
                .toStdString();
   else if (alreadyBack >= 1)
-    note += " " + words(QT_TRANSLATE_N_NOOP("AppsLists", "%n were already back."), alreadyBack).toStdString();
+    note.append(" ").append(
+        words(QT_TRANSLATE_N_NOOP("AppsLists", "%n were already back."), alreadyBack).toStdString());
   if (stayed >= 1)
-    note += " " + words(QT_TRANSLATE_N_NOOP("AppsLists",
-                                            "%n stayed in the Trash: something now sits where it was, "
-                                            "or the Trash was emptied."),
-                        stayed)
-                      .toStdString();
+    note.append(" ").append(words(QT_TRANSLATE_N_NOOP("AppsLists",
+                                                      "%n stayed in the Trash: something now sits where it was, "
+                                                      "or the Trash was emptied."),
+                                  stayed)
+                                .toStdString());
   return note;
 }
 

@@ -673,6 +673,13 @@
         </translation>
     </message>
     <message numerus="yes">
+        <source>%n stay, so that one copy of each file stays.</source>
+        <translation>
+            <numerusform>%n stays, so that one copy of its file stays.</numerusform>
+            <numerusform>%n stay, so that one copy of each file stays.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
         <source>Deleted %n snapshot(s) · stopped, %1 left</source>
         <translation>
             <numerusform>Deleted %n snapshot · stopped, %1 left</numerusform>

@@ -123,6 +123,20 @@ void ReviewMoveRun::landPlan(const VaultPlan& plan) {
   }
   std::set<std::string> selection = session_.selection();
   for (const auto& [path, reason] : refusals) selection.erase(path);
+  // One copy of a duplicate stays: the ticked copies beyond it are left out
+  // and unticked now, and the confirmation says why.
+  int64_t keptCopies = 0;
+  if (trimMove && !accepted.empty()) {
+    std::vector<VaultPlanItem> trimmed = trimMove(accepted);
+    std::set<std::string> moving;
+    for (const VaultPlanItem& item : trimmed) moving.insert(item.requestedPath);
+    for (const VaultPlanItem& item : accepted)
+      if (!moving.contains(item.requestedPath)) {
+        ++keptCopies;
+        selection.erase(item.requestedPath);
+      }
+    accepted = std::move(trimmed);
+  }
   session_.setSelection(std::move(selection));
   if (onRefused) onRefused(refusals);
   const int64_t refusedCount = static_cast<int64_t>(refusals.size()) - changed;
@@ -130,15 +144,16 @@ void ReviewMoveRun::landPlan(const VaultPlan& plan) {
   planNonce_ = plan.planNonce;
   VaultReviewSession::Confirmation confirmation;
   confirmation.itemCount = static_cast<int64_t>(accepted.size());
-  confirmation.leftOut = refusedCount + changed;
+  confirmation.leftOut = refusedCount + changed + keptCopies;
   confirmation.refused = refusedCount;
   confirmation.changed = changed;
+  confirmation.keptCopies = keptCopies;
   confirmation.items = std::move(accepted);
   const bool nothing = confirmation.items.empty();
   session_.setConfirmation(std::move(confirmation));
   if (nothing) {
     session_.setStage(Stage::browsing);
-    session_.setNotice(VaultReviewSession::NothingToMove{reasons, changed});
+    session_.setNotice(VaultReviewSession::NothingToMove{reasons, changed, keptCopies});
     return;
   }
   session_.setStage(Stage::confirming);

@@ -60,7 +60,9 @@ class ReviewMoveRun : public QObject {
   std::function<ExpectedMap()> currentExpected;
   // Told the paths a plan refused (the changed ones as identityChanged).
   std::function<void(const std::map<std::string, Refusal>&)> onRefused;
-  // Trims a confirmed move just before it starts (the keep-one rule).
+  // The keep-one rule: trims the accepted items when a plan lands (what it
+  // leaves out is said as a copy that stays) and a confirmed move just
+  // before it starts.
   std::function<std::vector<VaultPlanItem>(std::vector<VaultPlanItem>)> trimMove;
   // Made when a confirmed move starts, over the items about to move: the
   // check asked right before each of them moves (on the mover's threads),

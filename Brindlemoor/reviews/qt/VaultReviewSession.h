@@ -58,21 +58,24 @@ class VaultReviewSession : public QObject {
   };
 
   // What the confirmation asks about: the items that will move and the
-  // ticked ones left out (refused or changed).
+  // ticked ones left out (refused, changed, or a copy that stays).
   struct Confirmation {
     int64_t itemCount = 0;
     int64_t leftOut = 0;
     std::vector<VaultPlanItem> items;  // what moves, in plan order
     int64_t refused = 0;               // left out: the vault refused them
     int64_t changed = 0;               // left out: not what the review measured
+    int64_t keptCopies = 0;            // left out: one copy of their file stays
     bool operator==(const Confirmation&) const = default;
   };
 
   // A plan that left nothing to move, worded by the sheet: the vault's
-  // reasons, and how many ticked paths changed since the review.
+  // reasons, how many ticked paths changed since the review, and how many
+  // stay as the copy of their file that is kept.
   struct NothingToMove {
     std::set<Refusal> reasons;
     int64_t changed = 0;
+    int64_t keptCopies = 0;
     bool operator==(const NothingToMove&) const = default;
   };
   // What the sheet's bar says instead of its stage's line: lines a move's

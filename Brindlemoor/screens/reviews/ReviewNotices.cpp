@@ -11,6 +11,8 @@ QString nothingToMoveText(const VaultReviewSession::NothingToMove& plan) {
   if (plan.changed > 0)
     return ReviewWords::tr(
         "That changed since Brindlemoor looked, so it wasn't moved. Look again to compare it afresh.");
+  if (plan.keptCopies > 0 && plan.reasons.empty())
+    return ReviewWords::tr("One copy of each file always stays, so that wasn't moved.");
   if (plan.reasons.empty() || plan.reasons == std::set<Refusal>{Refusal(ProtectionReason::personalPlace)})
     return ReviewWords::tr(
         "Brindlemoor won't move those — they sit with your personal data. Open them in Files and decide by hand.");
@@ -37,6 +39,8 @@ std::optional<QString> leftOutText(const VaultReviewSession::Confirmation& confi
     parts << ReviewWords::tr("%n more are protected, so they were left out — open them in Files to decide.", nullptr,
                              refused);
   if (changed > 0) parts << ReviewWords::tr("%n changed since Brindlemoor looked and were left out.", nullptr, changed);
+  if (const int kept = static_cast<int>(confirmation.keptCopies); kept > 0)
+    parts << ReviewWords::tr("%n stay, so that one copy of each file stays.", nullptr, kept);
   if (parts.isEmpty()) return std::nullopt;
   return parts.join(' ');
 }

@@ -7,6 +7,7 @@
 #include "platform/NumberText.h"
 #include "screens/sweep/SweepWords.h"
 #include "vault/JournalLabels.h"
+#include "vault/qt/PutBack.h"
 
 namespace bm::sweepReclaim {
 
@@ -146,12 +147,13 @@ std::string restLine(uint64_t plannedBytes, uint64_t movedBytes, const std::vect
           .arg(rest, planned));
 }
 
-std::string putBackMessage(int64_t count, uint64_t bytes, int64_t alreadyBack) {
+std::string putBackMessage(int64_t count, uint64_t bytes, int64_t alreadyBack,
+                           const std::vector<PutBackReason>& reasons) {
   const int restored = static_cast<int>(count);
   const int back = static_cast<int>(alreadyBack);
   if (count <= 0 && alreadyBack > 0)
     return sweepText(SweepWords::tr("%n item(s) were already back where they were.", nullptr, back));
-  if (count <= 0) return sweepText(SweepWords::tr("Nothing could go back \u2014 the Trash may have been emptied."));
+  if (count <= 0) return nothingWentBackLine(reasons).toStdString();
   const QString size = sweepArg(formatByteCount(bytes));
   // Items already back are said in the same line: one text for each form of
   // their count.

@@ -8,6 +8,7 @@
 
 #include "assistant/IntelligenceProvider.h"
 #include "model/ScanModelTypes.h"
+#include "vault/PutBackReason.h"
 
 namespace bm {
 
@@ -70,7 +71,8 @@ std::string stayedInPlaceLine(const std::vector<std::string>& errors);
 // What became of the ticked bytes that did not move; then what stayed, if
 // anything did. Empty when all of it moved and nothing stayed.
 std::string restLine(uint64_t plannedBytes, uint64_t movedBytes, const std::vector<std::string>& errors);
-std::string putBackMessage(int64_t count, uint64_t bytes, int64_t alreadyBack = 0);
+std::string putBackMessage(int64_t count, uint64_t bytes, int64_t alreadyBack = 0,
+                           const std::vector<PutBackReason>& reasons = {});
 // The widths of the free-now and Trash parts of the moment's bar.
 std::pair<double, double> freedBarWidths(uint64_t freeNowBytes, uint64_t freeableBytes, uint64_t afterEmptyingBytes,
                                          double width);

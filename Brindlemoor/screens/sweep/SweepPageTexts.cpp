@@ -71,14 +71,15 @@ std::string neverTickedText(uint64_t suggestedBytes, uint64_t yoursBytes, std::o
         folder ? SweepWords::tr("%1 suggests %2 more in %3").arg(name, bytesArg(suggestedBytes), sweepArg(*folder))
                : SweepWords::tr("%1 suggests %2 more").arg(name, bytesArg(suggestedBytes));
   }
+  // Said after another sentence.
+  const auto following = [](const QString& sentence) { return std::string(" ").append(sweepText(sentence)); };
   if (suggestedBytes > 0 && yoursBytes > 0)
-    return " " + sweepText(SweepWords::tr("%1, and %2 is yours to look at \u2014 never ticked for you.")
-                               .arg(suggestion, bytesArg(yoursBytes)));
-  if (suggestedBytes > 0) return " " + sweepText(SweepWords::tr("%1 \u2014 never ticked for you.").arg(suggestion));
+    return following(SweepWords::tr("%1, and %2 is yours to look at \u2014 never ticked for you.")
+                         .arg(suggestion, bytesArg(yoursBytes)));
+  if (suggestedBytes > 0) return following(SweepWords::tr("%1 \u2014 never ticked for you.").arg(suggestion));
   if (yoursBytes > 0)
-    return " " +
-           sweepText(
-               SweepWords::tr("%1 more is yours to look at \u2014 never ticked for you.").arg(bytesArg(yoursBytes)));
+    return following(
+        SweepWords::tr("%1 more is yours to look at \u2014 never ticked for you.").arg(bytesArg(yoursBytes)));
   return {};
 }
 

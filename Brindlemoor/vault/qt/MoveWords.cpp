@@ -122,6 +122,11 @@ QString trashFailureReason(const TrashFailure& failure) {
       return MoveWords::tr("it is not on the same volume as its Trash %1").arg(qs(failure.place));
     case TrashStep::noteAhead:
       return qs(failure.detail);
+    case TrashStep::homeTrashElsewhere:
+      return MoveWords::tr(
+                 "the home Trash %1 is on another file system, and Brindlemoor neither copies it there nor makes "
+                 "a Trash at the top of its disk")
+          .arg(qs(failure.place));
     default:
       return systemText(failure.error);
   }

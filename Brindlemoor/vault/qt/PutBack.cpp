@@ -2,12 +2,14 @@
 
 #include <QCoreApplication>
 #include <QPointer>
+#include <QStringList>
 #include <stdexcept>
 
 #include "base/ByteFormat.h"
 #include "fs/PathPolicy.h"
 #include "jobs/qt/BMJob.h"
 #include "jobs/qt/WorkerPool.h"
+#include "platform/FileStatus.h"
 #include "platform/Logging.h"
 #include "platform/Trash.h"
 #include "vault/ReclaimJournal.h"
@@ -26,7 +28,61 @@ QString putBackFinishedTitle(size_t restored, size_t alreadyBack, size_t asked) 
   return QCoreApplication::translate("PutBack", "Put back %1 of %n item(s)", nullptr, int(asked)).arg(restored);
 }
 
+// Why nothing went back, said of every item of the run: one clause per
+// kind of reason, each once, in the order the items gave them.
+QString whyNothingWentBack(const std::vector<PutBackReason>& reasons) {
+  using Kind = PutBackReason::Kind;
+  const auto clause = [](const PutBackReason& reason) -> QString {
+    switch (reason.kind) {
+      case Kind::goneFromTrash:
+      case Kind::emptied:
+        return QCoreApplication::translate("PutBack", "the Trash may have been emptied");
+      case Kind::trashPlaceLinked:
+        return QCoreApplication::translate("PutBack", "a folder of the Trash is a symbolic link");
+      case Kind::otherInTrashPlace:
+        return QCoreApplication::translate("PutBack", "other items lie in their places in the Trash");
+      case Kind::noIdentity:
+        return QCoreApplication::translate("PutBack", "no identity was recorded to tell them by");
+      case Kind::wayBackLinked:
+        return QCoreApplication::translate("PutBack", "a folder on the way back is a symbolic link");
+      case Kind::nameTaken:
+        return QCoreApplication::translate("PutBack", "items of the same names are already there");
+      case Kind::notPlainPath:
+      case Kind::outsideHome:
+      case Kind::inTrash:
+      case Kind::staysWhole:
+      case Kind::personal:
+        return QCoreApplication::translate("PutBack", "Brindlemoor puts nothing back where they were recorded");
+      case Kind::notUtf8:
+        return QCoreApplication::translate("PutBack",
+                                           "their former paths are not kept exactly; the file manager can "
+                                           "put them back");
+      case Kind::unsafeFileSystem:
+        return QCoreApplication::translate("PutBack", "their file system cannot move them back without risk");
+      case Kind::systemError:
+        return QCoreApplication::translate("PutBack", "Linux reported: %1")
+            .arg(QString::fromStdString(systemErrorText(reason.error)));
+      case Kind::failed:
+        return QString::fromStdString(reason.detail);
+      case Kind::stopped:
+        return QCoreApplication::translate("PutBack", "Put Back stopped: %1")
+            .arg(QString::fromStdString(reason.detail));
+    }
+    return QString::fromStdString(reason.detail);
+  };
+  QStringList said;
+  for (const PutBackReason& reason : reasons)
+    if (const QString text = clause(reason); !text.isEmpty() && !said.contains(text)) said << text;
+  // A run that was asked for nothing still in the Trash.
+  if (said.isEmpty()) said << clause(PutBackReason{Kind::goneFromTrash});
+  return said.join(QStringLiteral("; "));
+}
+
 }  // namespace
+
+QString nothingWentBackLine(const std::vector<PutBackReason>& reasons) {
+  return QCoreApplication::translate("PutBack", "Nothing could go back — %1.").arg(whyNothingWentBack(reasons));
+}
 
 PutBackSummary putBackSummary(const std::vector<TrashedItem>& asked, const TrashRestoreResult& result) {
   // Counted in items, each one entry in the Trash, as the move counted them.
@@ -52,8 +108,7 @@ WorkCenter::Job::Outcome putBackOutcome(const PutBackSummary& summary) {
   const auto alreadyBack = static_cast<size_t>(summary.alreadyBackCount);
   const QString bytes = QString::fromStdString(formatByteCount(summary.restoredBytes));
   if (restored == 0 && alreadyBack == 0)
-    return WorkCenter::Job::Outcome::failed(
-        QCoreApplication::translate("PutBack", "Nothing could go back — the Trash may have been emptied."));
+    return WorkCenter::Job::Outcome::failed(nothingWentBackLine(summary.skippedReasons));
   if (restored == 0) {
     // Nothing of it was this run's doing: never "put back".
     if (summary.skippedPaths.empty())
@@ -97,14 +152,19 @@ WorkCenter::Job::Outcome putBackOutcome(const PutBackSummary& summary) {
           .arg(skipped));
 }
 
-WorkCenter::Job::Outcome putBackOutcome(const PutBackSummary& summary, const std::optional<std::string>& unsaved) {
+WorkCenter::Job::Outcome putBackOutcome(const PutBackSummary& summary, const std::optional<std::string>& unsaved,
+                                        bool retried) {
   WorkCenter::Job::Outcome outcome = putBackOutcome(summary);
   if (!unsaved) return outcome;
   // The items are where they are; only the journal does not know it yet.
-  outcome.line +=
-      QStringLiteral(" ") +
-      QCoreApplication::translate("PutBack", "The record of it couldn’t be saved (%1); Brindlemoor keeps trying.")
-          .arg(QString::fromStdString(*unsaved));
+  outcome.line += QStringLiteral(" ") +
+                  (retried ? QCoreApplication::translate(
+                                 "PutBack", "The record of it couldn’t be saved (%1); Brindlemoor keeps trying.")
+                           : QCoreApplication::translate(
+                                 "PutBack",
+                                 "The record of it couldn’t be saved (%1), and this Brindlemoor won’t write "
+                                 "it; the items are back all the same."))
+                      .arg(QString::fromStdString(*unsaved));
   if (outcome.kind == WorkCenter::Job::Outcome::Kind::done) outcome.kind = WorkCenter::Job::Outcome::Kind::stopped;
   return outcome;
 }
@@ -171,17 +231,17 @@ class PutBackJob : public QObject {
     // The job ends once the record of it is written, or says that it could
     // not be.
     const size_t asked = pending.size();
-    journal.save(
-        [self = QPointer<PutBackJob>(this), summary, asked, done, finished](const std::optional<std::string>& unsaved) {
-          if (self) {
-            self->job_.finishRow(putBackOutcome(summary, unsaved),
-                                 putBackFinishedTitle(static_cast<size_t>(summary.restoredCount),
-                                                      static_cast<size_t>(summary.alreadyBackCount), asked));
-            self->deleteLater();
-          }
-          if (done) done(summary);
-          finished();
-        });
+    journal.save([self = QPointer<PutBackJob>(this), &journal, summary, asked, done,
+                  finished](const std::optional<std::string>& unsaved) {
+      if (self) {
+        self->job_.finishRow(putBackOutcome(summary, unsaved, journal.retriesSaving()),
+                             putBackFinishedTitle(static_cast<size_t>(summary.restoredCount),
+                                                  static_cast<size_t>(summary.alreadyBackCount), asked));
+        self->deleteLater();
+      }
+      if (done) done(summary);
+      finished();
+    });
   }
 
   WorkCenter& center_;

@@ -34,7 +34,10 @@ PutBackSummary putBackSummary(const std::vector<TrashedItem>& asked, const Trash
 // The job's closing line for what a run did.
 WorkCenter::Job::Outcome putBackOutcome(const PutBackSummary& summary);
 // The same, saying so when the journal could not record it (`unsaved`: why);
-// never a plain success then.
-WorkCenter::Job::Outcome putBackOutcome(const PutBackSummary& summary, const std::optional<std::string>& unsaved);
+// never a plain success then. `retried`: the journal keeps trying to save.
+WorkCenter::Job::Outcome putBackOutcome(const PutBackSummary& summary, const std::optional<std::string>& unsaved,
+                                        bool retried = true);
+// "Nothing could go back — …." worded from the reasons the items gave.
+QString nothingWentBackLine(const std::vector<PutBackReason>& reasons);
 
 }  // namespace bm

@@ -136,15 +136,11 @@ WorthALookModel::WorthALookModel(Environment env, QObject* parent)
   };
   // One copy of every group stays, whichever review moves: a move never
   // takes a copy whose other copies are going with it or elsewhere.
+  // Copies of one group ticked together: every one of them moves but the
+  // last, which stays.
   largeOldRun_->trimMove = [this](std::vector<VaultPlanItem> items) {
     if (!duplicates_.report()) return items;
-    std::vector<VaultPlanItem> kept;
-    for (VaultPlanItem& item : items) {
-      std::vector<VaultPlanItem> one =
-          worthRules::keepingACopy({item}, *duplicates_.report(), duplicatesRun_->moving());
-      if (!one.empty()) kept.push_back(std::move(item));
-    }
-    return kept;
+    return worthRules::keepingACopy(items, *duplicates_.report(), duplicatesRun_->moving());
   };
   duplicatesRun_->trimMove = [this](std::vector<VaultPlanItem> items) {
     if (!duplicates_.report()) return items;

@@ -115,6 +115,9 @@ TEST(MoveWordsTest, EachStepOfTheTrashIsWordedOnce) {
        volume + "the home Trash: its files folder cannot be made: Permission denied)"},
       {{S::homeTrashFolderNotOwned, 0, "info", {}},
        volume + "the home Trash: its info folder is not a folder of this user)"},
+      {{S::homeTrashElsewhere, 0, "/mnt/data/Trash", {}},
+       moving + "the home Trash /mnt/data/Trash is on another file system, and Brindlemoor neither copies it there "
+                "nor makes a Trash at the top of its disk"},
       {{S::findVolume, 0, {}, {}}, volume + "its volume was not found)"},
       {{S::openVolume, EACCES, "/m", {}}, volume + "its volume's folder /m cannot be opened: Permission denied)"},
       {{S::makeVolumeTrash, EROFS, "/m/.Trash-1000", {}},

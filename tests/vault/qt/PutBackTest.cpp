@@ -273,6 +273,59 @@ TEST_F(PutBackTest, ARecordThatCannotBeSavedIsSaidAndWrittenLater) {
   EXPECT_TRUE(after.entry(entry)->items[0].restored);
 }
 
+// The journal's folder read-only since the start: the writer's lock was
+// never taken, and each try of the save takes it again, so the job's "keeps
+// trying" is true: once the folder takes files, the record is written.
+TEST_F(PutBackTest, AJournalReadOnlySinceItsStartKeepsTryingAndWritesOnceItCan) {
+  if (::geteuid() != 0) GTEST_SKIP() << "making the journal's folder read-only takes a bind mount, which needs root";
+  const Uuid entry = reclaim({{"a.txt", "g"}});
+  journal.flush();
+  const std::string folder = tree.dir("state");
+  tree.file("state/journal.json", test::readFile(*journal.filePath()));
+  test::ScopedBindMount bind(folder, folder);
+  ASSERT_TRUE(bind.mounted()) << bind.whyNot();
+  ASSERT_EQ(::mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr), 0)
+      << std::strerror(errno);
+  ReclaimJournal readOnly(folder + "/journal.json");
+  readOnly.retryAfter = std::chrono::milliseconds(20);
+  readOnly.load();
+  ASSERT_TRUE(readOnly.writerRefusal());
+  ownJournalOnMainThread(readOnly);
+
+  bool finished = false;
+  putBack(
+      readOnly, entry, std::nullopt, [&](const PutBackSummary&) { finished = true; }, center, trash, home, workers);
+  ASSERT_TRUE(test::waitUntil([&] { return finished; }));
+  EXPECT_EQ(test::readFile(tree.path("home/a.txt")), "a.txt");
+  ASSERT_TRUE(lastJob().outcome);
+  EXPECT_EQ(lastJob().outcome->kind, WorkCenter::Job::Outcome::Kind::stopped);
+  const std::string line = lastJob().outcome->line.toStdString();
+  EXPECT_NE(line.find("journal.lock cannot be made: its folder is read-only"), std::string::npos) << line;
+  EXPECT_TRUE(line.ends_with("Brindlemoor keeps trying.")) << line;
+
+  ASSERT_EQ(::mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_BIND, nullptr), 0) << std::strerror(errno);
+  ASSERT_TRUE(test::waitUntil([&] { return !readOnly.lastSaveError(); }));
+  readOnly.flush();
+  ReclaimJournal after(folder + "/journal.json");
+  after.load();
+  EXPECT_TRUE(after.entry(entry)->items[0].restored);
+}
+
+// The Trash swapped for a link after the move: nothing goes back, and the
+// closing line says why, not that the Trash may have been emptied.
+TEST_F(PutBackTest, TheClosingLineSaysWhyNothingWentBack) {
+  const Uuid entry = reclaim({{"a.txt", "g"}, {"b.txt", "g"}});
+  ASSERT_EQ(::rename(tree.path("data/Trash").c_str(), tree.path("data/Elsewhere").c_str()), 0);
+  tree.symlink(tree.path("data/Elsewhere"), "data/Trash");
+  const PutBackSummary summary = run(entry);
+  EXPECT_EQ(summary.restoredCount, 0);
+  ASSERT_EQ(summary.skippedReasons.size(), 2u);
+  EXPECT_EQ(summary.skippedReasons[0].kind, PutBackReason::Kind::trashPlaceLinked);
+  EXPECT_EQ(lastJob().outcome,
+            WorkCenter::Job::Outcome::failed("Nothing could go back — a folder of the Trash is a symbolic link."));
+  EXPECT_FALSE(test::pathExists(tree.path("home/a.txt")));
+}
+
 TEST(PutBackWordsTest, AnUnsavedRecordIsNeverAPlainSuccess) {
   PutBackSummary summary;
   summary.restoredCount = 2;
@@ -282,6 +335,11 @@ TEST(PutBackWordsTest, AnUnsavedRecordIsNeverAPlainSuccess) {
   EXPECT_EQ(putBackOutcome(summary, std::string("Saving /s/journal.json: No space left on device")),
             Outcome::stopped("Put back 2 items · 2.0 KB where they were. The record of it couldn’t be saved (Saving "
                              "/s/journal.json: No space left on device); Brindlemoor keeps trying."));
+  // A journal that never writes again says so.
+  EXPECT_EQ(putBackOutcome(summary, std::string("journal.json changed since it was read"), false),
+            Outcome::stopped("Put back 2 items · 2.0 KB where they were. The record of it couldn’t be saved "
+                             "(journal.json changed since it was read), and this Brindlemoor won’t write it; the "
+                             "items are back all the same."));
 }
 
 // The closing line words each count in its own number.
@@ -306,6 +364,23 @@ TEST(PutBackWordsTest, OutcomeLinesPickTheirForm) {
       {summary(0, 0, 1), Outcome::failed("Nothing could go back — the Trash may have been emptied.")},
   };
   for (const auto& [value, expected] : cases) EXPECT_EQ(putBackOutcome(value), expected) << expected.line.toStdString();
+
+  // Nothing back: the reasons the items gave, each kind once.
+  using Kind = PutBackReason::Kind;
+  const std::pair<std::vector<PutBackReason>, const char*> reasons[] = {
+      {{Kind::goneFromTrash, Kind::emptied}, "Nothing could go back — the Trash may have been emptied."},
+      {{Kind::nameTaken, Kind::nameTaken}, "Nothing could go back — items of the same names are already there."},
+      {{Kind::wayBackLinked, {Kind::systemError, ENOSPC}},
+       "Nothing could go back — a folder on the way back is a symbolic link; Linux reported: No space left on "
+       "device."},
+      {{Kind::outsideHome, Kind::personal},
+       "Nothing could go back — Brindlemoor puts nothing back where they were recorded."},
+  };
+  for (const auto& [why, line] : reasons) {
+    PutBackSummary value = summary(0, 0, why.size());
+    value.skippedReasons = why;
+    EXPECT_EQ(putBackOutcome(value), Outcome::failed(line)) << line;
+  }
 }
 
 }  // namespace

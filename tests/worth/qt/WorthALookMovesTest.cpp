@@ -180,6 +180,36 @@ TEST_F(WorthALookMovesTest, BothCopiesTickedInTheirReviewsOneStays) {
   EXPECT_NE(exists(a), exists(b));
 }
 
+// Large and old lists both copies of a pair, and both are ticked: one moves,
+// the other stays, and the confirmation says so (never that it changed).
+TEST_F(WorthALookMovesTest, BothCopiesTickedInLargeOldOneMovesAndTheOtherStaysSaidSo) {
+  const std::string a = makeFile("Pair/a.bin", 8192, 'p');
+  const std::string b = makeFile("Pair/b.bin", 8192, 'p');
+  land({a, b}, {{a, b}});
+  VaultReviewSession& session = m().largeOldReview();
+  session.toggle(a);
+  session.toggle(b);
+  plan(session, [&] { m().prepareLargeOldReview(); });
+  ASSERT_EQ(session.stage(), Stage::confirming);
+  ASSERT_EQ(session.confirmation().items.size(), 1u);
+  EXPECT_EQ(session.confirmation().keptCopies, 1);
+  EXPECT_EQ(session.confirmation().leftOut, 1);
+  EXPECT_EQ(session.confirmation().changed, 0);
+  EXPECT_EQ(session.confirmation().refused, 0);
+  const std::string going = session.confirmation().items[0].requestedPath;
+  const std::string staying = going == a ? b : a;
+  EXPECT_EQ(session.selection(), std::set<std::string>{going});
+  EXPECT_FALSE(m().protection().contains(staying));
+
+  move(session);
+  EXPECT_EQ(session.stage(), Stage::done);
+  EXPECT_FALSE(session.notice());
+  EXPECT_FALSE(exists(going));
+  EXPECT_TRUE(exists(staying));
+  ASSERT_TRUE(lastJob() && lastJob()->outcome);
+  EXPECT_EQ(lastJob()->outcome->kind, WorkCenter::Job::Outcome::Kind::done);
+}
+
 TEST_F(WorthALookMovesTest, AFileChangedSinceTheReviewStays) {
   const std::string path = makeFile("Changed/file.bin", 4096);
   land({path});
