@@ -40,8 +40,10 @@
 namespace bm {
 namespace {
 
-constexpr int kWidth = 1020;
-constexpr int kHeight = 760;
+// The page as the main window shows it at its usual size (1240 × 800 less
+// the sidebar).
+constexpr int kWidth = 1006;
+constexpr int kHeight = 800;
 
 // The page on the window's ground, as the main window shows it.
 class TourPage : public QWidget {

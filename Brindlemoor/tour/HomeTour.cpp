@@ -109,28 +109,33 @@ class FixtureSources : public ActivitySources {
   const std::vector<DepartedApp>& departedApps() const override { return departed; }
 };
 
-// A journal of a few reclaims whose items lie in a fixture Trash, some put
-// back, some gone from it; noticed changes around them.
+// A journal of a few reclaims of the fixture home whose items lie in a
+// Trash of the tour's own, some put back, some gone from it; noticed changes
+// around them. The sizes are the fixture home's own.
 struct ActivityFixture {
   QTemporaryDir folder;
-  // A fixed moment, so the entries' times read the same in every run.
-  Date now = Date::fromSeconds(1'765'000'000);
-  ReclaimJournal journal{std::nullopt, [] { return Date::fromSeconds(1'765'000'000); }};
+  // The tour's moment, so the entries' times read the same in every run.
+  Date now = tourMoment();
+  ReclaimJournal journal{std::nullopt, [] { return tourMoment(); }};
   FixtureSources sources;
   std::unique_ptr<PreferenceStore> preferences;
+  std::string home;
   Uuid sweep, findings, caches;
+  // What the newest reclaim, the Sweep's, moved.
+  uint64_t sweptBytes = 0;
 
   std::string path(const std::string& relative) {
     return folder.filePath(QString::fromStdString(relative)).toStdString();
   }
 
-  TrashedItem trashed(const std::string& name, const std::string& group, uint64_t bytes,
+  TrashedItem trashed(const std::string& relative, const std::string& group, uint64_t bytes,
                       std::optional<std::string> target = std::nullopt, bool present = true) {
+    const std::string name = relative.substr(relative.rfind('/') + 1);
     const std::string inTrash = path("Trash/files/" + name);
     QDir().mkpath(QString::fromStdString(path("Trash/files")));
     std::ofstream(inTrash) << name;
     TrashedItem item;
-    item.originalPath = "/home/ada/" + name;
+    item.originalPath = home + "/" + relative;
     item.trashPath = inTrash;
     item.bytes = bytes;
     item.identityToken = TrashRestore::identityToken(inTrash).value_or("");
@@ -156,43 +161,50 @@ struct ActivityFixture {
     return id;
   }
 
-  ActivityFixture() {
+  explicit ActivityFixture(std::string fixtureHome) : home(std::move(fixtureHome)) {
     preferences = std::make_unique<PreferenceStore>(path("preferences.json"));
+    constexpr uint64_t kKiB = 1024;
     caches = entry("Caches", JournalEntry::Kind::caches, 12 * kDay,
-                   {trashed("npm-old", "npm cache", 2300 * kMiB, "npm", false),
-                    trashed("cargo-old", "Cargo registry", 1100 * kMiB, "cargo", false)},
-                   std::map<std::string, uint64_t>{{"npm", 2300 * kMiB}, {"cargo", 1100 * kMiB}});
-    TrashedItem slack = trashed("Slack", "Slack", 412 * kMiB);
-    slack.restored = true;
-    entry("Slack", JournalEntry::Kind::uninstall, 3 * kDay, {slack});
+                   {trashed(".npm/_cacache", "npm cache", 6 * kMiB, "npm", false),
+                    trashed(".cargo/registry/cache", "Cargo registry", 2500 * kKiB, "cargo", false)},
+                   std::map<std::string, uint64_t>{{"npm", 6 * kMiB}, {"cargo", 2500 * kKiB}});
+    TrashedItem obsidian = trashed("Applications/Obsidian-1.6.7.AppImage", "Obsidian", 90 * kMiB);
+    obsidian.restored = true;
+    entry("Obsidian", JournalEntry::Kind::uninstall, 3 * kDay, {obsidian});
     const std::string picked = journalLabel(JournalLabel::findings);
     findings = entry(picked, JournalEntry::Kind::findings, 26 * kHour,
-                     {trashed("ubuntu-24.04-desktop-amd64.iso", picked, 5900 * kMiB),
-                      trashed("Holiday 2023.mov", picked, 3100 * kMiB)});
-    sweep = entry(journalLabel(JournalLabel::sweep), JournalEntry::Kind::sweep, 2 * kHour,
-                  {trashed("npm", "npm cache", 1800 * kMiB, "npm"), trashed("go-build", "Go build cache", 950 * kMiB),
-                   trashed("pip", "pip cache", 640 * kMiB), trashed("yarn", "Yarn cache", 230 * kMiB)});
+                     {trashed("VMs/windows-11-dev.qcow2", picked, 140 * kMiB),
+                      trashed("Backups/backup-2022.tar.gz", picked, 70 * kMiB + 4 * kKiB)});
+    const std::vector<TrashedItem> swept = {
+        trashed(".cache/mozilla/firefox/ab12.default-release/cache2", "Firefox cache", 27 * kMiB, "browser_caches"),
+        trashed(".cache/google-chrome/Default/Cache", "Chrome cache", 22 * kMiB, "browser_caches"),
+        trashed(".cache/JetBrains/IntelliJIdea2024.3/caches", "JetBrains caches", 18 * kMiB, "ide_caches"),
+        trashed(".config/Code/CachedData", "VS Code cache", 14 * kMiB, "ide_caches")};
+    for (const TrashedItem& item : swept) sweptBytes += item.bytes;
+    sweep = entry(journalLabel(JournalLabel::sweep), JournalEntry::Kind::sweep, 2 * kHour, swept);
 
     using Folder = FolderSnapshot::Folder;
     sources.snapshots = {{now.addingSeconds(-6 * kDay),
                           FolderSnapshot::Source::scan,
-                          {Folder("Videos", std::nullopt, "/home/ada/Videos", 30 * kGiB)}},
+                          {Folder("Videos", std::nullopt, home + "/Videos", 96 * kMiB)}},
                          {now.addingSeconds(-5 * kHour),
                           FolderSnapshot::Source::scan,
-                          {Folder("Videos", std::nullopt, "/home/ada/Videos", 42 * kGiB + 400 * kMiB)}},
+                          {Folder("Videos", std::nullopt, home + "/Videos", 160 * kMiB)}},
                          {now.addingSeconds(-4 * kDay),
                           FolderSnapshot::Source::sweep,
-                          {Folder("npm", std::string("target:npm"), "/home/ada/.npm", 2100 * kMiB),
-                           Folder("Cargo", std::string("target:cargo"), "/home/ada/.cargo/registry", 1000 * kMiB)}}};
-    DepartedApp photoTool;
-    photoTool.appId = "com.example.PhotoTool";
-    photoTool.name = "PhotoTool";
-    photoTool.departedAt = now.addingSeconds(-2 * kDay);
-    photoTool.wentToTrash = true;
-    photoTool.state = DepartedApp::State::found;
-    photoTool.bytes = 1288490189;
-    photoTool.places = 3;
-    sources.departed = {photoTool};
+                          {Folder("npm", std::string("target:npm"), home + "/.npm", 5800 * kKiB),
+                           Folder("Cargo", std::string("target:cargo"), home + "/.cargo/registry", 2400 * kKiB)}}};
+    // The Flatpak removed ten days ago, whose leftovers the companion found.
+    DepartedApp gone;
+    gone.appId = "com.example.Gone";
+    gone.name = "Gone";
+    gone.path = home + "/.local/share/flatpak/app/com.example.Gone";
+    gone.departedAt = now.addingSeconds(-10 * kDay);
+    gone.wentToTrash = false;
+    gone.state = DepartedApp::State::found;
+    gone.bytes = 18 * 1000 * 1000;
+    gone.places = 2;
+    sources.departed = {gone};
   }
 
   // What Put Back answers for an entry, when it answers at once.
@@ -206,9 +218,11 @@ struct ActivityFixture {
   FreeSpaceChart* chart() {
     if (!growth) {
       std::vector<GrowthSample> samples;
+      // Down to the tour's disk as it is now.
+      const double freeNow = static_cast<double>(fixtureDiskReport().importantAvailable);
       for (double ago = 30 * kDay; ago >= 0; ago -= GrowthHistory::readingInterval) {
-        double free = 40.5e9 - 0.1e9 * (30 * kDay - ago) / kDay;
-        if (ago <= 2 * kHour) free += 3620.0 * kMiB;
+        double free = freeNow + 0.1e9 * ago / kDay;
+        if (ago > 2 * kHour) free -= static_cast<double>(sweptBytes);
         samples.push_back(GrowthSample(now.addingSeconds(-ago), static_cast<uint64_t>(free),
                                        static_cast<uint64_t>(free), fixtureDiskReport().totalCapacity));
       }
@@ -230,7 +244,7 @@ struct ActivityFixture {
       if (const auto found = answers.find(entry); found != answers.end()) done(found->second);
     };
     env.now = [now = now] { return now; };
-    env.home = "/home/ada";  // the entries' home: paths read from "~" as in the app
+    env.home = home;  // the entries' home: paths read from "~" as in the app
     env.putBacks = &putBacks;
     auto* presence = new TrashPresence({}, [](std::function<void()> task) { task(); });
     env.presence = presence;
@@ -243,9 +257,9 @@ struct ActivityFixture {
   }
 };
 
-void writeActivity(Writer& writer) {
+void writeActivity(Writer& writer, const std::string& home) {
   {
-    ActivityFixture fixture;
+    ActivityFixture fixture(home);
     writer.write("activity", "feed", [&] { return fixture.view(); }, {1000, 900});
     writer.write("activity", "feed-chart", [&] { return fixture.view(true, true); }, {1000, 1100});
     // A Put Back of the newest reclaim under way.
@@ -256,23 +270,23 @@ void writeActivity(Writer& writer) {
     // The lines a Put Back leaves under its entry: everything came back;
     // one item stayed because something sits where it was; the Trash was
     // emptied since.
-    ActivityFixture fixture;
+    ActivityFixture fixture(home);
     PutBackSummary all;
     all.restoredCount = 4;
-    all.restoredBytes = 3620 * kMiB;
+    all.restoredBytes = fixture.sweptBytes;
     PutBackSummary partly;
     partly.restoredCount = 1;
-    partly.restoredBytes = 5900 * kMiB;
-    partly.skippedPaths = {"/home/ada/Holiday 2023.mov"};
+    partly.restoredBytes = 140 * kMiB;
+    partly.skippedPaths = {home + "/Backups/backup-2022.tar.gz"};
     partly.skippedReasons = {{PutBackReason::Kind::nameTaken}};
     PutBackSummary emptied;
-    emptied.skippedPaths = {"/home/ada/npm-old", "/home/ada/cargo-old"};
+    emptied.skippedPaths = {home + "/.npm/_cacache", home + "/.cargo/registry/cache"};
     fixture.answers = {{fixture.sweep, all}, {fixture.findings, partly}, {fixture.caches, emptied}};
     // The journal marks what came back, as a real Put Back does.
     std::vector<JournalEntry> entries = fixture.journal.entries();
     for (JournalEntry& entry : entries)
       for (TrashedItem& item : entry.items)
-        if (entry.id == fixture.sweep || item.originalPath.ends_with(".iso")) item.restored = true;
+        if (entry.id == fixture.sweep || item.originalPath.ends_with(".qcow2")) item.restored = true;
     fixture.journal.setEntries(std::move(entries));
     writer.write("activity", "put-back-outcomes",
                  [&] {
@@ -286,13 +300,16 @@ void writeActivity(Writer& writer) {
   {
     // The caches that came back were left out of future Sweeps: their row
     // offers "Undo".
-    ActivityFixture fixture;
+    ActivityFixture fixture(home);
     saveSkippedTargets({"npm", "cargo"}, *fixture.preferences);
     writer.write("activity", "undo", [&] { return fixture.view(); }, {1000, 900});
   }
-  ActivityFixture empty;
+  // Nothing moved yet and nothing noticed: the header, the chart and the
+  // empty state.
+  ActivityFixture empty(home);
   empty.journal.setEntries({});
-  writer.write("activity", "empty", [&] { return empty.view(false); });
+  empty.sweptBytes = 0;
+  writer.write("activity", "empty", [&] { return empty.view(false, true); }, {1000, 720});
 }
 
 // ---- Findings, scanning and reclaim ----
@@ -583,7 +600,7 @@ void writeFindings(Writer& writer, const HomePaths& tourHome) {
 QStringList writeHomeTour(const QString& directory, const AppContext& context) {
   BMFrameClock::shared().setTimeSource([] { return 1000.4; });
   Writer writer{directory, {}};
-  writeActivity(writer);
+  writeActivity(writer, context.paths()->home());
   writeFindings(writer, context.paths()->paths());
   BMFrameClock::shared().setTimeSource(nullptr);
   return writer.written;

@@ -43,6 +43,8 @@
 #include "scan/SpaceScanService.h"
 #include "scan/qt/SpaceMapAssistant.h"
 #include "scan/qt/SpaceMapModel.h"
+#include "screens/home/FindingsView.h"
+#include "screens/home/ReclaimViews.h"
 #include "screens/map/SpaceMapInspector.h"
 #include "screens/map/SpaceMapStage.h"
 #include "screens/map/SpaceMapView.h"
@@ -164,15 +166,6 @@ bool waitFor(const std::function<bool()>& done) {
   return true;
 }
 
-StorageReport fixtureStorage() {
-  StorageReport report;
-  report.totalCapacity = 1536 * kMiB;
-  report.rawFree = 420 * kMiB;
-  report.importantAvailable = 420 * kMiB;
-  report.purgeable = 0;
-  return report;
-}
-
 // How the tour's models differ from the app's.
 struct ModelOptions {
   // A scan that sends these reports (for the home folder) and runs until
@@ -215,7 +208,7 @@ struct TourModels {
 
   explicit TourModels(HomePaths ofMap, const ModelOptions& options = ModelOptions()) : mapPaths(std::move(ofMap)) {
     const auto storage = [unknown = options.volumeUnknown](bool) {
-      return unknown ? std::nullopt : std::optional<StorageReport>(fixtureStorage());
+      return unknown ? std::nullopt : std::optional<StorageReport>(fixtureDiskReport());
     };
     // Outside the home folder, so that the scan does not see it change.
     preferences = std::make_unique<PreferenceStore>(temporaryDirectoryPath() + "/bm-map-tour-preferences.json");
@@ -366,6 +359,15 @@ std::unique_ptr<SpaceMapView> makeView(TourModels& models) {
   hooks.onScan = [] {};
   hooks.onOpen = [](BMSection) {};
   hooks.now = [] { return kTourNow; };
+  // The app's own views of a move under way and of its result, as the
+  // window's map page plugs them in.
+  ScanModel& scan = *models.scan;
+  hooks.makeReclaimProgress = [&scan] { return new ReclaimProgressView(scan); };
+  hooks.makeReclaimResult = [&scan] { return new ReclaimResultView(scan); };
+  hooks.makeFindings = [&scan] {
+    return new FindingsView(
+        scan, [] {}, [] {});
+  };
   auto view = std::make_unique<SpaceMapView>(*models.map, *models.scan, std::move(hooks));
   view->resize(kPageSize);
   return view;
@@ -689,7 +691,26 @@ QStringList writeSpaceMapStates(const QString& directory, const AppContext& cont
   writeBoth(written, directory, "inspector-home", *view);
   // An item already in the Trash, and one the vault keeps where it is.
   inspect(".local/share/Trash/files/old-backup.zip", "inspector-trash-item");
-  inspect("Documents", "inspector-refused");
+  inspect("Documents", "inspector-personal");
+  // A cache that became a Git working tree after the scan: the vault's
+  // check before the move refuses it, and the inspector says it stays.
+  if (const std::optional<int64_t> pip = models.index(".cache/pip")) {
+    const std::string path = models.home + "/.cache/pip";
+    const fs::path repository = fs::path(path) / ".git";
+    std::error_code error;
+    fs::create_directories(repository, error);
+    models.map->select(*pip);
+    models.scan->planReclaim({path}, "Space Map", BMSection::findings);
+    waitFor([&] { return models.scan->stage() != ScanStage::planning; });
+    if (models.scan->stage() == ScanStage::browsing && models.scan->deniedPaths().contains(path))
+      writeBoth(written, directory, "inspector-refused", *view);
+    else
+      std::fprintf(stderr, "The space map tour drew no refused folder: the vault let %s go.\n", path.c_str());
+    if (models.scan->stage() != ScanStage::browsing) models.scan->stopWork();
+    waitFor([&] { return models.scan->stage() == ScanStage::browsing; });
+    models.scan->setPageNotice(std::nullopt);
+    fs::remove_all(repository, error);
+  }
   inspect(".cache/zed/languages/download.part", "inspector-still-written");
   // "Why is this here?" while the assistant thinks, and when it fails.
   // Each asks about a folder of its own: an answer once asked for stays.

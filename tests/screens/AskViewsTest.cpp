@@ -97,6 +97,25 @@ TEST(AskViewsTest, TheAnswerIsPlainSelectableText) {
   EXPECT_GT(answer.heightForWidth(200), answer.heightForWidth(2000)) << "it wraps";
 }
 
+// An answer on screen when the desktop turns dark (or light) is drawn in
+// the new scheme's ink, not in the one it was shown with.
+TEST(AskViewsTest, TheAnswerFollowsTheSchemeOnScreen) {
+  QWidget host;
+  renderContext::set(&host, {BMScheme::light, false, false, true});
+  auto* answer = new AskAnswerText("About 2 GB of caches", &host);
+  answer->resize(300, 80);
+  host.resize(300, 80);
+  host.setAttribute(Qt::WA_DontShowOnScreen);
+  host.show();
+  const auto ink = [answer] { return answer->palette().color(QPalette::Text); };
+  EXPECT_EQ(ink(), BMPalette::ink().resolve(BMScheme::light));
+  for (const BMScheme scheme : {BMScheme::dark, BMScheme::light}) {
+    renderContext::set(&host, {scheme, false, false, true});
+    host.grab();
+    EXPECT_EQ(ink(), BMPalette::ink().resolve(scheme));
+  }
+}
+
 TEST(AskViewsTest, APathInAQuestionIsSetApart) {
   struct Case {
     AskSuggestion suggestion;
