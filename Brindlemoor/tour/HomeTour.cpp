@@ -1,5 +1,8 @@
 #include "tour/HomeTour.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -161,13 +164,43 @@ struct ActivityFixture {
     return id;
   }
 
-  explicit ActivityFixture(std::string fixtureHome) : home(std::move(fixtureHome)) {
+  // `noticed`: the changes the app notices on its own, which need a home
+  // bigger than the fixture's (a folder that grew by a gibibyte, caches of
+  // hundreds of megabytes that came back), with the one reclaim they follow.
+  ActivityFixture(std::string fixtureHome, bool noticed = false) : home(std::move(fixtureHome)) {
     preferences = std::make_unique<PreferenceStore>(path("preferences.json"));
     constexpr uint64_t kKiB = 1024;
+    const uint64_t npm = noticed ? 2300 * kMiB : 6 * kMiB;
+    const uint64_t cargo = noticed ? 1100 * kMiB : 2500 * kKiB;
     caches = entry("Caches", JournalEntry::Kind::caches, 12 * kDay,
-                   {trashed(".npm/_cacache", "npm cache", 6 * kMiB, "npm", false),
-                    trashed(".cargo/registry/cache", "Cargo registry", 2500 * kKiB, "cargo", false)},
-                   std::map<std::string, uint64_t>{{"npm", 6 * kMiB}, {"cargo", 2500 * kKiB}});
+                   {trashed(".npm/_cacache", "npm cache", npm, "npm", false),
+                    trashed(".cargo/registry/cache", "Cargo registry", cargo, "cargo", false)},
+                   std::map<std::string, uint64_t>{{"npm", npm}, {"cargo", cargo}});
+    // The Flatpak removed ten days ago, whose leftovers the companion found.
+    DepartedApp gone;
+    gone.appId = "com.example.Gone";
+    gone.name = "Gone";
+    gone.path = home + "/.local/share/flatpak/app/com.example.Gone";
+    gone.departedAt = now.addingSeconds(-10 * kDay);
+    gone.wentToTrash = false;
+    gone.state = DepartedApp::State::found;
+    gone.bytes = 18 * kMiB;
+    gone.places = 2;
+    sources.departed = {gone};
+    using Folder = FolderSnapshot::Folder;
+    if (noticed) {
+      sources.snapshots = {{now.addingSeconds(-6 * kDay),
+                            FolderSnapshot::Source::scan,
+                            {Folder("Videos", std::nullopt, home + "/Videos", 30 * kGiB)}},
+                           {now.addingSeconds(-5 * kHour),
+                            FolderSnapshot::Source::scan,
+                            {Folder("Videos", std::nullopt, home + "/Videos", 42 * kGiB + 400 * kMiB)}},
+                           {now.addingSeconds(-4 * kDay),
+                            FolderSnapshot::Source::sweep,
+                            {Folder("npm", std::string("target:npm"), home + "/.npm", 2100 * kMiB),
+                             Folder("Cargo", std::string("target:cargo"), home + "/.cargo/registry", 1000 * kMiB)}}};
+      return;
+    }
     TrashedItem obsidian = trashed("Applications/Obsidian-1.6.7.AppImage", "Obsidian", 90 * kMiB);
     obsidian.restored = true;
     entry("Obsidian", JournalEntry::Kind::uninstall, 3 * kDay, {obsidian});
@@ -182,29 +215,6 @@ struct ActivityFixture {
         trashed(".config/Code/CachedData", "VS Code cache", 14 * kMiB, "ide_caches")};
     for (const TrashedItem& item : swept) sweptBytes += item.bytes;
     sweep = entry(journalLabel(JournalLabel::sweep), JournalEntry::Kind::sweep, 2 * kHour, swept);
-
-    using Folder = FolderSnapshot::Folder;
-    sources.snapshots = {{now.addingSeconds(-6 * kDay),
-                          FolderSnapshot::Source::scan,
-                          {Folder("Videos", std::nullopt, home + "/Videos", 96 * kMiB)}},
-                         {now.addingSeconds(-5 * kHour),
-                          FolderSnapshot::Source::scan,
-                          {Folder("Videos", std::nullopt, home + "/Videos", 160 * kMiB)}},
-                         {now.addingSeconds(-4 * kDay),
-                          FolderSnapshot::Source::sweep,
-                          {Folder("npm", std::string("target:npm"), home + "/.npm", 5800 * kKiB),
-                           Folder("Cargo", std::string("target:cargo"), home + "/.cargo/registry", 2400 * kKiB)}}};
-    // The Flatpak removed ten days ago, whose leftovers the companion found.
-    DepartedApp gone;
-    gone.appId = "com.example.Gone";
-    gone.name = "Gone";
-    gone.path = home + "/.local/share/flatpak/app/com.example.Gone";
-    gone.departedAt = now.addingSeconds(-10 * kDay);
-    gone.wentToTrash = false;
-    gone.state = DepartedApp::State::found;
-    gone.bytes = 18 * 1000 * 1000;
-    gone.places = 2;
-    sources.departed = {gone};
   }
 
   // What Put Back answers for an entry, when it answers at once.
@@ -298,11 +308,13 @@ void writeActivity(Writer& writer, const std::string& home) {
                  {1000, 900});
   }
   {
-    // The caches that came back were left out of future Sweeps: their row
-    // offers "Undo".
-    ActivityFixture fixture(home);
+    // What the app noticed on its own: a folder that grew, a removed app's
+    // leftovers, caches that came back after a clean; then those caches
+    // left out of future Sweeps, their row offering "Undo".
+    ActivityFixture fixture(home, true);
+    writer.write("activity", "noticed", [&] { return fixture.view(); }, {1000, 720});
     saveSkippedTargets({"npm", "cargo"}, *fixture.preferences);
-    writer.write("activity", "undo", [&] { return fixture.view(); }, {1000, 900});
+    writer.write("activity", "undo", [&] { return fixture.view(); }, {1000, 720});
   }
   // Nothing moved yet and nothing noticed: the header, the chart and the
   // empty state.
@@ -379,7 +391,9 @@ struct FindingsFixture {
                            ScanMet met = {})
       : tourHome(tour), inFixtureHome(withFiles && std::getenv("BM_HOME") && *std::getenv("BM_HOME")) {
     QDir().mkpath(QString::fromStdString(home));
-    if (withFiles) {
+    // The fixture home is looked at as it is; a home of the tour's own gets
+    // a few files to find.
+    if (withFiles && !inFixtureHome) {
       file("Projects/site/node_modules/.cache/bundle.tgz", 30 * kMiB);
       file("Downloads/ubuntu-24.04-desktop-amd64.iso", 24 * kMiB);
       file(".cache/pip/http/wheels.bin", 16 * kMiB);
@@ -462,11 +476,12 @@ struct FindingsFixture {
     return settle([&] { return !model->isScanning(); });
   }
 
-  // The fixture's own old disk image, which the vault lets go: the fixture
-  // home's folders stay where they are for the tours after this one.
+  // The folder the pictures tick and move: the fixture home's virtual
+  // machines, which the vault lets go (in a home of the tour's own, its old
+  // disk image).
   std::optional<Finding> tickable() const {
     for (const Finding& finding : model->rankedFindings())
-      if (finding.actionable && finding.url.find("/old-vm") != std::string::npos) return finding;
+      if (finding.actionable && (finding.url == home + "/VMs" || finding.url == home + "/old-vm")) return finding;
     return std::nullopt;
   }
 
@@ -488,9 +503,8 @@ void writeScanningStates(Writer& writer, const HomePaths& tourHome) {
   }
   {
     FindingsFixture fixture(tourHome, true, [](const std::string& home) {
-      return std::vector<ProgressEvent>{
-          makeBigItemProgress(home + "/Downloads/ubuntu-24.04-desktop-amd64.iso", 5900 * kMiB),
-          makeCountProgress(home + "/.cache/pip/http", 0, 48211)};
+      return std::vector<ProgressEvent>{makeBigItemProgress(home + "/VMs/windows-11-dev.qcow2", 140 * kMiB),
+                                        makeCountProgress(home + "/.cache/pip/http", 0, 48211)};
     });
     fixture.model->startScan(DistributionMode::direct, true, 30);
     *fixture.clock += 75;
@@ -505,7 +519,13 @@ void writeFindings(Writer& writer, const HomePaths& tourHome) {
     FindingsFixture fixture(tourHome);
     if (!fixture.scan()) return;
     const std::optional<Finding> first = fixture.tickable();
-    if (first) fixture.model->toggleSelection(*first);
+    struct stat firstTimes {
+    }, homeTimes{};
+    if (first) {
+      ::stat(first->url.c_str(), &firstTimes);
+      ::stat(fixture.home.c_str(), &homeTimes);
+      fixture.model->toggleSelection(*first);
+    }
     writer.write("findings", "list", [&] { return fixture.view(); });
     if (!fixture.model->rankedFindings().empty())
       fixture.model->setExpandedPath(fixture.model->rankedFindings().front().url);
@@ -531,22 +551,37 @@ void writeFindings(Writer& writer, const HomePaths& tourHome) {
     fixture.held.clear();
     settle([&] { return fixture.model->stage() == ScanModel::Stage::result; });
     writer.write("reclaim", "result", [&] { return fixture.view(); });
+    // Back where it was, with its times and the home's, for the pictures
+    // after these.
+    bool back = false;
+    fixture.model->putBack([&back](const PutBackSummary&) { back = true; });
+    settle([&] { return back; });
+    if (first)
+      for (const auto& [path, times] : {std::pair{first->url, firstTimes}, std::pair{fixture.home, homeTimes}}) {
+        const timespec kept[2] = {times.st_atim, times.st_mtim};
+        ::utimensat(AT_FDCWD, path.c_str(), kept, AT_SYMLINK_NOFOLLOW);
+      }
   }
   {
     // A ticked folder that became a Git working tree after the scan: the
     // vault's check refuses it, and its row says so. Then the Trash's own
-    // row (which holds what the move above put there) opened.
+    // row (what the home's Trash holds) opened.
     FindingsFixture fixture(tourHome);
     if (fixture.scan()) {
       if (const std::optional<Finding> ticked = fixture.tickable()) {
         fixture.model->toggleSelection(*ticked);
         const QString repository = QString::fromStdString(ticked->url + "/.git");
+        // Its times are set back after, so no later picture finds it changed.
+        struct stat before {};
+        ::stat(ticked->url.c_str(), &before);
         QDir().mkpath(repository);
         fixture.model->planSelectedFindings();
         settle([&] { return fixture.model->stage() != ScanModel::Stage::planning; });
         if (fixture.model->deniedPaths().contains(ticked->url))
           writer.write("findings", "refused", [&] { return fixture.view(); });
         QDir(repository).removeRecursively();
+        const timespec kept[2] = {before.st_atim, before.st_mtim};
+        ::utimensat(AT_FDCWD, ticked->url.c_str(), kept, AT_SYMLINK_NOFOLLOW);
       }
       fixture.model->setPageNotice(std::nullopt);
       fixture.model->clearSelection();
@@ -580,10 +615,9 @@ void writeFindings(Writer& writer, const HomePaths& tourHome) {
   {
     // A scan on its way: its reports arrive and it runs until stopped.
     FindingsFixture fixture(tourHome, true, [](const std::string& home) {
-      return std::vector<ProgressEvent>{
-          makeBigItemProgress(home + "/Downloads/ubuntu-24.04-desktop-amd64.iso", 5900 * kMiB),
-          makeBigItemProgress(home + "/Videos/Holiday 2023.mov", 3100 * kMiB),
-          makeCountProgress(home + "/.cache/pip/http", 0, 12431)};
+      return std::vector<ProgressEvent>{makeBigItemProgress(home + "/VMs/windows-11-dev.qcow2", 140 * kMiB),
+                                        makeBigItemProgress(home + "/Downloads/Obsidian-1.6.7.AppImage", 90 * kMiB),
+                                        makeCountProgress(home + "/.cache/pip/http", 0, 12431)};
     });
     fixture.model->startScan(DistributionMode::direct, true, 300);
     // Twelve thousand items take a while: the look is 42 seconds in.

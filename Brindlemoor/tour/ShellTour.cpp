@@ -819,7 +819,7 @@ class ShellTour {
           if (SweepTile::isTickable(tile.kind) && tile.bytes > 0 && !sweep.selection().contains(tile.kind))
             sweep.toggleKind(tile.kind);
         settleEvents();
-        if (sweep.selectedBytes() > 20'000'000'000ULL)
+        if (sweep.selectedBytes() > 20'000'000'000ULL) {
           written_ += writeStill(directory_, "today", "confirm", window_, kSize, [this] {
             clean();
             view_.state().setSection(BMSection::today);
@@ -827,8 +827,13 @@ class ShellTour {
             if (TodayView* today = todayView()) today->reclaimPressed();
             settleEvents();
           });
-        else
+          // "Move to the Trash": the moment says what the free space will be
+          // once the Trash is emptied; then everything is put back.
+          clean();
+          takeLargeMoved(sweep);
+        } else {
           note("a selection of more than 20 GB");
+        }
       } else {
         note("the Sweep with a model of 20.2 GB");
       }
@@ -836,6 +841,22 @@ class ShellTour {
     }
     ::unlink(model.c_str());
     setFixtureDiskTaken(0);
+  }
+
+  // The confirmed reclaim of the large selection, as the dialog's "Move to
+  // the Trash" starts it, and its moment; then Put Back brings it all home.
+  void takeLargeMoved(SweepModel& sweep) {
+    view_.reclaim();
+    if (!waitFor([&] { return sweep.stage() == SweepStage::done && moment() && moment()->done(); }))
+      return static_cast<void>(note("the large reclaim to finish"));
+    written_ += writeStill(directory_, "main", "reclaim-moment-large", window_, kSize, freshFontFaces);
+    BMReclaimMoment* shown = moment();
+    shown->putBackAll();
+    if (!waitFor([&] { return shown->message().has_value() && !shown->isPuttingBack(); }))
+      note("Put Back of the large reclaim");
+    shown->close();
+    waitFor([&] { return sweep.stage() == SweepStage::results && !moment(); });
+    clearFinishedJobs();
   }
 
   // A finished job's card goes on a timer that a slow run may not reach:
@@ -1015,9 +1036,16 @@ class ShellTour {
     finishJobs();
     take("main", "reclaim-result", BMSection::findings);
 
-    // "Put it all back", as the result's button does it.
+    // "Put it all back", as the result's button does it; held once its
+    // first item is back, the card says it is putting files back.
     bool back = false;
+    holds_.putBack().close();
     scan.putBack([&back](const PutBackSummary&) { back = true; });
+    if (waitFor([&] { return scan.isPuttingBack() && holds_.putBack().waiting() > 0; }, 30'000))
+      take("main", "reclaim-putting-back", BMSection::findings);
+    else
+      note("Put Back from the findings held part-way");
+    holds_.putBack().open();
     if (!waitFor([&] { return back && !scan.isPuttingBack() && scan.stage() == ScanStage::browsing; })) {
       note("Put Back from the findings");
       return restoreFindings(folder, folderTimes, home, homeTimes);

@@ -598,7 +598,13 @@ QStringList writeSpaceMapTour(const QString& directory, const AppContext& contex
 
     if (std::optional<int64_t> dist = models.index("Projects/website/dist")) {
       models.map->select(*dist);
+      // The vault's check before the move, held until drawn: the app's own
+      // progress view, with Cancel.
+      models.hold = true;
       models.scan->planReclaim({models.home + "/Projects/website/dist"}, "Space Map", BMSection::findings);
+      if (models.scan->stage() == ScanStage::planning && !models.held.empty())
+        writeBoth(written, directory, "reclaim-checking", *view);
+      models.release();
       waitFor(
           [&] { return models.scan->stage() == ScanStage::confirming || models.scan->stage() == ScanStage::browsing; });
       // The sheet fades in.
@@ -710,6 +716,29 @@ QStringList writeSpaceMapStates(const QString& directory, const AppContext& cont
     waitFor([&] { return models.scan->stage() == ScanStage::browsing; });
     models.scan->setPageNotice(std::nullopt);
     fs::remove_all(repository, error);
+  }
+  // A cache whose measuring the vault refused (a Git working tree inside
+  // it): the inspector says so instead of offering the move.
+  if (models.index(".cache/huggingface")) {
+    const fs::path repository = fs::path(models.home) / ".cache/huggingface/.git";
+    std::error_code error;
+    fs::create_directories(repository, error);
+    models.map->remeasureFrees();
+    const std::string path = models.home + "/.cache/huggingface";
+    models.map->select(*models.index(".cache/huggingface"));
+    waitFor([&] {
+      const auto found = models.map->frees().find(path);
+      return found != models.map->frees().end() && found->second.kind != SpaceFreesState::Kind::measuring;
+    });
+    writeBoth(written, directory, "inspector-frees-refused", *view);
+    fs::remove_all(repository, error);
+    models.map->select(std::nullopt);
+    models.map->remeasureFrees();
+  }
+  // The Applications of the volume ring: it opens the Apps page.
+  if (std::optional<int64_t> apps = models.map->nodeIndex("v:apps")) {
+    models.map->select(*apps);
+    writeBoth(written, directory, "inspector-apps", *view);
   }
   inspect(".cache/zed/languages/download.part", "inspector-still-written");
   // "Why is this here?" while the assistant thinks, and when it fails.

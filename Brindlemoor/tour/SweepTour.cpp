@@ -50,6 +50,7 @@
 #include "tour/Gallery.h"
 #include "tour/Still.h"
 #include "tour/TourHolds.h"
+#include "tour/TourTrash.h"
 #include "vault/ReclaimJournal.h"
 #include "vault/VaultService.h"
 #include "vault/qt/AppServices.h"
@@ -243,6 +244,8 @@ struct Found {
   SweepLeftoverPlan leftovers;
   uint64_t trashBytes = 0;
 
+  // Nothing found: a home with nothing to clear.
+  Found() = default;
   explicit Found(const SweepModel& finished) {
     for (SweepTile::Kind kind : {SweepTile::Kind::developer, SweepTile::Kind::appCaches, SweepTile::Kind::redownloads})
       if (const std::optional<SweepTile> tile = finished.tileForKind(kind); tile && tile->scanResult)
@@ -322,7 +325,7 @@ CleaningService::Engine heldEngine(const std::string& home, std::shared_ptr<cons
 // named stays when it is emptied, as Linux answers when it may not remove
 // it (the tour runs with every right, so it cannot be refused for real).
 // Emptying it touches nothing of the fixture home.
-class OwnTrash : public Trash {
+class OwnTrash : public ForwardingTrash {
  public:
   OwnTrash(std::string folder, uint64_t holds, std::optional<std::string> stuck = std::nullopt)
       : folder_(std::move(folder)),
@@ -333,13 +336,6 @@ class OwnTrash : public Trash {
     QDir().mkpath(QString::fromStdString(folder_ + "/info"));
   }
 
-  using Trash::trashItems;
-  std::vector<TrashMoveOutcome> trashItems(const std::vector<TrashRequest>& items) override {
-    return real_.trashItems(items);
-  }
-  bool removeInfoFor(const std::string& trashedPath) override { return real_.removeInfoFor(trashedPath); }
-  std::vector<std::string> trashDirectories() override { return real_.trashDirectories(); }
-  std::vector<TrashListing> list() override { return real_.list(); }
   std::optional<uint64_t> measure() override { return emptied_ ? real_.measure() : holds_; }
   std::optional<uint64_t> measure(const TrashMeasureBounds&) override { return measure(); }
   std::vector<std::string> empty() override {
@@ -356,6 +352,9 @@ class OwnTrash : public Trash {
     if (info.open(QIODevice::WriteOnly))
       info.write("[Trash Info]\nPath=/home/ada/notes.txt\nDeletionDate=2025-12-06T10:00:00\n");
   }
+
+ protected:
+  Trash& inner() override { return real_; }
 
  private:
   std::string folder_;
@@ -448,15 +447,16 @@ class FinishedSweep {
 
   SweepModel& model() { return model_; }
 
-  // Runs it to its results; false when they never came.
-  bool reachResults() {
+  // Runs it to its results (with something in its Trash when `filled`);
+  // false when they never came.
+  bool reachResults(bool filled = true) {
     if (!folder_.isValid()) return false;
-    trash_.fill();
+    if (filled) trash_.fill();
     model_.start();
     return waitFor(
         [&] {
           return model_.stage() == SweepStage::results && model_.stillMeasuringKinds().empty() &&
-                 model_.tileForKind(SweepTile::Kind::trash).has_value();
+                 (!filled || model_.tileForKind(SweepTile::Kind::trash).has_value());
         },
         10'000);
   }
@@ -498,7 +498,7 @@ class FinishedSweep {
 // or more to move (else of the second batch) is swapped for a new one of its
 // name holding the same (as when an app makes its cache anew) just before
 // the move: the Trash refuses it, and it stays in place.
-class SwappingTrash : public Trash {
+class SwappingTrash : public ForwardingTrash {
  public:
   explicit SwappingTrash(std::string folder) : real_(std::move(folder), [] { return std::vector<MountEntry>{}; }) {}
 
@@ -511,22 +511,9 @@ class SwappingTrash : public Trash {
     swapLast(items);
     return real_.trashItems(items, noteAhead);
   }
-  InterruptedMove settleInterruptedMove(const TrashPlacement& placement) override {
-    return real_.settleInterruptedMove(placement);
-  }
-  void dropMoveMarks(const std::vector<TrashPlacement>& placements) override { real_.dropMoveMarks(placements); }
-  bool removeStaleInformation(const std::string& trashed, const std::string& original) override {
-    return real_.removeStaleInformation(trashed, original);
-  }
-  bool removeInfoFor(const std::string& trashedPath) override { return real_.removeInfoFor(trashedPath); }
-  std::vector<std::string> trashDirectories() override { return real_.trashDirectories(); }
-  std::vector<TrashListing> list() override { return real_.list(); }
-  std::optional<std::string> recordedOriginalPath(const std::string& trashed) override {
-    return real_.recordedOriginalPath(trashed);
-  }
-  std::optional<uint64_t> measure() override { return real_.measure(); }
-  std::optional<uint64_t> measure(const TrashMeasureBounds& bounds) override { return real_.measure(bounds); }
-  std::vector<std::string> empty() override { return real_.empty(); }
+
+ protected:
+  Trash& inner() override { return real_; }
 
  private:
   void swapLast(const std::vector<TrashRequest>& items) {
@@ -660,7 +647,10 @@ QStringList writeSweepTour(const QString& directory, const AppContext& context) 
   WorkCenter center;
   WorkerPool workers;
   PreferenceStore preferences(state.filePath("preferences.json").toStdString());
-  const AppServices services{journal, center, preferences, workers, context.trash()};
+  // The home's Trash, which the moment's Empty Trash cannot empty: the
+  // tours after this one find it as it was.
+  EmptyRefusingTrash trash(context.trash());
+  const AppServices services{journal, center, preferences, workers, trash};
   const std::shared_ptr<const PathPolicy>& paths = context.paths();
   TourWorth tourWorth(paths, context.trash(), workers);
   WorthALookModel& worth = *tourWorth.model;
@@ -719,6 +709,16 @@ QStringList writeSweepTour(const QString& directory, const AppContext& context) 
       written +=
           writeGalleryEntries(sweepDirectory, {{"trash-empty-failed", 1000, [&] { return finished.emptied(worth); }}});
   }
+  {
+    // A Sweep of a tidy home, with nothing to reclaim and nothing in the
+    // Trash: the page says so.
+    FinishedSweep tidy(paths, workers, std::make_shared<const Found>());
+    if (tidy.reachResults(false))
+      written += writeGalleryEntries(sweepDirectory, {{"nothing-found", 1000, [&] {
+                                                         return page(worth, tidy.model(), {},
+                                                                     [] { return Date::fromSeconds(kTourNow); });
+                                                       }}});
+  }
   written += writeMomentStayed(sweepDirectory, workers);
   written += writeGalleryEntries(sweepDirectory, resultEntries(worth, sweep));
   written += writeGalleryEntries(sweepDirectory, decisionEntries());
@@ -758,6 +758,14 @@ QStringList writeSweepTour(const QString& directory, const AppContext& context) 
   written += writeGalleryEntries(sweepDirectory,
                                  {{"moment-moving", 1100, [&] { return moment(sweep, *scan, journal, false); }},
                                   {"moment", 1100, [&] { return moment(sweep, *scan, journal, true); }}});
+  // The moment's own Empty Trash, which Linux refuses: the moment says what
+  // stayed.
+  written += writeGalleryEntries(sweepDirectory, {{"moment-empty-trash-failed", 1100, [&] {
+                                                     BMReclaimMoment* view = moment(sweep, *scan, journal, true);
+                                                     view->emptyTrash();
+                                                     waitFor([&] { return view->message().has_value(); });
+                                                     return view;
+                                                   }}});
   // "Put it all back" for real, on a fresh reclaim for each picture.
   written += writeGalleryEntries(sweepDirectory, {{"moment-put-back", 1100, [&] {
                                                      if (sweep.putBackDone()) reclaimTicked();
