@@ -117,6 +117,8 @@ QStringList writeCompanionSnapshots(const QString& directory, const AppContext& 
   CompanionFixture low("low", context, 8.2 * gibibyte, 1.5);
   CompanionFixture refused("refused", context, free, 0.4, false);
   CompanionFixture first("first", context, -1, 0);
+  // Three weeks without the free space moving: not filling up.
+  CompanionFixture steady("steady", context, free, 0);
   const Date now = tourMoment();
   auto popover = [now](CompanionFixture& fixture) {
     return
@@ -127,6 +129,7 @@ QStringList writeCompanionSnapshots(const QString& directory, const AppContext& 
       {"popover-low-disk", 0, popover(low)},
       {"popover-not-watching", 0, popover(refused)},
       {"popover-measuring", 0, popover(first)},
+      {"popover-steady", 0, popover(steady)},
       {"popover-empty-trash", 0,
        [&usual, now] {
          auto* shown = new CompanionPopover(*usual.center, *usual.history, [now] { return now; }, {});

@@ -69,7 +69,8 @@ std::vector<std::string> ForwardingTrash::empty() {
 
 std::vector<std::string> EmptyRefusingTrash::empty() {
   std::vector<std::string> refused;
-  for (const TrashListing& item : home_.list()) refused.push_back("Removing " + item.trashedPath + ": " + std::strerror(EACCES));
+  for (const TrashListing& item : home_.list())
+    refused.push_back("Removing " + item.trashedPath + ": " + std::strerror(EACCES));
   std::sort(refused.begin(), refused.end());
   return refused;
 }

@@ -12,6 +12,7 @@
 #include <stop_token>
 
 #include "app/AppContext.h"
+#include "base/CleanerError.h"
 #include "fs/PathPolicy.h"
 #include "jobs/qt/WorkCenter.h"
 #include "jobs/qt/WorkerPool.h"
@@ -162,6 +163,19 @@ QStringList writeWorthTour(const QString& directory, const AppContext& context) 
   {
     WorthALookModel waiting(env);
     writeBoth(written, directory, "card-waiting", [&] { return std::make_unique<RowHost>(waiting, 1000); });
+  }
+  // The walk of the home failed (the disk gave a read error): both of its
+  // cards say so and offer nothing.
+  {
+    WorthALookModel::Environment failing = env;
+    failing.finders.walkHome = [](const std::string&, const std::stop_token&,
+                                  const ReviewProgressHandler&) -> ReviewHomeWalk {
+      throw CleanerError::ioError("Input/output error while reading the home folder");
+    };
+    WorthALookModel unavailable(failing);
+    unavailable.start();
+    settle([&] { return !unavailable.isRunning(); });
+    writeBoth(written, directory, "card-unavailable", [&] { return std::make_unique<RowHost>(unavailable, 1000); });
   }
 
   settle([&workers] { return workers.idle(); });
