@@ -91,9 +91,10 @@ std::string systemDataAnswer(const Facts& facts) {
   const IntelligenceFacts::SystemDataSummary& summary = *facts.systemData;
   std::string text = "System Data is " + summary.total.value_or("what the disk holds outside your home folder") +
                      ": what the system, its tools and its caches keep outside your home folder.";
+  // The named parts; what is left unexplained comes last, on its own.
   std::vector<std::string> named;
   for (const IntelligenceFacts::Part& part : summary.parts)
-    if (part.size) named.push_back(part.name + " " + *part.size);
+    if (part.size && part.name != "Unexplained") named.push_back(part.name + " " + *part.size);
   if (!named.empty()) {
     text += " Brindlemoor could name " + summary.named + " of it:";
     for (size_t i = 0; i < named.size(); ++i)

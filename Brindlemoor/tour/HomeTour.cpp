@@ -185,7 +185,7 @@ struct ActivityFixture {
     gone.wentToTrash = false;
     gone.state = DepartedApp::State::found;
     gone.bytes = 18 * kMiB;
-    gone.places = 2;
+    gone.places = 1;
     sources.departed = {gone};
     using Folder = FolderSnapshot::Folder;
     if (noticed) {

@@ -425,6 +425,10 @@ class ShellTour {
     take("today", "results", BMSection::today);
     writeDiskFigures();
     for (BMSection section : sidebarSections) take("main", sectionName(section), section);
+    // Each page in the smallest window the app allows: nothing is cut off
+    // or hidden under a bar.
+    for (BMSection section : sidebarSections)
+      take("main", sectionName(section) + "-smallest", section, view_.minimumContentSize());
     takeOtherViews();
     written_ += writeStill(directory_, "main", "system-data", window_, kSize, [this] {
       clean();
@@ -561,15 +565,15 @@ class ShellTour {
     settleEvents();
   }
 
-  void take(const QString& area, const QString& name, BMSection section) {
-    written_ += writeStill(directory_, area, name, window_, kSize, [this, section] {
+  void take(const QString& area, const QString& name, BMSection section, QSize size = kSize) {
+    written_ += writeStill(directory_, area, name, window_, size, [this, section, size] {
       clean();
       view_.state().setSection(section);
       // The Apps rows ask for their icons as they first paint, and a worker
       // decodes them: the picture waits for every icon asked for.
       if (section == BMSection::apps) {
         StoppedClock clock;
-        drawStill(window_, false, {.size = kSize});
+        drawStill(window_, false, {.size = size});
         AppsView* apps = window_.findChild<AppsView*>();
         waitFor([apps] { return !apps || apps->icons().idle(); }, 10'000);
       }
