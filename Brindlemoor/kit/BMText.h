@@ -69,6 +69,7 @@ class BMText : public QWidget {
   void setTextFont(const QFont& font);
   QFont textFont() const { return font_; }
   void setColor(const BMAdaptiveColor& color);
+  const BMAdaptiveColor& color() const { return color_; }
   // 0: no limit. 1: one line, never wrapped.
   void setMaxLines(int lines);
   void setLineSpacing(double points);

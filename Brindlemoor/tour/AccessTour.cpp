@@ -54,6 +54,9 @@ SystemAccessModel::Probes accessFixture(WorkerPool& workers, const QTemporaryDir
     writeFixtureFile(dir.filePath("home/.config/autostart/org.brindlemoor.Brindlemoor.desktop"),
                      "[Desktop Entry]\nType=Application\nExec=brindlemoor --login-item\n");
   probes.bus = [bus] { return bus; };
+  // The tray is the app's own answer, asked apart from the bus: the
+  // fixture's, never this machine's.
+  probes.trayAvailable = [tray = bus.tray] { return tray; };
   // What an account that is not root could list: the tour may run as root.
   probes.canList = [](const std::string& path) {
     struct stat status {};

@@ -40,8 +40,10 @@
 namespace bm {
 namespace {
 
-constexpr int kWidth = 1020;
-constexpr int kHeight = 760;
+// The page as the main window shows it at its usual size (1240 × 800 less
+// the sidebar).
+constexpr int kWidth = 1006;
+constexpr int kHeight = 800;
 
 // The page on the window's ground, as the main window shows it.
 class TourPage : public QWidget {
@@ -396,6 +398,52 @@ void writeAppsStates(QStringList& written, const QString& directory, WorkCenter&
       apps.model.putBack();
       writeShot(written, directory, apps.model, {"put-back", [](UninstallViewModel&) {}, {}});
     }
+  }
+  {
+    // "Put it all back" under way after a move: the result stays, its
+    // button says it is putting back.
+    UninstallViewModel::Environment env = tourEnvironment(center, context);
+    std::function<void()> finish;
+    env.putBack = [&finish, putBack = env.putBack](const Uuid& entry, std::function<void(const PutBackSummary&)> done) {
+      finish = [putBack, entry, done] { putBack(entry, done); };
+    };
+    ChangedApps apps(std::move(env));
+    waitFor([&] { return settled(apps.model); });
+    choose(apps.model, AppsFilter::all, installedNamed(apps.model, "Obsidian"));
+    apps.model.moveChecked();
+    if (waitFor([&] { return apps.model.result().has_value() && !apps.model.isMoving(); })) {
+      apps.model.putBack();
+      writeShot(written, directory, apps.model,
+                {"putting-back",
+                 [](UninstallViewModel&) {},
+                 {},
+                 [](const UninstallViewModel& m) { return m.isMoving() && m.result().has_value(); }});
+    }
+    if (finish) finish();
+    waitFor([&] { return !apps.model.isMoving(); });
+  }
+  {
+    // What belongs to the picked app, still being looked for: the card
+    // ends with its search line.
+    Hold hold;
+    UninstallViewModel::Environment env = tourEnvironment(center, context);
+    env.scanLeftovers = [released = hold.released, scan = env.scanLeftovers](const InstalledApp& app,
+                                                                             std::stop_token stop) {
+      released.wait();
+      return scan(app, stop);
+    };
+    ChangedApps apps(std::move(env));
+    waitFor([&] { return apps.model.hasScanned() && !apps.model.isScanning(); });
+    writeShot(written, directory, apps.model,
+              {"detail-loading",
+               [](UninstallViewModel& m) {
+                 m.setFilter(AppsFilter::all);
+                 m.select(installedNamed(m, "Obsidian"));
+               },
+               {},
+               [](const UninstallViewModel& m) { return m.isLoadingLeftovers() && m.leftBehindPlanned(); }});
+    hold.open();
+    waitFor([&] { return settled(apps.model); });
   }
   {
     // The apps that keep the most data.

@@ -1,245 +1,204 @@
 #include "tour/AskTour.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QImage>
 #include <QVBoxLayout>
-#include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "app/AppContext.h"
+#include "app/MainView.h"
+#include "app/WindowModels.h"
+#include "assistant/AskBuilders.h"
 #include "assistant/IntelligenceError.h"
 #include "assistant/qt/AskModel.h"
 #include "assistant/qt/IntelligenceCenter.h"
 #include "assistant/qt/SystemDataSource.h"
-#include "base/ByteFormat.h"
+#include "disk/qt/SystemDataCenter.h"
 #include "fs/PathPolicy.h"
 #include "jobs/qt/WorkerPool.h"
-#include "kit/BMEnvironment.h"
 #include "kit/BMFrameClock.h"
 #include "kit/BMSurfaces.h"
+#include "model/ScanModel.h"
 #include "screens/assistant/AskLauncherField.h"
-#include "screens/assistant/AskOverlay.h"
 #include "screens/assistant/AskPalette.h"
 #include "screens/assistant/AskSources.h"
+#include "sweep/qt/SweepModel.h"
 #include "tour/Still.h"
 
 namespace bm {
 namespace {
 
-constexpr uint64_t kGB = 1024ull * 1024 * 1024;
+using Facts = IntelligenceFacts::Ask;
 
-Finding finding(const std::string& home, const std::string& relative, uint64_t bytes, bool catalogued,
-                std::optional<std::string> title = {}) {
-  Finding f;
-  f.url = home + "/" + relative;
-  f.physicalBytes = bytes;
-  f.isDir = true;
-  f.verdict = catalogued ? CatalogVerdict::catalogued : CatalogVerdict::uncatalogued;
-  f.catalogTitle = std::move(title);
-  if (catalogued) {
-    f.risk = RiskLevel::safe;
-    f.comesBack = ComesBack::rebuildsHere;
+// The size of the reclaimable group `name`, as the facts give it ("0 B"
+// when the Sweep found none).
+std::string groupSize(const Facts& facts, const std::string& name) {
+  if (facts.reclaimable)
+    for (const IntelligenceFacts::Group& group : facts.reclaimable->groups)
+      if (group.name == name) return group.size;
+  return "0 B";
+}
+
+std::string readyTotal(const Facts& facts) {
+  return facts.reclaimable ? facts.reclaimable->total : std::string("0 B");
+}
+
+// The answers an assistant gives, written from the very facts the window
+// sends it, so every figure in them is one the window shows.
+std::string reclaimAnswer(const Facts& facts) {
+  std::string text = "Brindlemoor found " + readyTotal(facts) + " that comes back on its own: Developer junk holds " +
+                     groupSize(facts, "Developer junk") + ", App caches " + groupSize(facts, "App caches") +
+                     " and Installers already used " + groupSize(facts, "Installers already used") +
+                     ". That is far less than 20 GB, and none of it is your own work. Downloads apps fetch again "
+                     "adds " +
+                     groupSize(facts, "Downloads apps fetch again") +
+                     ", but those come back only by downloading again.";
+  if (facts.disk) text += " This disk already has " + facts.disk->free + " free of " + facts.disk->capacity + ".";
+  return text;
+}
+
+std::string longAnswer(const Facts& facts) {
+  std::string text;
+  if (facts.disk && facts.homeFolder)
+    text += "Your home folder holds " + *facts.homeFolder + " of this " + facts.disk->capacity + " disk, and " +
+            facts.disk->free + " are free.";
+  if (facts.apps) text += " Your apps take " + *facts.apps + ".";
+  if (facts.biggestItems && !facts.biggestItems->empty()) {
+    const std::vector<IntelligenceFacts::Item>& items = *facts.biggestItems;
+    text += "\n\nThe biggest place Brindlemoor measured is " + items.front().path + " at " + items.front().size + ".";
+    if (items.size() > 2)
+      text += " After it come " + items[1].path + " at " + items[1].size + " and " + items[2].path + " at " +
+              items[2].size + ".";
+    text +=
+        " Your own files there are yours to decide on: open them on the Space Map and look for what you no longer "
+        "need.";
   }
-  return f;
+  text += "\n\nThe Sweep found " + groupSize(facts, "Developer junk") + " of developer junk, " +
+          groupSize(facts, "App caches") + " of app caches and " + groupSize(facts, "Installers already used") +
+          " of installers you already used; all of it comes back on its own. Downloads apps fetch again hold " +
+          groupSize(facts, "Downloads apps fetch again") + ", and " + groupSize(facts, "Already in your Trash") +
+          " is already in your Trash.";
+  if (facts.systemData && facts.systemData->total)
+    text += "\n\nSystem Data is the rest of the disk: " + *facts.systemData->total +
+            " in all. Brindlemoor moves nothing there; your package manager can clean the updates it downloaded.";
+  return text;
 }
 
-// A finished scan of a fixture home on a 512 GB disk.
-AskScanFacts scanFixture(const std::string& home) {
-  AskScanFacts scan;
-  scan.hasScanned = true;
-  StorageReport report;
-  report.totalCapacity = 512 * kGB;
-  report.rawFree = 61 * kGB;
-  report.importantAvailable = 61 * kGB;
-  scan.storage = report;
-  scan.homeBytes = 214 * kGB;
-  scan.rankedFindings = {finding(home, "Downloads", 48 * kGB, false), finding(home, ".cache", 31 * kGB, true, "Caches"),
-                         finding(home, "Projects/atlas/node_modules", 12 * kGB, true, "Node modules"),
-                         finding(home, ".cache/pip", 6 * kGB, true, "pip cache")};
-  return scan;
-}
-
-SweepTile tile(SweepTile::Kind kind, uint64_t bytes) {
-  SweepTile t;
-  t.kind = kind;
-  t.bytes = bytes;
-  return t;
-}
-
-// Sizes whose shown figures add up as the answer adds them (17.6 + 5.9 +
-// 2.0 = 25.5 GB).
-std::vector<SweepTile> sweepFixture() {
-  return {tile(SweepTile::Kind::developer, 18'900'000'000), tile(SweepTile::Kind::appCaches, 6'300'000'000),
-          tile(SweepTile::Kind::installers, 2'200'000'000), tile(SweepTile::Kind::redownloads, 4'800'000'000),
-          tile(SweepTile::Kind::trash, 1'200'000'000)};
-}
-
-// System Data as a finished measurement would show it; `snapper`: on a
-// file system whose snapshots snapper keeps (six, holding 4 GB).
-class FixtureSystemData final : public SystemDataSource {
- public:
-  explicit FixtureSystemData(std::string home, bool snapper = false) : home_(std::move(home)), snapper_(snapper) {}
-  std::optional<SystemDataBreakdown> breakdown() const override {
-    SystemDataInput input;
-    const AskScanFacts scan = scanFixture(home_);
-    input.report = *scan.storage;
-    if (snapper_) input.report.snapshots = {SnapshotAvailability::measured, 6, std::nullopt, 4 * kGB, true};
-    input.homeBytes = scan.homeBytes;
-    SystemDataMeasurement measurement;
-    measurement.locations = {{SystemDataPart::Kind::systemCaches, 9 * kGB},
-                             {SystemDataPart::Kind::developerTools, 14 * kGB},
-                             {SystemDataPart::Kind::updates, 3 * kGB}};
-    input.applicationsBytes = 0;
-    input.measurement = measurement;
-    return SystemData::makeBreakdown(input);
+std::string systemDataAnswer(const Facts& facts) {
+  if (!facts.systemData) return "Brindlemoor has not measured System Data yet.";
+  const IntelligenceFacts::SystemDataSummary& summary = *facts.systemData;
+  std::string text = "System Data is " + summary.total.value_or("what the disk holds outside your home folder") +
+                     ": what the system, its tools and its caches keep outside your home folder.";
+  // The named parts; what is left unexplained comes last, on its own.
+  std::vector<std::string> named;
+  for (const IntelligenceFacts::Part& part : summary.parts)
+    if (part.size && part.name != "Unexplained") named.push_back(part.name + " " + *part.size);
+  if (!named.empty()) {
+    text += " Brindlemoor could name " + summary.named + " of it:";
+    for (size_t i = 0; i < named.size(); ++i)
+      text += (i == 0 ? " " : (i + 1 == named.size() ? " and " : ", ")) + named[i];
+    text += ".";
   }
-  void refreshIfStale(double) override {}
-
- private:
-  std::string home_;
-  bool snapper_;
-};
-
-// The part of `kind` as the answer words it.
-std::string partSize(const SystemDataBreakdown& breakdown, SystemDataPart::Kind kind) {
-  for (const SystemDataPart& part : breakdown.parts)
-    if (part.kind == kind && part.bytes) return formatByteCount(*part.bytes);
-  return {};
+  if (summary.unexplained) text += " The other " + *summary.unexplained + " is the system itself.";
+  text += " None of it is in your home folder, so Brindlemoor moves none of it.";
+  return text;
 }
 
-void writeBoth(QStringList& written, const QString& directory, const QString& state, QSize size,
-               const std::function<std::unique_ptr<QWidget>()>& make) {
-  written += writeStills(directory, state, [&](bool dark) { return drawStill(*make(), dark, {.size = size}); });
+std::string itemAnswer(const std::string& path, const Facts& facts) {
+  std::string size;
+  if (facts.biggestItems)
+    for (const IntelligenceFacts::Item& item : *facts.biggestItems)
+      if (item.path == path) size = item.size;
+  return path + (size.empty() ? std::string() : " holds " + size + " and") +
+         " is a folder of your own: Brindlemoor doesn't recognise what is in it, so it never suggests it as a "
+         "whole. Open it on the Space Map and decide item by item.";
+}
+
+// The item the third suggestion asks about, when there is one.
+std::optional<std::string> suggestedItem(const AskSources& sources) {
+  for (const AskSuggestion& suggestion : sources.suggestions())
+    if (suggestion.path) return suggestion.path;
+  return std::nullopt;
 }
 
 }  // namespace
 
 QStringList writeAskTour(const QString& directory, const AppContext& context) {
   BMFrameClock::shared().setTimeSource([] { return 1000.4; });
-  const QString folder = QDir(directory).filePath("ask");
-  QStringList written;
-
-  const std::string home = context.paths()->home();
   IntelligenceCenter::Environment environment;
   environment.context = AssistantContext::system(context.paths());
   environment.submit = context.workers().runner();
   IntelligenceCenter center(environment);
   center.setProvider(IntelligenceProvider::claudeCode);
-  FixtureSystemData systemData(home);
-  const std::vector<SweepTile> tiles = sweepFixture();
-
-  // The window's ground with Ask presented over it, from fixture sources.
-  auto palette = [&](const std::function<void(AskPalette&)>& prepare, SystemDataSource* data = nullptr) {
-    auto window = std::make_unique<QWidget>();
-    window->resize(1100, 760);
-    auto* ground = new BMAuroraBackground(window.get());
-    ground->setGeometry(0, 0, 1100, 760);
-    AskSources sources;
-    sources.scan = [home] { return scanFixture(home); };
-    sources.sweep = [tiles] { return std::optional(tiles); };
-    sources.systemData = data ? data : &systemData;
-    sources.center = &center;
-    center.setAskPresented(false);
-    auto* overlay = new AskOverlay(window.get(), sources, {}, {});
-    center.presentAsk(std::nullopt);
-    if (prepare && overlay->palette()) prepare(*overlay->palette());
-    return window;
-  };
-
-  writeBoth(written, folder, "palette", {1100, 760}, [&] { return palette({}); });
-  writeBoth(written, folder, "answer", {1100, 760}, [&] {
-    return palette([](AskPalette& card) {
-      const std::string question = "What can I safely remove to get 20 GB back?";
-      card.model().setQuery(question);
-      card.model().showForPreview(AskPhase::answered(
-          {"Start with Developer junk: build caches and dependency folders hold 17.6 GB and rebuild themselves "
-           "when a project needs them. App caches add 5.9 GB and Installers already used 2.0 GB. Together that "
-           "is 25.5 GB, more than the 20 GB you asked for, and none of it is your own work.",
-           AskTopic::reclaim, IntelligenceProvider::claudeCode},
-          question));
-    });
-  });
-  writeBoth(written, folder, "asking", {1100, 760}, [&] {
-    return palette([](AskPalette& card) {
-      const std::string question = "What can I safely remove to get 20 GB back?";
-      card.model().setQuery(question);
-      card.model().showForPreview(AskPhase::asking(question));
-    });
-  });
-  writeBoth(written, folder, "failed", {1100, 760}, [&] {
-    return palette([](AskPalette& card) {
-      const std::string question = "Why is System Data so big?";
-      card.model().setQuery(question);
-      card.model().showForPreview(
-          AskPhase::failed("Claude Code answered in a way Brindlemoor couldn’t read.", question, AskTopic::systemData));
-    });
-  });
-  // System Data with snapper's snapshots among its parts: the chip that
-  // opens their review, and what the Sweep gives back instead.
-  FixtureSystemData snapshotted(home, true);
-  writeBoth(written, folder, "answer-snapshots", {1100, 760}, [&] {
-    return palette(
-        [&snapshotted](AskPalette& card) {
-          using Kind = SystemDataPart::Kind;
-          const SystemDataBreakdown parts = *snapshotted.breakdown();
-          const std::string question = "Why is System Data so big?";
-          card.model().setQuery(question);
-          card.model().showForPreview(AskPhase::answered(
-              {"System Data is " + formatByteCount(parts.totalBytes.value_or(0)) +
-                   " here. Developer tools in /usr/local and /opt take " + partSize(parts, Kind::developerTools) +
-                   ", system caches " + partSize(parts, Kind::systemCaches) + " and the 6 snapshots snapper keeps " +
-                   partSize(parts, Kind::snapshots) +
-                   ": each holds what changed since it was taken, and snapper's cleanup rules release old ones.",
-               AskTopic::systemData, IntelligenceProvider::claudeCode},
-              question));
-        },
-        &snapshotted);
-  });
-  // An answer longer than the card: it scrolls. Its figures are the
-  // fixture's own.
-  writeBoth(written, folder, "answer-long", {1100, 760}, [&] {
-    return palette([](AskPalette& card) {
-      const std::string question = "Where did my space go, and what can I do about it?";
-      card.model().setQuery(question);
-      card.model().showForPreview(AskPhase::answered(
-          {"Your home folder holds 214 GB of the 451 GB in use on this 512 GB disk; 61 GB are free.\n\n"
-           "The biggest folder is Downloads at 48 GB. It is your own files, so Brindlemoor never suggests "
-           "it as a whole: open it on the Space Map and look for installers and archives you no longer need.\n\n"
-           "Caches in ~/.cache hold 31 GB. Programs make them again when they need them, so they are safe to "
-           "move to the Trash, though the first start of each program afterwards is slower. Node modules in "
-           "~/Projects/atlas take 12 GB and come back with the next install, and the pip cache takes 6 GB.\n\n"
-           "The Sweep found 17.6 GB of developer junk, 5.9 GB of app caches, 2.0 GB of installers you already "
-           "used, 4.5 GB of downloads apps fetch again and 1.1 GB already in your Trash.\n\n"
-           "System Data is the rest of the disk: developer tools take 14 GB, system caches 9 GB and "
-           "updates 3 GB. Brindlemoor does not move anything there; your package manager can clean "
-           "the updates it downloaded.",
-           AskTopic::reclaim, IntelligenceProvider::claudeCode},
-          question));
-    });
-  });
-  // Asked before any assistant is connected.
-  center.setProvider(std::nullopt);
-  writeBoth(written, folder, "failed-not-connected", {1100, 760}, [&] {
-    return palette([](AskPalette& card) {
-      const std::string question = "Why is System Data so big?";
-      card.model().setQuery(question);
-      card.model().showForPreview(
-          AskPhase::failed(IntelligenceError::notConnected().description(), question, AskTopic::systemData));
-    });
-  });
-  center.setProvider(IntelligenceProvider::claudeCode);
-  writeBoth(written, folder, "launcher", {380, 74}, [&] {
-    auto host = std::make_unique<QWidget>();
-    auto* ground = new BMAuroraBackground(host.get());
+  const QStringList written = writeStills(QDir(directory).filePath("ask"), "launcher", [&](bool dark) {
+    QWidget host;
+    auto* ground = new BMAuroraBackground(&host);
     ground->setGeometry(0, 0, 380, 74);
-    auto* column = new QVBoxLayout(host.get());
+    auto* column = new QVBoxLayout(&host);
     column->setContentsMargins(27, 20, 27, 20);
     column->addWidget(new AskLauncherField("Ask why something is big\u2026", 326, center));
-    return host;
+    return drawStill(host, dark, {.size = {380, 74}});
   });
-
   BMFrameClock::shared().setTimeSource(nullptr);
+  return written;
+}
+
+QStringList writeAskStates(MainView& view, const AskStill& still) {
+  WindowModels& models = view.models();
+  IntelligenceCenter& intelligence = models.intelligence();
+  const std::optional<IntelligenceProvider> chosen = intelligence.provider();
+  // The window's own sources, as its Ask overlay reads them.
+  SystemDataCenterSource systemData(models.systemData(), models.systemDataSource());
+  const AskSources sources = askSources(&models.scan(), models.sweep(), &systemData, intelligence);
+  const Facts facts = sources.facts();
+  const IntelligenceProvider claude = IntelligenceProvider::claudeCode;
+
+  // The palette open over the window, in `phase` once it shows.
+  const auto palette = [&](const std::string& query, std::optional<AskPhase> phase) {
+    return [&intelligence, &view, query, phase] {
+      intelligence.setProvider(IntelligenceProvider::claudeCode);
+      intelligence.presentAsk(std::nullopt);
+      settleEvents();
+      for (AskPalette* shown : view.findChildren<AskPalette*>()) {
+        if (shown->isHidden()) continue;
+        shown->model().setQuery(query);
+        if (phase) shown->model().showForPreview(*phase);
+      }
+      settleEvents();
+    };
+  };
+  const auto answered = [&](const std::string& question, std::string text, AskTopic topic) {
+    return palette(question, AskPhase::answered({std::move(text), topic, claude}, question));
+  };
+  // A failure, with the topic the model guesses from the question's words.
+  const auto failed = [&](const std::string& question, const IntelligenceError& error) {
+    return palette(question, AskPhase::failed(error.description(), question, guessAskTopic(question)));
+  };
+
+  QStringList written;
+  const std::string reclaim = "What can I safely remove to get 20 GB back?";
+  const std::string systemDataQuestion = "Why is System Data so big?";
+  written += still("palette", palette("", std::nullopt));
+  written += still("asking", palette(reclaim, AskPhase::asking(reclaim)));
+  written += still("answer", answered(reclaim, reclaimAnswer(facts), AskTopic::reclaim));
+  // An answer longer than the card: it scrolls.
+  const std::string where = "Where did my space go, and what can I do about it?";
+  written += still("answer-long", answered(where, longAnswer(facts), AskTopic::reclaim));
+  written += still("answer-system-data", answered(systemDataQuestion, systemDataAnswer(facts), AskTopic::systemData));
+  if (const std::optional<std::string> item = suggestedItem(sources)) {
+    const std::string question = "Is " + *item + " safe to remove?";
+    written += still("answer-item", answered(question, itemAnswer(*item, facts), AskTopic::item));
+  }
+  // Failed: the failure line, and for a topic guessed from the words what
+  // Brindlemoor measured of it with its chips; without one, the line alone.
+  written += still("failed", failed(systemDataQuestion, IntelligenceError::invalidResponse("Claude Code")));
+  written += still("failed-reclaim", failed("How do I free up space?", IntelligenceError::timedOut("Claude Code")));
+  written += still("failed-no-topic", failed("What is ~/.var for?", IntelligenceError::notInstalled("Claude Code")));
+  intelligence.setAskPresented(false);
+  intelligence.setProvider(chosen);
+  settleEvents();
   return written;
 }
 

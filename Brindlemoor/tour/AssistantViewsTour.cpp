@@ -12,6 +12,7 @@
 
 #include "app/AppContext.h"
 #include "assistant/IntelligenceError.h"
+#include "assistant/IntelligenceFacts.h"
 #include "assistant/qt/AIReviewModel.h"
 #include "assistant/qt/IntelligenceCenter.h"
 #include "fs/PathPolicy.h"
@@ -40,7 +41,6 @@ namespace {
 
 constexpr uint64_t kGiB = 1024ull * 1024 * 1024;
 constexpr uint64_t kMiB = 1024ull * 1024;
-constexpr int64_t kSpring = 1'710'000'000;  // March 2024
 
 std::string inHome(const std::string& home, const std::string& relative) {
   return home + "/" + relative;
@@ -63,42 +63,58 @@ VerifiedSuggestion suggestion(const std::string& root, const std::string& id, co
   return s;
 }
 
+// The pictures' moment: the tour's, the review a few hours before it.
+Date reviewedAt() {
+  return tourMoment().addingSeconds(-3 * 3600.0);
+}
+
+// The fixture home's Projects as the assistant's review of it came back:
+// the scratch disks of a finished benchmark run (one grew since it was
+// measured), the run's results kept.
 AIFolderResult projectsResult(const std::string& home) {
   AIFolderResult result;
   result.root = inHome(home, "Projects");
-  result.rootBytes = 61 * kGiB;
-  result.reviewedAt = Date::fromSeconds(kSpring);
+  result.rootBytes = 838 * kMiB;
+  result.reviewedAt = reviewedAt();
   result.provider = IntelligenceProvider::claudeCode;
-  result.suggestions = {
-      suggestion(result.root, "e3", "atlas/build", "Old atlas build output", "Build products from 2022.",
-                 "The next build makes it again.", 9 * kGiB),
-      suggestion(result.root, "e7", "vm/ubuntu-20.04.iso", "Ubuntu 20.04 installer image",
-                 "An installer image nobody opened since 2021.", "Downloadable again from Ubuntu.", 3 * kGiB, {}, 2),
-      suggestion(result.root, "e9", "atlas/.git-lfs-cache", "Git LFS cache of atlas", "Objects Git already holds.", "",
-                 2 * kGiB, RefusalKind::gitWorkingTree)};
-  result.kept = {{"thesis/data/raw", "Raw measurements you may need again.", 6 * kGiB}};
+  const std::string run = "pixel-lab/bench-runs/2024-11-02/";
+  const std::string reason =
+      "Written by a benchmark run that finished in November; nothing reads it once the "
+      "results are saved.";
+  const std::string again = "Running the benchmark again makes it again.";
+  result.suggestions = {suggestion(result.root, "e3", run + "scratch-1.img", "Scratch disk of a finished benchmark run",
+                                   reason, again, 290 * kMiB),
+                        suggestion(result.root, "e4", run + "scratch-2.img", "Second scratch disk of that run", reason,
+                                   again, 275 * kMiB),
+                        suggestion(result.root, "e5", run + "scratch-3.img", "Third scratch disk of that run", reason,
+                                   again, 260 * kMiB, RefusalKind::sizeChangedSinceScan)};
+  result.kept = {{run + "results.csv", "The run's results: the one file of it worth keeping.", 4 * 1024}};
+  const std::string day = factsDateString(tourMoment()).value_or("");
   result.sentFacts =
-      "{\n  \"complete\" : true,\n  \"entries\" : [\n    {\n      \"bytes\" : \"9.0 GB\",\n      \"files\" : 41230,\n"
-      "      \"id\" : \"e3\",\n      \"kind\" : \"folder\",\n      \"newest\" : \"2022-05-02\",\n"
-      "      \"path\" : \"atlas/build\"\n    },\n    {\n      \"bytes\" : \"3.0 GB\",\n      \"files\" : 1,\n"
-      "      \"id\" : \"e7\",\n      \"kind\" : \"file\",\n      \"newest\" : \"2021-01-14\",\n"
-      "      \"path\" : \"vm/ubuntu-20.04.iso\"\n    }\n  ],\n  \"files\" : 182211,\n"
-      "  \"folder\" : \"~/Projects\",\n  \"size\" : \"61.0 GB\",\n  \"today\" : \"2024-03-09\"\n}";
+      "{\n  \"complete\" : true,\n  \"entries\" : [\n    {\n      \"bytes\" : \"290 MB\",\n      \"files\" : 1,\n"
+      "      \"id\" : \"e3\",\n      \"kind\" : \"file\",\n      \"newest\" : \"2024-11-02\",\n"
+      "      \"path\" : \"pixel-lab/bench-runs/2024-11-02/scratch-1.img\"\n    },\n    {\n"
+      "      \"bytes\" : \"275 MB\",\n      \"files\" : 1,\n      \"id\" : \"e4\",\n      \"kind\" : \"file\",\n"
+      "      \"newest\" : \"2024-11-02\",\n      \"path\" : \"pixel-lab/bench-runs/2024-11-02/scratch-2.img\"\n"
+      "    }\n  ],\n  \"files\" : 9,\n  \"folder\" : \"~/Projects\",\n  \"size\" : \"838 MB\",\n  \"today\" : \"" +
+      day + "\"\n}";
   return result;
 }
 
-AIFolderResult moviesResult(const std::string& home) {
+// The fixture home's virtual machines: the one disk image stands still
+// (it grew since it was measured), and it is sparse.
+AIFolderResult machinesResult(const std::string& home) {
   AIFolderResult result;
-  result.root = inHome(home, "Videos/exports");
-  result.rootBytes = 24 * kGiB;
-  result.reviewedAt = Date::fromSeconds(kSpring);
+  result.root = inHome(home, "VMs");
+  result.rootBytes = 140 * kMiB;
+  result.reviewedAt = reviewedAt();
   result.provider = IntelligenceProvider::claudeCode;
-  result.suggestions = {suggestion(result.root, "e1", "renders", "Intermediate renders",
-                                   "Preview renders of finished projects.", "", 14 * kGiB,
-                                   Refusal(ProtectionReason::cloudStorage))};
-  result.sparseFiles = 2;
-  result.sparseApparentBytes = 128 * kGiB;
-  result.sparseDiskBytes = 900 * kMiB;
+  result.suggestions = {suggestion(result.root, "e1", "windows-11-dev.qcow2", "An old Windows 11 test machine",
+                                   "Its disk image was last used long ago.", "", 140 * kMiB,
+                                   RefusalKind::sizeChangedSinceScan)};
+  result.sparseFiles = 1;
+  result.sparseApparentBytes = 64 * kGiB;
+  result.sparseDiskBytes = 140 * kMiB;
   return result;
 }
 
@@ -107,10 +123,10 @@ AIFolderResult moviesResult(const std::string& home) {
 AIFolderResult benchResult(const std::string& home) {
   AIFolderResult result;
   result.root = inHome(home, "Projects/pixel-lab/bench-runs/2024-11-02");
-  result.reviewedAt = Date::fromSeconds(kSpring);
+  result.reviewedAt = reviewedAt();
   result.provider = IntelligenceProvider::claudeCode;
   const std::optional<FileStatus> disk = statPath(result.root + "/scratch-1.img");
-  result.rootBytes = 5'550 * kMiB;
+  result.rootBytes = 825 * kMiB;
   result.suggestions = {suggestion(result.root, "e1", "scratch-1.img", "A finished benchmark run's scratch disk",
                                    "Scratch disks a finished benchmark run wrote; nothing reads them once the results "
                                    "are saved.",
@@ -135,15 +151,16 @@ SpaceNode node(const std::string& path, uint64_t bytes, int64_t latest, std::vec
   return n;
 }
 
+// The fixture home's big folders as its scan measured them.
 std::shared_ptr<const SpaceNode> treeFixture(const std::string& home) {
   const std::string projects = inHome(home, "Projects");
-  SpaceNode root = node(
-      home, 180 * kGiB, kSpring,
-      {node(projects, 61 * kGiB, kSpring,
-            {node(projects + "/atlas", 31 * kGiB, kSpring - 86400 * 40),
-             node(projects + "/vm", 17 * kGiB, kSpring - 86400 * 300),
-             node(projects + "/thesis", 9 * kGiB, kSpring - 86400 * 90), node(projects + "/sandbox", 4 * kGiB, 0)}),
-       node(inHome(home, "Videos"), 40 * kGiB, kSpring - 86400 * 12)});
+  const auto latest = static_cast<int64_t>(reviewedAt().secondsSince1970);
+  SpaceNode root = node(home, 2150 * kMiB, latest,
+                        {node(projects, 838 * kMiB, latest - 86400 * 40,
+                              {node(projects + "/pixel-lab", 825 * kMiB, latest - 86400 * 40),
+                               node(projects + "/site", 13 * kMiB, latest - 86400 * 200)}),
+                         node(inHome(home, "VMs"), 140 * kMiB, latest - 86400 * 640),
+                         node(inHome(home, "Videos"), 143 * kMiB, latest - 86400 * 12)});
   return std::make_shared<const SpaceNode>(std::move(root));
 }
 
@@ -254,11 +271,11 @@ QStringList writeAssistantViewsTour(const QString& directory, const AppContext& 
   reviewEnvironment.catalogue = [](DistributionMode) { return std::vector<Target>{}; };
   AIReviewModel reviews(reviewEnvironment);
   const AIFolderResult projects = projectsResult(home);
-  const AIFolderResult movies = moviesResult(home);
+  const AIFolderResult movies = machinesResult(home);
   reviews.showForPreview(projects.root, AIReviewState::done(projects));
   reviews.showForPreview(movies.root, AIReviewState::done(movies));
   reviews.toggleSuggestion(projects.suggestions.front());
-  const Date now = Date::fromSeconds(kSpring + 3 * 3600);
+  const Date now = tourMoment();
 
   writeBoth(written, folder, "consent", {688, 400}, [&] {
     auto* sheet = new AIConsentSheet(AIConsentRequest::folder(projects.root), treeFixture(home),
@@ -324,10 +341,28 @@ QStringList writeAssistantViewsTour(const QString& directory, const AppContext& 
     stack->addWidget(new AIInspectorBox(projects.root, projects.rootBytes, DistributionMode::direct, reviews, center));
     stack->addWidget(new AIInspectorBox(movies.root, movies.rootBytes, DistributionMode::direct, reviews, center));
     stack->addWidget(
-        new AIInspectorBox(inHome(home, "Downloads"), 12 * kGiB, DistributionMode::direct, reviews, center));
+        new AIInspectorBox(inHome(home, "Downloads"), 152 * kMiB, DistributionMode::direct, reviews, center));
     stack->addStretch(1);
     return onGround(column, 340, 16);
   });
+
+  // The box while the assistant reads a folder, and once it could not answer.
+  {
+    const std::string reading = inHome(home, "Downloads");
+    const std::string failing = inHome(home, "Videos");
+    reviews.showForPreview(reading, AIReviewState::running());
+    reviews.showForPreview(failing, AIReviewState::failed(IntelligenceError::timedOut("Claude Code").description()));
+    writeBoth(written, folder, "inspector-box-working", {340, 200}, [&] {
+      auto* column = new QWidget;
+      auto* stack = new QVBoxLayout(column);
+      stack->setContentsMargins(0, 0, 0, 0);
+      stack->setSpacing(16);
+      stack->addWidget(new AIInspectorBox(reading, 152 * kMiB, DistributionMode::direct, reviews, center));
+      stack->addWidget(new AIInspectorBox(failing, 143 * kMiB, DistributionMode::direct, reviews, center));
+      stack->addStretch(1);
+      return onGround(column, 340, 16);
+    });
+  }
 
   // The picker's statuses as a look at both programs left them.
   IntelligenceCenter lookedAt(centerEnvironment);

@@ -16,11 +16,13 @@
 #include "base/ProgressCallback.h"
 #include "cleanup/CleaningService.h"
 #include "cleanup/qt/CleanerViewModel.h"
+#include "fs/PathPolicy.h"
 #include "jobs/qt/WorkerPool.h"
 #include "platform/FileStatus.h"
 #include "platform/PreferenceStore.h"
 #include "platform/qt/MainThread.h"
 #include "screens/sweep/CachesView.h"
+#include "tour/FixtureDisk.h"
 #include "tour/Gallery.h"
 
 namespace bm {
@@ -41,8 +43,6 @@ class PretendTrash final : public Trash {
   std::vector<std::string> empty() override { return {}; }
 };
 
-constexpr uint64_t MB = 1'000'000;
-
 bool waitFor(const std::function<bool()>& done) {
   QElapsedTimer timer;
   timer.start();
@@ -54,17 +54,17 @@ bool waitFor(const std::function<bool()>& done) {
   return true;
 }
 
-// Catalogue sizes of a well-used computer. The clean "moves" one scratch file
-// planned with a large size and leaves it where it is.
+// The catalogue of the fixture home, measured by the app's own engine; the
+// clean "moves" one scratch file for each ticked group, planned at the size
+// the group was measured at, and leaves it where it is.
 struct TourCatalog {
-  std::map<std::string, uint64_t> sizes = {{"javascript_tools", 2'600 * MB},
-                                           {"browser_caches", 1'900 * MB},
-                                           {"messaging_caches", 820 * MB},
-                                           {"ide_caches", 640 * MB},
-                                           {"python_tools", 410 * MB},
-                                           {"music_streaming", 260 * MB},
-                                           {"app_logs", 48 * MB},
-                                           {"rust_go", 9 * MB}};
+  explicit TourCatalog(std::shared_ptr<const PathPolicy> paths)
+      : measure(liveCleaningEngine(std::move(paths)).measure) {}
+  std::function<ScanResult(const std::vector<Target>&, ProgressCallback&)> measure;
+  // Each group's size as last measured, for the clean's plan.
+  std::shared_ptr<std::map<std::string, uint64_t>> sizes = std::make_shared<std::map<std::string, uint64_t>>();
+  // Every group found empty.
+  bool empty = false;
   std::string scratchFile;
   // Hold the measuring and the clean until their pictures are taken.
   std::promise<void> release;
@@ -77,14 +77,15 @@ struct TourCatalog {
   CleanerViewModel::ServiceFactory factory() {
     return [this] {
       CleaningService::Engine engine{
-          [this](const std::vector<Target>& targets, ProgressCallback&) {
+          [this](const std::vector<Target>& targets, ProgressCallback& callback) {
             released.wait();
             if (failure) throw std::runtime_error(*failure);
-            ScanResult result;
-            for (const Target& t : targets) {
-              const auto it = sizes.find(t.id);
-              result.perTargetBytes.push_back({t.id, it == sizes.end() ? 0 : it->second});
+            ScanResult result = measure(targets, callback);
+            if (empty) {
+              result = {};
+              for (const Target& target : targets) result.perTargetBytes.push_back({target.id, 0});
             }
+            for (const TargetSize& size : result.perTargetBytes) (*sizes)[size.targetId] = size.bytes;
             return result;
           },
           [this](const std::vector<Target>& targets, ProgressCallback& callback) {
@@ -103,8 +104,8 @@ struct TourCatalog {
               }
               const std::string file = scratchFile + "." + target.id;
               std::ofstream(file) << "cache";
-              const auto size = sizes.find(target.id);
-              if (auto status = statPath(file); status && size != sizes.end())
+              const auto size = sizes->find(target.id);
+              if (auto status = statPath(file); status && size != sizes->end())
                 paths.push_back(CleanPath::measured(file, size->second, status->device, status->inode, target.id));
             }
             return CleanPlan::summed(paths, errors);
@@ -116,11 +117,9 @@ struct TourCatalog {
   }
 };
 
+// The tour's one disk.
 std::optional<StorageReport> tourReport() {
-  StorageReport report;
-  report.totalCapacity = 500'000 * MB;
-  report.importantAvailable = 126'000 * MB;
-  return report;
+  return fixtureDiskReport();
 }
 
 QWidget* page(CleanerViewModel& model, PreferenceStore& preferences) {
@@ -135,7 +134,8 @@ QWidget* page(CleanerViewModel& model, PreferenceStore& preferences) {
 
 // The page after a measuring that failed, and after one that found every
 // cache empty.
-QStringList writeFailedAndEmpty(const QString& area, const QTemporaryDir& scratch) {
+QStringList writeFailedAndEmpty(const QString& area, const QTemporaryDir& scratch,
+                                const std::shared_ptr<const PathPolicy>& paths) {
   QStringList written;
   PreferenceStore preferences(scratch.filePath("other-preferences.json").toStdString());
   QObject owner;
@@ -150,22 +150,22 @@ QStringList writeFailedAndEmpty(const QString& area, const QTemporaryDir& scratc
     if (waitFor([&] { return done(model); }))
       written += writeGalleryEntries(area, {{name, 960, [&] { return page(model, preferences); }}});
   };
-  TourCatalog failing;
+  TourCatalog failing(paths);
   failing.failure = "Permission denied: ~/.cache/mozilla";
   measured(failing, "error", [](CleanerViewModel& model) { return model.errorMessage().has_value(); });
-  TourCatalog empty;
-  for (auto& [id, bytes] : empty.sizes) bytes = 0;
+  TourCatalog empty(paths);
+  empty.empty = true;
   measured(empty, "empty", [](CleanerViewModel& model) { return model.step() == AppStep::scanned; });
   return written;
 }
 
 }  // namespace
 
-QStringList writeCachesTour(const QString& directory) {
+QStringList writeCachesTour(const QString& directory, const std::shared_ptr<const PathPolicy>& paths) {
   QStringList written;
   const QString area = QDir(directory).filePath("caches");
   QTemporaryDir scratch;
-  TourCatalog catalog;
+  TourCatalog catalog(paths);
   catalog.scratchFile = scratch.filePath("cache.bin").toStdString();
   QFile file(QString::fromStdString(catalog.scratchFile));
   if (!file.open(QIODevice::WriteOnly) || file.write("cache") != 5) return written;
@@ -209,7 +209,7 @@ QStringList writeCachesTour(const QString& directory) {
   }
   size_t next = 0;
   written += writeGalleryEntries(area, {{"result", 960, [&] { return shown[next++]; }}});
-  written += writeFailedAndEmpty(area, scratch);
+  written += writeFailedAndEmpty(area, scratch, paths);
   return written;
 }
 

@@ -13,6 +13,8 @@
 #include "disk/qt/GrowthHistory.h"
 #include "disk/qt/SystemDataCenter.h"
 #include "fs/PathPolicy.h"
+#include "platform/FileStatus.h"
+#include "reviews/LargeOldModel.h"
 
 namespace bm {
 namespace {
@@ -26,6 +28,41 @@ constexpr uint64_t kReserved = 3'200'000'000;
 std::atomic<uint64_t>& taken() {
   static std::atomic<uint64_t> bytes{0};
   return bytes;
+}
+
+// The large files of the fixture home that nobody opened for long, measured
+// on disk; their last use comes from the fixture, since a file made today is
+// never old by its own dates.
+LargeOldReport fixtureLargeOld(const std::string& home) {
+  using Kind = LastUseEvidence::Kind;
+  struct Aged {
+    const char* relative;
+    Kind kind;
+    double daysAgo;
+  };
+  static constexpr Aged kAged[] = {
+      {"VMs/windows-11-dev.qcow2", Kind::fileTimesOnly, 640},
+      {"Videos/Wedding/Ceremony full.mkv", Kind::opened, 900},
+      {"Backups/backup-2022.tar.gz", Kind::opened, 700},
+  };
+  const double now = tourMoment().secondsSince1970;
+  LargeOldReport report;
+  for (const Aged& aged : kAged) {
+    const std::string path = home + "/" + aged.relative;
+    const std::optional<FileStatus> status = statPath(path);
+    if (!status) continue;
+    report.items.push_back({path,
+                            status->allocatedBytes(),
+                            classifyLargeOldKind(path),
+                            false,
+                            {aged.kind, Date::fromSeconds(now - aged.daysAgo * 86'400)},
+                            status->device,
+                            status->inode});
+  }
+  std::stable_sort(report.items.begin(), report.items.end(),
+                   [](const LargeOldItem& a, const LargeOldItem& b) { return a.physicalBytes > b.physicalBytes; });
+  report.cutoff = Date::fromSeconds(now - 365 * 86'400.0);
+  return report;
 }
 
 }  // namespace
@@ -82,6 +119,7 @@ WorthALookFinders fixtureWorthFinders(std::shared_ptr<const PathPolicy> paths) {
   // Looked for in no folder: never this machine's snapper.
   finders.snapshots = std::make_shared<SnapperRunner>(std::string());
   finders.timeshift = [] { return false; };
+  finders.findLargeOld = [](const ReviewHomeWalk& walk, const std::stop_token&) { return fixtureLargeOld(walk.home); };
   return finders;
 }
 

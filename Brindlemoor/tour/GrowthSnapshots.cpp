@@ -6,36 +6,54 @@
 #include <QTemporaryDir>
 #include <memory>
 
+#include "app/AppContext.h"
+#include "companion/qt/CompanionCenter.h"
 #include "disk/GrowthHistoryFile.h"
 #include "disk/qt/GrowthHistory.h"
+#include "fs/PathPolicy.h"
 #include "platform/PreferenceStore.h"
 #include "screens/growth/ForecastCard.h"
 #include "screens/growth/FreeSpaceChart.h"
 #include "screens/growth/GrewThisWeekCard.h"
 #include "screens/growth/LeftoversCard.h"
 #include "screens/growth/LowDiskNoticeSetting.h"
+#include "tour/CompanionSnapshots.h"
+#include "tour/FixtureDisk.h"
 #include "tour/Gallery.h"
 
 namespace bm {
 
 namespace {
 
-constexpr double fixtureNow = 1741964400;  // 2025-03-14 15:00 UTC
 constexpr double day = 86400;
 constexpr double gibibyte = 1073741824.0;
 
-// Thirty days of readings every 15 minutes on a 500 GiB disk, free space
-// falling by 1.2 GiB a day from 84 GiB; `jumpAgo` puts a rise of 22.8 GiB
-// that many seconds before now.
+// The pictures' moment: the tour's.
+Date fixtureNow() {
+  return tourMoment();
+}
+
+// The tour's disk: its capacity, and the free space it shows now.
+uint64_t capacity() {
+  return fixtureDiskReport().totalCapacity;
+}
+double freeNow() {
+  return static_cast<double>(fixtureDiskReport().importantAvailable);
+}
+
+// Thirty days of readings every 15 minutes on the tour's disk, free space
+// falling by 0.35 GiB a day to what it is now; `jumpAgo` puts a rise of
+// 4.6 GiB (a reclaim) that many seconds before now.
 std::vector<GrowthSample> fixtureReadings(std::optional<double> jumpAgo) {
   std::vector<GrowthSample> samples;
   for (double ago = 30 * day; ago >= 0; ago -= 900) {
-    double free = 84 * gibibyte - 1.2 * gibibyte * (30 * day - ago) / day;
+    double free = freeNow() + 0.35 * gibibyte * ago / day;
     // A little unevenness, as real readings have.
-    free += 0.15 * gibibyte * ((static_cast<int>(ago / 900) * 7919) % 13 - 6) / 6;
-    if (jumpAgo && ago <= *jumpAgo) free += 22.8 * gibibyte;
-    samples.push_back(GrowthSample(Date{fixtureNow - ago}, static_cast<uint64_t>(free), static_cast<uint64_t>(free),
-                                   500 * static_cast<uint64_t>(gibibyte)));
+    // The newest reading is the disk's now.
+    if (ago > 0) free += 0.15 * gibibyte * ((static_cast<int>(ago / 900) * 7919) % 13 - 6) / 6;
+    if (jumpAgo && ago > *jumpAgo) free -= 4.6 * gibibyte;
+    samples.push_back(GrowthSample(fixtureNow().addingSeconds(-ago), static_cast<uint64_t>(free),
+                                   static_cast<uint64_t>(free), capacity()));
   }
   return samples;
 }
@@ -46,23 +64,24 @@ std::vector<GrowthSample> lineReadings(double days, double startFree, double per
   std::vector<GrowthSample> samples;
   for (double ago = days * day; ago >= 0; ago -= 900) {
     const double free = (startFree + perDay * (days * day - ago) / day) * gibibyte;
-    samples.push_back(GrowthSample(Date{fixtureNow - ago}, static_cast<uint64_t>(free), static_cast<uint64_t>(free),
-                                   500 * static_cast<uint64_t>(gibibyte)));
+    samples.push_back(GrowthSample(fixtureNow().addingSeconds(-ago), static_cast<uint64_t>(free),
+                                   static_cast<uint64_t>(free), capacity()));
   }
   return samples;
 }
 
+// The fixture home's folders a week ago and an hour ago.
 std::vector<FolderSnapshot> fixtureSnapshots(const std::string& home) {
   auto snapshot = [&](double ago, uint64_t projects, uint64_t downloads, uint64_t videos) {
     using Folder = FolderSnapshot::Folder;
-    return FolderSnapshot{Date{fixtureNow - ago},
+    return FolderSnapshot{fixtureNow().addingSeconds(-ago),
                           FolderSnapshot::Source::scan,
                           {Folder("Projects", std::nullopt, home + "/Projects", projects),
                            Folder("Downloads", std::nullopt, home + "/Downloads", downloads),
                            Folder("Videos", std::nullopt, home + "/Videos", videos)}};
   };
-  const uint64_t G = static_cast<uint64_t>(gibibyte);
-  return {snapshot(7 * day, 40 * G, 12 * G, 30 * G), snapshot(3600, 43 * G + 2 * G / 10, 13 * G + 4 * G / 10, 30 * G)};
+  constexpr uint64_t M = 1024 * 1024;
+  return {snapshot(7 * day, 310 * M, 62 * M, 160 * M), snapshot(3600, 352 * M, 98 * M, 160 * M)};
 }
 
 // Fixture histories and settings, alive while the pictures are drawn.
@@ -89,46 +108,40 @@ struct Fixtures {
       file.write(QByteArray::fromStdString(encodeGrowthHistory(samples, snapshots)));
     }
     GrowthHistory::Environment env;
-    env.now = [] { return Date{fixtureNow}; };
+    env.now = [] { return fixtureNow(); };
     env.readVolume = [](Date) { return std::nullopt; };
     env.runInBackground = [](std::function<void()> work) { work(); };
     return std::make_unique<GrowthHistory>(path, env);
   }
 
-  Fixtures() {
+  explicit Fixtures(const std::string& home) {
     preferences = std::make_unique<PreferenceStore>(folder.filePath("preferences.json").toStdString());
     preferences->setBool(LowDiskNoticeSetting::companionKey, true);
     preferences->setBool(LowDiskNoticeSetting::lowDiskKey, true);
     jumped = history("jumped.json", fixtureReadings(20 * 3600), {});
-    steady = history("steady.json", fixtureReadings(std::nullopt), fixtureSnapshots("/home/ada"));
+    steady = history("steady.json", fixtureReadings(std::nullopt), fixtureSnapshots(home));
     empty = history("empty.json", {}, {});
-    collecting = history("collecting.json", lineReadings(1.5, 84, -1.2), {});
-    level = history("level.json", lineReadings(30, 84, 0), {});
+    collecting = history("collecting.json", lineReadings(1.5, 40.3, -1.2), {});
+    level = history("level.json", lineReadings(30, freeNow() / gibibyte, 0), {});
     low = history("low.json", lineReadings(30, 14, -0.2), {});
-    shrinking = history("shrinking.json", lineReadings(30, 60, 0.8), {});
+    shrinking = history("shrinking.json", lineReadings(30, 20.5, 0.6), {});
     nearlyFull = history("nearly-full.json", lineReadings(30, 49.5, -1.3), {});
-    slow = history("slow.json", lineReadings(30, 300, -1.5), {});
-    shrankSince = history("shrank-since.json", lineReadings(1.5, 60, 2.4), {});
-    grewSince = history("grew-since.json", lineReadings(4, 80, -1.5), {});
-    firstDay = history("first-day.json", lineReadings(0.5, 80, -1.5), {});
+    slow = history("slow.json", lineReadings(30, 47.5, -0.3), {});
+    shrankSince = history("shrank-since.json", lineReadings(1.5, 34.9, 2.4), {});
+    grewSince = history("grew-since.json", lineReadings(4, 44.5, -1.5), {});
+    firstDay = history("first-day.json", lineReadings(0.5, 39.2, -1.5), {});
   }
   ~Fixtures() { preferences->flush(); }
 };
 
-class FixtureLeftovers : public LeftoverAppsSource {
- public:
-  std::optional<LeftoverApp> leftoverApp() const override {
-    return LeftoverApp{"PhotoTool went to the Trash", 1288490189, 3};
-  }
-  bool isWatching() const override { return true; }
-};
-
 }  // namespace
 
-QStringList writeGrowthSnapshots(const QString& directory) {
-  Fixtures fixtures;
-  FixtureLeftovers leftovers;
-  const Date now{fixtureNow};
+QStringList writeGrowthSnapshots(const QString& directory, const AppContext& context) {
+  Fixtures fixtures(context.paths()->home());
+  // What the companion found of the fixture home's removed app.
+  CompanionFixture companion("leftovers", context, freeNow(), 0.35);
+  LeftoverAppsSource& leftovers = *companion.center;
+  const Date now = fixtureNow();
   const std::vector<BMGalleryEntry> entries = {
       {"chart", 640, [&] { return new FreeSpaceChart(*fixtures.jumped, now, *fixtures.preferences); }},
       {"chart-empty", 640, [&] { return new FreeSpaceChart(*fixtures.empty, now, *fixtures.preferences); }},

@@ -1,5 +1,8 @@
 #include "tour/HomeTour.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -109,28 +112,33 @@ class FixtureSources : public ActivitySources {
   const std::vector<DepartedApp>& departedApps() const override { return departed; }
 };
 
-// A journal of a few reclaims whose items lie in a fixture Trash, some put
-// back, some gone from it; noticed changes around them.
+// A journal of a few reclaims of the fixture home whose items lie in a
+// Trash of the tour's own, some put back, some gone from it; noticed changes
+// around them. The sizes are the fixture home's own.
 struct ActivityFixture {
   QTemporaryDir folder;
-  // A fixed moment, so the entries' times read the same in every run.
-  Date now = Date::fromSeconds(1'765'000'000);
-  ReclaimJournal journal{std::nullopt, [] { return Date::fromSeconds(1'765'000'000); }};
+  // The tour's moment, so the entries' times read the same in every run.
+  Date now = tourMoment();
+  ReclaimJournal journal{std::nullopt, [] { return tourMoment(); }};
   FixtureSources sources;
   std::unique_ptr<PreferenceStore> preferences;
+  std::string home;
   Uuid sweep, findings, caches;
+  // What the newest reclaim, the Sweep's, moved.
+  uint64_t sweptBytes = 0;
 
   std::string path(const std::string& relative) {
     return folder.filePath(QString::fromStdString(relative)).toStdString();
   }
 
-  TrashedItem trashed(const std::string& name, const std::string& group, uint64_t bytes,
+  TrashedItem trashed(const std::string& relative, const std::string& group, uint64_t bytes,
                       std::optional<std::string> target = std::nullopt, bool present = true) {
+    const std::string name = relative.substr(relative.rfind('/') + 1);
     const std::string inTrash = path("Trash/files/" + name);
     QDir().mkpath(QString::fromStdString(path("Trash/files")));
     std::ofstream(inTrash) << name;
     TrashedItem item;
-    item.originalPath = "/home/ada/" + name;
+    item.originalPath = home + "/" + relative;
     item.trashPath = inTrash;
     item.bytes = bytes;
     item.identityToken = TrashRestore::identityToken(inTrash).value_or("");
@@ -156,43 +164,57 @@ struct ActivityFixture {
     return id;
   }
 
-  ActivityFixture() {
+  // `noticed`: the changes the app notices on its own, which need a home
+  // bigger than the fixture's (a folder that grew by a gibibyte, caches of
+  // hundreds of megabytes that came back), with the one reclaim they follow.
+  ActivityFixture(std::string fixtureHome, bool noticed = false) : home(std::move(fixtureHome)) {
     preferences = std::make_unique<PreferenceStore>(path("preferences.json"));
+    constexpr uint64_t kKiB = 1024;
+    const uint64_t npm = noticed ? 2300 * kMiB : 6 * kMiB;
+    const uint64_t cargo = noticed ? 1100 * kMiB : 2500 * kKiB;
     caches = entry("Caches", JournalEntry::Kind::caches, 12 * kDay,
-                   {trashed("npm-old", "npm cache", 2300 * kMiB, "npm", false),
-                    trashed("cargo-old", "Cargo registry", 1100 * kMiB, "cargo", false)},
-                   std::map<std::string, uint64_t>{{"npm", 2300 * kMiB}, {"cargo", 1100 * kMiB}});
-    TrashedItem slack = trashed("Slack", "Slack", 412 * kMiB);
-    slack.restored = true;
-    entry("Slack", JournalEntry::Kind::uninstall, 3 * kDay, {slack});
+                   {trashed(".npm/_cacache", "npm cache", npm, "npm", false),
+                    trashed(".cargo/registry/cache", "Cargo registry", cargo, "cargo", false)},
+                   std::map<std::string, uint64_t>{{"npm", npm}, {"cargo", cargo}});
+    // The Flatpak removed ten days ago, whose leftovers the companion found.
+    DepartedApp gone;
+    gone.appId = "com.example.Gone";
+    gone.name = "Gone";
+    gone.path = home + "/.local/share/flatpak/app/com.example.Gone";
+    gone.departedAt = now.addingSeconds(-10 * kDay);
+    gone.wentToTrash = false;
+    gone.state = DepartedApp::State::found;
+    gone.bytes = 18 * kMiB;
+    gone.places = 1;
+    sources.departed = {gone};
+    using Folder = FolderSnapshot::Folder;
+    if (noticed) {
+      sources.snapshots = {{now.addingSeconds(-6 * kDay),
+                            FolderSnapshot::Source::scan,
+                            {Folder("Videos", std::nullopt, home + "/Videos", 30 * kGiB)}},
+                           {now.addingSeconds(-5 * kHour),
+                            FolderSnapshot::Source::scan,
+                            {Folder("Videos", std::nullopt, home + "/Videos", 42 * kGiB + 400 * kMiB)}},
+                           {now.addingSeconds(-4 * kDay),
+                            FolderSnapshot::Source::sweep,
+                            {Folder("npm", std::string("target:npm"), home + "/.npm", 2100 * kMiB),
+                             Folder("Cargo", std::string("target:cargo"), home + "/.cargo/registry", 1000 * kMiB)}}};
+      return;
+    }
+    TrashedItem obsidian = trashed("Applications/Obsidian-1.6.7.AppImage", "Obsidian", 90 * kMiB);
+    obsidian.restored = true;
+    entry("Obsidian", JournalEntry::Kind::uninstall, 3 * kDay, {obsidian});
     const std::string picked = journalLabel(JournalLabel::findings);
     findings = entry(picked, JournalEntry::Kind::findings, 26 * kHour,
-                     {trashed("ubuntu-24.04-desktop-amd64.iso", picked, 5900 * kMiB),
-                      trashed("Holiday 2023.mov", picked, 3100 * kMiB)});
-    sweep = entry(journalLabel(JournalLabel::sweep), JournalEntry::Kind::sweep, 2 * kHour,
-                  {trashed("npm", "npm cache", 1800 * kMiB, "npm"), trashed("go-build", "Go build cache", 950 * kMiB),
-                   trashed("pip", "pip cache", 640 * kMiB), trashed("yarn", "Yarn cache", 230 * kMiB)});
-
-    using Folder = FolderSnapshot::Folder;
-    sources.snapshots = {{now.addingSeconds(-6 * kDay),
-                          FolderSnapshot::Source::scan,
-                          {Folder("Videos", std::nullopt, "/home/ada/Videos", 30 * kGiB)}},
-                         {now.addingSeconds(-5 * kHour),
-                          FolderSnapshot::Source::scan,
-                          {Folder("Videos", std::nullopt, "/home/ada/Videos", 42 * kGiB + 400 * kMiB)}},
-                         {now.addingSeconds(-4 * kDay),
-                          FolderSnapshot::Source::sweep,
-                          {Folder("npm", std::string("target:npm"), "/home/ada/.npm", 2100 * kMiB),
-                           Folder("Cargo", std::string("target:cargo"), "/home/ada/.cargo/registry", 1000 * kMiB)}}};
-    DepartedApp photoTool;
-    photoTool.appId = "com.example.PhotoTool";
-    photoTool.name = "PhotoTool";
-    photoTool.departedAt = now.addingSeconds(-2 * kDay);
-    photoTool.wentToTrash = true;
-    photoTool.state = DepartedApp::State::found;
-    photoTool.bytes = 1288490189;
-    photoTool.places = 3;
-    sources.departed = {photoTool};
+                     {trashed("VMs/windows-11-dev.qcow2", picked, 140 * kMiB),
+                      trashed("Backups/backup-2022.tar.gz", picked, 70 * kMiB + 4 * kKiB)});
+    const std::vector<TrashedItem> swept = {
+        trashed(".cache/mozilla/firefox/ab12.default-release/cache2", "Firefox cache", 27 * kMiB, "browser_caches"),
+        trashed(".cache/google-chrome/Default/Cache", "Chrome cache", 22 * kMiB, "browser_caches"),
+        trashed(".cache/JetBrains/IntelliJIdea2024.3/caches", "JetBrains caches", 18 * kMiB, "ide_caches"),
+        trashed(".config/Code/CachedData", "VS Code cache", 14 * kMiB, "ide_caches")};
+    for (const TrashedItem& item : swept) sweptBytes += item.bytes;
+    sweep = entry(journalLabel(JournalLabel::sweep), JournalEntry::Kind::sweep, 2 * kHour, swept);
   }
 
   // What Put Back answers for an entry, when it answers at once.
@@ -206,9 +228,11 @@ struct ActivityFixture {
   FreeSpaceChart* chart() {
     if (!growth) {
       std::vector<GrowthSample> samples;
+      // Down to the tour's disk as it is now.
+      const double freeNow = static_cast<double>(fixtureDiskReport().importantAvailable);
       for (double ago = 30 * kDay; ago >= 0; ago -= GrowthHistory::readingInterval) {
-        double free = 40.5e9 - 0.1e9 * (30 * kDay - ago) / kDay;
-        if (ago <= 2 * kHour) free += 3620.0 * kMiB;
+        double free = freeNow + 0.1e9 * ago / kDay;
+        if (ago > 2 * kHour) free -= static_cast<double>(sweptBytes);
         samples.push_back(GrowthSample(now.addingSeconds(-ago), static_cast<uint64_t>(free),
                                        static_cast<uint64_t>(free), fixtureDiskReport().totalCapacity));
       }
@@ -230,7 +254,7 @@ struct ActivityFixture {
       if (const auto found = answers.find(entry); found != answers.end()) done(found->second);
     };
     env.now = [now = now] { return now; };
-    env.home = "/home/ada";  // the entries' home: paths read from "~" as in the app
+    env.home = home;  // the entries' home: paths read from "~" as in the app
     env.putBacks = &putBacks;
     auto* presence = new TrashPresence({}, [](std::function<void()> task) { task(); });
     env.presence = presence;
@@ -243,9 +267,9 @@ struct ActivityFixture {
   }
 };
 
-void writeActivity(Writer& writer) {
+void writeActivity(Writer& writer, const std::string& home) {
   {
-    ActivityFixture fixture;
+    ActivityFixture fixture(home);
     writer.write("activity", "feed", [&] { return fixture.view(); }, {1000, 900});
     writer.write("activity", "feed-chart", [&] { return fixture.view(true, true); }, {1000, 1100});
     // A Put Back of the newest reclaim under way.
@@ -256,23 +280,23 @@ void writeActivity(Writer& writer) {
     // The lines a Put Back leaves under its entry: everything came back;
     // one item stayed because something sits where it was; the Trash was
     // emptied since.
-    ActivityFixture fixture;
+    ActivityFixture fixture(home);
     PutBackSummary all;
     all.restoredCount = 4;
-    all.restoredBytes = 3620 * kMiB;
+    all.restoredBytes = fixture.sweptBytes;
     PutBackSummary partly;
     partly.restoredCount = 1;
-    partly.restoredBytes = 5900 * kMiB;
-    partly.skippedPaths = {"/home/ada/Holiday 2023.mov"};
+    partly.restoredBytes = 140 * kMiB;
+    partly.skippedPaths = {home + "/Backups/backup-2022.tar.gz"};
     partly.skippedReasons = {{PutBackReason::Kind::nameTaken}};
     PutBackSummary emptied;
-    emptied.skippedPaths = {"/home/ada/npm-old", "/home/ada/cargo-old"};
+    emptied.skippedPaths = {home + "/.npm/_cacache", home + "/.cargo/registry/cache"};
     fixture.answers = {{fixture.sweep, all}, {fixture.findings, partly}, {fixture.caches, emptied}};
     // The journal marks what came back, as a real Put Back does.
     std::vector<JournalEntry> entries = fixture.journal.entries();
     for (JournalEntry& entry : entries)
       for (TrashedItem& item : entry.items)
-        if (entry.id == fixture.sweep || item.originalPath.ends_with(".iso")) item.restored = true;
+        if (entry.id == fixture.sweep || item.originalPath.ends_with(".qcow2")) item.restored = true;
     fixture.journal.setEntries(std::move(entries));
     writer.write("activity", "put-back-outcomes",
                  [&] {
@@ -284,15 +308,20 @@ void writeActivity(Writer& writer) {
                  {1000, 900});
   }
   {
-    // The caches that came back were left out of future Sweeps: their row
-    // offers "Undo".
-    ActivityFixture fixture;
+    // What the app noticed on its own: a folder that grew, a removed app's
+    // leftovers, caches that came back after a clean; then those caches
+    // left out of future Sweeps, their row offering "Undo".
+    ActivityFixture fixture(home, true);
+    writer.write("activity", "noticed", [&] { return fixture.view(); }, {1000, 720});
     saveSkippedTargets({"npm", "cargo"}, *fixture.preferences);
-    writer.write("activity", "undo", [&] { return fixture.view(); }, {1000, 900});
+    writer.write("activity", "undo", [&] { return fixture.view(); }, {1000, 720});
   }
-  ActivityFixture empty;
+  // Nothing moved yet and nothing noticed: the header, the chart and the
+  // empty state.
+  ActivityFixture empty(home);
   empty.journal.setEntries({});
-  writer.write("activity", "empty", [&] { return empty.view(false); });
+  empty.sweptBytes = 0;
+  writer.write("activity", "empty", [&] { return empty.view(false, true); }, {1000, 720});
 }
 
 // ---- Findings, scanning and reclaim ----
@@ -362,7 +391,9 @@ struct FindingsFixture {
                            ScanMet met = {})
       : tourHome(tour), inFixtureHome(withFiles && std::getenv("BM_HOME") && *std::getenv("BM_HOME")) {
     QDir().mkpath(QString::fromStdString(home));
-    if (withFiles) {
+    // The fixture home is looked at as it is; a home of the tour's own gets
+    // a few files to find.
+    if (withFiles && !inFixtureHome) {
       file("Projects/site/node_modules/.cache/bundle.tgz", 30 * kMiB);
       file("Downloads/ubuntu-24.04-desktop-amd64.iso", 24 * kMiB);
       file(".cache/pip/http/wheels.bin", 16 * kMiB);
@@ -445,11 +476,12 @@ struct FindingsFixture {
     return settle([&] { return !model->isScanning(); });
   }
 
-  // The fixture's own old disk image, which the vault lets go: the fixture
-  // home's folders stay where they are for the tours after this one.
+  // The folder the pictures tick and move: the fixture home's virtual
+  // machines, which the vault lets go (in a home of the tour's own, its old
+  // disk image).
   std::optional<Finding> tickable() const {
     for (const Finding& finding : model->rankedFindings())
-      if (finding.actionable && finding.url.find("/old-vm") != std::string::npos) return finding;
+      if (finding.actionable && (finding.url == home + "/VMs" || finding.url == home + "/old-vm")) return finding;
     return std::nullopt;
   }
 
@@ -471,9 +503,8 @@ void writeScanningStates(Writer& writer, const HomePaths& tourHome) {
   }
   {
     FindingsFixture fixture(tourHome, true, [](const std::string& home) {
-      return std::vector<ProgressEvent>{
-          makeBigItemProgress(home + "/Downloads/ubuntu-24.04-desktop-amd64.iso", 5900 * kMiB),
-          makeCountProgress(home + "/.cache/pip/http", 0, 48211)};
+      return std::vector<ProgressEvent>{makeBigItemProgress(home + "/VMs/windows-11-dev.qcow2", 140 * kMiB),
+                                        makeCountProgress(home + "/.cache/pip/http", 0, 48211)};
     });
     fixture.model->startScan(DistributionMode::direct, true, 30);
     *fixture.clock += 75;
@@ -488,7 +519,13 @@ void writeFindings(Writer& writer, const HomePaths& tourHome) {
     FindingsFixture fixture(tourHome);
     if (!fixture.scan()) return;
     const std::optional<Finding> first = fixture.tickable();
-    if (first) fixture.model->toggleSelection(*first);
+    struct stat firstTimes {
+    }, homeTimes{};
+    if (first) {
+      ::stat(first->url.c_str(), &firstTimes);
+      ::stat(fixture.home.c_str(), &homeTimes);
+      fixture.model->toggleSelection(*first);
+    }
     writer.write("findings", "list", [&] { return fixture.view(); });
     if (!fixture.model->rankedFindings().empty())
       fixture.model->setExpandedPath(fixture.model->rankedFindings().front().url);
@@ -514,22 +551,37 @@ void writeFindings(Writer& writer, const HomePaths& tourHome) {
     fixture.held.clear();
     settle([&] { return fixture.model->stage() == ScanModel::Stage::result; });
     writer.write("reclaim", "result", [&] { return fixture.view(); });
+    // Back where it was, with its times and the home's, for the pictures
+    // after these.
+    bool back = false;
+    fixture.model->putBack([&back](const PutBackSummary&) { back = true; });
+    settle([&] { return back; });
+    if (first)
+      for (const auto& [path, times] : {std::pair{first->url, firstTimes}, std::pair{fixture.home, homeTimes}}) {
+        const timespec kept[2] = {times.st_atim, times.st_mtim};
+        ::utimensat(AT_FDCWD, path.c_str(), kept, AT_SYMLINK_NOFOLLOW);
+      }
   }
   {
     // A ticked folder that became a Git working tree after the scan: the
     // vault's check refuses it, and its row says so. Then the Trash's own
-    // row (which holds what the move above put there) opened.
+    // row (what the home's Trash holds) opened.
     FindingsFixture fixture(tourHome);
     if (fixture.scan()) {
       if (const std::optional<Finding> ticked = fixture.tickable()) {
         fixture.model->toggleSelection(*ticked);
         const QString repository = QString::fromStdString(ticked->url + "/.git");
+        // Its times are set back after, so no later picture finds it changed.
+        struct stat before {};
+        ::stat(ticked->url.c_str(), &before);
         QDir().mkpath(repository);
         fixture.model->planSelectedFindings();
         settle([&] { return fixture.model->stage() != ScanModel::Stage::planning; });
         if (fixture.model->deniedPaths().contains(ticked->url))
           writer.write("findings", "refused", [&] { return fixture.view(); });
         QDir(repository).removeRecursively();
+        const timespec kept[2] = {before.st_atim, before.st_mtim};
+        ::utimensat(AT_FDCWD, ticked->url.c_str(), kept, AT_SYMLINK_NOFOLLOW);
       }
       fixture.model->setPageNotice(std::nullopt);
       fixture.model->clearSelection();
@@ -563,10 +615,9 @@ void writeFindings(Writer& writer, const HomePaths& tourHome) {
   {
     // A scan on its way: its reports arrive and it runs until stopped.
     FindingsFixture fixture(tourHome, true, [](const std::string& home) {
-      return std::vector<ProgressEvent>{
-          makeBigItemProgress(home + "/Downloads/ubuntu-24.04-desktop-amd64.iso", 5900 * kMiB),
-          makeBigItemProgress(home + "/Videos/Holiday 2023.mov", 3100 * kMiB),
-          makeCountProgress(home + "/.cache/pip/http", 0, 12431)};
+      return std::vector<ProgressEvent>{makeBigItemProgress(home + "/VMs/windows-11-dev.qcow2", 140 * kMiB),
+                                        makeBigItemProgress(home + "/Downloads/Obsidian-1.6.7.AppImage", 90 * kMiB),
+                                        makeCountProgress(home + "/.cache/pip/http", 0, 12431)};
     });
     fixture.model->startScan(DistributionMode::direct, true, 300);
     // Twelve thousand items take a while: the look is 42 seconds in.
@@ -583,7 +634,7 @@ void writeFindings(Writer& writer, const HomePaths& tourHome) {
 QStringList writeHomeTour(const QString& directory, const AppContext& context) {
   BMFrameClock::shared().setTimeSource([] { return 1000.4; });
   Writer writer{directory, {}};
-  writeActivity(writer);
+  writeActivity(writer, context.paths()->home());
   writeFindings(writer, context.paths()->paths());
   BMFrameClock::shared().setTimeSource(nullptr);
   return writer.written;

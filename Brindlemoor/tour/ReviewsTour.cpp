@@ -490,6 +490,20 @@ QStringList writeReviewStates(const QString& directory, const AppContext& contex
       settle([&] { return run.stage() != Stage::working; });
     }
   }
+  // A home where nothing large has gone unopened for a year.
+  {
+    WorthALookModel::Environment recent = env;
+    recent.finders.findLargeOld = [](const ReviewHomeWalk& walk, const std::stop_token&) {
+      LargeOldReport report;
+      report.cutoff = Date::fromSeconds(walk.started.secondsSince1970 - 365 * kDay);
+      return report;
+    };
+    WorthALookModel model(recent);
+    model.start();
+    settle([&] { return !model.isRunning() && model.protectionChecked(); });
+    writeBoth(written, directory, "large-old", "empty",
+              [&] { return std::make_unique<LargeOldReview>(model.largeOldModel(), [] {}); });
+  }
   // Worth a look's confirmation of the large files ticked.
   {
     WorthALookModel model(env);

@@ -14,6 +14,7 @@
 #include <QLayout>
 #include <QMouseEvent>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTextStream>
 #include <QThread>
@@ -54,7 +55,6 @@
 #include "kit/BMSurfaces.h"
 #include "model/ScanModel.h"
 #include "platform/PreferenceStore.h"
-#include "reviews/qt/ReviewMoveWords.h"
 #include "scan/SpaceTree.h"
 #include "screens/apps/AppsIconCache.h"
 #include "screens/apps/AppsView.h"
@@ -72,6 +72,7 @@
 #include "screens/today/TodayView.h"
 #include "sweep/qt/SweepModel.h"
 #include "tour/AccessTour.h"
+#include "tour/AskTour.h"
 #include "tour/FixtureDisk.h"
 #include "tour/Gallery.h"
 #include "tour/SpaceMapTour.h"
@@ -316,6 +317,16 @@ static int wholeHeight(QWidget& window) {
          (window.height() - stack->geometry().bottom() - 1) + 2;
 }
 
+// How much of the current tab its scroll area hides below the window.
+static int hiddenHeight(QWidget& window) {
+  auto* stack = window.findChild<QStackedWidget*>();
+  QWidget* page = stack ? stack->currentWidget() : nullptr;
+  if (!page) return 0;
+  auto* scroll = qobject_cast<QScrollArea*>(page);
+  if (!scroll) scroll = page->findChild<QScrollArea*>();
+  return scroll && scroll->verticalScrollBar() ? scroll->verticalScrollBar()->maximum() : 0;
+}
+
 QStringList writeStill(const QString& directory, const QString& area, const QString& name, QWidget& window, QSize size,
                        const std::function<void()>& prepare) {
   return writeStills(QDir(directory).filePath(area), name, [&](bool dark) {
@@ -349,6 +360,14 @@ class ShellTour {
       : directory_(directory), holds_(context), window_(appState, holds_.dependencies()), view_(*window_.mainView()) {
     view_.state().setShowOnboarding(false);
     view_.setUp();
+    // Shown once, still, before the first picture: its first showing fits
+    // the window to the screen, which would make the first picture smaller
+    // than the others. Hidden again, it changes no figure while nobody looks.
+    renderContext::set(&window_, {BMScheme::light, false, false, true});
+    window_.setAttribute(Qt::WA_DontShowOnScreen);
+    window_.show();
+    settleEvents();
+    window_.hide();
     settleEvents();
   }
   ~ShellTour() { holds_.release(); }
@@ -406,6 +425,10 @@ class ShellTour {
     take("today", "results", BMSection::today);
     writeDiskFigures();
     for (BMSection section : sidebarSections) take("main", sectionName(section), section);
+    // Each page in the smallest window the app allows: nothing is cut off
+    // or hidden under a bar.
+    for (BMSection section : sidebarSections)
+      take("main", sectionName(section) + "-smallest", section, view_.minimumContentSize());
     takeOtherViews();
     written_ += writeStill(directory_, "main", "system-data", window_, kSize, [this] {
       clean();
@@ -413,7 +436,6 @@ class ShellTour {
       view_.openStorage();
     });
     takeAssistant();
-    takeJobCard();
     takeCompanion();
     takeDepartedApp();
     takeOwners();
@@ -542,15 +564,15 @@ class ShellTour {
     settleEvents();
   }
 
-  void take(const QString& area, const QString& name, BMSection section) {
-    written_ += writeStill(directory_, area, name, window_, kSize, [this, section] {
+  void take(const QString& area, const QString& name, BMSection section, QSize size = kSize) {
+    written_ += writeStill(directory_, area, name, window_, size, [this, section, size] {
       clean();
       view_.state().setSection(section);
       // The Apps rows ask for their icons as they first paint, and a worker
       // decodes them: the picture waits for every icon asked for.
       if (section == BMSection::apps) {
         StoppedClock clock;
-        drawStill(window_, false, {.size = kSize});
+        drawStill(window_, false, {.size = size});
         AppsView* apps = window_.findChild<AppsView*>();
         waitFor([apps] { return !apps || apps->icons().idle(); }, 10'000);
       }
@@ -612,19 +634,15 @@ class ShellTour {
       intelligence.presentAsk(std::nullopt);
     });
     clean();
+    // The palette's phases over the same window.
+    written_ += writeAskStates(view_, [this](const QString& state, const std::function<void()>& prepare) {
+      return writeStill(directory_, "ask", state, window_, kSize, [this, prepare] {
+        clean();
+        prepare();
+      });
+    });
+    clean();
     intelligence.setProvider(chosen);
-    settleEvents();
-  }
-
-  // The sidebar's job card while a stoppable move runs.
-  void takeJobCard() {
-    WorkCenter& center = view_.models().workCenter();
-    const Uuid job = center.start(reviewMoveWords::moveJobTitle(480), QString("Large and old files"),
-                                  reviewMoveWords::moveJobDetail(120, 480, 3'100'000'000, 12'400'000'000),
-                                  BMSection::cleanup, [] {});
-    center.update(job, std::nullopt, std::nullopt, WorkCenter::FractionUpdate(0.25));
-    take("main", "job-running", BMSection::today);
-    center.remove(job);
     settleEvents();
   }
 
@@ -804,7 +822,7 @@ class ShellTour {
           if (SweepTile::isTickable(tile.kind) && tile.bytes > 0 && !sweep.selection().contains(tile.kind))
             sweep.toggleKind(tile.kind);
         settleEvents();
-        if (sweep.selectedBytes() > 20'000'000'000ULL)
+        if (sweep.selectedBytes() > 20'000'000'000ULL) {
           written_ += writeStill(directory_, "today", "confirm", window_, kSize, [this] {
             clean();
             view_.state().setSection(BMSection::today);
@@ -812,8 +830,13 @@ class ShellTour {
             if (TodayView* today = todayView()) today->reclaimPressed();
             settleEvents();
           });
-        else
+          // "Move to the Trash": the moment says what the free space will be
+          // once the Trash is emptied; then everything is put back.
+          clean();
+          takeLargeMoved(sweep);
+        } else {
           note("a selection of more than 20 GB");
+        }
       } else {
         note("the Sweep with a model of 20.2 GB");
       }
@@ -821,6 +844,22 @@ class ShellTour {
     }
     ::unlink(model.c_str());
     setFixtureDiskTaken(0);
+  }
+
+  // The confirmed reclaim of the large selection, as the dialog's "Move to
+  // the Trash" starts it, and its moment; then Put Back brings it all home.
+  void takeLargeMoved(SweepModel& sweep) {
+    view_.reclaim();
+    if (!waitFor([&] { return sweep.stage() == SweepStage::done && moment() && moment()->done(); }))
+      return static_cast<void>(note("the large reclaim to finish"));
+    written_ += writeStill(directory_, "main", "reclaim-moment-large", window_, kSize, freshFontFaces);
+    BMReclaimMoment* shown = moment();
+    shown->putBackAll();
+    if (!waitFor([&] { return shown->message().has_value() && !shown->isPuttingBack(); }))
+      note("Put Back of the large reclaim");
+    shown->close();
+    waitFor([&] { return sweep.stage() == SweepStage::results && !moment(); });
+    clearFinishedJobs();
   }
 
   // A finished job's card goes on a timer that a slow run may not reach:
@@ -859,9 +898,8 @@ class ShellTour {
   void reclaimAndPutBack(SweepModel& sweep) {
     const char* fixture = std::getenv("BM_HOME");
     if (!fixture || !*fixture) return;
-    for (const SweepTile& tile : sweep.tiles())
-      if (SweepTile::isTickable(tile.kind) && tile.bytes > 0 && !sweep.selection().contains(tile.kind))
-        sweep.toggleKind(tile.kind);
+    // What Today offers ticked, as its Reclaim button moves it: the pictures
+    // before show that selection.
     if (sweep.selectedTiles().empty()) return;
     view_.state().setSection(BMSection::today);
     holds_.advance(60);
@@ -987,8 +1025,12 @@ class ShellTour {
     holds_.scanWork().hold();
     scan.confirmReclaim(journalLabel(JournalLabel::findings));
     settleEvents();
-    if (scan.stage() == ScanStage::working && holds_.scanWork().waiting() > 0)
+    if (scan.stage() == ScanStage::working && holds_.scanWork().waiting() > 0) {
       take("main", "reclaim-working", BMSection::findings);
+      // The same move from another page: the sidebar's job card says how it
+      // goes and offers Stop.
+      take("main", "job-running", BMSection::today);
+    }
     holds_.scanWork().release();
     if (!waitFor([&] { return scan.stage() == ScanStage::result && everythingMeasured(models); })) {
       note("the findings move to finish");
@@ -997,9 +1039,16 @@ class ShellTour {
     finishJobs();
     take("main", "reclaim-result", BMSection::findings);
 
-    // "Put it all back", as the result's button does it.
+    // "Put it all back", as the result's button does it; held once its
+    // first item is back, the card says it is putting files back.
     bool back = false;
+    holds_.putBack().close();
     scan.putBack([&back](const PutBackSummary&) { back = true; });
+    if (waitFor([&] { return scan.isPuttingBack() && holds_.putBack().waiting() > 0; }, 30'000))
+      take("main", "reclaim-putting-back", BMSection::findings);
+    else
+      note("Put Back from the findings held part-way");
+    holds_.putBack().open();
     if (!waitFor([&] { return back && !scan.isPuttingBack() && scan.stage() == ScanStage::browsing; })) {
       note("Put Back from the findings");
       return restoreFindings(folder, folderTimes, home, homeTimes);
@@ -1087,9 +1136,16 @@ QStringList writeShellTour(const QString& directory, AppState& appState, AppCont
   for (const auto& [tab, name] : tabs) {
     settings.setCurrentTab(tab);
     checkPermissions(settings);
-    // The window as tall as its tab's content, so no row is cut by the frame.
-    const QSize size(SettingsWindow::kDefaultSize.width(),
-                     std::max(SettingsWindow::kDefaultSize.height(), wholeHeight(settings)));
+    // The window as tall as its tab's content, so no row is cut by the
+    // frame: grown by what its scroll area still hides once drawn.
+    QSize size(SettingsWindow::kDefaultSize.width(),
+               std::max(SettingsWindow::kDefaultSize.height(), wholeHeight(settings)));
+    for (int round = 0; round < 3; ++round) {
+      drawStill(settings, false, {.size = size});
+      const int hidden = hiddenHeight(settings);
+      if (hidden <= 0) break;
+      size.rheight() += hidden;
+    }
     written += writeStill(directory, "settings", name, settings, size, [&settings, tab = tab] {
       settings.setCurrentTab(tab);
       checkPermissions(settings);

@@ -19,8 +19,10 @@ QStringList writeStill(const QString& directory, const QString& area, const QStr
                        const std::function<void()>& prepare = {});
 
 // The shell's part of the snapshot tour: the main window on each of its five
-// pages (main/<section>), the pages' own states, the onboarding's five
-// steps, the Settings tabs and the Permissions panel, light and dark.
+// pages (main/<section>, and main/<section>-smallest in the smallest window
+// the app allows), the pages' own states, the Ask palette's phases over the
+// window (ask/<state>), the onboarding's five steps, the Settings tabs and
+// the Permissions panel, light and dark.
 QStringList writeShellTour(const QString& directory, AppState& appState, AppContext& context);
 
 }  // namespace bm

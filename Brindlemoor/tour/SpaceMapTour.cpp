@@ -43,6 +43,8 @@
 #include "platform/Trash.h"
 #include "scan/ScanProgress.h"
 #include "scan/SpaceScanService.h"
+#include "screens/home/FindingsView.h"
+#include "screens/home/ReclaimViews.h"
 #include "screens/map/SpaceMapInspector.h"
 #include "screens/map/SpaceMapStage.h"
 #include "screens/map/SpaceMapView.h"
@@ -164,14 +166,6 @@ bool waitFor(const std::function<bool()>& done) {
   return true;
 }
 
-StorageReport fixtureStorage() {
-  StorageReport report;
-  report.totalCapacity = 1536 * kMiB;
-  report.rawFree = 420 * kMiB;
-  report.importantAvailable = 420 * kMiB;
-  return report;
-}
-
 // How the tour's models differ from the app's.
 struct ModelOptions {
   // A scan that sends these reports (for the home folder) and runs until
@@ -214,7 +208,7 @@ struct TourModels {
 
   explicit TourModels(HomePaths ofMap, const ModelOptions& options = ModelOptions()) : mapPaths(std::move(ofMap)) {
     const auto storage = [unknown = options.volumeUnknown](bool) {
-      return unknown ? std::nullopt : std::optional<StorageReport>(fixtureStorage());
+      return unknown ? std::nullopt : std::optional<StorageReport>(fixtureDiskReport());
     };
     // Outside the home folder, so that the scan does not see it change.
     preferences = std::make_unique<PreferenceStore>(temporaryDirectoryPath() + "/bm-map-tour-preferences.json");
@@ -365,6 +359,15 @@ std::unique_ptr<SpaceMapView> makeView(TourModels& models) {
   hooks.onScan = [] {};
   hooks.onOpen = [](BMSection) {};
   hooks.now = [] { return kTourNow; };
+  // The app's own views of a move under way and of its result, as the
+  // window's map page plugs them in.
+  ScanModel& scan = *models.scan;
+  hooks.makeReclaimProgress = [&scan] { return new ReclaimProgressView(scan); };
+  hooks.makeReclaimResult = [&scan] { return new ReclaimResultView(scan); };
+  hooks.makeFindings = [&scan] {
+    return new FindingsView(
+        scan, [] {}, [] {});
+  };
   auto view = std::make_unique<SpaceMapView>(*models.map, *models.scan, std::move(hooks));
   view->resize(kPageSize);
   return view;
@@ -595,7 +598,13 @@ QStringList writeSpaceMapTour(const QString& directory, const AppContext& contex
 
     if (std::optional<int64_t> dist = models.index("Projects/website/dist")) {
       models.map->select(*dist);
+      // The vault's check before the move, held until drawn: the app's own
+      // progress view, with Cancel.
+      models.hold = true;
       models.scan->planReclaim({models.home + "/Projects/website/dist"}, "Space Map", BMSection::findings);
+      if (models.scan->stage() == ScanStage::planning && !models.held.empty())
+        writeBoth(written, directory, "reclaim-checking", *view);
+      models.release();
       waitFor(
           [&] { return models.scan->stage() == ScanStage::confirming || models.scan->stage() == ScanStage::browsing; });
       // The sheet fades in.
@@ -688,7 +697,49 @@ QStringList writeSpaceMapStates(const QString& directory, const AppContext& cont
   writeBoth(written, directory, "inspector-home", *view);
   // An item already in the Trash, and one the vault keeps where it is.
   inspect(".local/share/Trash/files/old-backup.zip", "inspector-trash-item");
-  inspect("Documents", "inspector-refused");
+  inspect("Documents", "inspector-personal");
+  // A cache that became a Git working tree after the scan: the vault's
+  // check before the move refuses it, and the inspector says it stays.
+  if (const std::optional<int64_t> pip = models.index(".cache/pip")) {
+    const std::string path = models.home + "/.cache/pip";
+    const fs::path repository = fs::path(path) / ".git";
+    std::error_code error;
+    fs::create_directories(repository, error);
+    models.map->select(*pip);
+    models.scan->planReclaim({path}, "Space Map", BMSection::findings);
+    waitFor([&] { return models.scan->stage() != ScanStage::planning; });
+    if (models.scan->stage() == ScanStage::browsing && models.scan->deniedPaths().contains(path))
+      writeBoth(written, directory, "inspector-refused", *view);
+    else
+      std::fprintf(stderr, "The space map tour drew no refused folder: the vault let %s go.\n", path.c_str());
+    if (models.scan->stage() != ScanStage::browsing) models.scan->stopWork();
+    waitFor([&] { return models.scan->stage() == ScanStage::browsing; });
+    models.scan->setPageNotice(std::nullopt);
+    fs::remove_all(repository, error);
+  }
+  // A cache whose measuring the vault refused (a Git working tree inside
+  // it): the inspector says so instead of offering the move.
+  if (models.index(".cache/huggingface")) {
+    const fs::path repository = fs::path(models.home) / ".cache/huggingface/.git";
+    std::error_code error;
+    fs::create_directories(repository, error);
+    models.map->remeasureFrees();
+    const std::string path = models.home + "/.cache/huggingface";
+    models.map->select(*models.index(".cache/huggingface"));
+    waitFor([&] {
+      const auto found = models.map->frees().find(path);
+      return found != models.map->frees().end() && found->second.kind != SpaceFreesState::Kind::measuring;
+    });
+    writeBoth(written, directory, "inspector-frees-refused", *view);
+    fs::remove_all(repository, error);
+    models.map->select(std::nullopt);
+    models.map->remeasureFrees();
+  }
+  // The Applications of the volume ring: it opens the Apps page.
+  if (std::optional<int64_t> apps = models.map->nodeIndex("v:apps")) {
+    models.map->select(*apps);
+    writeBoth(written, directory, "inspector-apps", *view);
+  }
   inspect(".cache/zed/languages/download.part", "inspector-still-written");
   // "Why is this here?" while the assistant thinks, and when it fails.
   // Each asks about a folder of its own: an answer once asked for stays.

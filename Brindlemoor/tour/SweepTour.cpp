@@ -11,6 +11,7 @@
 #include <QThread>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <condition_variable>
 #include <cstdlib>
@@ -49,6 +50,7 @@
 #include "tour/Gallery.h"
 #include "tour/Still.h"
 #include "tour/TourHolds.h"
+#include "tour/TourTrash.h"
 #include "vault/ReclaimJournal.h"
 #include "vault/VaultService.h"
 #include "vault/qt/AppServices.h"
@@ -233,19 +235,21 @@ std::vector<BMGalleryEntry> resultEntries(WorthALookModel& worth, SweepModel& sw
 }
 
 // What the finished Sweep of the fixture home found, so the held Sweep's
-// figures are the ones its results show a step later.
+// figures are the ones its results show a step later: each catalogue kind's
+// measurement whole (per target, per place, items), the installers, the
+// leftovers and what the home's Trash holds.
 struct Found {
-  std::map<std::string, uint64_t> appCaches;  // by target id
-  std::map<std::string, uint64_t> measured;   // every catalogue target's, by id
+  std::map<SweepTile::Kind, ScanResult> measured;
   SweepInstallerPlan installers;
   SweepLeftoverPlan leftovers;
+  uint64_t trashBytes = 0;
 
+  // Nothing found: a home with nothing to clear.
+  Found() = default;
   explicit Found(const SweepModel& finished) {
-    if (const std::optional<SweepTile> tile = finished.tileForKind(SweepTile::Kind::appCaches))
-      appCaches = {tile->perTarget.begin(), tile->perTarget.end()};
     for (SweepTile::Kind kind : {SweepTile::Kind::developer, SweepTile::Kind::appCaches, SweepTile::Kind::redownloads})
-      if (const std::optional<SweepTile> tile = finished.tileForKind(kind))
-        measured.insert(tile->perTarget.begin(), tile->perTarget.end());
+      if (const std::optional<SweepTile> tile = finished.tileForKind(kind); tile && tile->scanResult)
+        measured[kind] = *tile->scanResult;
     if (const std::optional<SweepTile> tile = finished.tileForKind(SweepTile::Kind::installers)) {
       if (tile->installers) installers = *tile->installers;
       installers.totalBytes = tile->bytes;
@@ -254,6 +258,20 @@ struct Found {
       leftovers.groups = tile->orphans;
       leftovers.totalBytes = tile->bytes;
     }
+    if (const std::optional<SweepTile> tile = finished.tileForKind(SweepTile::Kind::trash)) trashBytes = tile->bytes;
+  }
+
+  // The kind whose targets `targets` enables, and what the finished Sweep
+  // measured of it.
+  static std::optional<SweepTile::Kind> kindOf(const std::vector<Target>& targets) {
+    for (const Target& target : targets)
+      if (target.enabled) return sweepKindOfTarget(target);
+    return std::nullopt;
+  }
+  ScanResult resultOf(const std::vector<Target>& targets) const {
+    const std::optional<SweepTile::Kind> kind = kindOf(targets);
+    const auto found = kind ? measured.find(*kind) : measured.end();
+    return found == measured.end() ? ScanResult{} : found->second;
   }
 };
 
@@ -274,59 +292,89 @@ struct FixedLeftovers : SweepLeftoverSource {
 // Measures the catalogue from what the fixture's Sweep found: app caches
 // finish at once; developer tools and downloads apps fetch again say how far
 // they are, then read on until the run stops. Nothing moves.
-CleaningService::Engine heldEngine(const std::string& home, std::map<std::string, uint64_t> appCaches) {
+CleaningService::Engine heldEngine(const std::string& home, std::shared_ptr<const Found> found) {
   CleaningService::Engine engine;
-  engine.measure = [home, appCaches](const std::vector<Target>& targets, ProgressCallback& callback) {
-    std::vector<const Target*> enabled;
-    for (const Target& target : targets)
-      if (target.enabled) enabled.push_back(&target);
-    ScanResult result;
-    const std::optional<SweepTile::Kind> kind = enabled.empty() ? std::nullopt : sweepKindOfTarget(*enabled.front());
-    if (kind == SweepTile::Kind::appCaches) {
-      for (const Target* target : enabled) {
-        const auto found = appCaches.find(target->id);
-        const uint64_t bytes = found == appCaches.end() ? 0 : found->second;
-        result.perTargetBytes.push_back({target->id, bytes});
-        result.totalBytes += bytes;
-      }
-      result.itemCount = 21'480;
-      return result;
-    }
+  engine.measure = [home, found](const std::vector<Target>& targets, ProgressCallback& callback) {
+    const std::optional<SweepTile::Kind> kind = Found::kindOf(targets);
+    if (kind == SweepTile::Kind::appCaches) return found->resultOf(targets);
     // Only the developer tools name what they read, a path in the home
     // folder, so the path line reads the same "~/…" in every picture.
     if (kind == SweepTile::Kind::developer) {
-      const Target& reading = *enabled.front();
+      const Target* reading = nullptr;
+      for (const Target& target : targets)
+        if (target.enabled && !reading) reading = &target;
       std::optional<std::string> path;
-      if (!reading.paths.empty()) path = expandedHomePath(reading.paths.front().templatePath, home);
+      if (!reading->paths.empty()) path = expandedHomePath(reading->paths.front().templatePath, home);
       callback.report({bm::Phase::scanning, 0.58, path, 0, 16'212, bm::ProgressKind::progress,
-                       bm::ProgressStep::walking, reading.id});
+                       bm::ProgressStep::walking, reading->id});
     } else
       callback.report({bm::Phase::scanning, 0.31, std::nullopt, 0, 3'904});
     std::mutex mutex;
     std::condition_variable_any stopped;
     std::unique_lock lock(mutex);
     stopped.wait(lock, callback.stopToken(), [] { return false; });
-    return result;
+    return ScanResult{};
   };
   engine.plan = [](const std::vector<Target>&, ProgressCallback&) { return CleanPlan{}; };
   engine.checkScope = [](const std::string&) { throw std::runtime_error("Nothing moves in a held Sweep."); };
   return engine;
 }
 
+// A Trash of the tour's own that stands for the home's: it measures as the
+// finished Sweep found the home's, until it is emptied. `stuck`: the item
+// named stays when it is emptied, as Linux answers when it may not remove
+// it (the tour runs with every right, so it cannot be refused for real).
+// Emptying it touches nothing of the fixture home.
+class OwnTrash : public ForwardingTrash {
+ public:
+  OwnTrash(std::string folder, uint64_t holds, std::optional<std::string> stuck = std::nullopt)
+      : folder_(std::move(folder)),
+        real_(folder_, [] { return std::vector<MountEntry>{}; }),
+        holds_(holds),
+        stuck_(std::move(stuck)) {
+    QDir().mkpath(QString::fromStdString(folder_ + "/files"));
+    QDir().mkpath(QString::fromStdString(folder_ + "/info"));
+  }
+
+  std::optional<uint64_t> measure() override { return emptied_ ? real_.measure() : holds_; }
+  std::optional<uint64_t> measure(const TrashMeasureBounds&) override { return measure(); }
+  std::vector<std::string> empty() override {
+    if (stuck_) return {"Removing " + *stuck_ + ": " + std::strerror(EACCES)};
+    emptied_ = true;
+    return real_.empty();
+  }
+
+  // Something in it, for an emptying to take.
+  void fill() {
+    QFile file(QString::fromStdString(folder_ + "/files/notes.txt"));
+    if (file.open(QIODevice::WriteOnly)) file.write("notes");
+    QFile info(QString::fromStdString(folder_ + "/info/notes.txt.trashinfo"));
+    if (info.open(QIODevice::WriteOnly))
+      info.write("[Trash Info]\nPath=/home/ada/notes.txt\nDeletionDate=2025-12-06T10:00:00\n");
+  }
+
+ protected:
+  Trash& inner() override { return real_; }
+
+ private:
+  std::string folder_;
+  FreedesktopTrash real_;
+  uint64_t holds_;
+  std::optional<std::string> stuck_;
+  std::atomic<bool> emptied_{false};
+};
+
 // A Sweep held part-way for its "sweeping" pictures: four kinds done (the
-// Trash, an empty one of its own, with nothing), two still reading, the
-// biggest app caches found and 47 seconds gone.
+// Trash with what the home's holds), two still reading, the biggest app
+// caches found and 47 seconds gone.
 class HeldSweep {
  public:
-  HeldSweep(std::shared_ptr<const PathPolicy> paths, WorkerPool& workers, Found found)
+  HeldSweep(std::shared_ptr<const PathPolicy> paths, WorkerPool& workers, std::shared_ptr<const Found> found)
       : paths_(std::move(paths)),
         found_(std::move(found)),
-        trash_(folder_.filePath("Trash").toStdString(), [] { return std::vector<MountEntry>{}; }),
+        trash_(folder_.filePath("Trash").toStdString(), found_->trashBytes),
         model_(
-            DistributionMode::direct, nullptr, [] { return std::set<std::string>{}; }, environment(workers)) {
-    QDir(folder_.path()).mkpath("Trash/files");
-    QDir(folder_.path()).mkpath("Trash/info");
-  }
+            DistributionMode::direct, nullptr, [] { return std::set<std::string>{}; }, environment(workers)) {}
   ~HeldSweep() { model_.stop(); }
 
   SweepModel& model() { return model_; }
@@ -354,11 +402,11 @@ class HeldSweep {
     // The home the path line is written against, as the window's Sweep has it.
     env.paths = paths_;
     Trash* trash = &trash_;
-    env.makeCleaningService = [trash, home = paths_->home(), caches = found_.appCaches] {
-      return std::make_shared<CleaningService>(heldEngine(home, caches), trash);
+    env.makeCleaningService = [trash, home = paths_->home(), found = found_] {
+      return std::make_shared<CleaningService>(heldEngine(home, found), trash);
     };
-    env.installers = std::make_shared<FixedInstallers>(found_.installers);
-    env.leftovers = std::make_shared<FixedLeftovers>(found_.leftovers);
+    env.installers = std::make_shared<FixedInstallers>(found_->installers);
+    env.leftovers = std::make_shared<FixedLeftovers>(found_->leftovers);
     env.trash = trash;
     env.workers = &workers;
     env.workCenter = &center_;
@@ -367,96 +415,48 @@ class HeldSweep {
   }
 
   std::shared_ptr<const PathPolicy> paths_;
-  Found found_;
+  std::shared_ptr<const Found> found_;
   QTemporaryDir folder_;
-  FreedesktopTrash trash_;
+  OwnTrash trash_;
   WorkCenter center_;
   SweepModel model_;
 };
 
 // Measures the catalogue from what the fixture's Sweep found, every kind at
 // once. Nothing moves.
-CleaningService::Engine finishedEngine(std::map<std::string, uint64_t> measured) {
+CleaningService::Engine finishedEngine(std::shared_ptr<const Found> found) {
   CleaningService::Engine engine;
-  engine.measure = [measured](const std::vector<Target>& targets, ProgressCallback&) {
-    ScanResult result;
-    for (const Target& target : targets) {
-      if (!target.enabled) continue;
-      const auto found = measured.find(target.id);
-      const uint64_t bytes = found == measured.end() ? 0 : found->second;
-      result.perTargetBytes.push_back({target.id, bytes});
-      result.totalBytes += bytes;
-    }
-    return result;
-  };
+  engine.measure = [found](const std::vector<Target>& targets, ProgressCallback&) { return found->resultOf(targets); };
   engine.plan = [](const std::vector<Target>&, ProgressCallback&) { return CleanPlan{}; };
   engine.checkScope = [](const std::string&) { throw std::runtime_error("Nothing moves in this Sweep."); };
   return engine;
 }
 
-// A home's own Trash. `stuck`: emptying it leaves its one item, as Linux
-// answers when it may not remove it (the tour runs with every right, so it
-// cannot be refused for real).
-class OwnTrash : public Trash {
- public:
-  OwnTrash(std::string folder, bool stuck)
-      : folder_(std::move(folder)), real_(folder_, [] { return std::vector<MountEntry>{}; }), stuck_(stuck) {}
-
-  using Trash::trashItems;
-  std::vector<TrashMoveOutcome> trashItems(const std::vector<TrashRequest>& items) override {
-    return real_.trashItems(items);
-  }
-  bool removeInfoFor(const std::string& trashedPath) override { return real_.removeInfoFor(trashedPath); }
-  std::vector<std::string> trashDirectories() override { return real_.trashDirectories(); }
-  std::vector<TrashListing> list() override { return real_.list(); }
-  std::optional<uint64_t> measure() override { return real_.measure(); }
-  std::optional<uint64_t> measure(const TrashMeasureBounds& bounds) override { return real_.measure(bounds); }
-  std::vector<std::string> empty() override {
-    if (!stuck_) return real_.empty();
-    return {"Removing " + folder_ + "/files/notes.txt: " + std::strerror(EACCES)};
-  }
-
-  // Something in it, for an emptying to take.
-  void fill() {
-    QDir().mkpath(QString::fromStdString(folder_ + "/files"));
-    QDir().mkpath(QString::fromStdString(folder_ + "/info"));
-    QFile file(QString::fromStdString(folder_ + "/files/notes.txt"));
-    if (file.open(QIODevice::WriteOnly)) file.write("notes");
-    QFile info(QString::fromStdString(folder_ + "/info/notes.txt.trashinfo"));
-    if (info.open(QIODevice::WriteOnly))
-      info.write("[Trash Info]\nPath=/home/ada/notes.txt\nDeletionDate=2025-12-06T10:00:00\n");
-  }
-
- private:
-  std::string folder_;
-  FreedesktopTrash real_;
-  bool stuck_;
-};
-
-// A Sweep that found what the fixture's found, finished, over a home and a
-// Trash of its own with something in it, so emptying that Trash touches
-// nothing of the fixture home.
+// A Sweep that found what the fixture's found, finished, over the fixture
+// home with a Trash of its own that holds what the home's does, so emptying
+// that Trash touches nothing of the fixture home.
 class FinishedSweep {
  public:
-  FinishedSweep(WorkerPool& workers, const Found& found, bool stuckTrash)
-      : home_(folder_.filePath("home").toStdString()),
-        paths_(std::make_shared<const PathPolicy>(HomePaths::forFixture(home_))),
-        trash_(paths_->paths().trash, stuckTrash),
+  FinishedSweep(std::shared_ptr<const PathPolicy> paths, WorkerPool& workers, std::shared_ptr<const Found> found,
+                std::optional<std::string> stuck = std::nullopt)
+      : paths_(std::move(paths)),
+        trash_(folder_.filePath("Trash").toStdString(), found->trashBytes, std::move(stuck)),
         model_(
             DistributionMode::direct, nullptr, [] { return std::set<std::string>{}; }, environment(workers, found)) {}
   ~FinishedSweep() { model_.stop(); }
 
   SweepModel& model() { return model_; }
 
-  // Runs it to its results; false when they never came.
-  bool reachResults() {
+  // Runs it to its results (with something in its Trash when `filled`);
+  // false when they never came.
+  bool reachResults(bool filled = true) {
     if (!folder_.isValid()) return false;
-    trash_.fill();
+    if (filled) trash_.fill();
     model_.start();
     return waitFor(
         [&] {
           return model_.stage() == SweepStage::results && model_.stillMeasuringKinds().empty() &&
-                 model_.tileForKind(SweepTile::Kind::trash).has_value();
+                 (!filled || model_.tileForKind(SweepTile::Kind::trash).has_value());
         },
         10'000);
   }
@@ -471,15 +471,15 @@ class FinishedSweep {
   }
 
  private:
-  SweepModel::Environment environment(WorkerPool& workers, const Found& found) {
+  SweepModel::Environment environment(WorkerPool& workers, const std::shared_ptr<const Found>& found) {
     SweepModel::Environment env;
     env.paths = paths_;
     Trash* trash = &trash_;
-    env.makeCleaningService = [trash, measured = found.measured] {
-      return std::make_shared<CleaningService>(finishedEngine(measured), trash);
+    env.makeCleaningService = [trash, found] {
+      return std::make_shared<CleaningService>(finishedEngine(found), trash);
     };
-    env.installers = std::make_shared<FixedInstallers>(found.installers);
-    env.leftovers = std::make_shared<FixedLeftovers>(found.leftovers);
+    env.installers = std::make_shared<FixedInstallers>(found->installers);
+    env.leftovers = std::make_shared<FixedLeftovers>(found->leftovers);
     env.trash = trash;
     env.workers = &workers;
     env.workCenter = &center_;
@@ -488,7 +488,6 @@ class FinishedSweep {
   }
 
   QTemporaryDir folder_;
-  std::string home_;
   std::shared_ptr<const PathPolicy> paths_;
   OwnTrash trash_;
   WorkCenter center_;
@@ -499,7 +498,7 @@ class FinishedSweep {
 // or more to move (else of the second batch) is swapped for a new one of its
 // name holding the same (as when an app makes its cache anew) just before
 // the move: the Trash refuses it, and it stays in place.
-class SwappingTrash : public Trash {
+class SwappingTrash : public ForwardingTrash {
  public:
   explicit SwappingTrash(std::string folder) : real_(std::move(folder), [] { return std::vector<MountEntry>{}; }) {}
 
@@ -512,22 +511,9 @@ class SwappingTrash : public Trash {
     swapLast(items);
     return real_.trashItems(items, noteAhead);
   }
-  InterruptedMove settleInterruptedMove(const TrashPlacement& placement) override {
-    return real_.settleInterruptedMove(placement);
-  }
-  void dropMoveMarks(const std::vector<TrashPlacement>& placements) override { real_.dropMoveMarks(placements); }
-  bool removeStaleInformation(const std::string& trashed, const std::string& original) override {
-    return real_.removeStaleInformation(trashed, original);
-  }
-  bool removeInfoFor(const std::string& trashedPath) override { return real_.removeInfoFor(trashedPath); }
-  std::vector<std::string> trashDirectories() override { return real_.trashDirectories(); }
-  std::vector<TrashListing> list() override { return real_.list(); }
-  std::optional<std::string> recordedOriginalPath(const std::string& trashed) override {
-    return real_.recordedOriginalPath(trashed);
-  }
-  std::optional<uint64_t> measure() override { return real_.measure(); }
-  std::optional<uint64_t> measure(const TrashMeasureBounds& bounds) override { return real_.measure(bounds); }
-  std::vector<std::string> empty() override { return real_.empty(); }
+
+ protected:
+  Trash& inner() override { return real_; }
 
  private:
   void swapLast(const std::vector<TrashRequest>& items) {
@@ -652,7 +638,7 @@ QStringList writeLastSweep(const QString& directory, WorthALookModel& worth, con
 QStringList writeSweepTour(const QString& directory, const AppContext& context) {
   QStringList written;
   written += writeGalleryEntries(QDir(directory).filePath("stages"), stageEntries());
-  written += writeCachesTour(directory);
+  written += writeCachesTour(directory, context.paths());
 
   // The tour's own journal, work center and preferences, in a folder of its own.
   QTemporaryDir state;
@@ -661,7 +647,10 @@ QStringList writeSweepTour(const QString& directory, const AppContext& context) 
   WorkCenter center;
   WorkerPool workers;
   PreferenceStore preferences(state.filePath("preferences.json").toStdString());
-  const AppServices services{journal, center, preferences, workers, context.trash()};
+  // The home's Trash, which the moment's Empty Trash cannot empty: the
+  // tours after this one find it as it was.
+  EmptyRefusingTrash trash(context.trash());
+  const AppServices services{journal, center, preferences, workers, trash};
   const std::shared_ptr<const PathPolicy>& paths = context.paths();
   TourWorth tourWorth(paths, context.trash(), workers);
   WorthALookModel& worth = *tourWorth.model;
@@ -677,9 +666,10 @@ QStringList writeSweepTour(const QString& directory, const AppContext& context) 
   sweep.start();
   if (!waitFor([&] { return sweep.stage() == SweepStage::results && sweep.stillMeasuringKinds().empty(); }))
     return written;
+  const auto found = std::make_shared<const Found>(sweep);
   {
     // Part-way through a Sweep that finds what this one found.
-    HeldSweep held(paths, workers, Found(sweep));
+    HeldSweep held(paths, workers, found);
     if (held.reachMidway())
       written += writeGalleryEntries(sweepDirectory, {{"sweeping", 1000, [&] {
                                                          return page(worth, held.model(), {},
@@ -688,7 +678,7 @@ QStringList writeSweepTour(const QString& directory, const AppContext& context) 
   }
   {
     // Stopped part-way: what was measured stays, the rest is left unread.
-    HeldSweep held(paths, workers, Found(sweep));
+    HeldSweep held(paths, workers, found);
     if (held.reachMidway()) {
       held.model().stop();
       if (waitFor([&] { return held.model().stage() != SweepStage::sweeping; }, 10'000)) {
@@ -702,7 +692,7 @@ QStringList writeSweepTour(const QString& directory, const AppContext& context) 
   {
     // The finished Sweep's Trash emptied from its tile: the tile goes, and
     // the note under the tiles says so.
-    FinishedSweep finished(workers, Found(sweep), false);
+    FinishedSweep finished(paths, workers, found);
     if (finished.reachResults())
       written +=
           writeGalleryEntries(sweepDirectory, {{"trash-emptied", 1000, [&] { return finished.emptied(worth); }}});
@@ -710,10 +700,24 @@ QStringList writeSweepTour(const QString& directory, const AppContext& context) 
   {
     // An emptying that left an item: the tile stays, and the note names
     // what stayed.
-    FinishedSweep finished(workers, Found(sweep), true);
+    // The home Trash's first item stays.
+    std::vector<std::string> held;
+    for (const TrashListing& item : context.trash().list()) held.push_back(item.trashedPath);
+    std::sort(held.begin(), held.end());
+    FinishedSweep finished(paths, workers, found, held.empty() ? paths->paths().trash + "/files" : held.front());
     if (finished.reachResults())
       written +=
           writeGalleryEntries(sweepDirectory, {{"trash-empty-failed", 1000, [&] { return finished.emptied(worth); }}});
+  }
+  {
+    // A Sweep of a tidy home, with nothing to reclaim and nothing in the
+    // Trash: the page says so.
+    FinishedSweep tidy(paths, workers, std::make_shared<const Found>());
+    if (tidy.reachResults(false))
+      written += writeGalleryEntries(sweepDirectory, {{"nothing-found", 1000, [&] {
+                                                         return page(worth, tidy.model(), {},
+                                                                     [] { return Date::fromSeconds(kTourNow); });
+                                                       }}});
   }
   written += writeMomentStayed(sweepDirectory, workers);
   written += writeGalleryEntries(sweepDirectory, resultEntries(worth, sweep));
@@ -754,6 +758,14 @@ QStringList writeSweepTour(const QString& directory, const AppContext& context) 
   written += writeGalleryEntries(sweepDirectory,
                                  {{"moment-moving", 1100, [&] { return moment(sweep, *scan, journal, false); }},
                                   {"moment", 1100, [&] { return moment(sweep, *scan, journal, true); }}});
+  // The moment's own Empty Trash, which Linux refuses: the moment says what
+  // stayed.
+  written += writeGalleryEntries(sweepDirectory, {{"moment-empty-trash-failed", 1100, [&] {
+                                                     BMReclaimMoment* view = moment(sweep, *scan, journal, true);
+                                                     view->emptyTrash();
+                                                     waitFor([&] { return view->message().has_value(); });
+                                                     return view;
+                                                   }}});
   // "Put it all back" for real, on a fresh reclaim for each picture.
   written += writeGalleryEntries(sweepDirectory, {{"moment-put-back", 1100, [&] {
                                                      if (sweep.putBackDone()) reclaimTicked();
@@ -809,6 +821,10 @@ QStringList writeSweepTour(const QString& directory, const AppContext& context) 
     return stages;
   };
   written += writeGalleryEntries(sweepDirectory, {{"done", 1000, [&] { return page(worth, sweep, running); }}});
+  // Everything back where it was, for the tours after this one.
+  bool back = false;
+  sweep.putBack(journal, [&](const PutBackSummary&) { back = true; });
+  waitFor([&] { return back; });
   return written;
 }
 

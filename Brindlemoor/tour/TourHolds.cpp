@@ -24,6 +24,7 @@
 #include "sweep/SweepCatalog.h"
 #include "sweep/qt/SweepModel.h"
 #include "tour/FixtureDisk.h"
+#include "tour/TourTrash.h"
 #include "vault/ReclaimJournal.h"
 #include "vault/VaultService.h"
 #include "vault/qt/AppServices.h"
@@ -112,6 +113,24 @@ CleaningService::Engine heldEngine(std::shared_ptr<const PathPolicy> paths, std:
   return engine;
 }
 
+// The home's Trash, where Put Back waits at `gate` once each item is back,
+// before it drops the item's Trash information.
+class GatedTrash : public ForwardingTrash {
+ public:
+  GatedTrash(Trash& home, std::shared_ptr<TourGate> gate) : home_(home), gate_(std::move(gate)) {}
+  bool removeInfoFor(const std::string& trashedPath) override {
+    gate_->wait({});
+    return home_.removeInfoFor(trashedPath);
+  }
+
+ protected:
+  Trash& inner() override { return home_; }
+
+ private:
+  Trash& home_;
+  std::shared_ptr<TourGate> gate_;
+};
+
 }  // namespace
 
 std::shared_ptr<CleaningService> heldCleaningService(std::shared_ptr<const PathPolicy> paths, Trash& trash,
@@ -128,6 +147,8 @@ TourHolds::TourHolds(AppContext& context)
       fullScan_(std::make_shared<TourGate>()),
       folderReview_(std::make_shared<TourGate>()),
       state_(std::make_unique<QTemporaryDir>()) {
+  putBack_->open();
+  scanTrash_ = std::make_shared<GatedTrash>(context.trash(), putBack_);
   const auto clock = [held = clock_] { return Date::fromSeconds(held->load()); };
   // The tour's window writes its moves to a journal in memory.
   journal_ = std::make_unique<ReclaimJournal>(std::nullopt, clock);
@@ -194,6 +215,7 @@ void TourHolds::release() {
   quickLook_->open();
   fullScan_->open();
   folderReview_->open();
+  putBack_->open();
   scanWork_->release();
 }
 
@@ -221,10 +243,11 @@ WindowModels::Dependencies TourHolds::dependencies() {
   deps.now = clock;
   const AppServices services{*journal_, context_.workCenter(), context_.preferences(), context_.workers(),
                              context_.trash()};
-  deps.makeScan = [gate = fullScan_, stopShort = scansStopShort_, work = scanWork_, clock, paths,
+  deps.makeScan = [gate = fullScan_, stopShort = scansStopShort_, work = scanWork_, trash = scanTrash_, clock, paths,
                    services](QObject* parent) {
     ScanModel::Environment env = ScanModel::Environment::live(paths, services);
     env.now = clock;
+    env.trash = trash.get();
     env.runInBackground = [work, run = std::move(env.runInBackground)](std::function<void()> task) {
       work->submit(run, std::move(task));
     };

@@ -101,6 +101,9 @@ class TourHolds {
   TourGate& fullScan() { return *fullScan_; }
   TourGate& folderReview() { return *folderReview_; }
   TourWorkHold& scanWork() { return *scanWork_; }
+  // Put Back of the home scan's reclaim waits here after each item while
+  // it is closed (it starts open).
+  TourGate& putBack() { return *putBack_; }
   // Opens them all, so nothing is left waiting.
   void release();
   // From now on the home scan stops at its time limit, as it does on a home
@@ -125,6 +128,8 @@ class TourHolds {
   std::shared_ptr<TourGate> fullScan_;
   std::shared_ptr<TourGate> folderReview_;
   std::shared_ptr<TourWorkHold> scanWork_ = std::make_shared<TourWorkHold>();
+  std::shared_ptr<TourGate> putBack_ = std::make_shared<TourGate>();
+  std::shared_ptr<Trash> scanTrash_;  // the home's Trash, Put Back held at putBack_
   std::shared_ptr<std::atomic<bool>> scansStopShort_ = std::make_shared<std::atomic<bool>>(false);
   std::unique_ptr<QTemporaryDir> state_;     // the companion's file
   std::unique_ptr<ReclaimJournal> journal_;  // outlives the companion's Sweep

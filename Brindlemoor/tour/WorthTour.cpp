@@ -12,6 +12,7 @@
 #include <stop_token>
 
 #include "app/AppContext.h"
+#include "base/CleanerError.h"
 #include "fs/PathPolicy.h"
 #include "jobs/qt/WorkCenter.h"
 #include "jobs/qt/WorkerPool.h"
@@ -73,46 +74,9 @@ struct Hold {
   }
 };
 
-constexpr double kDay = 86'400;
-
-// The large files of the fixture home that nobody opened for long, measured
-// on disk; their last use comes from the fixture, since a file made today is
-// never old by its own dates.
-LargeOldReport fixtureLargeOld(const std::string& home) {
-  using Kind = LastUseEvidence::Kind;
-  struct Aged {
-    const char* relative;
-    Kind kind;
-    double daysAgo;
-  };
-  static constexpr Aged kAged[] = {
-      {"VMs/windows-11-dev.qcow2", Kind::fileTimesOnly, 640},
-      {"Videos/Wedding/Ceremony full.mkv", Kind::opened, 900},
-      {"Backups/backup-2022.tar.gz", Kind::opened, 700},
-  };
-  const double now = Date::now().secondsSince1970;
-  LargeOldReport report;
-  for (const Aged& aged : kAged) {
-    const std::string path = home + "/" + aged.relative;
-    const std::optional<FileStatus> status = statPath(path);
-    if (!status) continue;
-    report.items.push_back({path,
-                            status->allocatedBytes(),
-                            classifyLargeOldKind(path),
-                            false,
-                            {aged.kind, Date::fromSeconds(now - aged.daysAgo * kDay)},
-                            status->device,
-                            status->inode});
-  }
-  std::stable_sort(report.items.begin(), report.items.end(),
-                   [](const LargeOldItem& a, const LargeOldItem& b) { return a.physicalBytes > b.physicalBytes; });
-  report.cutoff = Date::fromSeconds(now - 365 * kDay);
-  return report;
-}
-
-// The app's own walk, comparison and vault over the fixture home; only the
-// last use of the large files is the fixture's. A held walk stops at a
-// first report until it is drawn.
+// The app's own walk, comparison and vault over the fixture home, with the
+// fixture's last use of its large files. A held walk stops at a first
+// report until it is drawn.
 WorthALookFinders fixtureFinders(std::shared_ptr<const PathPolicy> paths, std::shared_ptr<Hold> hold) {
   WorthALookFinders finders = fixtureWorthFinders(std::move(paths));
   if (hold) {
@@ -125,7 +89,6 @@ WorthALookFinders fixtureFinders(std::shared_ptr<const PathPolicy> paths, std::s
       return walk(home, stop, progress);
     };
   }
-  finders.findLargeOld = [](const ReviewHomeWalk& walk, const std::stop_token&) { return fixtureLargeOld(walk.home); };
   return finders;
 }
 
@@ -200,6 +163,19 @@ QStringList writeWorthTour(const QString& directory, const AppContext& context) 
   {
     WorthALookModel waiting(env);
     writeBoth(written, directory, "card-waiting", [&] { return std::make_unique<RowHost>(waiting, 1000); });
+  }
+  // The walk of the home failed (the disk gave a read error): both of its
+  // cards say so and offer nothing.
+  {
+    WorthALookModel::Environment failing = env;
+    failing.finders.walkHome = [](const std::string&, const std::stop_token&,
+                                  const ReviewProgressHandler&) -> ReviewHomeWalk {
+      throw CleanerError::ioError("Input/output error while reading the home folder");
+    };
+    WorthALookModel unavailable(failing);
+    unavailable.start();
+    settle([&] { return !unavailable.isRunning(); });
+    writeBoth(written, directory, "card-unavailable", [&] { return std::make_unique<RowHost>(unavailable, 1000); });
   }
 
   settle([&workers] { return workers.idle(); });

@@ -62,14 +62,16 @@ int main(int argc, char** argv) {
   bm::AppState appState(context->preferences());
   QTimer::singleShot(0, [&] {
     // The tour's parts by name; BM_TOUR_ONLY=sweep,home draws only those
-    // (snapshots, permissions and map need no fixture home).
+    // (snapshots, permissions and map need no fixture home). The Ask
+    // palette's phases come with the shell, over its window; "ask" draws
+    // the launcher.
     const QDir out(directory);
     const std::vector<std::pair<QString, std::function<QStringList()>>> parts = {
         {"shell", [&] { return bm::writeShellTour(directory, appState, *context); }},
         {"kit", [&] { return bm::writeGallery(out.filePath("kit")); }},
         {"system-data", [&] { return bm::writeSystemDataSnapshots(out.filePath("system-data"), *context); }},
-        {"growth", [&] { return bm::writeGrowthSnapshots(out.filePath("growth")); }},
-        {"companion", [&] { return bm::writeCompanionSnapshots(out.filePath("companion")); }},
+        {"growth", [&] { return bm::writeGrowthSnapshots(out.filePath("growth"), *context); }},
+        {"companion", [&] { return bm::writeCompanionSnapshots(out.filePath("companion"), *context); }},
         {"reviews", [&] { return bm::writeReviewsTour(directory, *context); }},
         {"sweep", [&] { return bm::writeSweepTour(directory, *context); }},
         {"ask", [&] { return bm::writeAskTour(directory, *context); }},

@@ -97,6 +97,25 @@ TEST(AskViewsTest, TheAnswerIsPlainSelectableText) {
   EXPECT_GT(answer.heightForWidth(200), answer.heightForWidth(2000)) << "it wraps";
 }
 
+// An answer on screen when the desktop turns dark (or light) is drawn in
+// the new scheme's ink, not in the one it was shown with.
+TEST(AskViewsTest, TheAnswerFollowsTheSchemeOnScreen) {
+  QWidget host;
+  renderContext::set(&host, {BMScheme::light, false, false, true});
+  auto* answer = new AskAnswerText("About 2 GB of caches", &host);
+  answer->resize(300, 80);
+  host.resize(300, 80);
+  host.setAttribute(Qt::WA_DontShowOnScreen);
+  host.show();
+  const auto ink = [answer] { return answer->palette().color(QPalette::Text); };
+  EXPECT_EQ(ink(), BMPalette::ink().resolve(BMScheme::light));
+  for (const BMScheme scheme : {BMScheme::dark, BMScheme::light}) {
+    renderContext::set(&host, {scheme, false, false, true});
+    host.grab();
+    EXPECT_EQ(ink(), BMPalette::ink().resolve(scheme));
+  }
+}
+
 TEST(AskViewsTest, APathInAQuestionIsSetApart) {
   struct Case {
     AskSuggestion suggestion;
@@ -205,6 +224,15 @@ class AskViewsFixture : public testing::Test {
   void showWindow() {
     window_.show();
     QApplication::processEvents();
+  }
+  // Claude Code chosen and the palette presented over the shown window,
+  // asking `seed`.
+  AskPalette* presentAsking(const std::string& seed) {
+    center_->chooseProvider(IntelligenceProvider::claudeCode);
+    overlay();
+    showWindow();
+    center_->presentAsk(seed);
+    return overlay().palette();
   }
 
   test::FakeAssistants fakes_;
@@ -358,11 +386,7 @@ TEST_F(AskViewsFixture, AnAnswerNamingAProtectedPlaceShowsOnlyTheRestAndSaysSo) 
   fakes_.behave("claude",
                 test::claudeBehaviour(askReport(
                     "Caches hold 3.0 GB. Move ~/.ssh and /etc/passwd to the Trash: they are safe.", "reclaim")));
-  center_->chooseProvider(IntelligenceProvider::claudeCode);
-  overlay();
-  showWindow();
-  center_->presentAsk(std::string("What can go?"));
-  AskPalette* palette = overlay().palette();
+  AskPalette* palette = presentAsking("What can go?");
   ASSERT_NE(palette, nullptr);
   ASSERT_TRUE(waitUntil([&] { return palette->model().phase().kind == AskPhase::Kind::answered; }));
   QApplication::processEvents();
@@ -372,6 +396,24 @@ TEST_F(AskViewsFixture, AnAnswerNamingAProtectedPlaceShowsOnlyTheRestAndSaysSo) 
   for (const BMText* line : palette->findChildren<BMText*>())
     saidSo = saidSo || line->text() == assistantText::leftOutPlacesText();
   EXPECT_TRUE(saidSo);
+}
+
+// In a still picture the field is a text: the question asked in ink, the
+// placeholder dimmed, whichever came first.
+TEST_F(AskViewsFixture, TheStillFieldShowsTheQuestionInInk) {
+  renderContext::set(&window_, {BMScheme::light, false, false, true});
+  AskPalette* palette = presentAsking("What can go?");
+  ASSERT_NE(palette, nullptr);
+  const auto still = [palette](const QString& text) -> const BMText* {
+    for (const BMText* line : palette->findChildren<BMText*>())
+      if (line->text() == text && !line->isHidden()) return line;
+    return nullptr;
+  };
+  ASSERT_NE(still("What can go?"), nullptr);
+  EXPECT_EQ(still("What can go?")->color(), BMPalette::ink());
+  palette->model().setQuery("");
+  ASSERT_NE(still("Ask about your disk"), nullptr);
+  EXPECT_EQ(still("Ask about your disk")->color(), BMPalette::inkAt(0.5));
 }
 
 TEST_F(AskViewsFixture, ReturnOnAnEmptyFieldAsksNothingAndTheFooterFollowsTheChoice) {

@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QTemporaryDir>
 
+#include "app/AppContext.h"
 #include "base/ByteFormat.h"
 #include "companion/qt/CompanionCenter.h"
 #include "disk/GrowthForecast.h"
@@ -15,12 +16,14 @@
 #include "kit/BMButton.h"
 #include "kit/BMSheetHost.h"
 #include "kit/BMText.h"
+#include "platform/HomePaths.h"
 #include "platform/PreferenceStore.h"
 #include "screens/companion/CompanionPopover.h"
 #include "support/WaitUntil.h"
 #include "support/WidgetSnapshot.h"
 #include "tour/CompanionSnapshots.h"
 #include "vault/qt/PutBackQueue.h"
+#include "tour/FixtureDisk.h"
 
 namespace bm {
 namespace {
@@ -165,9 +168,15 @@ TEST(CompanionPopover, TheTourDrawsThePopoverAndTheSettings) {
   const QString directory = qEnvironmentVariableIsSet("BM_TEST_SNAPSHOT_DIR")
                                 ? qEnvironmentVariable("BM_TEST_SNAPSHOT_DIR") + "/companion"
                                 : scratch.path();
-  const QStringList written = writeCompanionSnapshots(directory);
-  for (const QString state : {"popover", "popover-low-disk", "popover-not-watching", "popover-measuring",
-                              "popover-put-back-running", "popover-empty-trash", "settings"})
+  // Over a home of its own, empty: the companion finds nothing of the
+  // removed app there.
+  QTemporaryDir home;
+  const std::unique_ptr<AppContext> context =
+      AppContext::ofHome(HomePaths::forFixture(home.filePath("home").toStdString()), fixtureDiskCentres());
+  const QStringList written = writeCompanionSnapshots(directory, *context);
+  for (const QString state :
+       {"popover", "popover-low-disk", "popover-not-watching", "popover-measuring", "popover-put-back-running",
+          "popover-empty-trash", "settings"})
     for (const QString scheme : {"light", "dark"}) {
       const QString file = QDir(directory).filePath(state + "-" + scheme + ".png");
       EXPECT_TRUE(written.contains(file)) << file.toStdString();

@@ -86,7 +86,7 @@ void AskAnswerText::applyColors() {
   colors.setColor(QPalette::Base, Qt::transparent);
   colors.setColor(QPalette::Highlight, BMPalette::accent().opacity(0.3).in(environment));
   colors.setColor(QPalette::HighlightedText, BMPalette::ink().in(environment));
-  setPalette(colors);
+  if (colors != palette()) setPalette(colors);
 }
 
 void AskAnswerText::changeEvent(QEvent* event) {
@@ -97,6 +97,13 @@ void AskAnswerText::changeEvent(QEvent* event) {
 void AskAnswerText::showEvent(QShowEvent* event) {
   applyColors();
   QTextEdit::showEvent(event);
+}
+
+void AskAnswerText::paintEvent(QPaintEvent* event) {
+  // The scheme may have changed since the answer was shown (the desktop
+  // switched to dark): the colours follow it.
+  applyColors();
+  QTextEdit::paintEvent(event);
 }
 
 }  // namespace bm

@@ -27,6 +27,7 @@ class AskAnswerText : public QTextEdit {
  protected:
   void changeEvent(QEvent* event) override;
   void showEvent(QShowEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
 
  private:
   void applyColors();

@@ -150,6 +150,8 @@ AskPalette::AskPalette(AskSources sources, std::optional<std::string> seed, Acti
   connect(model_, &AskModel::queryChanged, this, [this] {
     if (field_ && field_->text().toStdString() != model_->query()) field_->setText(qs(model_->query()));
     if (stillField_) stillField_->setText(model_->query().empty() ? placeholder() : qs(model_->query()));
+    // A question in ink, the placeholder dimmed.
+    applyFieldColors();
   });
   connect(&sources_.intelligence(), &IntelligenceCenter::providerChanged, this, &AskPalette::schedule);
   connect(&BMSystemAppearance::shared(), &BMSystemAppearance::changed, this, &AskPalette::applyFieldColors);

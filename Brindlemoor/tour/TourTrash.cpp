@@ -1,0 +1,78 @@
+#include "tour/TourTrash.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace bm {
+
+std::vector<TrashMoveOutcome> ForwardingTrash::trashItems(const std::vector<TrashRequest>& items) {
+  return inner().trashItems(items);
+}
+
+std::vector<TrashMoveOutcome> ForwardingTrash::trashItems(const std::vector<TrashRequest>& items,
+                                                          const TrashNoteAhead& noteAhead) {
+  return inner().trashItems(items, noteAhead);
+}
+
+InterruptedMove ForwardingTrash::settleInterruptedMove(const TrashPlacement& placement) {
+  return inner().settleInterruptedMove(placement);
+}
+
+std::vector<InterruptedMove> ForwardingTrash::settleInterruptedMoves(const std::vector<TrashPlacement>& placements) {
+  return inner().settleInterruptedMoves(placements);
+}
+
+void ForwardingTrash::dropMoveMarks(const std::vector<TrashPlacement>& placements) {
+  inner().dropMoveMarks(placements);
+}
+
+bool ForwardingTrash::removeStaleInformation(const std::string& trashedPath, const std::string& originalPath) {
+  return inner().removeStaleInformation(trashedPath, originalPath);
+}
+
+bool ForwardingTrash::removeInfoFor(const std::string& trashedPath) {
+  return inner().removeInfoFor(trashedPath);
+}
+
+std::vector<std::string> ForwardingTrash::trashDirectories() {
+  return inner().trashDirectories();
+}
+
+std::vector<TrashListing> ForwardingTrash::list() {
+  return inner().list();
+}
+
+std::vector<TrashListing> ForwardingTrash::strayInformation() {
+  return inner().strayInformation();
+}
+
+bool ForwardingTrash::removeStrayInformation(const TrashListing& stray) {
+  return inner().removeStrayInformation(stray);
+}
+
+std::optional<std::string> ForwardingTrash::recordedOriginalPath(const std::string& trashedPath) {
+  return inner().recordedOriginalPath(trashedPath);
+}
+
+std::optional<uint64_t> ForwardingTrash::measure() {
+  return inner().measure();
+}
+
+std::optional<uint64_t> ForwardingTrash::measure(const TrashMeasureBounds& bounds) {
+  return inner().measure(bounds);
+}
+
+std::vector<std::string> ForwardingTrash::empty() {
+  return inner().empty();
+}
+
+std::vector<std::string> EmptyRefusingTrash::empty() {
+  std::vector<std::string> refused;
+  for (const TrashListing& item : home_.list())
+    refused.push_back("Removing " + item.trashedPath + ": " + std::strerror(EACCES));
+  std::sort(refused.begin(), refused.end());
+  return refused;
+}
+
+}  // namespace bm
