@@ -108,6 +108,9 @@ QWidget* makeRow(const AccessRow& row, bool compact, int width) {
   if (!compact) {
     addLine(QString::fromStdString(row.what), BMPalette::inkTertiary(), 3);
     addLine(QString::fromStdString(row.fix), BMPalette::caution(), 5);
+  } else if (row.state == State::fails) {
+    // "Needs a fix" says what the fix is, short as the row is.
+    addLine(QString::fromStdString(row.fix), BMPalette::caution(), 3);
   }
   line->addLayout(texts, 1);
   line->addWidget(new StateBadge(row.state, badgeText(row)), 0, Qt::AlignTop);

@@ -514,11 +514,15 @@ void writeFindings(Writer& writer, const HomePaths& tourHome) {
     fixture.held.clear();
     settle([&] { return fixture.model->stage() == ScanModel::Stage::result; });
     writer.write("reclaim", "result", [&] { return fixture.view(); });
+    // Put back, so the pictures after this one are of the same disk: the
+    // image in its place once, not in the Trash as well.
+    fixture.model->putBack();
+    settle([&] { return !fixture.model->isPuttingBack(); });
   }
   {
     // A ticked folder that became a Git working tree after the scan: the
     // vault's check refuses it, and its row says so. Then the Trash's own
-    // row (which holds what the move above put there) opened.
+    // row opened.
     FindingsFixture fixture(tourHome);
     if (fixture.scan()) {
       if (const std::optional<Finding> ticked = fixture.tickable()) {

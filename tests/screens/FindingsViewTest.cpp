@@ -179,7 +179,8 @@ TEST_F(FindingsViewTest, AConfirmedMoveEndsOnTheResultCardWhosePutBackRestoresIt
   const std::string build = file("Projects/build/out.bin", 12 * kMiB);
   scan();
   ASSERT_NE(tickAndPlan("/Projects"), nullptr);
-  // Confirmed on the sheet: the move is journalled as the Findings'.
+  // Confirmed on the sheet: the move is journalled as the Space Map's, the
+  // page whose list this is.
   QAbstractButton* move = nullptr;
   for (QAbstractButton* button : view->sheetHost()->sheet()->findChildren<QAbstractButton*>())
     if (button->text() == "Move to Trash") move = button;
@@ -187,7 +188,7 @@ TEST_F(FindingsViewTest, AConfirmedMoveEndsOnTheResultCardWhosePutBackRestoresIt
   move->click();
   ASSERT_TRUE(test::waitUntil([&] { return model->stage() == ScanModel::Stage::result; }));
   ASSERT_EQ(journal.entries().size(), 1u);
-  EXPECT_EQ(journal.entries().front().title, "findings");
+  EXPECT_EQ(journal.entries().front().title, "spaceMap");
   ASSERT_EQ(view->page(), FindingsView::Page::result);
   EXPECT_FALSE(view->sheetHost()->isPresenting());
   EXPECT_FALSE(test::pathExists(build));

@@ -51,6 +51,11 @@ TEST(FreeSpaceChart, StatusLine) {
   ASSERT_EQ(filling.size(), 3u);
   EXPECT_EQ(filling[1].text, "~12 days");
   EXPECT_EQ(filling[1].font->weight(), QFont::Bold);
+  // Less than a day left: one "within", no "in" before it.
+  GrowthForecast soon = forecast;
+  soon.currentFree = lowSpaceThreshold + static_cast<uint64_t>(0.4 * GiB);
+  EXPECT_EQ(joined(FreeSpaceChart::statusLine(ForecastStatus{ForecastStatus::Filling{soon}})),
+            "Full within a day without a reclaim");
 }
 
 TEST(FreeSpaceChart, SpokenSummaryAndCaption) {

@@ -211,9 +211,10 @@ std::vector<BMTextRun> FreeSpaceChart::statusLine(const ForecastStatus& status) 
     return {{GrowthWords::tr("Not filling up"), {}, {}}};
   if (std::holds_alternative<ForecastStatus::BelowThreshold>(status.value))
     return {{GrowthWords::tr("Under 10 GB free"), {}, {}}};
-  const double days = std::get<ForecastStatus::Filling>(status.value).forecast.daysLeft();
-  return {{tr("Full in "), {}, {}},
-          {GrowthWords::approx(approxDays(days)), BMType::system(13, QFont::Bold), std::nullopt},
+  const DaySpan span = approxDays(std::get<ForecastStatus::Filling>(status.value).forecast.daysLeft());
+  // "Full within a day", never "Full in within a day".
+  return {{span.unit == DaySpan::Unit::underADay ? tr("Full ") : tr("Full in "), {}, {}},
+          {GrowthWords::approx(span), BMType::system(13, QFont::Bold), std::nullopt},
           {tr(" without a reclaim"), {}, {}}};
 }
 

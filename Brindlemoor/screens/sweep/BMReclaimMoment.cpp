@@ -20,6 +20,7 @@
 #include "kit/BMHeroLoop.h"
 #include "kit/BMMotion.h"
 #include "kit/BMPalette.h"
+#include "kit/BMResultView.h"
 #include "kit/BMRollingNumber.h"
 #include "kit/BMSheetHost.h"
 #include "kit/BMSurfaces.h"
@@ -145,6 +146,10 @@ BMReclaimMoment::BMReclaimMoment(ReclaimMomentInputs inputs, QWidget* parent)
   subtitle_ = new BMText({}, BMType::system(20), BMPalette::ink().opacity(0.82), column);
   subtitle_->setMaxLines(2);
   stack->addWidget(subtitle_);
+  trashLine_ = new BMText({}, BMType::system(13), BMPalette::inkSecondary(), column);
+  trashLine_->setMaxLines(2);
+  trashLine_->hide();
+  stack->addWidget(trashLine_);
 
   finishedBlocks_ = new QWidget(column);
   auto* blocks = new QVBoxLayout(finishedBlocks_);
@@ -265,6 +270,8 @@ sweepReclaim::MomentFigures BMReclaimMoment::figures() const {
     inputs.sweepLeftTrash = inputs.sweepCount == 0;
     inputs.emptied = entry->emptiedCount() > 0;
   }
+  if (const std::optional<SweepTile> trash = sweep.tileForKind(SweepTile::Kind::trash))
+    inputs.trashBytes = trash->bytes;
   return sweepReclaim::momentFigures(inputs);
 }
 
@@ -289,10 +296,13 @@ void BMReclaimMoment::refresh() {
   eyebrow_->setText(qs(sweepReclaim::momentEyebrow(f)));
   amount_->setText(qs(formatByteCount(f.movedBytes)));
   subtitle_->setText(qs(sweepReclaim::momentSubtitle(f)));
+  const std::string trashLine = sweepReclaim::trashStillHoldsLine(f);
+  trashLine_->setText(qs(trashLine));
+  trashLine_->setVisible(!trashLine.empty());
   finishedBlocks_->setVisible(f.finished);
 
   freeNow_->setText(qs(formatByteCount(f.freeNowBytes)));
-  afterEmptying_->setText(qs(formatByteCount(f.afterEmptyingBytes)));
+  afterEmptying_->setText(afterEmptyingText(f.freeNowBytes, f.afterEmptyingBytes));
   static_cast<FreedSpaceBar*>(bar_)->set(f.freeNowBytes, f.freeableBytes, f.afterEmptyingBytes);
   const std::string note = sweepReclaim::sharingNote(f.freeableBytes, f.movedBytes);
   sharingNote_->setText(qs(note));
@@ -334,7 +344,7 @@ void BMReclaimMoment::refresh() {
   const bool emptying = sweep.isEmptyingTrash();
   const bool anyPutBack = puttingBack_ || sweep.isPuttingBack() || in_.scan->isPuttingBack();
   putBack_->setEnabled(!sweep.putBackDone() && !anyPutBack && !emptying && !f.leftTrash);
-  emptyTrash_->setEnabled(!emptying && !anyPutBack && !f.leftTrash);
+  emptyTrash_->setEnabled(sweepReclaim::emptyTrashEnabled(f, emptying || anyPutBack));
 
   messageText_->setVisible(message_.has_value());
   if (message_) messageText_->setText(*message_);
@@ -424,6 +434,10 @@ QString BMReclaimMoment::amountText() const {
 
 QString BMReclaimMoment::subtitleText() const {
   return subtitle_->text();
+}
+
+QString BMReclaimMoment::trashLineText() const {
+  return trashLine_->isVisibleTo(this) ? trashLine_->text() : QString();
 }
 
 QString BMReclaimMoment::sharingNoteText() const {
