@@ -299,6 +299,7 @@ std::string neverMovedWholeSentence() {
 }
 
 std::string findingKind(const Finding& finding, const HomeContext& context) {
+  if (isTrashPath(finding.url, context)) return ExplanationWords::tr("Your Trash").toStdString();
   if (finding.verdict == CatalogVerdict::catalogued)
     return ExplanationWords::tr("Catalogued — %1")
         .arg(finding.catalogTitle ? QString::fromStdString(*finding.catalogTitle) : ExplanationWords::tr("known cache"))

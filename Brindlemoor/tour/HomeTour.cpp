@@ -50,6 +50,7 @@
 #include "vault/VaultRules.h"
 #include "vault/VaultService.h"
 #include "vault/qt/AppServices.h"
+#include "vault/qt/PutBack.h"
 #include "vault/qt/PutBackQueue.h"
 #include "vault/qt/TrashPresence.h"
 
@@ -514,15 +515,29 @@ void writeFindings(Writer& writer, const HomePaths& tourHome) {
     fixture.held.clear();
     settle([&] { return fixture.model->stage() == ScanModel::Stage::result; });
     writer.write("reclaim", "result", [&] { return fixture.view(); });
-    // Put back, so the pictures after this one are of the same disk: the
-    // image in its place once, not in the Trash as well.
-    fixture.model->putBack();
-    settle([&] { return !fixture.model->isPuttingBack(); });
+    // Back to the list and scanned again: the image is no longer listed
+    // where it was, and the Trash's own row (opened) holds it, once.
+    fixture.model->returnToBrowsing();
+    settle([&] { return fixture.model->stage() == ScanModel::Stage::browsing; });
+    fixture.model->setPageNotice(std::nullopt);
+    fixture.scan();
+    for (const Finding& finding : fixture.model->rankedFindings())
+      if (finding.url == fixture.trashFolder) {
+        fixture.model->setExpandedPath(finding.url);
+        writer.write("findings", "in-trash", [&] { return fixture.view(); });
+      }
+    // Put back from Activity, so the pictures after this one are of the same
+    // disk: the image in its place once, not in the Trash as well.
+    std::optional<PutBackSummary> back;
+    bm::putBack(
+        fixture.journal, fixture.journal.entries().front().id, std::nullopt,
+        [&](const PutBackSummary& summary) { back = summary; }, fixture.center, *fixture.trash,
+        fixture.model->homeContext().paths, fixture.workers);
+    settle([&] { return back.has_value(); });
   }
   {
     // A ticked folder that became a Git working tree after the scan: the
-    // vault's check refuses it, and its row says so. Then the Trash's own
-    // row opened.
+    // vault's check refuses it, and its row says so.
     FindingsFixture fixture(tourHome);
     if (fixture.scan()) {
       if (const std::optional<Finding> ticked = fixture.tickable()) {
@@ -535,13 +550,6 @@ void writeFindings(Writer& writer, const HomePaths& tourHome) {
           writer.write("findings", "refused", [&] { return fixture.view(); });
         QDir(repository).removeRecursively();
       }
-      fixture.model->setPageNotice(std::nullopt);
-      fixture.model->clearSelection();
-      for (const Finding& finding : fixture.model->rankedFindings())
-        if (finding.url == fixture.trashFolder) {
-          fixture.model->setExpandedPath(finding.url);
-          writer.write("findings", "in-trash", [&] { return fixture.view(); });
-        }
     }
   }
   {

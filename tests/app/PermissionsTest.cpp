@@ -166,6 +166,11 @@ TEST(PermissionsTest, TheOnboardingDrawsTheSameTruth) {
   for (const AccessRow& row : step.access().rows()) {
     EXPECT_TRUE(shown.contains(QString::fromStdString(row.title))) << row.title;
     EXPECT_TRUE(shown.contains(accessRowStatus(row))) << accessRowStatus(row).toStdString();
+    // "Needs a fix" says what the fix is, in the short rows too.
+    if (row.state == State::fails) {
+      EXPECT_FALSE(row.fix.empty()) << row.title;
+      EXPECT_TRUE(shown.contains(QString::fromStdString(row.fix))) << row.fix;
+    }
   }
   EXPECT_EQ(step.findChildren<AccessRowsView*>().size(), 1);
 }

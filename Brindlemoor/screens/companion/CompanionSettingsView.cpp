@@ -266,10 +266,9 @@ void CompanionSettingsView::buildRows() {
   auto* companion = new Card;
   companion->rows()->addWidget(new SwitchRow(
       CompanionWords::tr("Keep Brindlemoor in the tray"),
-      !tray || trayShown
-          ? CompanionWords::tr("Closing the window leaves just the tray item. Right-click its ring to quit.")
-          : CompanionWords::tr("This desktop shows no tray, so there is no tray item: closing the window quits "
-                               "Brindlemoor."),
+      trayShown ? CompanionWords::tr("Closing the window leaves just the tray item. Right-click its ring to quit.")
+                : CompanionWords::tr("This desktop shows no tray, so there is no tray item: closing the window quits "
+                                     "Brindlemoor."),
       tray, true, [this](bool on) {
         if (services_.preferences) services_.preferences->setBool(companionKeys::tray, on);
         if (!services_.snapshotMode && services_.applyTraySetting) services_.applyTraySetting();
