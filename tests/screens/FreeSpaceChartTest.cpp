@@ -83,6 +83,19 @@ TEST(FreeSpaceChart, SpokenSummaryAndCaption) {
   EXPECT_EQ(FreeSpaceChart::warningNote(false), "10 GB line");
 }
 
+// The dashed forecast (and its note) shows only when it reaches past the
+// newest reading's dot; a forecast under a day would hide beneath it.
+TEST(FreeSpaceChart, TheDashedForecastShowsOnlyWhereItCanBeSeen) {
+  Model model = modelWith(ForecastStatus{});
+  model.domainStart = Date{now.secondsSince1970 - 30 * 86400.0};
+  EXPECT_FALSE(FreeSpaceChart::drawsForecastLine(model));
+  for (const auto& [days, drawn] : std::vector<std::pair<double, bool>>{{0.5, false}, {2.0, true}, {14.0, true}}) {
+    model.forecastLine = Model::Segment{*model.last, {now.addingSeconds(days * 86400), 10.0 * GiB}};
+    model.domainEnd = model.forecastLine->to.date;
+    EXPECT_EQ(FreeSpaceChart::drawsForecastLine(model), drawn) << days;
+  }
+}
+
 // Whether any pixel of the image is within a few steps of the colour.
 bool shows(const QImage& image, const QColor& color) {
   for (int y = 0; y < image.height(); ++y)

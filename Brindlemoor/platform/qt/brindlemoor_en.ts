@@ -912,17 +912,17 @@
         </translation>
     </message>
     <message numerus="yes">
-        <source>%n copy of the system snapper keeps on this disk, holding what changed since. Its cleanup rules release old ones.</source>
+        <source>%n copy of the system snapper keeps, holding what changed since; its cleanup releases old ones.</source>
         <translation>
-            <numerusform>%n copy of the system snapper keeps on this disk, holding what changed since. Its cleanup rules release old ones.</numerusform>
-            <numerusform>%n copies of the system snapper keeps on this disk, each holding what changed since. Its cleanup rules release old ones.</numerusform>
+            <numerusform>%n copy of the system snapper keeps, holding what changed since; its cleanup releases old ones.</numerusform>
+            <numerusform>%n copies of the system snapper keeps, each holding what changed since; its cleanup releases old ones.</numerusform>
         </translation>
     </message>
     <message numerus="yes">
-        <source>%n copies of the system snapper keeps on this disk, each holding what changed since. Its cleanup rules release old ones.</source>
+        <source>%n copies of the system snapper keeps, each holding what changed since; its cleanup releases old ones.</source>
         <translation>
-            <numerusform>%n copy of the system snapper keeps on this disk, holding what changed since. Its cleanup rules release old ones.</numerusform>
-            <numerusform>%n copies of the system snapper keeps on this disk, each holding what changed since. Its cleanup rules release old ones.</numerusform>
+            <numerusform>%n copy of the system snapper keeps, holding what changed since; its cleanup releases old ones.</numerusform>
+            <numerusform>%n copies of the system snapper keeps, each holding what changed since; its cleanup releases old ones.</numerusform>
         </translation>
     </message>
     <message numerus="yes">
