@@ -69,36 +69,6 @@ bool isBackupPath(std::string_view path, const HomeContext& context) {
                           [](std::string_view name) { return name == "backup" || name == "backups"; });
 }
 
-// Why the vault refuses a path whose place the judge lets pass: one
-// sentence beside the row's "Protected", never "a folder Brindlemoor
-// doesn't recognise".
-std::optional<std::string> refusalExplanation(std::string_view path, bool isDir, const HomeContext& context) {
-  const std::optional<Refusal> refusal = context.vault->denyReasonForPath(std::string(path));
-  if (!refusal) return std::nullopt;
-  switch (refusal->kind) {
-    case RefusalKind::gitWorkingTree:
-      return (isDir ? ExplanationWords::tr("Part of a Git project, so Brindlemoor never moves it. Clean it with "
-                                           "the project's own tools.")
-                    : ExplanationWords::tr("Part of a Git project, so Brindlemoor never moves this file. Clean it "
-                                           "with the project's own tools."))
-          .toStdString();
-    case RefusalKind::protectedDescendant:
-      return ExplanationWords::tr(
-                 "It holds something Brindlemoor never moves (a Git project or private files), so it never moves "
-                 "as a whole. Open it to see what can go.")
-          .toStdString();
-    case RefusalKind::multiplyLinked:
-      return ExplanationWords::tr(
-                 "It has other names on this disk (hard links), so moving it would free nothing; Brindlemoor "
-                 "leaves it.")
-          .toStdString();
-    default:
-      return ExplanationWords::tr("%1, so Brindlemoor never moves it.")
-          .arg(RefusalWords::sentence(*refusal))
-          .toStdString();
-  }
-}
-
 // Why a path the vault refuses stays, in the judge's words.
 std::optional<std::string> protectedExplanation(std::string_view path, bool isDir, const HomeContext& context) {
   if (!context.paths || !context.vault || !isPersonalDataPath(path, context)) return std::nullopt;
@@ -115,7 +85,13 @@ std::optional<std::string> protectedExplanation(std::string_view path, bool isDi
                                          "Brindlemoor never moves this file."))
         .toStdString();
   const std::optional<ProtectionReason> reason = context.paths->protection().judge(path, ProtectionUse::vault);
-  if (!reason) return refusalExplanation(path, isDir, context);
+  if (!reason) {
+    // A place the judge lets pass that the vault still refuses (a system
+    // folder): one sentence beside the row's "Protected", never "a folder
+    // Brindlemoor doesn't recognise".
+    const std::optional<Refusal> refusal = context.vault->denyReasonForPath(std::string(path));
+    return refusal ? std::optional<std::string>(refusalExplanation(*refusal, isDir)) : std::nullopt;
+  }
   switch (*reason) {
     case ProtectionReason::personalPlace:
     case ProtectionReason::secretName:
@@ -286,6 +262,31 @@ std::string findingLocationLine(std::string_view path, const std::optional<std::
   const std::string title = catalogTitle ? *catalogTitle : name;
   if (title == name) return abbreviateHomePath(parentPath(path), context);
   return abbreviateHomePath(path, context);
+}
+
+std::string refusalExplanation(const Refusal& refusal, bool isDir) {
+  switch (refusal.kind) {
+    case RefusalKind::gitWorkingTree:
+      return (isDir ? ExplanationWords::tr("Part of a Git project, so Brindlemoor never moves it. Clean it with "
+                                           "the project's own tools.")
+                    : ExplanationWords::tr("Part of a Git project, so Brindlemoor never moves this file. Clean it "
+                                           "with the project's own tools."))
+          .toStdString();
+    case RefusalKind::protectedDescendant:
+      return ExplanationWords::tr(
+                 "It holds something Brindlemoor never moves (a Git project or private files), so it never moves "
+                 "as a whole. Open it to see what can go.")
+          .toStdString();
+    case RefusalKind::multiplyLinked:
+      return ExplanationWords::tr(
+                 "It has other names on this disk (hard links), so moving it would free nothing; Brindlemoor "
+                 "leaves it.")
+          .toStdString();
+    default:
+      return ExplanationWords::tr("%1, so Brindlemoor doesn't move it.")
+          .arg(RefusalWords::sentence(refusal))
+          .toStdString();
+  }
 }
 
 std::string plainExplanation(const Finding& finding, const HomeContext& context) {

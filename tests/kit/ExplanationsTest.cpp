@@ -268,5 +268,36 @@ TEST(Explanations, ALinuxHomesFoldersAreToldAsTheyAre) {
   }
 }
 
+// A row the vault refuses says why in one sentence beside its "Protected",
+// never "a folder Brindlemoor doesn't recognise"; the Trash's row says what
+// it is.
+TEST(Explanations, ARefusedRowSaysWhyItStays) {
+  struct Case {
+    Refusal refusal;
+    bool isDir;
+    std::string text;
+  };
+  const Case cases[] = {
+      {RefusalKind::gitWorkingTree, true,
+       "Part of a Git project, so Brindlemoor never moves it. Clean it with the project's own tools."},
+      {RefusalKind::gitWorkingTree, false,
+       "Part of a Git project, so Brindlemoor never moves this file. Clean it with the project's own tools."},
+      {RefusalKind::protectedDescendant, true,
+       "It holds something Brindlemoor never moves (a Git project or private files), so it never moves as a whole. "
+       "Open it to see what can go."},
+      {RefusalKind::multiplyLinked, false,
+       "It has other names on this disk (hard links), so moving it would free nothing; Brindlemoor leaves it."},
+      {RefusalKind::systemPath, true, "Outside what Brindlemoor may move, so Brindlemoor doesn't move it."},
+  };
+  for (const Case& c : cases) EXPECT_EQ(refusalExplanation(c.refusal, c.isDir), c.text) << c.text;
+
+  test::TempTree tree;
+  const HomeContext context = HomeContext::of(test::pathsOf(tree.dir("home")));
+  Finding trash;
+  trash.url = context.homeTrash;
+  trash.isDir = true;
+  EXPECT_EQ(findingKind(trash, context), "Your Trash");
+}
+
 }  // namespace
 }  // namespace bm

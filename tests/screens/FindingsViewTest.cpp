@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QThread>
 #include <filesystem>
 #include <fstream>
@@ -224,6 +225,34 @@ TEST_F(FindingsViewTest, AMoveThatMovedNothingNamesTheItemFromTheHome) {
   bool shown = false;
   for (BMText* text : view->findChildren<BMText*>()) shown = shown || text->text() == notice;
   EXPECT_TRUE(shown);
+}
+
+// A ticked folder the vault refuses (it became a Git project after the
+// scan) reads "Protected" with the one sentence that says why, never beside
+// "a folder Brindlemoor doesn't recognise".
+TEST_F(FindingsViewTest, ARefusedRowSaysWhyItStaysBesideItsProtectedPill) {
+  file("Projects/build/out.bin", 12 * kMiB);
+  scan();
+  const Finding* projects = listed("/Projects");
+  ASSERT_NE(projects, nullptr);
+  tree.dir("home/Projects/.git");
+  model->toggleSelection(*projects);
+  model->planSelectedFindings();
+  ASSERT_TRUE(test::waitUntil([&] { return model->stage() == ScanModel::Stage::browsing; }));
+  ASSERT_TRUE(model->deniedPaths().contains(projects->url));
+  view->show();
+  QApplication::processEvents();
+  QStringList shown;
+  for (const BMText* text : view->findChildren<BMText*>())
+    if (text->isVisibleTo(view.get())) shown << text->text();
+  EXPECT_TRUE(
+      shown.contains("Part of a Git project, so Brindlemoor never moves it. Clean it with the project's "
+                     "own tools."))
+      << shown.join('\n').toStdString();
+  EXPECT_FALSE(
+      shown.contains(QString::fromUtf8("A folder Brindlemoor doesn't recognise \u2014 open it before "
+                                       "deciding.")))
+      << shown.join('\n').toStdString();
 }
 
 // The row's detail pane and the selection bar ease open and shut on the
