@@ -159,10 +159,10 @@ BMReclaimMoment::BMReclaimMoment(ReclaimMomentInputs inputs, QWidget* parent)
   auto* panelStack = new QVBoxLayout(panel);
   panelStack->setContentsMargins(18, 16, 18, 16);
   panelStack->setSpacing(10);
-  panelStack->addWidget(amountRow("Free right now", freeNow_, BMPalette::ink(), panel));
+  panelStack->addWidget(amountRow(tr("Free right now"), freeNow_, BMPalette::ink(), panel));
   bar_ = new FreedSpaceBar(panel);
   panelStack->addWidget(bar_);
-  panelStack->addWidget(amountRow("After you empty the Trash", afterEmptying_, BMPalette::accent(), panel));
+  panelStack->addWidget(amountRow(tr("After you empty the Trash"), afterEmptying_, BMPalette::accent(), panel));
   sharingNote_ = new BMText({}, BMType::system(12), BMPalette::inkSecondary(), panel);
   sharingNote_->setMaxLines(4);
   panelStack->addWidget(sharingNote_);
@@ -175,17 +175,16 @@ BMReclaimMoment::BMReclaimMoment(ReclaimMomentInputs inputs, QWidget* parent)
   auto* buttons = new QHBoxLayout;
   buttons->setContentsMargins(0, 6, 0, 0);
   buttons->setSpacing(10);
-  done_ = new BMButton("Done", BMButton::Style::reclaim, finishedBlocks_);
-  done_->setAccessibleName("Done");
+  done_ = new BMButton(tr("Done"), BMButton::Style::reclaim, finishedBlocks_);
   connect(done_, &QAbstractButton::clicked, this, &BMReclaimMoment::close);
-  putBack_ = glassButton("Put it all back", finishedBlocks_);
+  putBack_ = glassButton(tr("Put it all back"), finishedBlocks_);
   putBack_->setGlyph(BMButtonGlyph{
       QSizeF(14, 14), [](QPainter& painter, const QRectF& box, const BMEnvironment& environment, bool) {
         BMSymbols::paint(painter, box, "arrow.uturn.backward", 13, QFont::Medium, BMPalette::ink().in(environment));
         return false;
       }});
   connect(putBack_, &QAbstractButton::clicked, this, &BMReclaimMoment::putBackAll);
-  emptyTrash_ = glassButton(QString::fromUtf8("Empty Trash\u2026"), finishedBlocks_);
+  emptyTrash_ = glassButton(tr("Empty Trash\u2026"), finishedBlocks_);
   connect(emptyTrash_, &QAbstractButton::clicked, this, &BMReclaimMoment::confirmEmptyTrash);
   buttons->addWidget(done_);
   buttons->addWidget(putBack_);
@@ -418,8 +417,7 @@ void BMReclaimMoment::emptyTrash() {
   QPointer<BMReclaimMoment> moment(this);
   in_.sweep->emptyTrash([moment](const std::optional<std::string>& failure) {
     if (!moment) return;
-    moment->setMessage(failure ? qs(*failure)
-                               : QString::fromUtf8("The Trash was emptied \u2014 that space is free now."));
+    moment->setMessage(failure ? qs(*failure) : tr("The Trash was emptied \u2014 that space is free now."));
   });
   refresh();
 }
