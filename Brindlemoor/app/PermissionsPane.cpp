@@ -107,6 +107,10 @@ QWidget* makeRow(const AccessRow& row, bool compact, int width) {
 
 }  // namespace
 
+QString fixesAreInPermissions() {
+  return SettingsWords::tr("Settings \u203a Permissions\u2026 says how to fix each row that needs it.");
+}
+
 QString accessRowStatus(const AccessRow& row) {
   if (row.unreadable == 0) return QString::fromStdString(row.status);
   const auto count = static_cast<int64_t>(std::min<uint64_t>(row.unreadable, INT64_MAX));
@@ -136,10 +140,24 @@ void AccessRowsView::rebuild() {
     delete item;
   }
   bool first = true;
+  bool anyFails = false;
   for (const AccessRow& row : model_.rows()) {
     if (!first) rows->addWidget(new BMDivider);
     first = false;
     rows->addWidget(makeRow(row, compact_, width_));
+    anyFails = anyFails || row.state == State::fails;
+  }
+  // The short rows have no room for the fixes: "Needs a fix" says where they are.
+  if (compact_ && anyFails) {
+    rows->addWidget(new Divider);
+    auto* holder = new QWidget;
+    auto* line = new QHBoxLayout(holder);
+    line->setContentsMargins(14, 8, 14, 9);
+    auto* where = new BMText(fixesAreInPermissions(), BMType::system(11.5), BMPalette::caution());
+    where->setMaxLines(2);
+    where->setPreferredWidth(width_ - 28);
+    line->addWidget(where);
+    rows->addWidget(holder);
   }
   updateGeometry();
 }

@@ -11,6 +11,9 @@ class BMText;
 
 // A row's status line: "5 folders it can’t read" for a counted home row.
 QString accessRowStatus(const AccessRow& row);
+// Under the short rows of the onboarding, when a row needs a fix: where the
+// fixes are said.
+QString fixesAreInPermissions();
 
 // The rows of what Linux can keep from Brindlemoor, each with what it is,
 // whether it works and, when it does not, the fix. It only shows the model.

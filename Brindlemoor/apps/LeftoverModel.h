@@ -41,6 +41,7 @@ struct Leftover {
   // a folder another installed app's name also matches.
   bool readOnly = false;
   std::optional<std::string> sharedWith = std::nullopt;  // that other app's name
+  bool isFolder = false;                                 // what goes with it is inside it
   bool operator==(const Leftover&) const = default;
 };
 

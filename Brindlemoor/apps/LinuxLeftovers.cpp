@@ -1,5 +1,7 @@
 #include "apps/LinuxLeftovers.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <set>
 
@@ -181,7 +183,10 @@ class Scan {
     leftover.bytes = bytes;
     leftover.category = category;
     leftover.selected = !shownOnly;
-    if (measured) leftover.identityToken = deviceInodeText(measured->device, measured->inode);
+    if (measured) {
+      leftover.identityToken = deviceInodeText(measured->device, measured->inode);
+      leftover.isFolder = S_ISDIR(measured->mode);
+    }
     leftover.readOnly = shownOnly;
     leftover.sharedWith = std::move(sharedWith);
     result_.leftovers.push_back(std::move(leftover));

@@ -293,7 +293,9 @@ SnapshotDeletionOutcome deleteSnapshots(const std::vector<LocalSnapshot>& snapsh
     report({SnapshotDeletionStep::Kind::starting, number, false});
     SnapshotCommandResult result;
     try {
-      result = runner.run(configArguments({"delete", number}), stop);
+      // Stop waits for the deletion under way: a snapshot half deleted is
+      // neither kept nor gone. Only the runner's time limit ends a hung one.
+      result = runner.run(configArguments({"delete", number}), std::stop_token{});
     } catch (const std::exception& error) {
       setFailure(number, error.what());
       report({SnapshotDeletionStep::Kind::finished, number, false});

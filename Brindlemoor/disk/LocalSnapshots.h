@@ -116,10 +116,11 @@ bool isPermissionRefusal(std::string_view message);
 
 // Deletes the consented snapshots one at a time, then lists again and
 // counts as deleted only what is gone. Never throws. `stop` (the user's Stop)
-// is read before each snapshot and also ends a deletion under way: a
-// snapshot whose run was cut counts as stopped unless the listing after it
-// shows it gone. That listing still runs after a Stop, with a short limit
-// of its own.
+// is read before each snapshot: the deletion under way finishes, the later
+// ones are stopped. Only the runner's own time limit ends a deletion that
+// hangs; a run the runner reports stopped counts as stopped unless the
+// listing after it shows it gone. That listing still runs after a Stop,
+// with a short limit of its own.
 inline constexpr std::chrono::seconds kListingAfterStop{5};
 SnapshotDeletionOutcome deleteSnapshots(const std::vector<LocalSnapshot>& snapshots,
                                         const SnapshotDeletionConsent& consent, SnapshotCommandRunner& runner,

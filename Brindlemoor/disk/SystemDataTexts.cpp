@@ -44,13 +44,13 @@ PartTexts partTexts(const SystemDataPart& part) {
       if (part.count == 1)
         return {BM_TR_NOOP("SystemDataWording", "Local snapshots"),
                 BM_TR_N_NOOP("SystemDataWording",
-                             "%n copy of the system snapper keeps on this disk, holding what changed since. Its "
-                             "cleanup rules release old ones."),
+                             "%n copy of the system snapper keeps, holding what changed since; its cleanup releases "
+                             "old ones."),
                 note, false, true};
       return {BM_TR_NOOP("SystemDataWording", "Local snapshots"),
               BM_TR_N_NOOP("SystemDataWording",
-                           "%n copies of the system snapper keeps on this disk, each holding what changed since. Its "
-                           "cleanup rules release old ones."),
+                           "%n copies of the system snapper keeps, each holding what changed since; its cleanup "
+                           "releases old ones."),
               note, false, true};
     case Kind::developerTools:
       return {BM_TR_NOOP("SystemDataWording", "Developer tools"),

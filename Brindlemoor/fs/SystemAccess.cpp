@@ -154,6 +154,8 @@ AccessRow busRow(AccessRow::Kind kind, const AccessFacts& facts) {
     if (kind == AccessRow::Kind::sessionBus) {
       row.fix = busFix;
       if (!bus.error.empty()) row.fix += " Linux said: " + bus.error;
+    } else {
+      row.fix = "It comes once the session bus does (see its row).";
     }
     return row;
   }

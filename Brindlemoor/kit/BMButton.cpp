@@ -66,6 +66,8 @@ BMButton::Metrics BMButton::metrics() const {
       return {BMType::system(15, QFont::Bold), 0, 0, 22, 22, 10, true};
     case Style::plain:
       return {BMType::system(fontSize_, QFont::Medium), 0, 0, 0, 0, 0, false};
+    case Style::destructive:
+      return {BMType::system(fontSize_, QFont::DemiBold), 8, 8, 17, 17, 8, false};
   }
   return {};
 }
@@ -94,6 +96,7 @@ double BMButton::opacity() const {
       return 0.45;
     case Style::bordered:
     case Style::quiet:
+    case Style::destructive:
       return 0.4;
     default:
       return 1;
@@ -221,6 +224,13 @@ void BMButton::paintEvent(QPaintEvent*) {
     }
     case Style::plain:
       break;
+    case Style::destructive: {
+      const QColor caution = BMPalette::caution().in(environment);
+      painter.fillPath(continuousRoundedRect(box, m.radius), withOpacity(caution, down ? 0.16 : 0.08));
+      strokeInside(painter, box, m.radius, withOpacity(caution, 0.45));
+      titleColor = caution;
+      break;
+    }
   }
   if (titleColor_) titleColor = titleColor_->in(environment);
 

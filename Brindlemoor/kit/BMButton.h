@@ -37,7 +37,9 @@ class BMButton : public QAbstractButton {
   Q_OBJECT
 
  public:
-  enum class Style { filled, bordered, pill, neutral, quiet, reclaim, plain };
+  // destructive: an action that cannot be undone (emptying the Trash), in
+  // the caution colour, never the accent of a primary action.
+  enum class Style { filled, bordered, pill, neutral, quiet, reclaim, plain, destructive };
 
   BMButton(const QString& title, Style style, QWidget* parent = nullptr);
 

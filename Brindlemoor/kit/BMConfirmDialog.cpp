@@ -14,7 +14,7 @@ namespace bm {
 
 QWidget* makeConfirmDialog(const QString& title, const QString& message, const QString& actionTitle,
                            const QString& actionDescription, std::function<void()> onAction,
-                           std::function<void()> onCancel) {
+                           std::function<void()> onCancel, bool destructive) {
   auto* dialog = new BMSheetBackground(16);
   // 380 points where there is room; narrower in a small window.
   dialog->setMaximumWidth(380);
@@ -33,8 +33,9 @@ QWidget* makeConfirmDialog(const QString& title, const QString& message, const Q
   buttons->addStretch(1);
   const QString cancelTitle = QCoreApplication::translate("BMConfirmDialog", "Cancel");
   auto* cancel = new BMButton(cancelTitle, BMButton::Style::bordered, dialog);
-  auto* action = new BMButton(actionTitle, BMButton::Style::filled, dialog);
-  action->setTitleColor(BMAdaptiveColor::fixed(0xFFFFFF));
+  auto* action =
+      new BMButton(actionTitle, destructive ? BMButton::Style::destructive : BMButton::Style::filled, dialog);
+  if (!destructive) action->setTitleColor(BMAdaptiveColor::fixed(0xFFFFFF));
   cancel->setAccessibleName(cancelTitle);
   action->setAccessibleName(actionTitle);
   action->setAccessibleDescription(actionDescription);

@@ -1,5 +1,6 @@
 #include "kit/BMResultView.h"
 
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -55,6 +56,12 @@ QWidget* amountRow(const QString& label, BMText* amount) {
 }
 
 }  // namespace
+
+QString afterEmptyingText(uint64_t freeNow, uint64_t afterEmptying) {
+  const QString after = bytesText(afterEmptying);
+  if (afterEmptying <= freeNow || after != bytesText(freeNow)) return after;
+  return QCoreApplication::translate("BMResultView", "%1 (+%2)").arg(after, bytesText(afterEmptying - freeNow));
+}
 
 BMResultView::BMResultView(BMResultInputs inputs, QWidget* parent)
     : QWidget(parent),
@@ -166,8 +173,7 @@ void BMResultView::setOpenTrash(std::function<void()> openTrash) {
 }
 
 void BMResultView::apply() {
-  // What this move sent, not what the Trash holds: it may hold more.
-  const QString moved = tr("%1 moved to your Trash.").arg(bytesText(inputs_.movedBytes));
+  const QString moved = tr("%1 is in your Trash.").arg(bytesText(inputs_.movedBytes));
   headline_->setText(moved);
   setAccessibleName(moved);
   putBack_->setVisible(static_cast<bool>(inputs_.onPutBack));
@@ -178,7 +184,7 @@ void BMResultView::apply() {
   }
   statusHolder_->setVisible(inputs_.isPuttingBack || inputs_.notice.has_value());
   freeNow_->setText(bytesText(inputs_.freeNow));
-  freeAfter_->setText(bytesText(inputs_.freeAfterEmptyingTrash));
+  freeAfter_->setText(afterEmptyingText(inputs_.freeNow, inputs_.freeAfterEmptyingTrash));
   bar_->setSegments(inputs_.segments);
 }
 

@@ -29,6 +29,10 @@ struct BMResultInputs {
   std::string homeTrash;            // the trash folder Open Trash shows
 };
 
+// The free space once the Trash is emptied. When it reads the same as the
+// free space now (a small move on a big disk), it says what emptying adds.
+QString afterEmptyingText(uint64_t freeNow, uint64_t afterEmptying);
+
 // The card after items went to the Trash: a checkmark that pops in once, how
 // much moved, that nothing is gone yet, Open Trash and Put it all back, the
 // status line, the free space now and after emptying the Trash over the

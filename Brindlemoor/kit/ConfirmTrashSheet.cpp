@@ -134,6 +134,7 @@ ConfirmTrashSheet::ConfirmTrashSheet(std::vector<Item> items, std::optional<QStr
   stack->setContentsMargins(24, 22, 24, 20);
   stack->setSpacing(14);
   const bool nothing = items.empty();
+  const bool oneItem = items.size() == 1;
   stack->addWidget(new BMText(title(items.size()), BMType::sheetTitle(), BMPalette::ink()));
   if (lead) stack->addWidget(sentence(*lead, 2, 4));
   stack->addWidget(new TrashListFrame(std::move(items)));
@@ -146,10 +147,12 @@ ConfirmTrashSheet::ConfirmTrashSheet(std::vector<Item> items, std::optional<QStr
   symbolColumn->addWidget(new BMSymbolView("arrow.uturn.backward", 12, QFont::DemiBold, BMPalette::accent()));
   symbolColumn->addStretch(1);
   reassurance->addLayout(symbolColumn);
-  reassurance->addWidget(sentence(tr("They'll sit in your Trash until you empty it. Put Back works from "
-                                     "there — nothing about this is permanent."),
-                                  3, 3),
-                         1);
+  // One item is "it", never "they".
+  const QString sits = oneItem ? tr("It'll sit in your Trash until you empty it. Put Back works from there — "
+                                    "nothing about this is permanent.")
+                               : tr("They'll sit in your Trash until you empty it. Put Back works from "
+                                    "there — nothing about this is permanent.");
+  reassurance->addWidget(sentence(sits, 3, 3), 1);
   stack->addLayout(reassurance);
 
   auto* buttons = new QHBoxLayout();

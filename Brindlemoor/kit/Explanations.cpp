@@ -7,6 +7,9 @@
 #include "fs/ProtectedPlaces.h"
 #include "fs/Protection.h"
 #include "kit/ExplanationWords.h"
+#include "vault/Refusal.h"
+#include "vault/VaultPolicy.h"
+#include "vault/qt/RefusalWords.h"
 
 namespace bm {
 
@@ -32,28 +35,49 @@ bool isProgramFolder(std::string_view path, bool isDir, const HomeContext& conte
   return !context.vault || !isPersonalDataPath(path, context);
 }
 
+// Whether a component of the path below the home, folded, is one `matches`
+// takes.
+template <typename Matches>
+bool anyHomeComponent(std::string_view path, const std::string& home, Matches matches) {
+  if (path.size() <= home.size() + 1 || !path.starts_with(home)) return false;
+  const std::string folded = Protection::folded(std::string(path.substr(home.size() + 1)));
+  for (size_t at = 0; at < folded.size();) {
+    const size_t slash = std::min(folded.find('/', at), folded.size());
+    if (matches(std::string_view(folded).substr(at, slash - at))) return true;
+    at = slash + 1;
+  }
+  return false;
+}
+
 // Where keys, passwords, mail or browser profiles are kept: a secret name in
 // the path, or a place of the protected table that no review or assistant
 // looks into and that is not one of the user's own folders.
 bool isPrivateStore(std::string_view path, const HomeContext& context) {
   if (!context.paths || path.size() <= context.home.size() + 1 || !path.starts_with(context.home)) return false;
   if (context.paths->protection().judge(path, ProtectionUse::vault) == ProtectionReason::secretName) return true;
-  const std::string relative(path.substr(context.home.size() + 1));
-  const std::string folded = Protection::folded(relative);
-  for (size_t at = 0; at < folded.size();) {
-    const size_t slash = std::min(folded.find('/', at), folded.size());
-    if (isSecretComponent(std::string_view(folded).substr(at, slash - at))) return true;
-    at = slash + 1;
-  }
+  if (anyHomeComponent(path, context.home, isSecretComponent)) return true;
   using enum PlaceUse;
   return context.paths->protection()
       .placeHolding(path, {vault, duplicatesExclusion, assistantHidden}, {userFolder})
       .has_value();
 }
 
+// A folder of backups (or something in one) is kept like a secret store:
+// it may hold copies of keys and passwords. It says what it is.
+bool isBackupPath(std::string_view path, const HomeContext& context) {
+  return anyHomeComponent(path, context.home,
+                          [](std::string_view name) { return name == "backup" || name == "backups"; });
+}
+
 // Why a path the vault refuses stays, in the judge's words.
 std::optional<std::string> protectedExplanation(std::string_view path, bool isDir, const HomeContext& context) {
   if (!context.paths || !context.vault || !isPersonalDataPath(path, context)) return std::nullopt;
+  if (isPrivateStore(path, context) && isBackupPath(path, context))
+    return (isDir ? ExplanationWords::tr("Backups: copies you keep on purpose, perhaps of keys or passwords, so "
+                                         "Brindlemoor never moves them.")
+                  : ExplanationWords::tr("A backup: a copy you keep on purpose, perhaps of keys or passwords, so "
+                                         "Brindlemoor never moves it."))
+        .toStdString();
   if (isPrivateStore(path, context))
     return (isDir ? ExplanationWords::tr("Private: keys, passwords, mail or browser profiles are kept here, so "
                                          "Brindlemoor never moves it.")
@@ -61,11 +85,17 @@ std::optional<std::string> protectedExplanation(std::string_view path, bool isDi
                                          "Brindlemoor never moves this file."))
         .toStdString();
   const std::optional<ProtectionReason> reason = context.paths->protection().judge(path, ProtectionUse::vault);
-  if (!reason) return std::nullopt;
+  if (!reason) {
+    // A place the judge lets pass that the vault still refuses (a system
+    // folder): one sentence beside the row's "Protected", never "a folder
+    // Brindlemoor doesn't recognise".
+    const std::optional<Refusal> refusal = context.vault->denyReasonForPath(std::string(path));
+    return refusal ? std::optional<std::string>(refusalExplanation(*refusal, isDir)) : std::nullopt;
+  }
   switch (*reason) {
     case ProtectionReason::personalPlace:
     case ProtectionReason::secretName:
-      return ExplanationWords::tr("In one of your own folders, which Brindlemoor never moves things from.")
+      return ExplanationWords::tr("In one of your own folders, where Brindlemoor moves nothing picked by hand.")
           .toStdString();
     case ProtectionReason::cloudStorage:
       return ExplanationWords::tr("In a cloud drive's folder, which Brindlemoor never moves things from.")
@@ -97,8 +127,12 @@ std::string placeKind(KnownPlace place) {
       return ExplanationWords::tr("Your downloads").toStdString();
     case KnownPlace::ownFiles:
       return ExplanationWords::tr("Your own files").toStdString();
-    case KnownPlace::appsFolder:
-      return ExplanationWords::tr("Where apps keep their files").toStdString();
+    case KnownPlace::flatpakAppsFolder:
+      return ExplanationWords::tr("Flatpak apps' own files").toStdString();
+    case KnownPlace::snapAppsFolder:
+      return ExplanationWords::tr("Snap apps' own files").toStdString();
+    case KnownPlace::flatpakInstallation:
+      return ExplanationWords::tr("Your Flatpak installation").toStdString();
     case KnownPlace::settingsFolder:
       return ExplanationWords::tr("Apps' settings").toStdString();
     case KnownPlace::dataFolder:
@@ -148,8 +182,19 @@ std::optional<std::string> locationExplanation(std::string_view path, const Home
     case KnownPlace::ownFiles:
       return ExplanationWords::tr("Your own files. Brindlemoor points at them and never decides for you.")
           .toStdString();
-    case KnownPlace::appsFolder:
-      return ExplanationWords::tr("Where Flatpak and snap apps keep their settings, caches and data.").toStdString();
+    case KnownPlace::flatpakAppsFolder:
+      return ExplanationWords::tr(
+                 "Where Flatpak apps keep their settings, caches and data, each app in a folder of "
+                 "its own.")
+          .toStdString();
+    case KnownPlace::snapAppsFolder:
+      return ExplanationWords::tr("Where snap apps keep their settings and data, each app in a folder of its own.")
+          .toStdString();
+    case KnownPlace::flatpakInstallation:
+      return ExplanationWords::tr(
+                 "The Flatpak apps you installed for yourself, with the runtimes they run on. Remove an app with "
+                 "your software centre rather than moving files from here.")
+          .toStdString();
     case KnownPlace::settingsFolder:
       return ExplanationWords::tr("Where apps keep their settings, each app in a folder of its own.").toStdString();
     case KnownPlace::dataFolder:
@@ -219,6 +264,31 @@ std::string findingLocationLine(std::string_view path, const std::optional<std::
   return abbreviateHomePath(path, context);
 }
 
+std::string refusalExplanation(const Refusal& refusal, bool isDir) {
+  switch (refusal.kind) {
+    case RefusalKind::gitWorkingTree:
+      return (isDir ? ExplanationWords::tr("Part of a Git project, so Brindlemoor never moves it. Clean it with "
+                                           "the project's own tools.")
+                    : ExplanationWords::tr("Part of a Git project, so Brindlemoor never moves this file. Clean it "
+                                           "with the project's own tools."))
+          .toStdString();
+    case RefusalKind::protectedDescendant:
+      return ExplanationWords::tr(
+                 "It holds something Brindlemoor never moves (a Git project or private files), so it never moves "
+                 "as a whole. Open it to see what can go.")
+          .toStdString();
+    case RefusalKind::multiplyLinked:
+      return ExplanationWords::tr(
+                 "It has other names on this disk (hard links), so moving it would free nothing; Brindlemoor "
+                 "leaves it.")
+          .toStdString();
+    default:
+      return ExplanationWords::tr("%1, so Brindlemoor doesn't move it.")
+          .arg(RefusalWords::sentence(refusal))
+          .toStdString();
+  }
+}
+
 std::string plainExplanation(const Finding& finding, const HomeContext& context) {
   return findingExplanation(finding.url, finding.isDir, finding.isUserData, finding.narration, context,
                             finding.knownInside);
@@ -230,13 +300,15 @@ std::string neverMovedWholeSentence() {
 }
 
 std::string findingKind(const Finding& finding, const HomeContext& context) {
+  if (isTrashPath(finding.url, context)) return ExplanationWords::tr("Your Trash").toStdString();
   if (finding.verdict == CatalogVerdict::catalogued)
     return ExplanationWords::tr("Catalogued — %1")
         .arg(finding.catalogTitle ? QString::fromStdString(*finding.catalogTitle) : ExplanationWords::tr("known cache"))
         .toStdString();
   if (!isTrashPath(finding.url, context) && isPrivateStore(finding.url, context) &&
       isPersonalDataPath(finding.url, context))
-    return ExplanationWords::tr("Keys and private data").toStdString();
+    return isBackupPath(finding.url, context) ? ExplanationWords::tr("Backups").toStdString()
+                                              : ExplanationWords::tr("Keys and private data").toStdString();
   if (!finding.isUserData && !isTrashPath(finding.url, context)) {
     if (const std::optional<KnownPlace> place = knownPlace(finding.url, context.home)) return placeKind(*place);
     if (isProgramFolder(finding.url, finding.isDir, context)) return programFolderKind(finding.knownInside);

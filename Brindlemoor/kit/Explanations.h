@@ -7,6 +7,7 @@
 
 #include "cleanup/Target.h"
 #include "scan/Verdicts.h"
+#include "vault/Refusal.h"
 
 namespace bm {
 
@@ -32,6 +33,8 @@ std::string findingLocationLine(std::string_view path, const std::optional<std::
 
 // The same for a finding: its explanation and its row's second line.
 std::string plainExplanation(const Finding& finding, const HomeContext& context);
+// Why the vault refuses an item, as one sentence beside its "Protected".
+std::string refusalExplanation(const Refusal& refusal, bool isDir);
 std::string locationLine(const Finding& finding, const HomeContext& context);
 // Why the home folder and the folders the system and apps rely on stay:
 // they are never moved whole.

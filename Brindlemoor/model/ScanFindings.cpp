@@ -18,6 +18,7 @@ void ScanFindings::setExpandedPath(std::optional<std::string> path) {
 }
 
 void ScanFindings::clearChoices() {
+  denials_.clear();
   assignNotifying(this, deniedPaths_, {}, &ScanFindings::deniedPathsChanged);
   setSelection({});
   setExpandedPath(std::nullopt);
@@ -93,10 +94,17 @@ void ScanFindings::deny(const std::vector<VaultPlanItem>& items) {
     // A check that started before a row left the list says nothing of it.
     if (!item.denied || !listed.contains(item.requestedPath)) continue;
     denied.insert(item.requestedPath);
+    denials_[item.requestedPath] = *item.denied;
     selection.erase(item.requestedPath);
   }
   assignNotifying(this, deniedPaths_, std::move(denied), &ScanFindings::deniedPathsChanged);
   setSelection(std::move(selection));
+}
+
+std::optional<Refusal> ScanFindings::denial(const std::string& path) const {
+  if (!deniedPaths_.contains(path)) return std::nullopt;
+  const auto found = denials_.find(path);
+  return found == denials_.end() ? std::nullopt : std::optional<Refusal>(found->second);
 }
 
 void ScanFindings::dropMoved(const std::set<std::string>& movedPaths) {

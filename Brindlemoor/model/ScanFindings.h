@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -34,6 +35,8 @@ class ScanFindings : public QObject {
   const std::optional<std::string>& expandedPath() const { return expandedPath_; }
   void setExpandedPath(std::optional<std::string> path);
   const std::set<std::string>& deniedPaths() const { return deniedPaths_; }
+  // Why the vault refused a denied path.
+  std::optional<Refusal> denial(const std::string& path) const;
 
   // A scan starts: the selection, the expanded row and the refusals go; the
   // findings stay until the scan's own arrive.
@@ -78,6 +81,7 @@ class ScanFindings : public QObject {
   std::set<std::string> selection_;
   std::optional<std::string> expandedPath_;
   std::set<std::string> deniedPaths_;
+  std::map<std::string, Refusal> denials_;
 };
 
 }  // namespace bm

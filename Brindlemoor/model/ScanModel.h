@@ -242,6 +242,7 @@ class ScanModel : public QObject {
   const std::optional<BMSection>& workOrigin() const { return flow_->workOrigin(); }
   const Uuid& planningGeneration() const { return flow_->planningGeneration(); }
   const std::set<std::string>& deniedPaths() const { return scanFindings_->deniedPaths(); }
+  std::optional<Refusal> denial(const std::string& path) const { return scanFindings_->denial(path); }
   const std::shared_ptr<const SpaceTree>& spaceTree() const { return tree_->spaceTree(); }
   int64_t spaceTreeGeneration() const { return tree_->spaceTreeGeneration(); }
   bool spaceTreeIsStale() const { return tree_->spaceTreeIsStale(); }

@@ -34,7 +34,7 @@ uint64_t DuplicateFile::freeableBytes() const {
 std::vector<DuplicateFile> DuplicateGroup::extraCopies(const std::string& keep) const {
   std::vector<DuplicateFile> extras;
   for (const DuplicateFile& file : files)
-    if (file.path != keep && !file.isShared() && file.mayMove) extras.push_back(file);
+    if (file.path != keep && !file.isShared()) extras.push_back(file);
   return extras;
 }
 
@@ -47,8 +47,7 @@ bool DuplicateGroup::sharesEverything() const {
 uint64_t DuplicateGroup::extraBytes() const {
   uint64_t total = 0;
   for (const DuplicateFile& file : files)
-    if (file.path != suggestedKeep && !file.isShared() && file.mayMove)
-      total = saturatingAdd(total, file.freeableBytes());
+    if (file.path != suggestedKeep && !file.isShared()) total = saturatingAdd(total, file.freeableBytes());
   return total;
 }
 

@@ -87,7 +87,8 @@ struct DuplicateGroup {
   std::vector<DuplicateFile> files;  // the suggested keep first
   std::string suggestedKeep;
 
-  // The copies other than `keep` that stand alone and may move, in order.
+  // The copies other than `keep` that stand alone, in order: what the group
+  // holds beyond one copy, whether the vault lets each move or not.
   std::vector<DuplicateFile> extraCopies(const std::string& keep) const;
   std::vector<DuplicateFile> extraCopies() const { return extraCopies(suggestedKeep); }
   uint64_t extraBytes() const;

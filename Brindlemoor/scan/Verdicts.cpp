@@ -95,8 +95,9 @@ std::optional<KnownPlace> knownPlace(std::string_view path, std::string_view hom
   if (relative == "Downloads") return KnownPlace::downloads;
   for (const ProtectedPlace& own : protectedPlaces())
     if (own.has(PlaceUse::userFolder) && relative == own.relative) return KnownPlace::ownFiles;
-  for (std::string_view apps : {".var", ".var/app", "snap"})
-    if (relative == apps) return KnownPlace::appsFolder;
+  if (relative == ".var" || relative == ".var/app") return KnownPlace::flatpakAppsFolder;
+  if (relative == "snap") return KnownPlace::snapAppsFolder;
+  if (relative == ".local/share/flatpak") return KnownPlace::flatpakInstallation;
   if (relative == ".config") return KnownPlace::settingsFolder;
   if (relative == ".local" || relative == ".local/share") return KnownPlace::dataFolder;
   if (relative == ".local/state") return KnownPlace::stateFolder;

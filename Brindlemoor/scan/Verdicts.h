@@ -42,7 +42,9 @@ struct HomeContext {
 enum class KnownPlace {
   downloads,
   ownFiles,
-  appsFolder,
+  flatpakAppsFolder,    // ~/.var, ~/.var/app: each Flatpak app's settings and data
+  snapAppsFolder,       // ~/snap: each snap's settings and data
+  flatpakInstallation,  // ~/.local/share/flatpak: the apps and runtimes installed for this user
   settingsFolder,
   dataFolder,
   stateFolder,

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 
+#include "apps/KeptLeftBehind.h"
 #include "apps/OrphanLeftoverPlanner.h"
+#include "base/SaturatingAdd.h"
+#include "platform/Unicode.h"
 #include "vault/Nonce.h"
 
 namespace bm {
@@ -20,15 +23,16 @@ SweepInstallerPlan sweepInstallerPlan(const InstallerPlan& plan) {
   return tile;
 }
 
-SweepLeftoverPlan sweepLeftoverPlan(const OrphanLeftoverPlan& plan) {
+SweepLeftoverPlan sweepLeftoverPlan(const OrphanLeftoverPlan& plan, const std::set<std::string>& kept) {
   SweepLeftoverPlan tile;
   for (const OrphanLeftoverGroup& group : plan.groups) {
+    if (kept.count(foldedForComparison(group.appId))) continue;
+    tile.totalBytes = saturatingAdd(tile.totalBytes, group.totalBytes);
     const bool byName = std::any_of(group.entries.begin(), group.entries.end(), [](const OrphanLeftoverEntry& entry) {
       return entry.match == OrphanMatch::recordedName;
     });
     tile.groups.push_back({group.appId, group.entries.size(), group.totalBytes, byName});
   }
-  tile.totalBytes = plan.totalBytes;
   tile.warnings = plan.warnings;
   return tile;
 }
@@ -52,12 +56,14 @@ SweepInstallerSource::Moved InstallerSweepSource::reclaim(const SweepInstallerPl
   return service_->reclaim(items, plan.planNonce, context, &journal);
 }
 
-LeftoverSweepSource::LeftoverSweepSource(AppsEnvironment environment) : env_(std::move(environment)) {}
+LeftoverSweepSource::LeftoverSweepSource(AppsEnvironment environment, const PreferenceStore* preferences)
+    : env_(std::move(environment)), preferences_(preferences) {}
 
 SweepLeftoverPlan LeftoverSweepSource::planForSweep() {
   const OrphanLeftoverPlanner planner = OrphanLeftoverPlanner::makeDefault(env_.folders, env_.paths, env_.now());
   RegisteredApps registry(env_.folders);
-  return sweepLeftoverPlan(bm::planForSweep(planner, makeNonce(), registry));
+  const std::set<std::string> kept = preferences_ ? readKeptLeftBehind(*preferences_) : std::set<std::string>{};
+  return sweepLeftoverPlan(bm::planForSweep(planner, makeNonce(), registry), kept);
 }
 
 }  // namespace bm

@@ -108,8 +108,7 @@ std::string SweepTile::title() const {
     case Kind::appCaches:
       return "App caches that rebuild themselves";
     case Kind::installers:
-      // One name wherever the tile is named: the one its moves are filed under.
-      return "Installers already used";
+      return "Installers for apps you already installed";
     case Kind::redownloads:
       return isModelsOnly() ? "AI models you can re-download" : "Downloads apps fetch again";
     case Kind::leftovers:

@@ -53,6 +53,7 @@
 #include "vault/VaultRules.h"
 #include "vault/VaultService.h"
 #include "vault/qt/AppServices.h"
+#include "vault/qt/PutBack.h"
 #include "vault/qt/PutBackQueue.h"
 #include "vault/qt/TrashPresence.h"
 
@@ -551,11 +552,26 @@ void writeFindings(Writer& writer, const HomePaths& tourHome) {
     fixture.held.clear();
     settle([&] { return fixture.model->stage() == ScanModel::Stage::result; });
     writer.write("reclaim", "result", [&] { return fixture.view(); });
-    // Back where it was, with its times and the home's, for the pictures
-    // after these.
-    bool back = false;
-    fixture.model->putBack([&back](const PutBackSummary&) { back = true; });
-    settle([&] { return back; });
+    // Back to the list and scanned again: the image is no longer listed
+    // where it was, and the Trash's own row (opened) holds it, once.
+    fixture.model->returnToBrowsing();
+    settle([&] { return fixture.model->stage() == ScanModel::Stage::browsing; });
+    fixture.model->setPageNotice(std::nullopt);
+    fixture.scan();
+    for (const Finding& finding : fixture.model->rankedFindings())
+      if (finding.url == fixture.trashFolder) {
+        fixture.model->setExpandedPath(finding.url);
+        writer.write("findings", "in-trash", [&] { return fixture.view(); });
+      }
+    // Put back from Activity, so the pictures after this one are of the same
+    // disk: the image in its place once, not in the Trash as well.
+    std::optional<PutBackSummary> back;
+    bm::putBack(
+        fixture.journal, fixture.journal.entries().front().id, std::nullopt,
+        [&](const PutBackSummary& summary) { back = summary; }, fixture.center, *fixture.trash,
+        fixture.model->homeContext().paths, fixture.workers);
+    settle([&] { return back.has_value(); });
+    // With its times and the home's as they were, for the pictures after these.
     if (first)
       for (const auto& [path, times] : {std::pair{first->url, firstTimes}, std::pair{fixture.home, homeTimes}}) {
         const timespec kept[2] = {times.st_atim, times.st_mtim};
@@ -564,8 +580,7 @@ void writeFindings(Writer& writer, const HomePaths& tourHome) {
   }
   {
     // A ticked folder that became a Git working tree after the scan: the
-    // vault's check refuses it, and its row says so. Then the Trash's own
-    // row (what the home's Trash holds) opened.
+    // vault's check refuses it, and its row says so.
     FindingsFixture fixture(tourHome);
     if (fixture.scan()) {
       if (const std::optional<Finding> ticked = fixture.tickable()) {
@@ -583,13 +598,6 @@ void writeFindings(Writer& writer, const HomePaths& tourHome) {
         const timespec kept[2] = {before.st_atim, before.st_mtim};
         ::utimensat(AT_FDCWD, ticked->url.c_str(), kept, AT_SYMLINK_NOFOLLOW);
       }
-      fixture.model->setPageNotice(std::nullopt);
-      fixture.model->clearSelection();
-      for (const Finding& finding : fixture.model->rankedFindings())
-        if (finding.url == fixture.trashFolder) {
-          fixture.model->setExpandedPath(finding.url);
-          writer.write("findings", "in-trash", [&] { return fixture.view(); });
-        }
     }
   }
   {

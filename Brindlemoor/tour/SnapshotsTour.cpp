@@ -270,14 +270,10 @@ QStringList writeSnapshotStates(const QString& directory, const AppContext& cont
     if (listedAfterStart(model)) {
       LocalSnapshotsModel& snapshots = model.snapshotsModel();
       SnapshotReviewSession& session = snapshots.session();
-      // Stopped while the second of three is deleted: the stop ends that
-      // run at once, and the third is never asked for. The held snapper is
-      // let go only once the stop has ended the deletion, or whether the
-      // second finished first would be left to chance.
-      if (deleteHeld(folder, snapshots, {"48", "47", "46"}, "47", 1, [&] {
-            session.stop();
-            runEventsUntil([&] { return session.stage() == SnapshotReviewSession::Stage::done; });
-          }))
+      // Stopped while the second of three is deleted: that deletion
+      // finishes once the held snapper is let go, and the third is never
+      // asked for.
+      if (deleteHeld(folder, snapshots, {"48", "47", "46"}, "47", 1, [&] { session.stop(); }))
         pictures.sheet("stopped", snapshots);
       session.finish();
       runEventsUntil([&] { return !model.isRunning(); });

@@ -24,6 +24,7 @@
 #include "model/ScanModel.h"
 #include "platform/FreedesktopTrash.h"
 #include "platform/PreferenceStore.h"
+#include "screens/assistant/IntelligenceViews.h"
 #include "support/FixturePaths.h"
 #include "support/ProcessHelpers.h"
 #include "support/TempTree.h"
@@ -459,6 +460,33 @@ TEST_P(OnboardingRenderingTest, AtTheDefaultSizeNoStepCutsItsText) {
   EXPECT_LE(lines.size(), 5);
   const QString shown = lines.join(' ').simplified();
   EXPECT_TRUE(shown.endsWith(QString::fromUtf8("in Settings \u203a Intelligence."))) << shown.toStdString();
+}
+
+// With an assistant found, the step says what the chosen one would be sent
+// and how it runs, below the choice, and names the choice as it changes.
+TEST_P(OnboardingRenderingTest, TheAIStepDisclosesWhatTheChosenAssistantIsSent) {
+  FlowWorld world(GetParam());
+  world.center->showStatusesForPreview(
+      {{IntelligenceProvider::claudeCode, {IntelligenceProviderStatus::Phase::installed, {}, {}, {}}},
+       {IntelligenceProvider::codex, {IntelligenceProviderStatus::Phase::notInstalled, {}, {}, {}}}});
+  world.goTo(OnboardingStep::ai);
+  QCoreApplication::processEvents();
+  QWidget* area = world.flow->findChild<QWidget*>("onboarding-steps");
+  ASSERT_TRUE(area);
+  auto disclosed = [&] {
+    QStringList texts;
+    for (IntelligenceDisclosure* disclosure : area->findChildren<IntelligenceDisclosure*>())
+      if (disclosure->isVisibleTo(area))
+        for (BMText* text : disclosure->findChildren<BMText*>()) texts << text->text();
+    return texts.join('\n');
+  };
+  EXPECT_TRUE(disclosed().contains("the assistant you choose")) << disclosed().toStdString();
+  EXPECT_TRUE(disclosed().contains("tools switched off")) << disclosed().toStdString();
+  world.flow->model().setAiChoice(IntelligenceProvider::claudeCode);
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(disclosed().contains("to Claude Code through your installed CLI")) << disclosed().toStdString();
+  world.picture(QString("onboarding-ai-found-%1").arg(GetParam() == BMScheme::dark));
+  EXPECT_EQ(cutContent(*area), std::vector<std::string>());
 }
 
 // Pixels of `text` in `picture` that stand apart from the ground at its

@@ -163,10 +163,17 @@ TEST(PermissionsTest, TheOnboardingDrawsTheSameTruth) {
   QApplication::processEvents();
   QStringList shown;
   for (const BMText* text : step.findChildren<BMText*>()) shown << text->text();
+  bool anyFails = false;
   for (const AccessRow& row : step.access().rows()) {
     EXPECT_TRUE(shown.contains(QString::fromStdString(row.title))) << row.title;
     EXPECT_TRUE(shown.contains(accessRowStatus(row))) << accessRowStatus(row).toStdString();
+    // Every row that needs a fix has one, said in the Permissions panel.
+    if (row.state == State::fails) EXPECT_FALSE(row.fix.empty()) << row.title;
+    anyFails = anyFails || row.state == State::fails;
   }
+  ASSERT_TRUE(anyFails);
+  // "Needs a fix" in the short rows says where the fixes are.
+  EXPECT_TRUE(shown.contains(fixesAreInPermissions()));
   EXPECT_EQ(step.findChildren<AccessRowsView*>().size(), 1);
 }
 

@@ -228,8 +228,9 @@ TEST(SnapshotDeletionTest, TheSecondListingDecidesWhatWasDeleted) {
   EXPECT_EQ(outcome.remaining.size(), 2u);
 }
 
-// A run the stop cut short may or may not have deleted its snapshot: the
-// listing after it decides, and the rest of the run is stopped.
+// A run its runner reports cut short may or may not have deleted its
+// snapshot: the listing after it decides, and the rest of the run is
+// stopped.
 TEST(SnapshotDeletionTest, ARunTheStopCutIsStoppedUnlessTheListingShowsItGone) {
   struct Case {
     std::vector<std::string> listedAfter;
@@ -243,7 +244,7 @@ TEST(SnapshotDeletionTest, ARunTheStopCutIsStoppedUnlessTheListingShowsItGone) {
     runner.answers.push_back({cut, std::nullopt});
     runner.add(0, listingOf(c.listedAfter));
     std::stop_source stop;
-    runner.onRun = [&] { stop.request_stop(); };  // the Stop comes while snapshot 6 is being deleted
+    runner.onRun = [&] { stop.request_stop(); };  // the Stop comes while snapshot 6 runs
     Recorded recorded;
     const SnapshotDeletionOutcome outcome = LocalSnapshots::deleteSnapshots(
         {listedSnapshot("6"), listedSnapshot("5")}, {{"6", "5"}, true}, runner, recorded.callback(), stop.get_token());
@@ -362,21 +363,31 @@ TEST(SnapperRunnerTest, ListConsentDeleteAndListAgainThroughAFakeSnapper) {
   EXPECT_EQ(outcome.remaining[1].number, "6");
 }
 
-// A delete that never ends: Stop ends it (the runner says it was stopped,
-// not that snapper's 300 s ran out), and the listing after it still runs.
-TEST(SnapperRunnerTest, StopEndsAHungDeletion) {
+// Stop lets the deletion under way finish (a snapshot half deleted is
+// neither kept nor gone) and stops before the next; the listing after it
+// counts the finished one as deleted. The runner itself still ends a run
+// at once when its own caller's stop is raised.
+TEST(SnapperRunnerTest, StopLetsTheDeletionUnderWayFinish) {
   test::TempTree tree;
   const std::string started = tree.path("started");
+  const std::string release = tree.path("release");
   ASSERT_EQ(::mkfifo(started.c_str(), 0600), 0);
+  ASSERT_EQ(::mkfifo(release.c_str(), 0600), 0);
+  const std::string state = tree.file("state", "5 6\n");
   tree.file("snapper",
             "#!/bin/sh\n"
-            "case \"$*\" in\n"
-            "  '--jsonout -c root list') printf '%s' '" +
-                listingOf({"5"}) +
-                "' ;;\n"
-                "  '-c root delete 5') echo started > '" +
-                started +
-                "'; exec sleep 300 ;;\n"
+            "state='" +
+                state +
+                "'\n"
+                "case \"$*\" in\n"
+                "  '--jsonout -c root list')\n"
+                "    printf '{\"root\": [{\"number\": 0, \"description\": \"current\"}'\n"
+                "    for n in $(cat \"$state\"); do printf ', {\"number\": %s}' \"$n\"; done\n"
+                "    printf ']}\\n' ;;\n"
+                "  '-c root delete '*) echo started > '" +
+                started + "'; read line < '" + release +
+                "'\n"
+                "    n=${4}; echo $(tr ' ' '\\n' < \"$state\" | grep -vx \"$n\") > \"$state\" ;;\n"
                 "  *) exit 2 ;;\n"
                 "esac\n",
             0755);
@@ -386,25 +397,30 @@ TEST(SnapperRunnerTest, StopEndsAHungDeletion) {
   SnapshotDeletionOutcome outcome;
   std::thread deleting([&] {
     outcome = LocalSnapshots::deleteSnapshots(
-        {listedSnapshot("5")}, {{"5"}, true}, runner, [&](const SnapshotDeletionStep& step) { steps.push_back(step); },
-        stop.get_token());
+        {listedSnapshot("6"), listedSnapshot("5")}, {{"6", "5"}, true}, runner,
+        [&](const SnapshotDeletionStep& step) { steps.push_back(step); }, stop.get_token());
   });
   {
-    std::ifstream signal(started);  // opens once snapper is inside its delete
+    std::ifstream signal(started);  // opens once snapper is inside its delete of 6
     std::string line;
     std::getline(signal, line);
     EXPECT_EQ(line, "started");
   }
   stop.request_stop();
+  {
+    std::ofstream go(release);  // snapper may finish now
+    go << "go\n";
+  }
   deleting.join();
+  EXPECT_EQ(outcome.deleted, std::vector<std::string>{"6"});
   EXPECT_EQ(outcome.stopped, std::vector<std::string>{"5"});
-  EXPECT_TRUE(outcome.deleted.empty());
   EXPECT_TRUE(outcome.failed.empty());
-  EXPECT_EQ(outcome.remaining, std::vector<LocalSnapshot>{listedSnapshot("5")});
+  ASSERT_EQ(outcome.remaining.size(), 1u);
+  EXPECT_EQ(outcome.remaining[0].number, "5");
   ASSERT_EQ(steps.size(), 2u);
-  EXPECT_FALSE(steps[1].ok);
+  EXPECT_TRUE(steps[1].ok);
 
-  // The run itself, asked again with the stop already raised.
+  // The runner, asked with its caller's stop already raised, starts nothing that lasts.
   const SnapshotCommandResult cut = runner.run(deleteCall("5"), stop.get_token());
   EXPECT_TRUE(cut.stopped);
   EXPECT_NE(cut.status, 0);

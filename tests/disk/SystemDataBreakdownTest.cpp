@@ -271,12 +271,9 @@ TEST(SystemDataTexts, EnglishOfEachPart) {
        "It includes part of the system's folders: measuring them didn't finish."},
       {SystemData::unexplainedPart(1, Completeness::complete), "Unexplained", unexplained, nullptr},
       {SystemData::snapshotsPart(1, 4096), "Local snapshots",
-       "1 copy of the system snapper keeps on this disk, holding what changed since. Its cleanup rules release old "
-       "ones.",
-       nullptr},
+       "1 copy of the system snapper keeps, holding what changed since; its cleanup releases old ones.", nullptr},
       {SystemData::snapshotsPart(12, std::nullopt), "Local snapshots",
-       "12 copies of the system snapper keeps on this disk, each holding what changed since. Its cleanup rules "
-       "release old ones.",
+       "12 copies of the system snapper keeps, each holding what changed since; its cleanup releases old ones.",
        "snapper tells their space only where its quota groups are set up."},
       {SystemData::rootOnlySnapshotsPart(), "Timeshift snapshots",
        "copies of the system Timeshift keeps \u2014 open Timeshift to see and remove them.",

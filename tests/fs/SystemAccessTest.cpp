@@ -104,7 +104,8 @@ TEST(SystemAccessTest, EachRowSaysWhetherItWorksAndTheFix) {
   EXPECT_NE(rows[2].fix.find("DBUS_SESSION_BUS_ADDRESS"), std::string::npos);
   EXPECT_NE(rows[2].fix.find("Linux said: Not connected to D-Bus server"), std::string::npos);
   EXPECT_EQ(rows[3].status, "Needs the session bus");
-  EXPECT_TRUE(rows[3].fix.empty());  // the bus's row says what to do
+  // The bus's row says what to do; the rows waiting on it point there.
+  EXPECT_EQ(rows[3].fix, "It comes once the session bus does (see its row).");
   EXPECT_EQ(rows[5].state, State::off);
   EXPECT_EQ(rows[5].fix, "Turn on \u201cOpen at login\u201d in the companion\u2019s settings.");
 

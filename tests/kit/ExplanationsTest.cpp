@@ -29,7 +29,8 @@ TEST(Explanations, LocationRulesInOrder) {
        "glance first."},
       {"/home/ann/Downloads/setup.dmg", std::nullopt},
       {"/home/ann/Music", "Your own files. Brindlemoor points at them and never decides for you."},
-      {"/home/ann/.var/app", "Where Flatpak and snap apps keep their settings, caches and data."},
+      {"/home/ann/.var/app",
+       "Where Flatpak apps keep their settings, caches and data, each app in a folder of its own."},
       {"/home/ann/Projects/app/node_modules", "Package dependencies — one npm install rebuilds them."},
       {"/srv/repo/.git", "This repository's history. Removing it loses local commits."},
       {"/home/ann/.var/app/com.x", "One app's private container. Clearing it resets that app to a fresh install."},
@@ -52,7 +53,9 @@ TEST(Explanations, LocationRulesInOrder) {
 // The folders every Linux home has are known by what they hold, never "a
 // folder Brindlemoor doesn't recognise"; a cache inside one stays a cache.
 TEST(Explanations, LinuxAppFoldersAreKnown) {
-  const std::string library = "Where Flatpak and snap apps keep their settings, caches and data.";
+  const std::string library =
+      "Where Flatpak apps keep their settings, caches and data, each app in a folder of its own.";
+  const std::string snaps = "Where snap apps keep their settings and data, each app in a folder of its own.";
   const std::string container = "One app's private container. Clearing it resets that app to a fresh install.";
   const std::string appData = "One app's saved data — settings, accounts and libraries live here.";
   const std::string data = "Where apps keep their data. Your Trash lives here too.";
@@ -69,7 +72,11 @@ TEST(Explanations, LinuxAppFoldersAreKnown) {
       {"/home/ann/.var", library},
       {"/home/ann/.var/app", library},
       {"/home/ann/.var/app/org.mozilla.firefox", container},
-      {"/home/ann/snap", library},
+      {"/home/ann/snap", snaps},
+      // The user's own Flatpak installation is every app's, not one app's data.
+      {"/home/ann/.local/share/flatpak",
+       "The Flatpak apps you installed for yourself, with the runtimes they run on. Remove an app with your software "
+       "centre rather than moving files from here."},
       {"/home/ann/snap/firefox", container},
       {"/home/ann/snap/firefox/common/.cache", kCache},
       {"/home/ann/.config/Code/Cache", appData},
@@ -236,8 +243,13 @@ TEST(Explanations, ALinuxHomesFoldersAreToldAsTheyAre) {
       {".cache/foo", true, std::nullopt, kCache, "Cache", BMVerdict::rebuilds},
       {".config", true, std::nullopt, "Where apps keep their settings, each app in a folder of its own.",
        "Apps' settings", BMVerdict::protectedItem},
-      {".var/app", true, std::nullopt, "Where Flatpak and snap apps keep their settings, caches and data.",
-       "Where apps keep their files", BMVerdict::protectedItem},
+      {".var/app", true, std::nullopt,
+       "Where Flatpak apps keep their settings, caches and data, each app in a folder of its own.",
+       "Flatpak apps' own files", BMVerdict::protectedItem},
+      // A folder named for backups says it holds backups, not mail or profiles.
+      {"Backups", true, std::nullopt,
+       "Backups: copies you keep on purpose, perhaps of keys or passwords, so Brindlemoor never moves them.", "Backups",
+       BMVerdict::protectedItem},
       {".var/app/org.example.Notes", true, std::nullopt,
        "One app's private container. Clearing it resets that app to a fresh install.", "App container",
        BMVerdict::yours},
@@ -254,6 +266,37 @@ TEST(Explanations, ALinuxHomesFoldersAreToldAsTheyAre) {
     EXPECT_EQ(findingKind(finding, context), c.kind) << c.relative;
     EXPECT_EQ(displayVerdict(finding, context), c.verdict) << c.relative;
   }
+}
+
+// A row the vault refuses says why in one sentence beside its "Protected",
+// never "a folder Brindlemoor doesn't recognise"; the Trash's row says what
+// it is.
+TEST(Explanations, ARefusedRowSaysWhyItStays) {
+  struct Case {
+    Refusal refusal;
+    bool isDir;
+    std::string text;
+  };
+  const Case cases[] = {
+      {RefusalKind::gitWorkingTree, true,
+       "Part of a Git project, so Brindlemoor never moves it. Clean it with the project's own tools."},
+      {RefusalKind::gitWorkingTree, false,
+       "Part of a Git project, so Brindlemoor never moves this file. Clean it with the project's own tools."},
+      {RefusalKind::protectedDescendant, true,
+       "It holds something Brindlemoor never moves (a Git project or private files), so it never moves as a whole. "
+       "Open it to see what can go."},
+      {RefusalKind::multiplyLinked, false,
+       "It has other names on this disk (hard links), so moving it would free nothing; Brindlemoor leaves it."},
+      {RefusalKind::systemPath, true, "Outside what Brindlemoor may move, so Brindlemoor doesn't move it."},
+  };
+  for (const Case& c : cases) EXPECT_EQ(refusalExplanation(c.refusal, c.isDir), c.text) << c.text;
+
+  test::TempTree tree;
+  const HomeContext context = HomeContext::of(test::pathsOf(tree.dir("home")));
+  Finding trash;
+  trash.url = context.homeTrash;
+  trash.isDir = true;
+  EXPECT_EQ(findingKind(trash, context), "Your Trash");
 }
 
 }  // namespace

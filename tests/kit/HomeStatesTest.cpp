@@ -77,7 +77,7 @@ TEST(ResultView, ShowsTheAmountsAsGivenAndCallsItsActions) {
   BMResultView card(inputs(calls, true));
   card.setOpenTrash([&] { ++calls.openTrash; });
   layOut(card, {700, 700});
-  EXPECT_EQ(card.headline()->text(), "0 B moved to your Trash.");
+  EXPECT_EQ(card.headline()->text(), "0 B is in your Trash.");
   // The card does no arithmetic: a second figure below the first stays so.
   const QStringList texts = [&] {
     QStringList all;
@@ -93,6 +93,30 @@ TEST(ResultView, ShowsTheAmountsAsGivenAndCallsItsActions) {
   EXPECT_EQ(calls.putBack, 1);
   EXPECT_EQ(calls.done, 1);
   EXPECT_EQ(card.panel()->width(), 520);
+}
+
+// A move too small to change the free figure's text still shows what
+// emptying the Trash adds; a figure that differs stands alone.
+TEST(ResultView, AfterEmptyingSaysWhatEmptyingAddsWhenTheFiguresReadTheSame) {
+  constexpr uint64_t kGiB = 1ULL << 30;
+  const uint64_t free = 120 * kGiB + 1000;
+  struct Case {
+    uint64_t after;
+    const char* shown;
+  };
+  for (const Case& c : {Case{free + 50'122'342, "120 GB (+47.8 MB)"}, Case{free + 2 * kGiB, "122 GB"},
+                        Case{free, "120 GB"}, Case{free - 5, "120 GB"}}) {
+    SCOPED_TRACE(c.shown);
+    EXPECT_EQ(afterEmptyingText(free, c.after), c.shown);
+    ResultCalls calls;
+    BMResultInputs given = inputs(calls, false);
+    given.freeNow = free;
+    given.freeAfterEmptyingTrash = c.after;
+    BMResultView card(given);
+    QStringList texts;
+    for (const BMText* text : card.panel()->findChildren<BMText*>()) texts << text->text();
+    EXPECT_TRUE(texts.contains(c.shown));
+  }
 }
 
 // A wrapping text a column centres gets the height of the lines it wraps

@@ -153,9 +153,8 @@ namespace {
 // A wrapping text laid out at its own natural width stays on one line,
 // whatever its digits, tracking and weight.
 TEST(TextNaturalWidth, ATextFitsOnOneLineAtItsNaturalWidth) {
-  for (const QString& words :
-       {QStringLiteral("11.5 MB moved to your Trash."), QStringLiteral("0 B moved to your Trash."),
-        QStringLiteral("888.8 GB moved to your Trash."), QStringLiteral("1,234 files · 41.7 MB")})
+  for (const QString& words : {QStringLiteral("11.5 MB is in your Trash."), QStringLiteral("0 B is in your Trash."),
+                               QStringLiteral("888.8 GB is in your Trash."), QStringLiteral("1,234 files · 41.7 MB")})
     for (const bool digits : {false, true})
       for (const double tracking : {0.0, -0.4}) {
         BMText text(words, BMType::system(26, QFont::Bold), BMPalette::ink());

@@ -242,6 +242,24 @@ TEST(ConfirmTrash, TitleTotalAndKeys) {
   EXPECT_EQ(confirmed, 1);
 }
 
+// One item sits in the Trash as "it"; several as "they".
+TEST(ConfirmTrash, TheReassuranceAgreesWithTheCount) {
+  for (const size_t count : {size_t(1), size_t(2)}) {
+    std::vector<ConfirmTrashSheet::Item> items(count, {QUuid::createUuid(), "cache", 1024});
+    ConfirmTrashSheet sheet(
+        items, std::nullopt, std::nullopt, [] {}, [] {});
+    QStringList texts;
+    for (const BMText* text : sheet.findChildren<BMText*>()) texts << text->text();
+    const QString expected = count == 1 ? QString::fromUtf8(
+                                              "It'll sit in your Trash until you empty it. Put Back "
+                                              "works from there \u2014 nothing about this is permanent.")
+                                        : QString::fromUtf8(
+                                              "They'll sit in your Trash until you empty it. Put Back "
+                                              "works from there \u2014 nothing about this is permanent.");
+    EXPECT_TRUE(texts.contains(expected)) << count;
+  }
+}
+
 TEST(ConfirmTrash, NothingToMoveOffersNoMove) {
   int confirmed = 0;
   ConfirmTrashSheet sheet(

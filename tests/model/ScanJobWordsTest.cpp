@@ -31,7 +31,7 @@ TEST(ScanJobWordsTest, CountedLinesPickTheirForm) {
       {movedLine(work(3, 10, 0)), "Moved 3 of 10 · 1.2 GB of 4.0 GB"},
       {movingDetail(work(3, 10, 1)), "Moved 3 of 10 · 1.2 GB of 4.0 GB · 1 file checked"},
       {movingDetail(work(3, 10, 12345)), "Moved 3 of 10 · 1.2 GB of 4.0 GB · 12K files checked"},
-      {moveClosingLine(1, 100, 0), "1 item · 100 B went to the Trash. Put them back from Activity at any time."},
+      {moveClosingLine(1, 100, 0), "1 item · 100 B went to the Trash. Put it back from Activity at any time."},
       {moveClosingLine(2, 100, 1), "2 items · 100 B went to the Trash; stopped, 1 left where it was."},
       {moveClosingLine(1, 100, 3), "1 item · 100 B went to the Trash; stopped, 3 left where they were."},
       // Past int only the form needs the count; the number shown stays whole.

@@ -130,7 +130,7 @@ TEST_F(ScanModelReclaimTest, PlanConfirmMoveAndPutBack) {
   const WorkCenter::Job move = h.workCenter.jobs().back();
   EXPECT_EQ(move.title, "Moving 1 item to the Trash");
   ASSERT_TRUE(move.outcome);
-  EXPECT_EQ(move.outcome->line, "1 item · 12.0 MB went to the Trash. Put them back from Activity at any time.");
+  EXPECT_EQ(move.outcome->line, "1 item · 12.0 MB went to the Trash. Put it back from Activity at any time.");
 
   const int64_t generation = m().spaceTreeGeneration();
   putBackAndWait();

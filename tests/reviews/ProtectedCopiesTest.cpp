@@ -63,7 +63,8 @@ TEST(ProtectedCopiesTest, AppDataInsideSnapsAndFlatpaksIsNeverAnExtraCopy) {
   const DuplicateReport settled = ExactDuplicates::settleKeepers(found, staying, {}, {});
   ASSERT_EQ(settled.groups.size(), 1u);
   std::set<std::string> extra;
-  for (const DuplicateFile& copy : settled.groups[0].extraCopies()) extra.insert(copy.path);
+  for (const DuplicateFile& copy : settled.groups[0].extraCopies())
+    if (copy.mayMove) extra.insert(copy.path);
   for (const Case& c : cases) EXPECT_EQ(extra.contains(home + "/" + c.relative), c.offered) << c.relative;
 }
 

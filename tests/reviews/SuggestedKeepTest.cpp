@@ -119,7 +119,7 @@ TEST(SettleKeepersTest, TheKeepIsAProgramsCopyElseARefusedOneElseTheSuggestedOne
        {{at("Apps/Tool.AppImage"), menu}},
        at("Apps/Tool.AppImage"),
        {at("Old/Tool.AppImage")}},
-      {"none may move: nothing is extra",
+      {"none may move: nothing may go",
        {file(at("Documents/r.pdf"), y2020), file(at("Downloads/r.pdf"), y2024)},
        {at("Documents/r.pdf"), at("Downloads/r.pdf")},
        {},
@@ -152,12 +152,17 @@ TEST(SettleKeepersTest, TheKeepIsAProgramsCopyElseARefusedOneElseTheSuggestedOne
     const DuplicateGroup& made = settled.groups[0];
     EXPECT_EQ(made.suggestedKeep, c.keep) << c.what;
     EXPECT_EQ(made.files.front().path, c.keep) << c.what;
-    std::vector<std::string> extra;
-    for (const DuplicateFile& copy : made.extraCopies()) extra.push_back(copy.path);
-    EXPECT_EQ(extra, c.extra) << c.what;
-    if (c.extra.empty()) {
-      EXPECT_EQ(settled.extraBytes(), 0u) << c.what;
+    // What may go; the extra bytes count every copy beyond the keep, as the
+    // sheet's headline does, whether it may go or not.
+    std::vector<std::string> movable;
+    uint64_t extraBytes = 0;
+    for (const DuplicateFile& copy : made.extraCopies()) {
+      extraBytes += copy.freeableBytes();
+      if (copy.mayMove) movable.push_back(copy.path);
     }
+    EXPECT_EQ(movable, c.extra) << c.what;
+    EXPECT_EQ(settled.extraBytes(), extraBytes) << c.what;
+    EXPECT_EQ(made.extraCopies().size(), made.files.size() - 1) << c.what;
     for (const DuplicateFile& copy : made.files) EXPECT_EQ(copy.mayMove, !c.staying.contains(copy.path)) << c.what;
     // Settling again changes nothing.
     EXPECT_EQ(ExactDuplicates::settleKeepers(settled, c.staying, c.changed, c.programs), settled) << c.what;

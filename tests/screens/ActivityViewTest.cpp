@@ -367,8 +367,10 @@ TEST(ActivityEventTexts, DateSaysTodayYesterdayOrTheDay) {
     EXPECT_EQ(ActivityWords::date(Date{kNow - c.ago}, Date{kNow}).toStdString(), c.text) << c.ago;
 }
 
-// An entry keeps saying what it moved once things came back, and says so.
-TEST(ActivityEntryTexts, WhatCameBackIsSaidAndWhatWasMovedStays) {
+// Every line of an entry (its title, its count and its chips) says what is
+// still in the Trash: a row partly put back shows the rest, one all put back
+// shows nothing left.
+TEST(ActivityEntryTexts, EveryLineSaysWhatIsStillInTheTrash) {
   auto item = [](const char* group, uint64_t bytes, bool restored) {
     TrashedItem made;
     made.originalPath = std::string("/h/") + group + std::to_string(bytes);
@@ -399,15 +401,15 @@ TEST(ActivityEntryTexts, WhatCameBackIsSaidAndWhatWasMovedStays) {
             {item("Sketchpad", kGiB, true), item("Caches", 2 * kGiB, false)},
             true,
             "Sweep · " + two + " moved to the Trash",
-            "Today · 1 item · 1 came back · each one can go back to where it was",
-            {"Sketchpad " + gib + " · put back", "Caches " + two}},
+            "Today · 1 item · each one can go back to where it was",
+            {"Sketchpad 0 B", "Caches " + two}},
            {"all back",
             {item("Sketchpad", kGiB, true), item("Caches", 2 * kGiB, true)},
-            true,
-            "Sweep · " + three + " moved to the Trash",
-            "Today · 2 items · all came back",
-            {"Sketchpad " + gib + " · put back", "Caches " + two + " · put back"}},
-           {"emptied",
+            false,
+            "Sweep · 0 B moved to the Trash",
+            "Today · 0 items",
+            {"Sketchpad 0 B", "Caches 0 B"}},
+           {"gone from the Trash",
             {item("Caches", 2 * kGiB, false)},
             false,
             "Sweep · " + two + " moved to the Trash",

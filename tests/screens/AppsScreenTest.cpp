@@ -257,14 +257,15 @@ TEST_F(AppsScreenTest, KeepingALeftBehindAppSwapsItsButtonAndMovesTheSelectionOn
   workers.settle();
   AppsDetailPane pane(*model, icons, {});
   show(pane);
-  const QString before = appsTexts::chipTitle(AppsFilter::leftBehind, *model);
+  const size_t before = model->leftBehindForList().size();
   AppsButton* keep = visibleButton(pane, QString::fromUtf8("Keep \u2014 I may reinstall"));
   ASSERT_NE(keep, nullptr);
   keep->click();
   workers.settle();
   EXPECT_EQ(model->keptLeftBehind().count("org.sample.gone"), 1u);
-  // Still listed, so still counted.
-  EXPECT_EQ(appsTexts::chipTitle(AppsFilter::leftBehind, *model), before);
+  // Kept for a reinstall: a row of its own, no longer counted as left behind.
+  EXPECT_EQ(appsTexts::chipTitle(AppsFilter::leftBehind, *model),
+            QString::fromUtf8("Left behind \u00b7 %1").arg(before - 1));
   EXPECT_NE(model->selection(), AppsSelection::leftBehind("org.sample.gone"));
 
   model->select(AppsSelection::leftBehind("org.sample.gone"));

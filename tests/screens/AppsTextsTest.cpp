@@ -149,6 +149,12 @@ TEST(AppsTextsTest, TheInstalledFactsLine) {
     }
     EXPECT_EQ(appsTexts::installedFacts(app, now), QString::fromUtf8(c.facts));
   }
+  // The list of what it keeps could not be read: no figure beside an empty list.
+  InstalledApp app = installed("Foo.AppImage");
+  app.spotlightIndexed = true;
+  app.data = seven;
+  EXPECT_EQ(appsTexts::installedFacts(app, now, true),
+            QString::fromUtf8("Never opened. The app is 412 MB; what it keeps couldn\u2019t be read."));
 }
 
 TEST(AppsTextsTest, TheLeftBehindExplanation) {
@@ -271,10 +277,8 @@ TEST(AppsTextsTest, TheLeftBehindTextsSayHowTheItemsWereMatched) {
 }
 
 TEST(AppsTextsTest, TheEmptyDetailSaysWhetherThereIsAnythingToPick) {
-  EXPECT_EQ(appsTexts::emptyDetailTitle(true, true), "Reading your apps\u2026");
-  EXPECT_EQ(appsTexts::emptyDetailTitle(true, false), "Reading your apps\u2026");
-  EXPECT_EQ(appsTexts::emptyDetailTitle(false, false), "Pick an app to see what belongs to it");
-  EXPECT_EQ(appsTexts::emptyDetailTitle(false, true), "Nothing to pick in this list");
+  EXPECT_EQ(appsTexts::emptyDetailTitle(true), "Reading your apps\u2026");
+  EXPECT_EQ(appsTexts::emptyDetailTitle(false), "Pick an app to see what belongs to it");
 }
 
 TEST(AppsTextsTest, TheMoveButtonsLabels) {
@@ -302,8 +306,13 @@ TEST(AppsTextsTest, TheMoveButtonsLabels) {
 TEST(AppsTextsTest, TheConfirmationNamesTheFirstFourItems) {
   const QString tail = QStringLiteral(
       ". Settings and data inside them go too. You can put everything back from Activity until the Trash is emptied.");
-  std::vector<AppsDetailItem> items = {item("~/Applications/Foo.AppImage"), item("~/.cache/foo/"),
-                                       item("~/.config/foo"), item("~/.local/share/foo")};
+  auto folder = [](const char* path) {
+    AppsDetailItem made = item(path);
+    made.isFolder = true;
+    return made;
+  };
+  std::vector<AppsDetailItem> items = {item("~/Applications/Foo.AppImage"), folder("~/.cache/foo/"),
+                                       folder("~/.config/foo"), folder("~/.local/share/foo")};
   EXPECT_EQ(appsTexts::confirmMessage(items), "Foo.AppImage, foo, foo, foo" + tail);
   items.push_back(item("~/a"));
   items.push_back(item("~/b"));
@@ -312,6 +321,13 @@ TEST(AppsTextsTest, TheConfirmationNamesTheFirstFourItems) {
   // A folder left unticked (its settings, say) is not said to go too.
   EXPECT_EQ(appsTexts::confirmMessage({item("~/Applications/Foo.AppImage")}, true),
             "Foo.AppImage. What you left unticked stays where it is. You can put everything back from Activity "
+            "until the Trash is emptied.");
+  // Files hold nothing that could go with them: an AppImage and its menu entry.
+  EXPECT_EQ(
+      appsTexts::confirmMessage({item("~/Applications/Foo.AppImage"), item("~/.local/share/applications/foo.desktop")}),
+      "Foo.AppImage, foo.desktop. You can put everything back from Activity until the Trash is emptied.");
+  EXPECT_EQ(appsTexts::confirmMessage({item("~/Applications/Foo.AppImage"), folder("~/.config/foo")}),
+            "Foo.AppImage, foo. Settings and data inside it go too. You can put everything back from Activity "
             "until the Trash is emptied.");
 }
 

@@ -146,11 +146,14 @@ TEST(CachesPageTexts, RowVerdictAndSwitchByWhatTheRowDeclares) {
   } cases[] = {
       {ComesBack::rebuildsHere, SweepShelf::appCaches, std::nullopt, BMVerdict::rebuilds, true},
       {ComesBack::downloadsAgain, SweepShelf::redownloads, RiskTier::rebuildsInstantly, BMVerdict::redownload, true},
-      {ComesBack::goneForGood, std::nullopt, std::nullopt, BMVerdict::yours, false},
+      // A row never reads "Yours — look first": what goes for good is
+      // judged by its tier, else its risk (Application logs: disruptive).
+      {ComesBack::goneForGood, std::nullopt, std::nullopt, BMVerdict::redownload, false},
+      {ComesBack::goneForGood, std::nullopt, RiskTier::rebuildsInstantly, BMVerdict::rebuilds, false},
       {ComesBack::goneForGood, std::nullopt, RiskTier::irreplaceable, BMVerdict::protectedItem, false},
   };
   for (const Case& c : cases) {
-    Target t = target("t", "T", 20'000'000, RiskLevel::safe, c.tier);
+    Target t = target("t", "T", 20'000'000, RiskLevel::disruptive, c.tier);
     t.comesBack = c.comesBack;
     t.shelf = c.shelf;
     EXPECT_EQ(rowVerdict(t), c.verdict);

@@ -245,6 +245,32 @@ TEST(CompanionSettingsView, TheTraySwitchGovernsTheRest) {
   for (int i : {1, 3, 4, 5}) EXPECT_TRUE(all[i]->isEnabled()) << i;
 }
 
+// Each row says what happens on this desktop: with a tray, the tray item,
+// its tooltip and a quiet start; without one, that closing the window quits,
+// that there is no tooltip, and that login opens the window.
+TEST(CompanionSettingsView, TheRowsSayWhatHappensOnThisDesktop) {
+  for (const bool trayShown : {true, false}) {
+    SCOPED_TRACE(trayShown);
+    SettingsWorld world;
+    world.preferences.setBool(companionKeys::tray, true);
+    CompanionSettingsView::Services services = world.services();
+    services.trayAvailable = [trayShown] { return trayShown; };
+    CompanionSettingsView view(services);
+    QStringList shown;
+    for (const BMText* text : view.findChildren<BMText*>()) shown << text->text();
+    const QString all = shown.join('\n');
+    EXPECT_EQ(all.contains("Closing the window leaves just the tray item."), trayShown);
+    EXPECT_EQ(all.contains("Starts quietly in the tray, without a window."), trayShown);
+    EXPECT_EQ(all.contains("This desktop shows no tray, so there is no tray item: closing the window quits "
+                           "Brindlemoor."),
+              !trayShown);
+    EXPECT_EQ(all.contains(QString::fromUtf8("Opens Brindlemoor\u2019s window when you log in: this desktop has no "
+                                             "tray to start quietly in.")),
+              !trayShown);
+    EXPECT_EQ(toggles(view)[1]->isEnabled(), trayShown);  // the tooltip's figure
+  }
+}
+
 // What the companion watches is named as it is: the folders apps are
 // installed in and the Trash (not the whole home), no Applications folder.
 TEST(CompanionSettingsView, TheHeaderNamesWhatIsWatchedHere) {

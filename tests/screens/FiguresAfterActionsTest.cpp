@@ -134,7 +134,9 @@ TEST_F(FiguresAfterActionsTest, EveryPageFollowsMovesPutBacksAndTheEmptiedTrash)
   ActivityEntryRow::State row;
   row.entry = entry(first);
   row.dateText = "Today";
-  EXPECT_EQ(activityEntrySummary(row), "Today · 1 item · all came back");
+  // Activity's row says what is still in the Trash: nothing.
+  EXPECT_EQ(activityEntrySummary(row), "Today · 0 items");
+  EXPECT_EQ(activityEntryTitle(entry(first), h.home), "Space Map · ~/.cache/pip · 0 B moved to the Trash");
 
   // Moved again, then the Trash emptied through the Sweep's Empty Trash:
   // the map's tree lets the bytes go, nothing claims they can come back,
@@ -168,9 +170,8 @@ TEST_F(FiguresAfterActionsTest, EveryPageFollowsMovesPutBacksAndTheEmptiedTrash)
             "The Trash was emptied: what moved from here (2 items) can't come back, and its space is "
             "free now.");
   row.entry = entry(second);
-  EXPECT_EQ(activityEntrySummary(row), "Today · 2 items · emptied from the Trash");
-  EXPECT_EQ(activityEntryChipLabels(entry(second)),
-            std::vector<QString>{"Space Map " + QString::fromStdString(formatByteCount(moved)) + " · emptied"});
+  EXPECT_EQ(activityEntrySummary(row), "Today · 0 items");
+  EXPECT_EQ(activityEntryChipLabels(entry(second)), std::vector<QString>{"Space Map 0 B"});
 
   const PutBackSummary none = putBackFromActivity(second);
   EXPECT_EQ(none.restoredCount, 0);
@@ -223,7 +224,8 @@ TEST_F(FiguresAfterActionsTest, PutBackCountsTheTrashItemsAsTheMoveDid) {
             "Put back " + count + " (" + QString::fromStdString(formatByteCount(back->restoredBytes)) + ").");
   EXPECT_EQ(h.workCenter.jobs().back().title, "Put back " + count);
   row.entry = entry(moved);
-  EXPECT_EQ(activityEntrySummary(row), "Today · " + count + " · all came back");
+  row.stillInTrash = false;
+  EXPECT_EQ(activityEntrySummary(row), "Today · 0 items");
   EXPECT_EQ(entry(moved).counts().back, items);
 }
 

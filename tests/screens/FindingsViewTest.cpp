@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QThread>
 #include <filesystem>
 #include <fstream>
@@ -179,7 +180,8 @@ TEST_F(FindingsViewTest, AConfirmedMoveEndsOnTheResultCardWhosePutBackRestoresIt
   const std::string build = file("Projects/build/out.bin", 12 * kMiB);
   scan();
   ASSERT_NE(tickAndPlan("/Projects"), nullptr);
-  // Confirmed on the sheet: the move is journalled as the Findings'.
+  // Confirmed on the sheet: the move is journalled as the Space Map's, the
+  // page whose list this is.
   QAbstractButton* move = nullptr;
   for (QAbstractButton* button : view->sheetHost()->sheet()->findChildren<QAbstractButton*>())
     if (button->text() == "Move to Trash") move = button;
@@ -187,7 +189,7 @@ TEST_F(FindingsViewTest, AConfirmedMoveEndsOnTheResultCardWhosePutBackRestoresIt
   move->click();
   ASSERT_TRUE(test::waitUntil([&] { return model->stage() == ScanModel::Stage::result; }));
   ASSERT_EQ(journal.entries().size(), 1u);
-  EXPECT_EQ(journal.entries().front().title, "findings");
+  EXPECT_EQ(journal.entries().front().title, "spaceMap");
   ASSERT_EQ(view->page(), FindingsView::Page::result);
   EXPECT_FALSE(view->sheetHost()->isPresenting());
   EXPECT_FALSE(test::pathExists(build));
@@ -223,6 +225,34 @@ TEST_F(FindingsViewTest, AMoveThatMovedNothingNamesTheItemFromTheHome) {
   bool shown = false;
   for (BMText* text : view->findChildren<BMText*>()) shown = shown || text->text() == notice;
   EXPECT_TRUE(shown);
+}
+
+// A ticked folder the vault refuses (it became a Git project after the
+// scan) reads "Protected" with the one sentence that says why, never beside
+// "a folder Brindlemoor doesn't recognise".
+TEST_F(FindingsViewTest, ARefusedRowSaysWhyItStaysBesideItsProtectedPill) {
+  file("Projects/build/out.bin", 12 * kMiB);
+  scan();
+  const Finding* projects = listed("/Projects");
+  ASSERT_NE(projects, nullptr);
+  tree.dir("home/Projects/.git");
+  model->toggleSelection(*projects);
+  model->planSelectedFindings();
+  ASSERT_TRUE(test::waitUntil([&] { return model->stage() == ScanModel::Stage::browsing; }));
+  ASSERT_TRUE(model->deniedPaths().contains(projects->url));
+  view->show();
+  QApplication::processEvents();
+  QStringList shown;
+  for (const BMText* text : view->findChildren<BMText*>())
+    if (text->isVisibleTo(view.get())) shown << text->text();
+  EXPECT_TRUE(
+      shown.contains("Part of a Git project, so Brindlemoor never moves it. Clean it with the project's "
+                     "own tools."))
+      << shown.join('\n').toStdString();
+  EXPECT_FALSE(
+      shown.contains(QString::fromUtf8("A folder Brindlemoor doesn't recognise \u2014 open it before "
+                                       "deciding.")))
+      << shown.join('\n').toStdString();
 }
 
 // The row's detail pane and the selection bar ease open and shut on the

@@ -51,6 +51,11 @@ TEST(FreeSpaceChart, StatusLine) {
   ASSERT_EQ(filling.size(), 3u);
   EXPECT_EQ(filling[1].text, "~12 days");
   EXPECT_EQ(filling[1].font->weight(), QFont::Bold);
+  // Less than a day left: one "within", no "in" before it.
+  GrowthForecast soon = forecast;
+  soon.currentFree = lowSpaceThreshold + static_cast<uint64_t>(0.4 * GiB);
+  EXPECT_EQ(joined(FreeSpaceChart::statusLine(ForecastStatus{ForecastStatus::Filling{soon}})),
+            "Full within a day without a reclaim");
 }
 
 TEST(FreeSpaceChart, SpokenSummaryAndCaption) {
@@ -76,6 +81,19 @@ TEST(FreeSpaceChart, SpokenSummaryAndCaption) {
   EXPECT_EQ(joined(FreeSpaceChart::todayFigure(modelWith(ForecastStatus{}))), "today: 48.2 GB");
   EXPECT_EQ(FreeSpaceChart::warningNote(true), "10 GB: we\u2019ll warn you");
   EXPECT_EQ(FreeSpaceChart::warningNote(false), "10 GB line");
+}
+
+// The dashed forecast (and its note) shows only when it reaches past the
+// newest reading's dot; a forecast under a day would hide beneath it.
+TEST(FreeSpaceChart, TheDashedForecastShowsOnlyWhereItCanBeSeen) {
+  Model model = modelWith(ForecastStatus{});
+  model.domainStart = Date{now.secondsSince1970 - 30 * 86400.0};
+  EXPECT_FALSE(FreeSpaceChart::drawsForecastLine(model));
+  for (const auto& [days, drawn] : std::vector<std::pair<double, bool>>{{0.5, false}, {2.0, true}, {14.0, true}}) {
+    model.forecastLine = Model::Segment{*model.last, {now.addingSeconds(days * 86400), 10.0 * GiB}};
+    model.domainEnd = model.forecastLine->to.date;
+    EXPECT_EQ(FreeSpaceChart::drawsForecastLine(model), drawn) << days;
+  }
 }
 
 // Whether any pixel of the image is within a few steps of the colour.

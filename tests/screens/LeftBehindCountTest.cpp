@@ -68,7 +68,7 @@ class LeftBehindCountTest : public test::SweepModelFixture {
   void open() {
     SweepModel::Environment env = environment();
     env.paths = test::pathsOf(apps->home());
-    env.leftovers = std::make_shared<LeftoverSweepSource>(appsEnvironment());
+    env.leftovers = std::make_shared<LeftoverSweepSource>(appsEnvironment(), &prefs);
     env.trash = appTrash.get();
     sweepModel = std::make_unique<SweepModel>(
         DistributionMode::direct, &prefs, [] { return std::set<std::string>{}; }, env);
@@ -79,6 +79,7 @@ class LeftBehindCountTest : public test::SweepModelFixture {
     UninstallViewModel::Environment appsEnv = UninstallViewModel::Environment::over(appsSide, scanning);
     appsEnv.runInBackground = [this](std::function<void()> work) { appWorkers.submit(std::move(work)); };
     appsEnv.workCenter = &center;
+    appsEnv.preferences = &prefs;
     uninstall = std::make_unique<UninstallViewModel>(appsEnv);
   }
 
@@ -92,12 +93,14 @@ class LeftBehindCountTest : public test::SweepModelFixture {
   // The three screens' figures, as each shows it.
   struct Shown {
     QString apps;
+    size_t badge = 0;
     QString today;
     std::string cleanup;
   };
   Shown shown() {
     Shown figures;
     figures.apps = appsTexts::chipTitle(AppsFilter::leftBehind, *uninstall);
+    figures.badge = uninstall->leftBehindForList().size();
     TodayFacts facts;
     facts.tiles = sweepModel->tiles();
     TodayCardsRow row({}, nullptr, [](BMSection) {});
@@ -110,6 +113,7 @@ class LeftBehindCountTest : public test::SweepModelFixture {
   static void expectCount(const Shown& figures, int n, const char* when) {
     const QString apps = n == 1 ? "app" : "apps";
     EXPECT_EQ(figures.apps, QString("Left behind \u00b7 %1").arg(n)) << when;
+    EXPECT_EQ(figures.badge, n) << when;
     EXPECT_EQ(figures.today, QString("%1 removed %2 left files behind").arg(n).arg(apps)) << when;
     EXPECT_EQ(QString::fromStdString(figures.cleanup),
               QString("%1 removed %2 \u00b7 matched by app ID, never by name").arg(n).arg(apps))
@@ -126,10 +130,11 @@ class LeftBehindCountTest : public test::SweepModelFixture {
   std::unique_ptr<UninstallViewModel> uninstall;
 };
 
-// The Apps list's Left behind chip, Today's leftovers card and the Sweep's
-// leftovers tile give one number: every removed app once, whoever shares
-// its vendor, small traces apart; keeping one for a reinstall changes none
-// of them, and after a move and new looks all three count the same again.
+// The Apps list's Left behind chip, the sidebar's badge, Today's leftovers
+// card and the Sweep's leftovers tile give one number: every removed app
+// once, whoever shares its vendor, neither small traces nor the apps kept
+// for a reinstall (those keep rows of their own); after a move and new looks
+// all of them count the same again.
 TEST_F(LeftBehindCountTest, AppsTodayAndCleanupCountTheSameRemovedApps) {
   open();
   rescanBoth();
@@ -141,7 +146,10 @@ TEST_F(LeftBehindCountTest, AppsTodayAndCleanupCountTheSameRemovedApps) {
   uninstall->select(AppsSelection::leftBehind("org.gone.editor"));
   uninstall->keepLeftBehind();
   rescanBoth();
-  expectCount(shown(), 3, "one kept for a reinstall");
+  expectCount(shown(), 2, "one kept for a reinstall");
+  uninstall->setFilter(AppsFilter::leftBehind);
+  ASSERT_EQ(uninstall->keptLeftBehindApps().size(), 1u);
+  EXPECT_TRUE(uninstall->rows().back().kept);
 
   uninstall->setFilter(AppsFilter::leftBehind);
   uninstall->select(AppsSelection::leftBehind("com.tiny.one"));
@@ -151,7 +159,7 @@ TEST_F(LeftBehindCountTest, AppsTodayAndCleanupCountTheSameRemovedApps) {
   uninstall->moveChecked();
   ASSERT_TRUE(waitUntil([&] { return uninstall->result().has_value() && !uninstall->isMoving(); }));
   rescanBoth();
-  expectCount(shown(), 2, "after one app's leftovers moved");
+  expectCount(shown(), 1, "after one app's leftovers moved");
 }
 
 }  // namespace

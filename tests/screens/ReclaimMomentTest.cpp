@@ -28,6 +28,7 @@
 #include "support/FixturePaths.h"
 #include "support/WidgetSnapshot.h"
 #include "sweep/qt/SweepModelFixture.h"
+#include "vault/JournalLabels.h"
 #include "vault/VaultPolicy.h"
 #include "vault/VaultRules.h"
 #include "vault/VaultService.h"
@@ -208,7 +209,7 @@ TEST_F(ReclaimTest, TheBarSumsTheTickedTilesAndReclaimsThroughTheWindow) {
   ASSERT_GT(bytes, 0u);
   const int64_t items = sweepModel->targetsToMove();
   EXPECT_EQ(bar->firstLine().toStdString(), formatByteCount(bytes) + " selected in 1 group \u00b7 " +
-                                                std::to_string(items) + (items == 1 ? " item" : " items"));
+                                                std::to_string(items) + (items == 1 ? " place" : " places"));
   EXPECT_EQ(bar->reclaimButton()->text().toStdString(), "Reclaim " + formatByteCount(bytes));
   EXPECT_EQ(bar->footnote(), "Everything goes to the Trash first. Put it back from Activity at any time.");
   ASSERT_TRUE(bar->reclaimButton()->isEnabled());
@@ -317,9 +318,37 @@ TEST_F(ReclaimTest, TheMomentFinishesOnceWithFeedbackAndListsTilesInTheirOrder) 
   test::snapshotWidget(view, "reclaim-moment-done");
 }
 
-// The bar and Today's confirmation count the locations ticked; what moved is
-// counted as the Trash holds it: every item that landed there, however many
-// a location held. Put Back counts the same items.
+// A move from the Space Map left on its result card never holds Reclaim
+// back: the Sweep's tiles need nothing of the scan model, and ticked
+// suggestions take the scan model from that finished result.
+TEST_F(ReclaimTest, AFinishedMoveElsewhereNeverHoldsReclaimBack) {
+  const std::string mapped = tree.sizedFile("home/Projects/old/map.bin", 20480);
+  scan->planReclaim({mapped}, "Space Map", BMSection::findings);
+  ASSERT_TRUE(waitUntil([&] { return scan->stage() == ScanStage::confirming; }));
+  scan->confirmReclaim(journalLabel(JournalLabel::spaceMap));
+  ASSERT_TRUE(waitUntil([&] { return scan->stage() == ScanStage::result; }));
+
+  CleanupView& view = openPage();
+  sweep(*sweepModel);
+  select({Kind::developer});
+  settle();
+  SweepReclaimBar* bar = view.reclaimBar();
+  EXPECT_TRUE(bar->reclaimButton()->isEnabled());
+  EXPECT_EQ(bar->footnote(), "Everything goes to the Trash first. Put it back from Activity at any time.");
+
+  tickSuggestion("Projects/old/build.bin", 20480);
+  settle();
+  EXPECT_TRUE(bar->reclaimButton()->isEnabled());
+  bar->reclaimButton()->click();
+  ASSERT_TRUE(waitUntil([&] { return scan->stage() == ScanStage::confirming; }));
+  EXPECT_TRUE(review->moveInProgress());
+  view.cancelSuggestedMove();
+  EXPECT_EQ(scan->stage(), ScanStage::browsing);
+}
+
+// The bar and Today's confirmation count the places ticked, never as items;
+// what moved is counted as the Trash holds it: every item that landed there,
+// however many a place held. Put Back counts the same items.
 TEST_F(ReclaimTest, TheResultCountsWhatLandedInTheTrash) {
   cacheFile("ide_caches", ".cache/zed/db/wal.bin", 16384);
   CleanupView& view = openPage();
@@ -328,7 +357,7 @@ TEST_F(ReclaimTest, TheResultCountsWhatLandedInTheTrash) {
   settle();
   const int64_t locations = sweepModel->targetsToMove();
   ASSERT_GE(locations, 1);
-  const std::string ticked = std::to_string(locations) + (locations == 1 ? " item" : " items");
+  const std::string ticked = std::to_string(locations) + (locations == 1 ? " place" : " places");
   EXPECT_EQ(view.reclaimBar()->firstLine().toStdString(),
             formatByteCount(sweepModel->selectedBytes()) + " selected in 1 group \u00b7 " + ticked);
   TodayFacts today;
@@ -407,8 +436,8 @@ TEST_F(ReclaimTest, TheMomentActivityAndPutBackCountTheSameTrashItems) {
   EXPECT_EQ(job.outcome->line.toStdString(), "Put back " + std::to_string(back) + (back == 1 ? " item" : " items") +
                                                  " \u00b7 " + formatByteCount(backBytes) +
                                                  "; 1 couldn\u2019t \u2014 see Activity.");
-  EXPECT_EQ(activityLine(), "Today \u00b7 1 item \u00b7 " + std::to_string(back) +
-                                " came back \u00b7 each one can go back to where it was");
+  // Activity counts what is still in the Trash, as the moment does.
+  EXPECT_EQ(activityLine(), "Today \u00b7 1 item \u00b7 each one can go back to where it was");
 
   // Activity's Put Back brings the last one once its place is free.
   ASSERT_TRUE(std::filesystem::remove(blocker));
@@ -421,7 +450,7 @@ TEST_F(ReclaimTest, TheMomentActivityAndPutBackCountTheSameTrashItems) {
   EXPECT_EQ(last->restoredCount, 1);
   EXPECT_EQ(putBackOutcomeLine(*last).toStdString(), "Put back 1 item (" + formatByteCount(last->restoredBytes) + ").");
   EXPECT_EQ(center.jobs().back().title, "Put back 1 item");
-  EXPECT_EQ(activityLine(), "Today \u00b7 " + counted + " \u00b7 all came back");
+  EXPECT_EQ(activityLine(), "Today \u00b7 0 items");
   EXPECT_EQ(moment.figures().movedCount, 0);
 }
 
@@ -481,7 +510,11 @@ TEST_F(ReclaimTest, TheMomentStaysInProgressWhileTheAssistantMoveRunsAndSoundsCa
 // tells both counts in one line; while it runs neither it nor Empty Trash
 // can start again.
 TEST_F(ReclaimTest, PutItAllBackIsOneFlightSummingBothMoves) {
+  // The Trash held something before this run: it still does once the run is back.
+  tree.sizedFile("home/.local/share/Trash/files/older.bin", 8192);
   sweep(*sweepModel);
+  const std::optional<SweepTile> trash = sweepModel->tileForKind(Kind::trash);
+  ASSERT_TRUE(trash.has_value());
   select({Kind::developer});
   sweepModel->reclaim(journal);
   ASSERT_TRUE(waitUntil([&] { return sweepModel->stage() == SweepStage::done; }));
@@ -508,13 +541,16 @@ TEST_F(ReclaimTest, PutItAllBackIsOneFlightSummingBothMoves) {
   EXPECT_TRUE(test::pathExists(path));
   EXPECT_TRUE(sweepModel->putBackDone());
   settle();
-  // Nothing of it is in the Trash any more: the moment says so, and offers
-  // neither Put Back nor Empty Trash for it.
+  // Nothing of this run is in the Trash any more: the moment says so and
+  // offers no Put Back; what the Trash still holds is said apart, and Empty
+  // Trash stays for it.
   EXPECT_FALSE(view.putBackButton()->isEnabled());
-  EXPECT_FALSE(view.emptyTrashButton()->isEnabled());
   EXPECT_EQ(view.eyebrowText(), QString::fromUtf8("Done \u00b7 all put back"));
   EXPECT_EQ(view.amountText(), "0 B");
-  EXPECT_EQ(view.subtitleText(), "left in the Trash: every item is back where it was.");
+  EXPECT_EQ(view.subtitleText(), "of this Sweep left in the Trash: every item is back where it was.");
+  EXPECT_EQ(view.trashLineText().toStdString(), "Your Trash still holds " + formatByteCount(trash->bytes) +
+                                                    " from other moves; emptying it frees that space.");
+  EXPECT_TRUE(view.emptyTrashButton()->isEnabled());
   // Nor does it still tick off what moved, or drop cubes into the Trash.
   for (QWidget* shown : view.findChildren<BMFallView*>()) EXPECT_FALSE(shown->isVisibleTo(&view));
   for (BMText* text : view.findChildren<BMText*>())
@@ -559,6 +595,9 @@ TEST_F(ReclaimTest, EmptyTrashGoesThroughTheSweepAndNothingComesBackAfterwards) 
   for (auto* button : view.sheetHost()->sheet()->findChildren<QAbstractButton*>())
     if (button->accessibleName() == "Empty Trash") empty = button;
   ASSERT_NE(empty, nullptr);
+  // Emptying cannot be undone: its button is destructive, never the primary look.
+  ASSERT_NE(qobject_cast<BMButton*>(empty), nullptr);
+  EXPECT_EQ(qobject_cast<BMButton*>(empty)->style(), BMButton::Style::destructive);
   empty->click();
   EXPECT_FALSE(view.emptyTrashButton()->isEnabled());
   EXPECT_FALSE(view.putBackButton()->isEnabled());

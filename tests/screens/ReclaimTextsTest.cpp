@@ -38,9 +38,9 @@ TEST(ReclaimTexts, SelectionSummaryCountsGroupsItemsAndSuggestions) {
       {0, 0, 0, "in 0 groups"},
       {0, 1, 0, "\u00b7 1 suggestion"},
       {0, 4, 0, "\u00b7 4 suggestions"},
-      {1, 0, 1, "in 1 group \u00b7 1 item"},
-      {2, 0, 57, "in 2 groups \u00b7 57 items"},
-      {3, 0, 1500, "in 3 groups \u00b7 1,500 items"},
+      {1, 0, 1, "in 1 group \u00b7 1 place"},
+      {2, 0, 57, "in 2 groups \u00b7 57 places"},
+      {3, 0, 1500, "in 3 groups \u00b7 1,500 places"},
       {1, 3, 9, "\u00b7 1 group, 3 suggestions"},
   };
   for (const Case& c : cases) EXPECT_EQ(selectionSummary(c.groups, c.suggestions, c.items), c.text);
@@ -49,11 +49,34 @@ TEST(ReclaimTexts, SelectionSummaryCountsGroupsItemsAndSuggestions) {
             "Everything goes to the Trash first, and each suggested path is checked again as it moves.");
 }
 
-TEST(ReclaimTexts, ReclaimNeedsBytesAndAnIdleScanModel) {
-  EXPECT_FALSE(reclaimEnabled(0, ScanStage::browsing));
-  EXPECT_TRUE(reclaimEnabled(1, ScanStage::browsing));
-  for (ScanStage stage : {ScanStage::planning, ScanStage::confirming, ScanStage::working, ScanStage::result})
-    EXPECT_FALSE(reclaimEnabled(1000, stage));
+// Reclaim is enabled whenever its action can run, and says why it waits
+// when it cannot: the Sweep's tiles never wait for the scan model; ticked
+// suggestions wait only for a move under way (a finished move's result
+// gives way to them).
+TEST(ReclaimTexts, ReclaimRunsWhenItsActionCanAndSaysWhyItWaits) {
+  struct Case {
+    uint64_t sum;
+    bool suggestions;
+    ScanStage stage;
+    bool puttingBack;
+    bool enabled;
+    bool waits;
+  };
+  const Case cases[] = {
+      {0, false, ScanStage::browsing, false, false, false},  {1, false, ScanStage::browsing, false, true, false},
+      {1000, false, ScanStage::result, false, true, false},  {1000, false, ScanStage::working, false, true, false},
+      {1000, false, ScanStage::result, true, true, false},   {1000, true, ScanStage::browsing, false, true, false},
+      {1000, true, ScanStage::result, false, true, false},   {1000, true, ScanStage::result, true, false, true},
+      {1000, true, ScanStage::planning, false, false, true}, {1000, true, ScanStage::confirming, false, false, true},
+      {1000, true, ScanStage::working, false, false, true},  {0, true, ScanStage::working, false, false, false},
+  };
+  for (const Case& c : cases) {
+    const bool free = scanTakesSuggestions(c.stage, c.puttingBack);
+    EXPECT_EQ(reclaimEnabled(c.sum, c.suggestions, free), c.enabled) << static_cast<int>(c.stage);
+    EXPECT_EQ(!reclaimWaitNote(c.sum, c.suggestions, free).empty(), c.waits) << static_cast<int>(c.stage);
+  }
+  EXPECT_EQ(reclaimWaitNote(1, true, false),
+            "A move from Findings or the Space Map is under way; Reclaim is ready once it ends.");
 }
 
 TEST(ReclaimTexts, SheetLeadNamesTheAssistantInLowerCase) {
@@ -145,11 +168,44 @@ TEST(ReclaimTexts, MomentLines) {
   many.movedCount = 1500;
   EXPECT_EQ(momentSubtitle(many), "moved to the Trash, 1,500 items. Nothing was deleted.");
   EXPECT_EQ(momentSubtitle(moving), "Each item is checked again right before it moves.");
-  EXPECT_EQ(momentSubtitle(back), "left in the Trash: every item is back where it was.");
-  EXPECT_EQ(momentSubtitle(emptied), "left in the Trash: it was emptied, and that space is free now.");
+  EXPECT_EQ(momentSubtitle(back), "of this Sweep left in the Trash: every item is back where it was.");
+  EXPECT_EQ(momentSubtitle(emptied), "of this Sweep left in the Trash: it was emptied, and that space is free now.");
   EXPECT_EQ(stayedInPlaceLine({}), "");
   EXPECT_EQ(stayedInPlaceLine({"a is busy"}), "1 item stayed in place \u2014 a is busy");
   EXPECT_EQ(stayedInPlaceLine({"a is busy", "b"}), "2 items stayed in place \u2014 a is busy");
+}
+
+// What is true of this run and what is true of the Trash are said apart:
+// once none of the run is in the Trash, what the Trash still holds gets its
+// own line, and Empty Trash runs while the Trash holds anything.
+TEST(ReclaimTexts, TheRunAndTheTrashAreSaidApart) {
+  struct Case {
+    const char* what;
+    int64_t inTrash;  // of this run
+    uint64_t trash;   // the Trash as measured
+    bool busy;
+    const char* line;
+    bool canEmpty;
+  };
+  const Case cases[] = {
+      {"the run is in the Trash", 3, 50'000'000, false, "", true},
+      {"all back, the Trash holds other moves", 0, 50'122'342, false,
+       "Your Trash still holds 47.8 MB from other moves; emptying it frees that space.", true},
+      {"all back, the Trash is empty", 0, 0, false, "", false},
+      {"a Put Back or an emptying runs", 3, 50'000'000, true, "", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MomentInputs in;
+    in.done = true;
+    in.sweepMoved = c.inTrash > 0 ? 4096 : 0;
+    in.sweepCount = c.inTrash;
+    in.sweepLeftTrash = c.inTrash == 0;
+    in.trashBytes = c.trash;
+    const MomentFigures f = momentFigures(in);
+    EXPECT_EQ(trashStillHoldsLine(f), c.line);
+    EXPECT_EQ(emptyTrashEnabled(f, c.busy), c.canEmpty);
+  }
 }
 
 TEST(ReclaimTexts, TheResultSaysWhatBecameOfTheTickedBytesThatDidNotMove) {

@@ -142,7 +142,8 @@ TEST(ReviewNoticesTest, EachRecordIsWorded) {
       {{{RefusalKind::gitWorkingTree, RefusalKind::systemPath, RefusalKind::outsideGrantedScope}, 0},
        "Brindlemoor won't move those: Outside what Brindlemoor may move; Inside a Git project." + byHand},
       {{{personal, RefusalKind::multiplyLinked}, 0},
-       "Brindlemoor won't move those: In a folder Brindlemoor never moves things from; Has other names on this disk "
+       "Brindlemoor won't move those: In a folder where Brindlemoor moves nothing picked by hand; Has other names on "
+       "this disk "
        "(hard links)." +
            byHand},
   };
@@ -225,7 +226,9 @@ TEST(DuplicatesReviewTest, RowNotesFollowTheTicks) {
   model.setReport(report({started}));
   EXPECT_EQ(DuplicateCopyRow::noteText(model, started, started.files[0]),
             "The menu entry “Tool” starts this copy, so it stays");
-  EXPECT_EQ(DuplicateGroupCard::trailingText(started), "2 copies · 10 B each · nothing can go");
+  // The extra copy counts in the card's extra bytes though it may not move;
+  // the note under the card says why nothing goes.
+  EXPECT_EQ(DuplicateGroupCard::trailingText(started), "2 copies · 10 B each · 10 B extra");
   EXPECT_EQ(DuplicateGroupCard::whyNothingCanGo(started),
             "The copy the menu entry “Tool” starts stays, and none of the others can go.");
   started.files[0].mayMove = false;
@@ -318,8 +321,8 @@ TEST(SnapshotsReviewTest, EachListingStateSaysWhatItIsAndWhatToDo) {
        LocalSnapshotListing::unavailable(),
        true,
        "Timeshift manages these snapshots",
-       {"Brindlemoor can’t list or delete them, as with packages: open Timeshift to see them, or to delete the "
-        "ones you no longer need."}},
+       {"Brindlemoor can’t list or delete them: open Timeshift to see them, or to delete the ones you no longer "
+        "need."}},
       {"listed",
        LocalSnapshotListing::listed({snapshot("2")}),
        false,

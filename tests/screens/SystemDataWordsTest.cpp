@@ -230,11 +230,10 @@ TEST(SystemDataSheetWords, EachPartIsWorded) {
       {SystemData::otherAccountsPart(1), "Another account on this computer", "Its home folder." + others},
       {SystemData::otherAccountsPart(3), "3 other accounts on this computer", "Their home folders." + others},
       {SystemData::snapshotsPart(3, 4 * GB), "Local snapshots",
-       "3 copies of the system snapper keeps on this disk, each holding what changed since. Its cleanup rules "
-       "release old ones."},
+       "3 copies of the system snapper keeps, each holding what changed since; its cleanup releases old ones."},
       {SystemData::snapshotsPart(1, std::nullopt), "Local snapshots",
-       "1 copy of the system snapper keeps on this disk, holding what changed since. Its cleanup rules release old "
-       "ones. snapper tells their space only where its quota groups are set up."},
+       "1 copy of the system snapper keeps, holding what changed since; its cleanup releases old ones. snapper tells "
+       "their space only where its quota groups are set up."},
       {SystemData::rootOnlySnapshotsPart(), "Timeshift snapshots",
        "Copies of the system Timeshift keeps \u2014 open Timeshift to see and remove them. Only root can measure "
        "them."},

@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <QStringList>
+#include <algorithm>
+
 #include "apps/OrphanLeftoverRecords.h"
 #include "base/ByteFormat.h"
 #include "screens/today/TodayFacts.h"
+#include "screens/today/TodayParts.h"
+#include "screens/today/TodaySweepCard.h"
 
 namespace bm {
 namespace {
@@ -264,6 +269,58 @@ TEST(TodayRules, RowTitlesFollowTheTiles) {
   EXPECT_EQ(R::sweepCardRows(value)[1].title, "Downloads apps fetch again");
 }
 
+// The heading says what can come back; the list beneath it shows where that
+// is: the rows that come back, on top or in the summary, add up to it, and
+// the installers (which come back too) are among the top rows.
+TEST(TodayRules, TheHeadingIsTheSumOfTheRowsThatComeBack) {
+  struct Case {
+    const char* what;
+    std::vector<SweepTile> tiles;
+    std::vector<std::string> top;
+  };
+  const std::vector<Case> cases = {
+      {"every kind",
+       {tile(Kind::developer, 120'000'000), tile(Kind::appCaches, 90'000'000), tile(Kind::installers, 24'000'000),
+        tile(Kind::redownloads, 700'000'000, {{"pip_cache", 700'000'000}}), tile(Kind::leftovers, 5'000'000),
+        tile(Kind::trash, 11'000'000)},
+       {"Build products & tool caches", "App caches that rebuild themselves",
+        "Installers for apps you already installed"}},
+      {"installers alone come back",
+       {tile(Kind::installers, 3000), tile(Kind::redownloads, 9000)},
+       {"Installers for apps you already installed"}},
+      {"an empty kind is not listed",
+       {tile(Kind::developer, 0), tile(Kind::appCaches, 50), tile(Kind::installers, 70), tile(Kind::leftovers, 4)},
+       {"App caches that rebuild themselves", "Installers for apps you already installed"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const TodayFacts value = facts(SweepStage::results, c.tiles);
+    const std::vector<TodayRow> rows = R::sweepCardRows(value);
+    const TodayReclaimList list = R::reclaimList(rows);
+    std::vector<std::string> top;
+    uint64_t comingBack = 0;
+    for (const TodayRow& row : list.top) {
+      top.push_back(row.title);
+      comingBack += row.bytes;
+    }
+    EXPECT_EQ(top, c.top);
+    // The rest rows that come back (none while three kinds come back).
+    for (const TodayRow& row : rows)
+      if (row.comesBack && row.bytes != 0 && std::find(top.begin(), top.end(), row.title) == top.end())
+        comingBack += row.bytes;
+    EXPECT_EQ(R::sweepCardHeading(value), bytes(comingBack) + " can come back");
+
+    // The card draws the same rows under the same heading.
+    TodaySweepCard card([](BMSection) {}, [] {});
+    card.setFacts(value);
+    EXPECT_EQ(card.heading(), R::sweepCardHeading(value));
+    std::vector<std::string> drawn;
+    for (TodayListRow* row : card.listRows())
+      if (!row->muted()) drawn.push_back(row->title().toStdString());
+    EXPECT_EQ(drawn, c.top);
+  }
+}
+
 TEST(TodayRules, ReclaimListKeepsThreeComingBackRowsAndSumsTheRest) {
   using List = TodayReclaimList;
   struct Case {
@@ -306,9 +363,10 @@ TEST(TodayRules, ConfirmationNamesTheTickedKindsButNeverTheTrash) {
       facts(SweepStage::results, {tile(Kind::developer, 5), tile(Kind::appCaches, 6),
                                   tile(Kind::redownloads, 7, {{"local_llm_models", 7}}), tile(Kind::trash, 8)});
   value.selection = {Kind::developer, Kind::redownloads, Kind::trash};
-  EXPECT_EQ(R::confirmMessage(value),
-            "1 item in Developer junk, AI models you can re-download. They rebuild or download again on their own, and "
-            "everything can go back from Activity until the Trash is emptied.");
+  EXPECT_EQ(
+      R::confirmMessage(value),
+      "1 place in Developer junk, AI models you can re-download. They rebuild or download again on their own, and "
+      "everything can go back from Activity until the Trash is emptied.");
   EXPECT_EQ(R::reclaimButtonTitle(value), "Reclaim " + bytes(12));
 }
 
@@ -334,6 +392,11 @@ TEST(TodayRules, ProgressRows) {
     EXPECT_EQ(R::progressValue(value, c.kind), c.value);
   }
   EXPECT_EQ(R::progressEntries().front().kind, Kind::appCaches);
+  // Each place names the kinds as its own words give them.
+  QStringList titles;
+  for (const TodayProgressEntry& entry : R::progressEntries()) titles << QString::fromUtf8(entry.title);
+  EXPECT_EQ(titles, (QStringList{"App caches", "Installers already used", "Developer", "Downloads apps fetch again",
+                                 "Leftovers of removed apps", "Trash"}));
   EXPECT_EQ(R::suggestionTail(std::nullopt), " more suggested by your assistant");
   EXPECT_EQ(R::suggestionTail(IntelligenceProvider::codex), " more suggested by Codex");
 }
@@ -411,12 +474,22 @@ TEST(TodayRules, RecentMovesCountTheLastThirtyDaysStillInTheTrash) {
   EXPECT_EQ(R::recentMovedBytes({entry(edge, {{100, false}}), entry(edge - 1, {{1000, false}})}, now), 100u);
   EXPECT_EQ(R::recentMovedBytes({entry(9'999'000, {{50, true}, {7, false}}), entry(9'999'500, {})}, now), 7u);
   EXPECT_EQ(R::recentMovedBytes({entry(9'999'000, {{50, true}})}, now), 0u);
-  EXPECT_EQ(R::recentMovesFooter(0, 0),
+  EXPECT_EQ(R::recentMovesFooter(0, 0, 0),
             QString::fromUtf8("Nothing yet \u2014 everything you reclaim lands here first."));
-  EXPECT_EQ(R::recentMovesFooter(1, 1), "Every item can go back from Activity.");
-  EXPECT_EQ(R::recentMovesFooter(2, 1), QString::fromUtf8("What\u2019s still in the Trash can go back from Activity."));
-  EXPECT_EQ(R::recentMovesFooter(2, 0),
+  EXPECT_EQ(R::recentMovesFooter(1, 1, 1), "Every item can go back from Activity.");
+  EXPECT_EQ(R::recentMovesFooter(2, 1, 1),
+            QString::fromUtf8("What\u2019s still in the Trash can go back from Activity."));
+  EXPECT_EQ(R::recentMovesFooter(2, 0, 1),
             QString::fromUtf8("The Trash was emptied since \u2014 that space is free now."));
+  // Three moves today, all put back: nothing counts, and it is not "nothing yet".
+  const std::vector<JournalEntry> allBack = {entry(9'999'000, {{50, true}}), entry(9'999'100, {{70, true}}),
+                                             entry(9'999'200, {{20, true}, {30, true}})};
+  EXPECT_EQ(R::recentMovedBytes(allBack, now), 0u);
+  EXPECT_EQ(R::recentMoveCount(allBack, now), 3);
+  EXPECT_EQ(R::recentMoveCount({entry(edge, {{1, true}}), entry(edge - 1, {{1, false}})}, now), 1);
+  EXPECT_EQ(R::recentMovesFooter(R::recentMovedBytes(allBack, now), R::recentInTrashBytes(allBack, now),
+                                 R::recentMoveCount(allBack, now)),
+            "Everything moved in these 30 days was put back. Activity lists each move.");
 }
 
 }  // namespace

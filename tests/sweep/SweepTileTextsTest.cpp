@@ -79,7 +79,7 @@ TEST(SweepTileTextsTest, TitlesAndReclaimLabels) {
   const std::vector<std::pair<Kind, std::pair<std::string, Group>>> fixed = {
       {Kind::developer, {"Build products & tool caches", Group::developer}},
       {Kind::appCaches, {"App caches that rebuild themselves", Group::appCaches}},
-      {Kind::installers, {"Installers already used", Group::installers}},
+      {Kind::installers, {"Installers for apps you already installed", Group::installers}},
       {Kind::leftovers, {"Leftovers of removed apps", Group::leftovers}},
       {Kind::trash, {"Already in your Trash", Group::trash}},
   };

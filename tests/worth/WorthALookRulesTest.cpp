@@ -140,18 +140,22 @@ TEST(WorthALookRulesTest, AMoveNeverTakesTheLastCopy) {
   }
 }
 
-TEST(WorthALookRulesTest, AGroupNoCopyOfWhichMayMoveCountsNothingAndStaysListed) {
+// A group's extra copies count whether the vault lets them move or not, as
+// the duplicates sheet's headline and cards count them.
+TEST(WorthALookRulesTest, ExtraCopiesCountWhetherTheyMayMoveAndTheGroupStaysListed) {
   DuplicateReport report;
   DuplicateGroup held = group({"/h/Documents/a", "/h/Downloads/a", "/h/x/a"}, 300);
   held.files[0].mayMove = false;
   held.files[1].mayMove = false;
   report.groups = {held, group({"/h/p", "/h/q"}, 7)};
-  EXPECT_EQ(worthBytes(std::nullopt, report), 307u);
-  // The one copy that might go went: what is left stays listed, freeing nothing.
+  EXPECT_EQ(worthBytes(std::nullopt, report), report.extraBytes());
+  EXPECT_EQ(worthBytes(std::nullopt, report), 607u);
+  // The one copy that might go went: the copy held back stays listed and counted.
   const DuplicateReport trimmed = withoutMoved(report, {"/h/x/a"});
   ASSERT_EQ(trimmed.groups.size(), 2u);
-  EXPECT_TRUE(trimmed.groups[0].extraCopies().empty());
-  EXPECT_EQ(worthBytes(std::nullopt, trimmed), 7u);
+  ASSERT_EQ(trimmed.groups[0].extraCopies().size(), 1u);
+  EXPECT_FALSE(trimmed.groups[0].extraCopies().front().mayMove);
+  EXPECT_EQ(worthBytes(std::nullopt, trimmed), 307u);
 }
 
 // The check that a copy stays compares a large copy a chunk at a time and

@@ -18,6 +18,7 @@
 #include "kit/BMSpinner.h"
 #include "kit/BMSurfaces.h"
 #include "kit/BMType.h"
+#include "screens/assistant/IntelligenceViews.h"
 
 namespace bm {
 namespace {
@@ -205,6 +206,8 @@ QWidget* OnbAIStep::foundFace() {
   rows->addWidget(
       new ChoiceRow(OnboardingWords::tr("Off"), {}, !flow_.aiChoice(), [this] { flow_.setAiChoice(std::nullopt); }));
   column->addWidget(list);
+  // What the chosen assistant would be sent, and how it is run.
+  column->addWidget(new IntelligenceDisclosure(flow_.aiChoice()));
   return face;
 }
 

@@ -26,7 +26,7 @@ class AppsWindowModel : public AppsSeam {
   }
   void scanApps() override { model_.scanApps(); }
   bool leftBehindPlanned() const override { return model_.leftBehindPlanned(); }
-  size_t leftBehindCount() const override { return model_.leftBehindAppCount(); }
+  size_t leftBehindCount() const override { return model_.leftBehindForList().size(); }
 
  private:
   UninstallViewModel model_;

@@ -257,6 +257,7 @@ std::vector<AppsDetailItem> installedDetailItems(const InstalledApp& app,
     item.displayPath = paths.shown(leftover.path);
     item.meaning = locationMeaning(leftover.locationId);
     item.bytes = leftover.bytes;
+    item.isFolder = leftover.isFolder;
     if (leftover.locationId == "extra") {
       item.match = AppsLists::tr("catalog entry \u00b7 read-only").toStdString();
       item.selectable = false;
@@ -296,6 +297,7 @@ std::vector<AppsDetailItem> leftBehindDetailItems(const LeftBehindApp& app, cons
                                                           : AppsLists::tr("app ID match").toStdString();
     if (holdsUserData) item.caution = AppsLists::tr("may hold things you made \u2014 look first").toStdString();
     item.bytes = entry.physicalBytes;
+    item.isFolder = entry.isDirectory;
     item.defaultOn = !holdsUserData;
     items.push_back(std::move(item));
   }
@@ -354,9 +356,7 @@ std::string noteText(const UninstallService::Note& note, const ShownPaths& paths
           AppsLists::tr("What reached the Trash is not the copy of %1 that was checked. It can go back from Activity."),
           app);
     case Kind::appOpen:
-      return about(
-          AppsLists::tr("%1 is open. Quit it first \u2014 a running app keeps rewriting its data while it moves."),
-          app);
+      return about(AppsLists::tr("%1 was open when the move began, so nothing moved. Quit it and move it again."), app);
     case Kind::installedAgain:
       return about(AppsLists::tr("%1 belongs to an app that is installed again \u2014 left in place."), where);
     case Kind::appIndexIncomplete:
@@ -449,6 +449,21 @@ JobClosing jobClosing(const UninstallService::RecycleOutcome& outcome, const Sho
   return {words(QT_TRANSLATE_N_NOOP("AppsLists", "%n item(s) \u00b7 %1 went to the Trash. Put it back from Activity."),
                 moved, QString::fromStdString(formatByteCount(outcome.movedBytes))),
           false};
+}
+
+std::string detailFailedMessage(const std::string& appName, const std::string& detail) {
+  const QString name = QString::fromStdString(appName);
+  if (detail.empty())
+    return AppsLists::tr(
+               "Brindlemoor couldn\u2019t look for what %1 keeps, so nothing of it is listed and nothing was changed. "
+               "Pick the app again to try once more.")
+        .arg(name)
+        .toStdString();
+  return AppsLists::tr(
+             "Brindlemoor couldn\u2019t look for what %1 keeps (%2), so nothing of it is listed and nothing was "
+             "changed. Check that you can open that folder in Files, then pick the app again.")
+      .arg(name, QString::fromStdString(detail))
+      .toStdString();
 }
 
 std::string nothingMovedMessage(const UninstallService::RecycleOutcome& outcome, const ShownPaths& paths) {

@@ -107,6 +107,9 @@ JobClosing jobClosing(const UninstallService::RecycleOutcome& outcome, const Sho
 // The sentence of a move that moved nothing: "Nothing moved." or the notes,
 // one per line.
 std::string nothingMovedMessage(const UninstallService::RecycleOutcome& outcome, const ShownPaths& paths);
+// What the detail says when what an installed app keeps could not be read:
+// what happened (with the reader's own words in brackets) and what to do.
+std::string detailFailedMessage(const std::string& appName, const std::string& detail);
 
 // "Put back 3 items (1.2 GB)." and, when some stayed, how many.
 std::string putBackNote(int64_t restored, uint64_t bytes, int64_t stayed, int64_t alreadyBack = 0);

@@ -62,6 +62,7 @@ struct AppsDetailItem {
   bool bytesKnown = true;  // false: no size is shown rather than a false 0 B
   bool selectable = true;
   bool defaultOn = true;
+  bool isFolder = false;  // settings and data inside it go with it
   bool operator==(const AppsDetailItem&) const = default;
 };
 

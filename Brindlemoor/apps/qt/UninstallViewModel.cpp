@@ -214,11 +214,6 @@ const std::vector<LeftBehindApp>& UninstallViewModel::leftBehindForList() const 
   return lists_.forList;
 }
 
-size_t UninstallViewModel::leftBehindAppCount() const {
-  rebuildLists();
-  return lists_.forList.size() + lists_.kept.size();
-}
-
 const std::vector<LeftBehindApp>& UninstallViewModel::smallLeftBehind() const {
   rebuildLists();
   return lists_.small;

@@ -15,6 +15,7 @@
 #include "apps/AppRecords.h"
 #include "apps/AppScanner.h"
 #include "apps/AppsEnvironment.h"
+#include "apps/KeptLeftBehind.h"
 #include "apps/LeftoverModel.h"
 #include "apps/UninstallService.h"
 #include "apps/qt/AppsLists.h"
@@ -66,7 +67,7 @@ class UninstallViewModel : public QObject {
   Q_PROPERTY(bool isRunning READ isRunning NOTIFY isRunningChanged)
 
  public:
-  static constexpr const char* keptLeftBehindKey = "BMAppsKeptLeftovers";
+  static constexpr const char* keptLeftBehindKey = kKeptLeftBehindKey;
 
   // What the model needs of its surroundings; tests give fakes and the
   // fixture's services. Every operation but the last four runs on a worker.
@@ -166,10 +167,9 @@ class UninstallViewModel : public QObject {
   int64_t unusedCount() const;
   // Absent while measuring and before the first scan landed.
   std::optional<int64_t> bigDataCount() const;
-  const std::vector<LeftBehindApp>& leftBehindForList() const;
   // The removed apps that left files behind, as every screen counts them:
-  // those listed, kept ones too; small traces not.
-  size_t leftBehindAppCount() const;
+  // neither kept for a reinstall nor small traces.
+  const std::vector<LeftBehindApp>& leftBehindForList() const;
   const std::vector<LeftBehindApp>& smallLeftBehind() const;
   uint64_t smallLeftBehindBytes() const;
   const std::vector<LeftBehindApp>& keptLeftBehindApps() const;

@@ -140,7 +140,7 @@ void UninstallViewModel::loadDetailLeftovers(const InstalledApp& app) {
             if (leftover.identityToken) detail.identities[leftover.path] = *leftover.identityToken;
         return detail;
       },
-      [this, id = app.id](BMJob::Result<Detail> result) {
+      [this, id = app.id, name = app.name](BMJob::Result<Detail> result) {
         if (result.stopped || !result.value) return;
         auto& [found, failure, otherFailure, identities] = *result.value;
         if (found) {
@@ -154,7 +154,7 @@ void UninstallViewModel::loadDetailLeftovers(const InstalledApp& app) {
         }
         setIsLoadingLeftovers(false);
         if (failure && failure->kind() == UninstallError::Kind::cancelled) return;
-        setErrorMessage(failure ? std::string(failure->what()) : otherFailure);
+        setErrorMessage(appsLists::detailFailedMessage(name, failure ? failure->message() : otherFailure));
       });
 }
 
@@ -195,8 +195,11 @@ void UninstallViewModel::landPlan(std::optional<LeftBehindPlan> plan, std::optio
     setLeftBehindNote(note);
     if (selectedGone && !result_) setSelection(std::nullopt);
   } else {
-    setLeftBehindNote(tr("Could not look for leftovers of removed apps: %1")
-                          .arg(failure ? QString::fromStdString(*failure) : tr("unknown error"))
+    const QString why =
+        failure && !failure->empty() ? QStringLiteral(" (%1)").arg(QString::fromStdString(*failure)) : QString();
+    setLeftBehindNote(tr("Brindlemoor couldn\u2019t look for leftovers of removed apps%1, so none are listed and "
+                         "nothing was changed. Check that you can open your app folders in Files, then look again.")
+                          .arg(why)
                           .toStdString());
   }
   ensureSelection();

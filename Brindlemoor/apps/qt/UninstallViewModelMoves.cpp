@@ -184,14 +184,7 @@ void UninstallViewModel::landPutBack(AppsMoveResult shown, const PutBackSummary&
 
 void UninstallViewModel::loadKept() {
   if (!env_.preferences) return;
-  std::set<std::string> kept;
-  if (std::optional<std::string> stored = env_.preferences->jsonValue(keptLeftBehindKey)) {
-    const nlohmann::json parsed = nlohmann::json::parse(*stored, nullptr, false);
-    if (parsed.is_array() &&
-        std::all_of(parsed.begin(), parsed.end(), [](const auto& each) { return each.is_string(); }))
-      for (const auto& each : parsed) kept.insert(each.template get<std::string>());
-  }
-  keptLeftBehind_ = std::move(kept);
+  keptLeftBehind_ = readKeptLeftBehind(*env_.preferences);
 }
 
 void UninstallViewModel::saveKeptLeftBehind() {

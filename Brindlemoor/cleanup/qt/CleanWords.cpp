@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 
+#include "base/HomePath.h"
 #include "vault/qt/MoveWords.h"
 
 namespace bm {
@@ -25,8 +26,10 @@ QString scopeRefusalLine(const ScopeRefusal& refusal) {
 
 QString moveProblemLine(const CleanResult& result, const MoveProblem& problem, std::string_view home) {
   const MovedItemRecord* item = problem.path.empty() ? nullptr : result.record.find(problem.path);
+  // What changed, named once; whoever shows the line says it stayed.
   if (item && item->kind == MoveItemKind::changed)
-    return CleanWords::tr("Changed since it was measured; left in place");
+    return CleanWords::tr("%1 changed since it was measured")
+        .arg(QString::fromStdString(home.empty() ? problem.path : abbreviatedHomePath(problem.path, home)));
   if (const auto scope = result.scopeRefusals.find(problem.path); scope != result.scopeRefusals.end())
     return scopeRefusalLine(scope->second);
   // The scope check's error names the path itself.

@@ -25,20 +25,6 @@
         </translation>
     </message>
     <message numerus="yes">
-        <source>%1 item(s) · all came back</source>
-        <translation>
-            <numerusform>%1 item · all came back</numerusform>
-            <numerusform>%1 items · all came back</numerusform>
-        </translation>
-    </message>
-    <message numerus="yes">
-        <source>%1 item(s) · emptied from the Trash</source>
-        <translation>
-            <numerusform>%1 item · emptied from the Trash</numerusform>
-            <numerusform>%1 items · emptied from the Trash</numerusform>
-        </translation>
-    </message>
-    <message numerus="yes">
         <source>%1 item(s)</source>
         <translation>
             <numerusform>%1 item</numerusform>
@@ -567,7 +553,7 @@
     <message numerus="yes">
         <source>%n file(s) · %1 went to the Trash. Put them back from Activity at any time.</source>
         <translation>
-            <numerusform>%n file · %1 went to the Trash. Put them back from Activity at any time.</numerusform>
+            <numerusform>%n file · %1 went to the Trash. Put it back from Activity at any time.</numerusform>
             <numerusform>%n files · %1 went to the Trash. Put them back from Activity at any time.</numerusform>
         </translation>
     </message>
@@ -603,10 +589,10 @@
         </translation>
     </message>
     <message numerus="yes">
-        <source>%n of these sit(s) in Downloads, Documents, Videos or another folder Brindlemoor never moves things from. Open them in %1 to decide.</source>
+        <source>%n of these sit(s) in Downloads, Documents, Videos or another of your own folders, where Brindlemoor moves nothing picked by hand. Open them in %1 to decide.</source>
         <translation>
-            <numerusform>%n of these sits in Downloads, Documents, Videos or another folder Brindlemoor never moves things from. Open it in %1 to decide.</numerusform>
-            <numerusform>%n of these sit in Downloads, Documents, Videos or another folder Brindlemoor never moves things from. Open them in %1 to decide.</numerusform>
+            <numerusform>%n of these sits in Downloads, Documents, Videos or another of your own folders, where Brindlemoor moves nothing picked by hand. Open it in %1 to decide.</numerusform>
+            <numerusform>%n of these sit in Downloads, Documents, Videos or another of your own folders, where Brindlemoor moves nothing picked by hand. Open them in %1 to decide.</numerusform>
         </translation>
     </message>
     <message numerus="yes">
@@ -741,7 +727,7 @@
     <message numerus="yes">
         <source>%n item(s) · %1 went to the Trash. Put them back from Activity at any time.</source>
         <translation>
-            <numerusform>%n item · %1 went to the Trash. Put them back from Activity at any time.</numerusform>
+            <numerusform>%n item · %1 went to the Trash. Put it back from Activity at any time.</numerusform>
             <numerusform>%n items · %1 went to the Trash. Put them back from Activity at any time.</numerusform>
         </translation>
     </message>
@@ -860,20 +846,6 @@
         </translation>
     </message>
     <message numerus="yes">
-        <source>in 1 group · %1 item(s)</source>
-        <translation>
-            <numerusform>in 1 group · %1 item</numerusform>
-            <numerusform>in 1 group · %1 items</numerusform>
-        </translation>
-    </message>
-    <message numerus="yes">
-        <source>in %1 groups · %2 item(s)</source>
-        <translation>
-            <numerusform>in %1 groups · %2 item</numerusform>
-            <numerusform>in %1 groups · %2 items</numerusform>
-        </translation>
-    </message>
-    <message numerus="yes">
         <source>· 1 group, %n suggestion(s)</source>
         <translation>
             <numerusform>· 1 group, %n suggestion</numerusform>
@@ -908,6 +880,20 @@
             <numerusform>Put back %n items (%1). %2 were already back.</numerusform>
         </translation>
     </message>
+    <message numerus="yes">
+        <source>in 1 group · %1 place(s)</source>
+        <translation>
+            <numerusform>in 1 group · %1 place</numerusform>
+            <numerusform>in 1 group · %1 places</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>in %1 groups · %2 place(s)</source>
+        <translation>
+            <numerusform>in %1 groups · %2 place</numerusform>
+            <numerusform>in %1 groups · %2 places</numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>SystemDataWording</name>
@@ -933,17 +919,17 @@
         </translation>
     </message>
     <message numerus="yes">
-        <source>%n copy of the system snapper keeps on this disk, holding what changed since. Its cleanup rules release old ones.</source>
+        <source>%n copy of the system snapper keeps, holding what changed since; its cleanup releases old ones.</source>
         <translation>
-            <numerusform>%n copy of the system snapper keeps on this disk, holding what changed since. Its cleanup rules release old ones.</numerusform>
-            <numerusform>%n copies of the system snapper keeps on this disk, each holding what changed since. Its cleanup rules release old ones.</numerusform>
+            <numerusform>%n copy of the system snapper keeps, holding what changed since; its cleanup releases old ones.</numerusform>
+            <numerusform>%n copies of the system snapper keeps, each holding what changed since; its cleanup releases old ones.</numerusform>
         </translation>
     </message>
     <message numerus="yes">
-        <source>%n copies of the system snapper keeps on this disk, each holding what changed since. Its cleanup rules release old ones.</source>
+        <source>%n copies of the system snapper keeps, each holding what changed since; its cleanup releases old ones.</source>
         <translation>
-            <numerusform>%n copy of the system snapper keeps on this disk, holding what changed since. Its cleanup rules release old ones.</numerusform>
-            <numerusform>%n copies of the system snapper keeps on this disk, each holding what changed since. Its cleanup rules release old ones.</numerusform>
+            <numerusform>%n copy of the system snapper keeps, holding what changed since; its cleanup releases old ones.</numerusform>
+            <numerusform>%n copies of the system snapper keeps, each holding what changed since; its cleanup releases old ones.</numerusform>
         </translation>
     </message>
     <message numerus="yes">
@@ -964,17 +950,17 @@
         </translation>
     </message>
     <message numerus="yes">
-        <source>%n item(s) in %1. They rebuild or download again on their own, and everything can go back from Activity until the Trash is emptied.</source>
-        <translation>
-            <numerusform>%n item in %1. They rebuild or download again on their own, and everything can go back from Activity until the Trash is emptied.</numerusform>
-            <numerusform>%n items in %1. They rebuild or download again on their own, and everything can go back from Activity until the Trash is emptied.</numerusform>
-        </translation>
-    </message>
-    <message numerus="yes">
         <source>%n removed app(s) left files behind</source>
         <translation>
             <numerusform>%n removed app left files behind</numerusform>
             <numerusform>%n removed apps left files behind</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n place(s) in %1. They rebuild or download again on their own, and everything can go back from Activity until the Trash is emptied.</source>
+        <translation>
+            <numerusform>%n place in %1. They rebuild or download again on their own, and everything can go back from Activity until the Trash is emptied.</numerusform>
+            <numerusform>%n places in %1. They rebuild or download again on their own, and everything can go back from Activity until the Trash is emptied.</numerusform>
         </translation>
     </message>
 </context>

@@ -180,7 +180,7 @@ bool DuplicatesReviewModel::canSelect(const DuplicateFile& file, const Duplicate
 std::vector<std::string> DuplicatesReviewModel::selectablePaths(const DuplicateGroup& group) const {
   std::vector<std::string> paths;
   for (const DuplicateFile& file : group.extraCopies())
-    if (!protection_.count(file.path)) paths.push_back(file.path);
+    if (file.mayMove && !protection_.count(file.path)) paths.push_back(file.path);
   return paths;
 }
 

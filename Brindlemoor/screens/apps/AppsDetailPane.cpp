@@ -143,7 +143,10 @@ AppsDetailPane::Shape AppsDetailPane::shapeNow() const {
     shape.shows = Shows::installed;
     shape.id = app->id;
     shape.title = appsTexts::installedTitle(*app);
-    shape.subtitle = appsTexts::installedFacts(*app, now);
+    // A list that could not be read has no figure beside it.
+    const bool dataUnread =
+        !model_.isLoadingLeftovers() && !model_.detailLeftovers() && model_.errorMessage().has_value();
+    shape.subtitle = appsTexts::installedFacts(*app, now, dataUnread);
     shape.items = model_.detailItems();
     shape.loading = model_.isLoadingLeftovers();
     shape.running = model_.isRunning();
@@ -158,7 +161,7 @@ AppsDetailPane::Shape AppsDetailPane::shapeNow() const {
     shape.error = model_.errorMessage();
   } else {
     shape.reading = model_.isScanning();
-    shape.title = appsTexts::emptyDetailTitle(shape.reading, model_.rows().empty());
+    shape.title = appsTexts::emptyDetailTitle(shape.reading);
   }
   return shape;
 }

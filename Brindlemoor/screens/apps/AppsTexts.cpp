@@ -69,9 +69,12 @@ QString carriedText(const LeftBehindApp& app, bool withValues) {
 }
 
 // The app's size and what its data comes to, in one sentence.
-QString sizeFacts(const InstalledApp& app) {
+QString sizeFacts(const InstalledApp& app, bool dataUnread) {
   const bool known = app.appSizeKnown;
   const QString size = bytesText(app.appSize);
+  if (dataUnread)
+    return known ? AppsWords::tr("The app is %1; what it keeps couldn\u2019t be read.").arg(size)
+                 : AppsWords::tr("The app\u2019s size is unknown; what it keeps couldn\u2019t be read.");
   if (!app.data)
     return known ? AppsWords::tr("The app is %1; measuring what it keeps\u2026").arg(size)
                  : AppsWords::tr("The app\u2019s size is unknown; measuring what it keeps\u2026");
@@ -119,9 +122,8 @@ QString chipTitle(AppsFilter filter, const UninstallViewModel& model) {
       return model.hasScanned() ? AppsWords::tr("Unused 6 months \u00b7 %1").arg(model.unusedCount())
                                 : AppsWords::tr("Unused 6 months");
     case AppsFilter::leftBehind:
-      // The apps the filter always lists: keeping one for a reinstall moves
-      // it down the list, not out of the count.
-      return model.leftBehindPlanned() ? AppsWords::tr("Left behind \u00b7 %1").arg(model.leftBehindAppCount())
+      // Kept apps have rows of their own below; small traces are not counted.
+      return model.leftBehindPlanned() ? AppsWords::tr("Left behind \u00b7 %1").arg(model.leftBehindForList().size())
                                        : AppsWords::tr("Left behind");
     case AppsFilter::bigData:
       if (std::optional<int64_t> count = model.bigDataCount())
@@ -274,7 +276,7 @@ QString installedTitle(const InstalledApp& app) {
 }
 
 // Two sentences: when it was opened, then its size and its data's.
-QString installedFacts(const InstalledApp& app, Date now) {
+QString installedFacts(const InstalledApp& app, Date now, bool dataUnread) {
   QString opened;
   if (app.lastUsedDate)
     opened = AppsWords::tr("Opened %1.").arg(relativeAgeText(*app.lastUsedDate, now));
@@ -282,7 +284,7 @@ QString installedFacts(const InstalledApp& app, Date now) {
     opened = AppsWords::tr("Never opened.");
   else
     opened = AppsWords::tr("No record of opening it.");
-  return opened + ' ' + sizeFacts(app);
+  return opened + ' ' + sizeFacts(app, dataUnread);
 }
 
 QString installedShieldNote(const InstalledApp& app) {
@@ -339,9 +341,8 @@ QString leftBehindShieldNote(const LeftBehindApp& app) {
       .arg(shown);
 }
 
-QString emptyDetailTitle(bool reading, bool listEmpty) {
+QString emptyDetailTitle(bool reading) {
   if (reading) return AppsWords::tr("Reading your apps\u2026");
-  if (listEmpty) return AppsWords::tr("Nothing to pick in this list");
   return AppsWords::tr("Pick an app to see what belongs to it");
 }
 
@@ -374,29 +375,21 @@ QString confirmMessage(const std::vector<AppsDetailItem>& checked, bool somethin
     while (path.size() > 1 && path.back() == '/') path.pop_back();
     names << name(path.substr(path.rfind('/') + 1));
   }
-  const QString listed = names.join(", ");
-  // An unticked folder (its settings, say) does not go with them.
-  if (checked.size() > 4) {
-    const QString more = QString::number(checked.size() - 4);
-    if (somethingStays)
-      return AppsWords::tr(
-                 "%1 and %2 more. What you left unticked stays where it is. You can put everything back from Activity "
-                 "until the Trash is emptied.")
-          .arg(listed, more);
-    return AppsWords::tr(
-               "%1 and %2 more. Settings and data inside them go too. You can put everything back from Activity until "
-               "the Trash is emptied.")
-        .arg(listed, more);
-  }
+  QString listed = names.join(", ");
+  if (checked.size() > 4) listed = AppsWords::tr("%1 and %2 more").arg(listed, QString::number(checked.size() - 4));
+  QStringList sentences{listed + '.'};
+  // An unticked folder (its settings, say) does not go with them; a file (an
+  // AppImage, a menu entry) holds nothing that could go with it.
+  const auto folders =
+      std::count_if(checked.begin(), checked.end(), [](const AppsDetailItem& item) { return item.isFolder; });
   if (somethingStays)
-    return AppsWords::tr(
-               "%1. What you left unticked stays where it is. You can put everything back from Activity until the "
-               "Trash is emptied.")
-        .arg(listed);
-  return AppsWords::tr(
-             "%1. Settings and data inside them go too. You can put everything back from Activity until the Trash "
-             "is emptied.")
-      .arg(listed);
+    sentences << AppsWords::tr("What you left unticked stays where it is.");
+  else if (folders == 1)
+    sentences << AppsWords::tr("Settings and data inside it go too.");
+  else if (folders > 1)
+    sentences << AppsWords::tr("Settings and data inside them go too.");
+  sentences << AppsWords::tr("You can put everything back from Activity until the Trash is emptied.");
+  return sentences.join(' ');
 }
 
 }  // namespace bm::appsTexts

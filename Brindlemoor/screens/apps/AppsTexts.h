@@ -47,16 +47,17 @@ QString installedTitle(const InstalledApp& app);
 // The file name of one copy of an app, without ".AppImage": what tells
 // copies apart where several are installed.
 std::string copyName(const InstalledApp& app);
-QString installedFacts(const InstalledApp& app, Date now);
+// `dataUnread`: what the app keeps could not be read for its list, so no
+// figure of it is given beside an empty list.
+QString installedFacts(const InstalledApp& app, Date now, bool dataUnread = false);
 QString installedShieldNote(const InstalledApp& app);
 QString runningNotice(const InstalledApp& app);
 // Left-behind detail.
 QString leftBehindTitle(const LeftBehindApp& app);
 QString leftBehindExplanation(const LeftBehindApp& app, bool kept, Date now);
 QString leftBehindShieldNote(const LeftBehindApp& app);
-// The empty detail's title: reading, an invitation to pick, or nothing to
-// pick when the list shows no rows.
-QString emptyDetailTitle(bool reading, bool listEmpty);
+// The empty detail's title: reading, else an invitation to pick.
+QString emptyDetailTitle(bool reading);
 // Result.
 QString resultSubtitle(const AppsMoveResult& result);
 

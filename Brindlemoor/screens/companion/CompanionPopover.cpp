@@ -254,7 +254,7 @@ void CompanionPopover::confirmEmptyTrash() {
         close();
         if (self) self->center_.emptyTrash();
       },
-      close);
+      close, true);
   sheets_->present(sheet, close);
 }
 

@@ -243,39 +243,46 @@ void CompanionSettingsView::buildRows() {
   headerColumn->addWidget(description);
   column_->addWidget(header);
 
+  // What happens on this desktop: without a tray there is no tray item to
+  // keep, to carry a tooltip or to start in.
+  const bool trayShown = !services_.trayAvailable || services_.trayAvailable();
   auto* companion = new Card;
-  companion->rows()->addWidget(
-      new SwitchRow(CompanionWords::tr("Keep Brindlemoor in the tray"),
-                    CompanionWords::tr("Closing the window leaves just the tray item. Right-click its ring to quit."),
-                    tray, true, [this](bool on) {
-                      if (services_.preferences) services_.preferences->setBool(companionKeys::tray, on);
-                      if (!services_.snapshotMode && services_.applyTraySetting) services_.applyTraySetting();
-                    }));
-  if (tray && services_.trayAvailable && !services_.trayAvailable())
-    companion->rows()->addWidget(notice(CompanionWords::tr(
-        "This desktop shows no tray, so there is no tray item: closing the window quits Brindlemoor.")));
+  companion->rows()->addWidget(new SwitchRow(
+      CompanionWords::tr("Keep Brindlemoor in the tray"),
+      trayShown ? CompanionWords::tr("Closing the window leaves just the tray item. Right-click its ring to quit.")
+                : CompanionWords::tr("This desktop shows no tray, so there is no tray item: closing the window quits "
+                                     "Brindlemoor."),
+      tray, true, [this](bool on) {
+        if (services_.preferences) services_.preferences->setBool(companionKeys::tray, on);
+        if (!services_.snapshotMode && services_.applyTraySetting) services_.applyTraySetting();
+      }));
   companion->rows()->addWidget(new BMDivider(14, 0));
-  auto* showFree = new SwitchRow(CompanionWords::tr("Show free space in the tooltip"),
-                                 CompanionWords::tr("\u201cBrindlemoor, 18 GB free\u201d, updated when files change."),
-                                 preference(companionKeys::showFreeText, true), tray, [this](bool on) {
-                                   if (services_.preferences)
-                                     services_.preferences->setBool(companionKeys::showFreeText, on);
-                                 });
-  dim(showFree, !tray);
+  auto* showFree = new SwitchRow(
+      CompanionWords::tr("Show free space in the tooltip"),
+      trayShown ? CompanionWords::tr("\u201cBrindlemoor, 18 GB free\u201d, updated when files change.")
+                : CompanionWords::tr("With no tray item on this desktop there is no tooltip to show it in."),
+      preference(companionKeys::showFreeText, true), tray && trayShown, [this](bool on) {
+        if (services_.preferences) services_.preferences->setBool(companionKeys::showFreeText, on);
+      });
+  dim(showFree, !tray || !trayShown);
   companion->rows()->addWidget(showFree);
   companion->rows()->addWidget(new BMDivider(14, 0));
+  QString atLogin = CompanionWords::tr("Opens Brindlemoor when you log in.");
+  if (tray && trayShown)
+    atLogin = CompanionWords::tr("Starts quietly in the tray, without a window.");
+  else if (tray)
+    atLogin = CompanionWords::tr(
+        "Opens Brindlemoor\u2019s window when you log in: this desktop has no tray to start "
+        "quietly in.");
   companion->rows()->addWidget(
-      new SwitchRow(CompanionWords::tr("Open at login"),
-                    tray ? CompanionWords::tr("Starts quietly in the tray, without a window.")
-                         : CompanionWords::tr("Opens Brindlemoor when you log in."),
-                    loginItem_, true, [this](bool on) {
-                      if (services_.snapshotMode || !services_.setOpenAtLogin) return;
-                      std::optional<std::string> failure = services_.setOpenAtLogin(on);
-                      loginProblem_ = failure ? std::optional<QString>(QString::fromStdString(*failure)) : std::nullopt;
-                      // The switch shows what the system reports after the attempt.
-                      loginItem_ = services_.loginItemEnabled && services_.loginItemEnabled();
-                      rebuild();
-                    }));
+      new SwitchRow(CompanionWords::tr("Open at login"), atLogin, loginItem_, true, [this](bool on) {
+        if (services_.snapshotMode || !services_.setOpenAtLogin) return;
+        std::optional<std::string> failure = services_.setOpenAtLogin(on);
+        loginProblem_ = failure ? std::optional<QString>(QString::fromStdString(*failure)) : std::nullopt;
+        // The switch shows what the system reports after the attempt.
+        loginItem_ = services_.loginItemEnabled && services_.loginItemEnabled();
+        rebuild();
+      }));
   if (loginProblem_) companion->rows()->addWidget(notice(*loginProblem_));
   column_->addWidget(companion);
 

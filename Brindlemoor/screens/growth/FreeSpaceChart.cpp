@@ -123,7 +123,7 @@ class FreeSpacePlot : public QWidget {
       painter.setPen(QPen(BMPalette::accent().in(env), 2, Qt::SolidLine, Qt::RoundCap, Qt::MiterJoin));
       painter.drawLine(at(model_.jump->from), at(model_.jump->to));
     }
-    if (model_.forecastLine) {
+    if (FreeSpaceChart::drawsForecastLine(model_)) {
       QPen pace(BMPalette::info().opacity(0.65).in(env), 2, Qt::CustomDashLine, Qt::FlatCap);
       pace.setDashPattern({3, 3});  // in line widths: 6 on, 6 off
       painter.setPen(pace);
@@ -210,10 +210,17 @@ std::vector<BMTextRun> FreeSpaceChart::statusLine(const ForecastStatus& status) 
     return {{GrowthWords::tr("Not filling up"), {}, {}}};
   if (std::holds_alternative<ForecastStatus::BelowThreshold>(status.value))
     return {{GrowthWords::tr("Under 10 GB free"), {}, {}}};
-  const double days = std::get<ForecastStatus::Filling>(status.value).forecast.daysLeft();
-  return {{tr("Full in "), {}, {}},
-          {GrowthWords::approx(approxDays(days)), BMType::system(13, QFont::Bold), std::nullopt},
+  const DaySpan span = approxDays(std::get<ForecastStatus::Filling>(status.value).forecast.daysLeft());
+  // "Full within a day", never "Full in within a day".
+  return {{span.unit == DaySpan::Unit::underADay ? tr("Full ") : tr("Full in "), {}, {}},
+          {GrowthWords::approx(span), BMType::system(13, QFont::Bold), std::nullopt},
           {tr(" without a reclaim"), {}, {}}};
+}
+
+bool FreeSpaceChart::drawsForecastLine(const Model& model) {
+  if (!model.forecastLine) return false;
+  const double span = std::max(1.0, model.domainEnd.secondsSince(model.domainStart));
+  return model.forecastLine->to.date.secondsSince(model.forecastLine->from.date) / span >= 0.02;
 }
 
 QString FreeSpaceChart::accessibilitySummary(const Model& model) {
@@ -243,7 +250,7 @@ void FreeSpaceChart::scheduleRebuild() {
 void FreeSpaceChart::rebuild() {
   rebuildLater_.cancel();
   model_ = Model::make(history_.samples(Model::window, now_), history_.forecastStatus(), now_);
-  dashedNote_->setVisible(model_.forecastLine.has_value());
+  dashedNote_->setVisible(drawsForecastLine(model_));
   status_->setVisible(model_.hasData);
   status_->setRuns(statusLine(model_.status));
   caption_->setVisible(model_.hasData);

@@ -8,7 +8,6 @@
 #include <limits>
 
 #include "base/ByteFormat.h"
-#include "base/SaturatingAdd.h"
 #include "kit/BMButton.h"
 #include "kit/BMPaint.h"
 #include "kit/BMPalette.h"
@@ -155,13 +154,6 @@ struct ChipSpec {
   bool button = false;
 };
 
-uint64_t movedBytes(const JournalEntry& entry, const std::string* group = nullptr) {
-  uint64_t sum = 0;
-  for (const TrashedItem& item : entry.items)
-    if (!group || item.group == *group) sum = saturatingAdd(sum, item.bytes);
-  return sum;
-}
-
 std::vector<ChipSpec> chipSpecs(const ActivityEntryRow::State& state) {
   std::vector<ChipSpec> chips;
   const std::vector<QString> labels = activityEntryChipLabels(state.entry);
@@ -268,8 +260,8 @@ namespace {
 // The entry's line, its name part passed through `fit`.
 QString entryTitleLine(const JournalEntry& entry, const std::string& home,
                        const std::function<QString(const QString& name, const QString& line)>& fit) {
-  // Once everything came back, the line still says what the reclaim moved.
-  const uint64_t bytes = entry.remainingCount() > 0 ? entry.remainingBytes() : movedBytes(entry);
+  // What of the reclaim is in the Trash now, as the count below it and the chips say.
+  const uint64_t bytes = entry.remainingBytes();
   QString title = ActivityWords::label(entry.title);
   if (entry.kind == JournalEntry::Kind::findings && !entry.items.empty()) {
     // Picked paths, not kinds: the line says which.
@@ -307,38 +299,18 @@ QString activityEntryTitle(const JournalEntry& entry, const std::string& home) {
 
 QString activityEntrySummary(const ActivityEntryRow::State& state) {
   const JournalEntry& entry = state.entry;
-  // Items in the Trash, as the move counted them.
-  const JournalEntry::Counts counts = entry.counts();
   // Counts as %1, grouped like the rest of the app; the count still picks the form.
-  const int remaining = static_cast<int>(counts.inTrash);
-  const int emptied = static_cast<int>(counts.emptied);
-  const int back = static_cast<int>(counts.back);
-  QString line = state.dateText + " · ";
-  if (remaining == 0 && back > 0 && emptied == 0)
-    return line + ActivityWords::tr("%1 item(s) · all came back", nullptr, back).arg(groupedCount(back));
-  if (remaining == 0 && emptied > 0) {
-    line += ActivityWords::tr("%1 item(s) · emptied from the Trash", nullptr, emptied).arg(groupedCount(emptied));
-    return back > 0 ? line + " · " + ActivityWords::tr("%1 came back").arg(groupedCount(back)) : line;
-  }
-  line += ActivityWords::tr("%1 item(s)", nullptr, remaining).arg(groupedCount(remaining));
-  if (back > 0) line += " · " + ActivityWords::tr("%1 came back").arg(groupedCount(back));
-  if (emptied > 0) line += " · " + ActivityWords::tr("%1 emptied").arg(groupedCount(emptied));
+  const int64_t remaining = entry.remainingCount();
+  QString line = state.dateText + " · " +
+                 ActivityWords::tr("%1 item(s)", nullptr, static_cast<int>(remaining)).arg(groupedCount(remaining));
   if (state.stillInTrash && remaining > 0) line += " · " + ActivityWords::tr("each one can go back to where it was");
   return line;
 }
 
 std::vector<QString> activityEntryChipLabels(const JournalEntry& entry) {
   std::vector<QString> labels;
-  for (const std::string& group : entry.groups()) {
-    const uint64_t bytes = entry.remainingBytesInGroup(group);
-    const uint64_t moved = movedBytes(entry, &group);
-    const bool emptied = std::any_of(entry.items.begin(), entry.items.end(),
-                                     [&](const TrashedItem& item) { return item.group == group && item.emptied; });
-    labels.push_back(bytes == 0 && moved > 0
-                         ? ActivityWords::label(group) + " " + bytesText(moved) + " · " +
-                               (emptied ? ActivityWords::tr("emptied") : ActivityWords::tr("put back"))
-                         : ActivityWords::label(group) + " " + bytesText(bytes));
-  }
+  for (const std::string& group : entry.groups())
+    labels.push_back(ActivityWords::label(group) + " " + bytesText(entry.remainingBytesInGroup(group)));
   return labels;
 }
 

@@ -78,14 +78,12 @@ class ActivityEntryRow : public QWidget {
   BMText* note_;
 };
 
-// The entry's first line: what it moved to the Trash (what is still there
-// while anything is, everything it moved once all came back). A move of
+// The entry's first line: what of it is still in the Trash. A move of
 // picked paths names the first of them and how many more.
 QString activityEntryTitle(const JournalEntry& entry, const std::string& home = {});
-// The second line: the date, the items still in the Trash and what came back.
+// The second line: the date and the items still in the Trash.
 QString activityEntrySummary(const ActivityEntryRow::State& state);
-// One chip per group: what is still in the Trash, or what it moved and
-// "put back" once the whole group came back.
+// One chip per group: what of the group is still in the Trash.
 std::vector<QString> activityEntryChipLabels(const JournalEntry& entry);
 
 // A piece of an event's title: the amounts are bold. Names from the disk

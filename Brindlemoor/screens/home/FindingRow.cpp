@@ -90,12 +90,12 @@ FindingRow::FindingRow(const Finding& finding, uint64_t reference, ScanModel& sc
   titleLine->addWidget(title, 0, Qt::AlignBottom);
   titleLine->addWidget(location, 1, Qt::AlignBottom);
   texts->addLayout(titleLine);
-  auto* explanation = new BMText(QString::fromStdString(plainExplanation(finding, scan_.homeContext())),
-                                 BMType::footnote(), BMPalette::inkSecondary(), line_);
+  explanation_ = new BMText(QString::fromStdString(plainExplanation(finding, scan_.homeContext())), BMType::footnote(),
+                            BMPalette::inkSecondary(), line_);
   // Wraps rather than lose its end: the longer explanations (Downloads)
   // are wider than the row leaves them.
-  explanation->setMaxLines(0);
-  texts->addWidget(explanation);
+  explanation_->setMaxLines(0);
+  texts->addWidget(explanation_);
   line->addLayout(texts, 1);
 
   line->addWidget(pill_);
@@ -174,6 +174,16 @@ void FindingRow::apply() {
   tick_->setEnabled(canSelect());
   tick_->setToolTip(helpText());
   pill_->setVerdict(shownVerdict());
+  // A row the vault refused says why, one verdict with one sentence; a
+  // protected place's own explanation already does.
+  const std::optional<Refusal> denial = scan_.denial(finding_.url);
+  const bool saysWhy = denial && denial->kind != RefusalKind::protectedPlace;
+  const QString explained = QString::fromStdString(saysWhy ? refusalExplanation(*denial, finding_.isDir)
+                                                           : plainExplanation(finding_, scan_.homeContext()));
+  if (explained != explanation_->text()) {
+    explanation_->setText(explained);
+    emit heightChanged();
+  }
   const bool expanded = isExpanded();
   if (expanded && !detail_) {
     detail_ = new FindingDetail(finding_, shownVerdict(), scan_, dates_);

@@ -74,6 +74,7 @@ class FindingRow : public QWidget {
   QWidget* line_;
   TickBox* tick_;
   BMVerdictPill* pill_;
+  BMText* explanation_;
   BMButton* reveal_;
   FindingDetail* detail_ = nullptr;
   BMRevealBox* pane_;

@@ -302,8 +302,9 @@ QWidget* FindingsView::makePage(Page page) {
       return new BMCenteredState(
           "lock", tr("Brindlemoor couldn't read your home folder."),
           tr("Linux didn't let the scan in, so there was nothing to rank — that isn't the same as nothing being "
-             "there. "
-             "Give Brindlemoor access to your home folder, then scan again. Nothing on your disk was changed."),
+             "there. Your account must be able to open and list the folder: run \u201cchmod u+rwx ~\u201d in a "
+             "terminal, or start Brindlemoor as the user it belongs to, then scan again. Nothing on your disk was "
+             "changed."),
           scanAgainButton(onScan_));
     case Page::empty:
       return new EmptyFindingsView(scan_, onOpenOverview_);
@@ -348,7 +349,8 @@ void FindingsView::followSheet() {
         if (self) self->scan_.stopWork();
       },
       [self] {
-        if (self) self->scan_.confirmReclaim(journalLabel(JournalLabel::findings));
+        // The list is the Space Map page's: Activity names the move after the page it came from.
+        if (self) self->scan_.confirmReclaim(journalLabel(JournalLabel::spaceMap));
       });
   sheets_->setGeometry(rect());
   sheets_->show();

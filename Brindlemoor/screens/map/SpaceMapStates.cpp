@@ -297,8 +297,9 @@ QWidget* makeSpaceMapRefused(std::function<void()> onScan, QWidget* parent) {
   });
   const QString message = MapWords::tr(
       "Linux didn't let the scan in, so there is nothing to draw \u2014 that isn't the "
-      "same as nothing being there. Give Brindlemoor access to your home folder, "
-      "then scan again. Nothing on your disk was changed.");
+      "same as nothing being there. Your account must be able to open and list the folder: run "
+      "\u201cchmod u+rwx ~\u201d in a terminal, or start Brindlemoor as the user it belongs to, then scan again. "
+      "Nothing on your disk was changed.");
   return new BMCenteredState(QStringLiteral("lock"), MapWords::tr("Brindlemoor couldn't read your home folder."),
                              message, again, parent);
 }

@@ -77,7 +77,10 @@ QString DuplicateGroupCard::trailingText(const DuplicateGroup& group) {
 }
 
 QString DuplicateGroupCard::whyNothingCanGo(const DuplicateGroup& group) {
-  if (group.files.empty() || !group.extraCopies().empty()) return {};
+  const std::vector<DuplicateFile> extras = group.extraCopies();
+  if (group.files.empty() ||
+      std::any_of(extras.begin(), extras.end(), [](const DuplicateFile& file) { return file.mayMove; }))
+    return {};
   const bool noneMayMove =
       std::none_of(group.files.begin(), group.files.end(), [](const DuplicateFile& file) { return file.mayMove; });
   if (noneMayMove) return tr("Brindlemoor moves none of these copies, so nothing here can go.");

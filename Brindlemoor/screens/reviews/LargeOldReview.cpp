@@ -95,8 +95,9 @@ std::vector<std::pair<QString, QString>> LargeOldReview::notes() const {
   }
   if (p > 0)
     made.emplace_back("shield.lefthalf.filled",
-                      ReviewWords::tr("%n of these sit(s) in Downloads, Documents, Videos or another folder "
-                                      "Brindlemoor never moves things from. Open them in %1 to decide.",
+                      ReviewWords::tr("%n of these sit(s) in Downloads, Documents, Videos or another of your own "
+                                      "folders, where Brindlemoor moves nothing picked by hand. Open them in %1 to "
+                                      "decide.",
                                       nullptr, static_cast<int>(p))
                           .arg(QStringLiteral("Files")));
   return made;

@@ -17,6 +17,7 @@
 #include "kit/BMSurfaces.h"
 #include "kit/BMSymbols.h"
 #include "kit/BMType.h"
+#include "kit/BMVerdictPill.h"
 #include "platform/DateText.h"
 #include "platform/NumberText.h"
 #include "screens/reviews/ReviewWords.h"
@@ -123,15 +124,22 @@ ReviewSection::ReviewSection(const QString& title, bool isName, QWidget* parent)
   auto* header = new QHBoxLayout;
   header->setContentsMargins(4, 0, 4, 0);
   header->setSpacing(10);
-  auto* titleText = new BMText(title, BMType::bodyStrong(), BMPalette::ink(), this);
-  titleText->setMaxLines(1);
-  titleText->setTruncation(BMText::Truncation::middle);
+  // A name as written on one line; a heading in spaced capitals, dimmed.
+  BMText* titleText = nullptr;
+  if (isName) {
+    titleText = new BMText(title, BMType::system(12.5, QFont::DemiBold), BMPalette::ink(), this);
+    titleText->setMaxLines(1);
+    titleText->setTruncation(BMText::Truncation::middle);
+  } else {
+    titleText = new BMText(title.toUpper(), BMType::system(11, QFont::DemiBold), BMPalette::ink().opacity(0.55), this);
+    titleText->setTracking(1.1);
+  }
   header->addWidget(titleText, 1);
   trailing_ = new BMText({}, BMType::footnote(), BMPalette::inkTertiary(), this);
   trailing_->setMaxLines(1);
   trailing_->setIdealWidth(true);
   header->addWidget(trailing_);
-  selectAll_ = new BMSelectAllButton(BMTicked::none, tr("Select all"), 12, false, [this](bool select) {
+  selectAll_ = new BMSelectAllButton(BMTicked::none, tr("Select all"), 11.5, false, [this](bool select) {
     if (onSelectAll_) onSelectAll_(select);
   });
   selectAll_->hide();
@@ -198,29 +206,46 @@ void ReviewSelector::keyPressEvent(QKeyEvent* event) {
 }
 
 ReviewProtectedPill::ReviewProtectedPill(const QString& reason, QWidget* parent) : QWidget(parent) {
+  // The pill reads the same on every protected row; its reason is its tooltip.
+  const QString shown = tr("Protected \u2014 open in Files to decide");
+  const BMAdaptiveColor tint = BMVerdictColors::tint(BMVerdict::protectedItem);
   auto* row = new QHBoxLayout(this);
-  row->setContentsMargins(8, 2, 9, 2);
+  row->setContentsMargins(8, 2, 8, 2);
   row->setSpacing(5);
-  row->addWidget(new BMSymbolView("shield.lefthalf.filled", 10, QFont::Medium, BMPalette::caution(), this));
-  auto* text = new BMText(reason.isEmpty() ? tr("Protected") : reason, BMType::system(11, QFont::Medium),
-                          BMPalette::caution(), this);
+  row->addWidget(new BMSymbolView("shield.lefthalf.filled", 9, QFont::Bold, tint, this));
+  auto* text = new BMText(shown, BMType::system(11, QFont::DemiBold), tint, this);
   text->setMaxLines(1);
   text->setIdealWidth(true);
   row->addWidget(text);
   setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+  setToolTip(reason.isEmpty() ? shown : reason);
+  setAccessibleName(reason.isEmpty() ? shown : tr("%1. %2.").arg(shown, reason));
 }
 
 void ReviewProtectedPill::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
-  painter.fillPath(capsule(rect()), BMPalette::cautionWash().in(this));
+  painter.fillPath(capsule(rect()), BMVerdictColors::wash(BMVerdict::protectedItem).in(this));
 }
 
 BMButton* makeRevealButton(bool prominent, std::function<void()> action, QWidget* parent) {
-  auto* button = new BMButton(ReviewWords::tr("Show in Files"),
-                              prominent ? BMButton::Style::bordered : BMButton::Style::quiet, parent);
-  button->setFontSize(12);
-  if (prominent) button->setFixedButtonHeight(26);
+  const QString title = ReviewWords::tr("Show in Files");
+  BMButton* button = nullptr;
+  if (prominent) {
+    button = new BMButton(title, BMButton::Style::quiet, parent);
+    button->setFontSize(12);
+  } else {
+    // A magnifying glass alone; its name is its tooltip.
+    button = new BMButton(QString(), BMButton::Style::plain, parent);
+    button->setGlyph(
+        BMButtonGlyph{QSizeF(24, 24), [](QPainter& painter, const QRectF& box, const BMEnvironment& environment, bool) {
+                        BMSymbols::paint(painter, box, "magnifyingglass", 12, QFont::Medium,
+                                         BMPalette::inkSecondary().in(environment));
+                        return false;
+                      }});
+    button->setToolTip(title);
+    button->setAccessibleName(title);
+  }
   QObject::connect(button, &QAbstractButton::clicked, button, [action] {
     if (action) action();
   });

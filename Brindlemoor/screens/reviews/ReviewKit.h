@@ -89,7 +89,8 @@ class ReviewSelector : public QWidget {
   bool isProtected_ = false;
 };
 
-// The protected marker of a row: a shield and the reason, on an amber wash.
+// The protected marker of a row: a shield and "Protected — open in Files to
+// decide" in the protected verdict's colours; the reason is its tooltip.
 class ReviewProtectedPill : public QWidget {
   Q_OBJECT
  public:
@@ -99,7 +100,8 @@ class ReviewProtectedPill : public QWidget {
   void paintEvent(QPaintEvent* event) override;
 };
 
-// "Show in Files": quiet, or bordered when prominent.
+// "Show in Files": its words in the quiet style when prominent, else a
+// magnifying glass whose tooltip says it.
 BMButton* makeRevealButton(bool prominent, std::function<void()> action, QWidget* parent = nullptr);
 
 // A row that paints a wash behind its content while ticked.

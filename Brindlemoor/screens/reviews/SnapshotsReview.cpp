@@ -215,8 +215,8 @@ QString SnapshotsReview::explanation() const {
 std::vector<std::pair<QString, QString>> SnapshotsReview::notes() const {
   std::vector<std::pair<QString, QString>> made;
   if (model_.tool() == Tool::timeshift) {
-    made.emplace_back("lock", tr("Brindlemoor can’t list or delete them, as with packages: open Timeshift to see "
-                                 "them, or to delete the ones you no longer need."));
+    made.emplace_back("lock", tr("Brindlemoor can’t list or delete them: open Timeshift to see them, or to "
+                                 "delete the ones you no longer need."));
     return made;
   }
   if (model_.tool() == Tool::none) return made;

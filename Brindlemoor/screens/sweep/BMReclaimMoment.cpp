@@ -19,6 +19,7 @@
 #include "kit/BMHeroLoop.h"
 #include "kit/BMMotion.h"
 #include "kit/BMPalette.h"
+#include "kit/BMResultView.h"
 #include "kit/BMRollingNumber.h"
 #include "kit/BMSheetHost.h"
 #include "kit/BMSurfaces.h"
@@ -144,6 +145,10 @@ BMReclaimMoment::BMReclaimMoment(ReclaimMomentInputs inputs, QWidget* parent)
   subtitle_ = new BMText({}, BMType::system(20), BMPalette::ink().opacity(0.82), column);
   subtitle_->setMaxLines(2);
   stack->addWidget(subtitle_);
+  trashLine_ = new BMText({}, BMType::system(13), BMPalette::inkSecondary(), column);
+  trashLine_->setMaxLines(2);
+  trashLine_->hide();
+  stack->addWidget(trashLine_);
 
   finishedBlocks_ = new QWidget(column);
   auto* blocks = new QVBoxLayout(finishedBlocks_);
@@ -153,10 +158,10 @@ BMReclaimMoment::BMReclaimMoment(ReclaimMomentInputs inputs, QWidget* parent)
   auto* panelStack = new QVBoxLayout(panel);
   panelStack->setContentsMargins(18, 16, 18, 16);
   panelStack->setSpacing(10);
-  panelStack->addWidget(amountRow("Free right now", freeNow_, BMPalette::ink(), panel));
+  panelStack->addWidget(amountRow(tr("Free right now"), freeNow_, BMPalette::ink(), panel));
   bar_ = new FreedSpaceBar(panel);
   panelStack->addWidget(bar_);
-  panelStack->addWidget(amountRow("After you empty the Trash", afterEmptying_, BMPalette::accent(), panel));
+  panelStack->addWidget(amountRow(tr("After you empty the Trash"), afterEmptying_, BMPalette::accent(), panel));
   sharingNote_ = new BMText({}, BMType::system(12), BMPalette::inkSecondary(), panel);
   sharingNote_->setMaxLines(4);
   panelStack->addWidget(sharingNote_);
@@ -169,17 +174,16 @@ BMReclaimMoment::BMReclaimMoment(ReclaimMomentInputs inputs, QWidget* parent)
   auto* buttons = new QHBoxLayout;
   buttons->setContentsMargins(0, 6, 0, 0);
   buttons->setSpacing(10);
-  done_ = new BMButton("Done", BMButton::Style::reclaim, finishedBlocks_);
-  done_->setAccessibleName("Done");
+  done_ = new BMButton(tr("Done"), BMButton::Style::reclaim, finishedBlocks_);
   connect(done_, &QAbstractButton::clicked, this, &BMReclaimMoment::close);
-  putBack_ = glassButton("Put it all back", finishedBlocks_);
+  putBack_ = glassButton(tr("Put it all back"), finishedBlocks_);
   putBack_->setGlyph(BMButtonGlyph{
       QSizeF(14, 14), [](QPainter& painter, const QRectF& box, const BMEnvironment& environment, bool) {
         BMSymbols::paint(painter, box, "arrow.uturn.backward", 13, QFont::Medium, BMPalette::ink().in(environment));
         return false;
       }});
   connect(putBack_, &QAbstractButton::clicked, this, &BMReclaimMoment::putBackAll);
-  emptyTrash_ = glassButton(QString::fromUtf8("Empty Trash\u2026"), finishedBlocks_);
+  emptyTrash_ = glassButton(tr("Empty Trash\u2026"), finishedBlocks_);
   connect(emptyTrash_, &QAbstractButton::clicked, this, &BMReclaimMoment::confirmEmptyTrash);
   buttons->addWidget(done_);
   buttons->addWidget(putBack_);
@@ -266,6 +270,8 @@ sweepReclaim::MomentFigures BMReclaimMoment::figures() const {
     inputs.sweepLeftTrash = inputs.sweepCount == 0;
     inputs.emptied = entry->emptiedCount() > 0;
   }
+  if (const std::optional<SweepTile> trash = sweep.tileForKind(SweepTile::Kind::trash))
+    inputs.trashBytes = trash->bytes;
   return sweepReclaim::momentFigures(inputs);
 }
 
@@ -285,10 +291,13 @@ void BMReclaimMoment::refresh() {
   eyebrow_->setText(qs(sweepReclaim::momentEyebrow(f)));
   amount_->setText(qs(formatByteCount(f.movedBytes)));
   subtitle_->setText(qs(sweepReclaim::momentSubtitle(f)));
+  const std::string trashLine = sweepReclaim::trashStillHoldsLine(f);
+  trashLine_->setText(qs(trashLine));
+  trashLine_->setVisible(!trashLine.empty());
   finishedBlocks_->setVisible(f.finished);
 
   freeNow_->setText(qs(formatByteCount(f.freeNowBytes)));
-  afterEmptying_->setText(qs(formatByteCount(f.afterEmptyingBytes)));
+  afterEmptying_->setText(afterEmptyingText(f.freeNowBytes, f.afterEmptyingBytes));
   static_cast<FreedSpaceBar*>(bar_)->set(f.freeNowBytes, f.freeableBytes, f.afterEmptyingBytes);
   const std::string note = sweepReclaim::sharingNote(f.freeableBytes, f.movedBytes);
   sharingNote_->setText(qs(note));
@@ -332,8 +341,9 @@ void BMReclaimMoment::refresh() {
   putBack_->setEnabled(!sweep.putBackDone() && !anyPutBack && !emptying && !f.leftTrash);
   // Any Put Back, of this moment or of another page, holds the emptying back.
   const std::optional<QString>& refusal = sweep.emptyTrashRefusal();
-  emptyTrash_->setEnabled(!emptying && !anyPutBack && !refusal && !f.leftTrash);
-  refusal_->setVisible(refusal && !emptying && !f.leftTrash);
+  const bool emptiable = sweepReclaim::emptyTrashEnabled(f, emptying || anyPutBack);
+  emptyTrash_->setEnabled(emptiable && !refusal);
+  refusal_->setVisible(refusal && !emptying && (!f.leftTrash || f.otherTrashBytes > 0));
   if (refusal) refusal_->setText(*refusal);
 
   messageText_->setVisible(message_.has_value());
@@ -411,8 +421,7 @@ void BMReclaimMoment::emptyTrash() {
   QPointer<BMReclaimMoment> moment(this);
   in_.sweep->emptyTrash([moment](const std::optional<std::string>& failure) {
     if (!moment) return;
-    moment->setMessage(failure ? qs(*failure)
-                               : QString::fromUtf8("The Trash was emptied \u2014 that space is free now."));
+    moment->setMessage(failure ? qs(*failure) : tr("The Trash was emptied \u2014 that space is free now."));
   });
   refresh();
 }
@@ -427,6 +436,10 @@ QString BMReclaimMoment::amountText() const {
 
 QString BMReclaimMoment::subtitleText() const {
   return subtitle_->text();
+}
+
+QString BMReclaimMoment::trashLineText() const {
+  return trashLine_->isVisibleTo(this) ? trashLine_->text() : QString();
 }
 
 QString BMReclaimMoment::sharingNoteText() const {

@@ -64,6 +64,8 @@ class BMReclaimMoment : public QWidget {
   QString eyebrowText() const;
   QString amountText() const;
   QString subtitleText() const;
+  // What the Trash holds apart from this run; empty while it says nothing.
+  QString trashLineText() const;
   QString sharingNoteText() const;
   QString stayedText() const;
   const std::optional<QString>& message() const { return message_; }
@@ -100,6 +102,7 @@ class BMReclaimMoment : public QWidget {
   BMSectionEyebrow* eyebrow_;
   BMRollingNumber* amount_;
   BMText* subtitle_;
+  BMText* trashLine_;
   QWidget* finishedBlocks_;
   BMText* freeNow_;
   QWidget* bar_;

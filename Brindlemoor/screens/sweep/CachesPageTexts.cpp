@@ -82,7 +82,12 @@ std::vector<Target> rebuildingTargets(const std::vector<Target>& worthClearing) 
 
 BMVerdict rowVerdict(const Target& target) {
   if (target.riskTier == RiskTier::irreplaceable) return BMVerdict::protectedItem;
-  return verdictOf(target.comesBack);
+  if (target.comesBack != ComesBack::goneForGood) return verdictOf(target.comesBack);
+  // A row is never "Yours — look first": what goes for good (past logs) is
+  // judged by its tier, else its risk, as every catalogue row once was.
+  if (target.riskTier == RiskTier::rebuildsInstantly) return BMVerdict::rebuilds;
+  if (target.riskTier == RiskTier::largeRedownload) return BMVerdict::redownload;
+  return target.risk == RiskLevel::safe ? BMVerdict::rebuilds : BMVerdict::redownload;
 }
 
 bool showsSweepSwitch(const Target& target) {

@@ -123,7 +123,8 @@ CleanupView::CleanupView(SweepPageInputs inputs, QWidget* parent) : QWidget(pare
     connect(sweep, signal, this, &CleanupView::scheduleRefresh);
   if (in_.assistant) connect(in_.assistant, &IntelligenceCenter::providerChanged, this, &CleanupView::scheduleRefresh);
   if (in_.scan)
-    for (auto signal : {&ScanModel::stageChanged, &ScanModel::confirmItemsChanged, &ScanModel::deniedCountChanged})
+    for (auto signal : {&ScanModel::stageChanged, &ScanModel::confirmItemsChanged, &ScanModel::deniedCountChanged,
+                        &ScanModel::isPuttingBackChanged})
       connect(in_.scan, signal, this, &CleanupView::scheduleRefresh);
   if (in_.review)
     for (auto signal :
@@ -578,9 +579,11 @@ void CleanupView::refreshBar() {
   const SweepModel& sweep = *in_.sweep;
   const size_t suggestions = inputs.selectedSuggestions;
   const uint64_t sum = saturatingAdd(sweep.selectedBytes(), in_.review ? in_.review->selectedBytes() : 0);
-  const ScanStage stage = in_.scan ? in_.scan->stage() : ScanStage::browsing;
+  const bool scanFree = !in_.scan || sweepReclaim::scanTakesSuggestions(in_.scan->stage(), in_.scan->isPuttingBack());
+  const std::string waits = sweepReclaim::reclaimWaitNote(sum, suggestions > 0, scanFree);
   bar_->set(sum, qs(sweepReclaim::selectionSummary(inputs.selectedTiles, suggestions, sweep.targetsToMove())),
-            qs(sweepReclaim::barFootnote(suggestions > 0)), sweepReclaim::reclaimEnabled(sum, stage));
+            qs(waits.empty() ? sweepReclaim::barFootnote(suggestions > 0) : waits),
+            sweepReclaim::reclaimEnabled(sum, suggestions > 0, scanFree));
   placeBar();
 }
 
@@ -590,7 +593,11 @@ void CleanupView::reclaim() {
     if (in_.onReclaim) in_.onReclaim();
     return;
   }
-  if (!in_.scan || in_.scan->stage() != ScanStage::browsing) return;
+  if (!in_.scan) return;
+  // The result of an earlier move from Findings or the map gives way; its
+  // Put Back stays in Activity.
+  if (in_.scan->stage() == ScanStage::result) in_.scan->returnToBrowsing();
+  if (in_.scan->stage() != ScanStage::browsing) return;
   in_.review->setMoveInProgress(true);
   in_.review->setMovedWithSweep(false);
   in_.scan->planReclaim(in_.review->selectedPaths(), sweepReclaim::suggestedByTitle(provider()), BMSection::cleanup);

@@ -11,7 +11,7 @@ QWidget* makeEmptyTrashDialog(std::function<void()> onEmpty, std::function<void(
                                           "in the Trash can be put back afterwards."),
                            SweepWords::tr("Empty Trash"),
                            SweepWords::tr("Deletes everything in the Trash; this cannot be undone."),
-                           std::move(onEmpty), std::move(onCancel));
+                           std::move(onEmpty), std::move(onCancel), true);
 }
 
 }  // namespace bm

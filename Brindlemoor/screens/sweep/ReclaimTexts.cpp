@@ -40,10 +40,13 @@ std::string selectionSummary(size_t groups, size_t suggestions, int64_t items) {
   // Two counts in one line: one text for each form of the group count.
   const QString groupText = QString::number(groupCount);
   if (suggestions == 0) {
-    // Grouped as every count of the app is; the count still picks the form.
+    // Places, not items: a place (a cache, an installer) lands in the Trash as
+    // one item or many, which the result and Activity count. Grouped as every
+    // count of the app is; the count still picks the form.
     const QString itemText = QString::fromStdString(numberText::grouped(items));
-    if (groups == 1) return sweepText(SweepWords::tr("in 1 group \u00b7 %1 item(s)", nullptr, itemCount).arg(itemText));
-    return sweepText(SweepWords::tr("in %1 groups \u00b7 %2 item(s)", nullptr, itemCount).arg(groupText, itemText));
+    if (groups == 1)
+      return sweepText(SweepWords::tr("in 1 group \u00b7 %1 place(s)", nullptr, itemCount).arg(itemText));
+    return sweepText(SweepWords::tr("in %1 groups \u00b7 %2 place(s)", nullptr, itemCount).arg(groupText, itemText));
   }
   if (groups == 1) return sweepText(SweepWords::tr("\u00b7 1 group, %n suggestion(s)", nullptr, suggestionCount));
   return sweepText(SweepWords::tr("\u00b7 %1 groups, %n suggestion(s)", nullptr, suggestionCount).arg(groupText));
@@ -56,8 +59,18 @@ std::string barFootnote(bool suggestionsTicked) {
           : SweepWords::tr("Everything goes to the Trash first. Put it back from Activity at any time."));
 }
 
-bool reclaimEnabled(uint64_t sum, ScanStage stage) {
-  return sum > 0 && stage == ScanStage::browsing;
+bool scanTakesSuggestions(ScanStage stage, bool scanPuttingBack) {
+  return stage == ScanStage::browsing || (stage == ScanStage::result && !scanPuttingBack);
+}
+
+bool reclaimEnabled(uint64_t sum, bool suggestionsTicked, bool scanTakesSuggestions) {
+  return sum > 0 && (!suggestionsTicked || scanTakesSuggestions);
+}
+
+std::string reclaimWaitNote(uint64_t sum, bool suggestionsTicked, bool scanTakesSuggestions) {
+  if (sum == 0 || !suggestionsTicked || scanTakesSuggestions) return {};
+  return sweepText(
+      SweepWords::tr("A move from Findings or the Space Map is under way; Reclaim is ready once it ends."));
 }
 
 std::string suggestedByTitle(std::optional<IntelligenceProvider> provider) {
@@ -94,6 +107,7 @@ MomentFigures momentFigures(const MomentInputs& in) {
   f.afterEmptyingBytes = saturatingAdd(f.freeableBytes, f.freeNowBytes);
   f.leftTrash = f.finished && in.sweepLeftTrash && f.movedCount == 0;
   f.emptied = in.emptied;
+  if (f.leftTrash) f.otherTrashBytes = in.trashBytes;
   return f;
 }
 
@@ -108,11 +122,22 @@ std::string momentEyebrow(const MomentFigures& f) {
 std::string momentSubtitle(const MomentFigures& f) {
   if (!f.finished) return sweepText(SweepWords::tr("Each item is checked again right before it moves."));
   if (f.leftTrash)
-    return sweepText(f.emptied ? SweepWords::tr("left in the Trash: it was emptied, and that space is free now.")
-                               : SweepWords::tr("left in the Trash: every item is back where it was."));
+    return sweepText(
+        f.emptied ? SweepWords::tr("of this Sweep left in the Trash: it was emptied, and that space is free now.")
+                  : SweepWords::tr("of this Sweep left in the Trash: every item is back where it was."));
   const int moved = static_cast<int>(f.movedCount);
   return sweepText(SweepWords::tr("moved to the Trash, %1 item(s). Nothing was deleted.", nullptr, moved)
                        .arg(QString::fromStdString(numberText::grouped(f.movedCount))));
+}
+
+std::string trashStillHoldsLine(const MomentFigures& f) {
+  if (!f.leftTrash || f.otherTrashBytes == 0) return {};
+  return sweepText(SweepWords::tr("Your Trash still holds %1 from other moves; emptying it frees that space.")
+                       .arg(sweepArg(formatByteCount(f.otherTrashBytes))));
+}
+
+bool emptyTrashEnabled(const MomentFigures& f, bool busy) {
+  return !busy && (!f.leftTrash || f.otherTrashBytes > 0);
 }
 
 // The sentence on snapshots holding the space is left out: there are no

@@ -25,10 +25,17 @@ struct BarInputs {
   size_t selectedTiles = 0;
 };
 bool showsBar(const BarInputs& in);
-// "in 2 groups · 57 items", "· 1 group, 3 suggestions".
+// "in 2 groups · 57 places", "· 1 group, 3 suggestions".
 std::string selectionSummary(size_t groups, size_t suggestions, int64_t items);
 std::string barFootnote(bool suggestionsTicked);
-bool reclaimEnabled(uint64_t sum, ScanStage stage);
+// Whether the scan model can take ticked suggestions: it is idle, or it
+// shows the result of a move it can leave (no Put Back of it running).
+bool scanTakesSuggestions(ScanStage stage, bool scanPuttingBack);
+// Reclaim runs when something is ticked: the Sweep's tiles need nothing
+// else, ticked suggestions need the scan model to take them.
+bool reclaimEnabled(uint64_t sum, bool suggestionsTicked, bool scanTakesSuggestions);
+// Why Reclaim waits, in place of the footnote; empty when it does not.
+std::string reclaimWaitNote(uint64_t sum, bool suggestionsTicked, bool scanTakesSuggestions);
 std::string suggestedByTitle(std::optional<IntelligenceProvider> provider);
 // The same as the journal stores it.
 std::string suggestedByLabel(std::optional<IntelligenceProvider> provider);
@@ -49,6 +56,7 @@ struct MomentInputs {
   // emptied of some of it.
   bool sweepLeftTrash = false;
   bool emptied = false;
+  uint64_t trashBytes = 0;  // what the Trash holds, as last measured
 };
 struct MomentFigures {
   bool assistantMoveRunning = false;
@@ -61,10 +69,17 @@ struct MomentFigures {
   uint64_t afterEmptyingBytes = 0;
   bool leftTrash = false;  // nothing of what moved is in the Trash now
   bool emptied = false;
+  uint64_t otherTrashBytes = 0;  // once nothing of this run is there: what the Trash still holds
 };
 MomentFigures momentFigures(const MomentInputs& in);
 std::string momentEyebrow(const MomentFigures& f);
 std::string momentSubtitle(const MomentFigures& f);
+// What the Trash holds apart from this run, once none of the run is there;
+// empty when it holds nothing more.
+std::string trashStillHoldsLine(const MomentFigures& f);
+// Empty Trash can run: nothing else is emptying or putting back, and the
+// Trash holds something (this run's items, or other moves').
+bool emptyTrashEnabled(const MomentFigures& f, bool busy);
 std::string sharingNote(uint64_t freeableBytes, uint64_t movedBytes);
 // Empty when nothing stayed.
 std::string stayedInPlaceLine(const std::vector<std::string>& errors);

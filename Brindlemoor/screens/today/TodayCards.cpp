@@ -95,7 +95,7 @@ void TodayCardsRow::setFacts(const TodayFacts& facts) {
                     byteText(tile->bytes), tr("%1. Review \u2192").arg(how));
   }
   recent_->set(tr("Moved to the Trash, last 30 days"), std::nullopt, byteText(facts.recentMovedBytes),
-               TodayRules::recentMovesFooter(facts.recentMovedBytes, facts.recentInTrashBytes));
+               TodayRules::recentMovesFooter(facts.recentMovedBytes, facts.recentInTrashBytes, facts.recentMoves));
   place(TodayRules::cardList(extras_.size(), departed_ && facts.hasDepartedApp, TodayRules::hasLeftoversCard(facts)));
 }
 

@@ -1,6 +1,7 @@
 #include "screens/today/TodayFacts.h"
 
 #include <QStringList>
+#include <algorithm>
 #include <cmath>
 
 #include "base/SaturatingAdd.h"
@@ -161,7 +162,9 @@ std::vector<TodayRow> sweepCardRows(const TodayFacts& facts) {
   switch (sweepCardState(facts)) {
     case TodaySweepCardState::ready:
     case TodaySweepCardState::moved:
-      for (const SweepTile& tile : facts.tiles) rows.push_back({tile.title(), tile.bytes, tile.rebuildsItself()});
+      // What "can come back" counts: the heading is these rows' sum.
+      for (const SweepTile& tile : facts.tiles)
+        rows.push_back({tile.title(), tile.bytes, SweepTotals::isReadyKind(tile.kind)});
       break;
     case TodaySweepCardState::lastSweep:
       for (const SweepRecord::Tile& tile : facts.lastRecord->tiles)
@@ -241,12 +244,12 @@ QString confirmMessage(const TodayFacts& facts) {
   QStringList names;
   for (const SweepTile& tile : SweepTotals::selectedTiles(facts.tiles, facts.selection))
     names << SweepTileWords::reclaimGroupText(tile.reclaimGroup());
-  // The same items the Cleanup bar counts and the result says moved.
-  const int items = static_cast<int>(SweepTotals::targetsToMove(facts.tiles, facts.selection));
+  // The same places the Cleanup bar counts (each lands as one item or many).
+  const int places = static_cast<int>(SweepTotals::targetsToMove(facts.tiles, facts.selection));
   return TodayWords::tr(
-             "%n item(s) in %1. They rebuild or download again on their own, and everything can go back from "
+             "%n place(s) in %1. They rebuild or download again on their own, and everything can go back from "
              "Activity until the Trash is emptied.",
-             nullptr, items)
+             nullptr, places)
       .arg(names.join(", "));
 }
 
@@ -258,7 +261,7 @@ const std::array<TodayProgressEntry, 6>& progressEntries() {
        QT_TRANSLATE_NOOP("TodayWords", "npm, pip, Cargo\u2026")},
       {Kind::redownloads, QT_TRANSLATE_NOOP("TodayWords", "Downloads apps fetch again"), nullptr},
       {Kind::leftovers, QT_TRANSLATE_NOOP("TodayWords", "Leftovers of removed apps"), nullptr},
-      {Kind::trash, QT_TRANSLATE_NOOP("TodayWords", "Already in your Trash"), nullptr},
+      {Kind::trash, QT_TRANSLATE_NOOP("TodayWords", "Trash"), nullptr},
   }};
   return entries;
 }
@@ -364,12 +367,21 @@ uint64_t recentInTrashBytes(const std::vector<JournalEntry>& nonEmptyEntries, Da
   return recentBytes(nonEmptyEntries, now, true);
 }
 
+int64_t recentMoveCount(const std::vector<JournalEntry>& nonEmptyEntries, Date now) {
+  const Date since = now.addingSeconds(-static_cast<double>(recentWindowSeconds));
+  return std::count_if(nonEmptyEntries.begin(), nonEmptyEntries.end(),
+                       [&](const JournalEntry& entry) { return !(entry.date < since); });
+}
+
 QString leftoversCardTitle(int64_t apps) {
   const int removed = static_cast<int>(apps);
   return TodayWords::tr("%n removed app(s) left files behind", nullptr, removed);
 }
 
-QString recentMovesFooter(uint64_t bytes, uint64_t inTrashBytes) {
+QString recentMovesFooter(uint64_t bytes, uint64_t inTrashBytes, int64_t moves) {
+  // Moves that all came back are not "nothing yet".
+  if (bytes == 0 && moves > 0)
+    return TodayWords::tr("Everything moved in these 30 days was put back. Activity lists each move.");
   if (bytes == 0) return TodayWords::tr("Nothing yet \u2014 everything you reclaim lands here first.");
   if (inTrashBytes == 0) return TodayWords::tr("The Trash was emptied since \u2014 that space is free now.");
   if (inTrashBytes < bytes) return TodayWords::tr("What\u2019s still in the Trash can go back from Activity.");

@@ -55,6 +55,7 @@ struct TodayFacts {
   // What went to the Trash in the last 30 days and is still there.
   uint64_t recentMovedBytes = 0;
   uint64_t recentInTrashBytes = 0;  // of those, what is still in the Trash
+  int64_t recentMoves = 0;          // the moves of those 30 days, put back or not
 
   Date now;
 
@@ -172,8 +173,10 @@ bool hasLeftoversCard(const TodayFacts& facts);
 uint64_t recentMovedBytes(const std::vector<JournalEntry>& nonEmptyEntries, Date now);
 // Of the bytes above, those still in the Trash (not emptied since).
 uint64_t recentInTrashBytes(const std::vector<JournalEntry>& nonEmptyEntries, Date now);
+// The moves of the last 30 days, whatever became of them.
+int64_t recentMoveCount(const std::vector<JournalEntry>& nonEmptyEntries, Date now);
 QString leftoversCardTitle(int64_t apps);
-QString recentMovesFooter(uint64_t bytes, uint64_t inTrashBytes);
+QString recentMovesFooter(uint64_t bytes, uint64_t inTrashBytes, int64_t moves);
 
 }  // namespace TodayRules
 }  // namespace bm

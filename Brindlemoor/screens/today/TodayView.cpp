@@ -233,6 +233,7 @@ TodayFacts TodayView::readFacts() const {
     const std::vector<JournalEntry> entries = inputs_.journal->nonEmptyEntries();
     facts.recentMovedBytes = TodayRules::recentMovedBytes(entries, facts.now);
     facts.recentInTrashBytes = TodayRules::recentInTrashBytes(entries, facts.now);
+    facts.recentMoves = TodayRules::recentMoveCount(entries, facts.now);
     if (inputs_.sweep && inputs_.sweep->journalEntryID())
       facts.allPutBackBytes =
           TodayRules::allPutBackBytes(inputs_.journal->entry(*inputs_.sweep->journalEntryID()), facts.reclaimedBytes);

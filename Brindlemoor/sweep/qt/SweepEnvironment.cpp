@@ -23,7 +23,7 @@ SweepModel::Environment SweepModel::Environment::live(std::shared_ptr<const Path
   env.paths = paths;
   env.makeCleaningService = defaultCleaningServiceFactory(paths, services.trash);
   env.installers = std::make_shared<InstallerSweepSource>(std::make_shared<InstallerService>(apps));
-  env.leftovers = std::make_shared<LeftoverSweepSource>(apps);
+  env.leftovers = std::make_shared<LeftoverSweepSource>(apps, &services.preferences);
   env.trash = &services.trash;
   env.journal = &services.journal;
   env.defaults = &services.preferences;

@@ -142,9 +142,11 @@ void SweepModel::remeasureTrash() {
   // An emptying or a later measurement drops this one.
   trashMeasure_.start<SweepTile>([trash](const BMJob::Context&) { return measuredTrashTile(*trash); },
                                  [this, run](BMJob::Result<SweepTile> measured) {
-                                   // A new sweep owns the tile now.
+                                   // A new sweep owns the tile now. After a reclaim (done) the
+                                   // moment says what the Trash holds beside the run.
                                    std::optional<SweepTile>& tile = measured.value;
-                                   if (!runs_.isCurrent(run) || stage() != Stage::results) return;
+                                   if (!runs_.isCurrent(run) || (stage() != Stage::results && stage() != Stage::done))
+                                     return;
                                    if (!tile || !tile->warnings.empty()) return;
                                    tiles_->replace(Kind::trash, tile->bytes > 0 ? std::move(tile) : std::nullopt);
                                  });

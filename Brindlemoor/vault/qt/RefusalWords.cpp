@@ -8,7 +8,7 @@ QString outside() {
 }
 
 QString personal() {
-  return RefusalWords::tr("In a folder Brindlemoor never moves things from");
+  return RefusalWords::tr("In a folder where Brindlemoor moves nothing picked by hand");
 }
 
 QString cloud() {

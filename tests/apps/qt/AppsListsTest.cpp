@@ -336,7 +336,7 @@ TEST(AppsListsTest, EachNoteIsWorded) {
       {note(Kind::appNotVerified, app, "Foo"),
        "What reached the Trash is not the copy of Foo that was checked. It can go back from Activity."},
       {note(Kind::appOpen, app, "Foo"),
-       "Foo is open. Quit it first — a running app keeps rewriting its data while it moves."},
+       "Foo was open when the move began, so nothing moved. Quit it and move it again."},
       {note(Kind::installedAgain, item), "~/.config/foo belongs to an app that is installed again — left in place."},
       {note(Kind::appIndexIncomplete, item),
        "~/.config/foo could not be matched safely: an installed app could not be read."},

@@ -251,11 +251,15 @@ TEST_F(UninstallViewModelTest, AFailedDetailLoadSaysSoButAStopDoesNot) {
   workers.settle();
   EXPECT_FALSE(model->isLoadingLeftovers());
   EXPECT_FALSE(model->errorMessage());
-  detailFailure = UninstallError::scanFailed("Permission denied");
+  detailFailure = UninstallError::scanFailed("~/.config: Permission denied");
   model->select(std::nullopt);
   model->select(AppsSelection::installed(a.id));
   workers.settle();
-  EXPECT_EQ(model->errorMessage(), "Could not look for what the app keeps: Permission denied");
+  // A sentence: what happened, with the reader's words in brackets, and what to do.
+  EXPECT_EQ(model->errorMessage(),
+            "Brindlemoor couldn\u2019t look for what A keeps (~/.config: Permission denied), so nothing of it is "
+            "listed and nothing was changed. Check that you can open that folder in Files, then pick the app again.");
+  EXPECT_FALSE(model->detailLeftovers());
 }
 
 TEST_F(UninstallViewModelTest, TheLeftBehindPlanLandsOnlyForTheNewestRequestAndAFailureKeepsTheList) {
@@ -281,7 +285,9 @@ TEST_F(UninstallViewModelTest, TheLeftBehindPlanLandsOnlyForTheNewestRequestAndA
   workers.settle();
   EXPECT_EQ(model->leftBehind().front().id, "new.one");
   EXPECT_EQ(model->leftBehindNonce(), "n2");
-  EXPECT_EQ(model->leftBehindNote(), "Could not look for leftovers of removed apps: the disk went away");
+  EXPECT_EQ(model->leftBehindNote(),
+            "Brindlemoor couldn\u2019t look for leftovers of removed apps (the disk went away), so none are listed and "
+            "nothing was changed. Check that you can open your app folders in Files, then look again.");
 }
 
 // Folders held back only because they changed today are not "nothing left
@@ -539,8 +545,8 @@ TEST_F(UninstallViewModelTest, ARunningCopyFoundRightBeforeTheMoveStopsIt) {
   model->moveChecked();
   workers.settle();
   EXPECT_TRUE(uninstallCalls.empty());
-  EXPECT_EQ(model->errorMessage(),
-            "A is open. Quit it first \u2014 a running app keeps rewriting its data while it moves.");
+  // Said once as what became of the move; the running notice says what to do.
+  EXPECT_EQ(model->errorMessage(), "A was open when the move began, so nothing moved. Quit it and move it again.");
 }
 
 // The job of a move ends in the work center even when the model is gone.

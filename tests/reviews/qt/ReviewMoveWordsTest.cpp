@@ -23,7 +23,7 @@ TEST(ReviewMoveWordsTest, TheMoveClosesByWhatMoved) {
   using K = MoveClosing::Kind;
   const std::pair<MoveClosing, MoveClosing> cases[] = {
       {moveClosing(1, 2'684'354'560, 0),
-       {K::done, "1 file · 2.5 GB went to the Trash. Put them back from Activity at any time."}},
+       {K::done, "1 file · 2.5 GB went to the Trash. Put it back from Activity at any time."}},
       {moveClosing(2, 2048, 3), {K::stopped, "2 files · 2.0 KB went to the Trash; stopped, 3 left where they were."}},
       {moveClosing(3, 2048, 1), {K::stopped, "3 files · 2.0 KB went to the Trash; stopped, 1 left where it was."}},
       {moveClosing(0, 0, 3), {K::failed, "Nothing moved — your disk is exactly as it was."}},

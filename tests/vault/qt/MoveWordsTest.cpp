@@ -28,10 +28,10 @@ TEST(MoveWordsTest, EachRefusalIsWordedWithItsSentence) {
   using R = RefusalKind;
   using P = ProtectionReason;
   const std::vector<std::pair<Refusal, std::string>> cases{
-      {P::personalPlace, "in a folder Brindlemoor never moves things from"},
-      {P::secretName, "in a folder Brindlemoor never moves things from"},
-      {P::staysWhole, "in a folder Brindlemoor never moves things from"},
-      {P::trash, "in a folder Brindlemoor never moves things from"},
+      {P::personalPlace, "in a folder where Brindlemoor moves nothing picked by hand"},
+      {P::secretName, "in a folder where Brindlemoor moves nothing picked by hand"},
+      {P::staysWhole, "in a folder where Brindlemoor moves nothing picked by hand"},
+      {P::trash, "in a folder where Brindlemoor moves nothing picked by hand"},
       {P::cloudStorage, "in a cloud folder"},
       {P::photoLibrary, "inside a photo library"},
       {P::outsideHome, "outside what Brindlemoor may move"},

@@ -76,7 +76,9 @@ class WorthALookKeepersTest : public testing::Test {
   std::string appImage, loadedAppImage, report, loadedReport, loadedClip, projectClip, isoA, isoB;
 };
 
-TEST_F(WorthALookKeepersTest, TheKeepStaysAndAGroupNothingOfWhichMayGoCountsNothing) {
+// The keep stays; a copy the vault holds back is never ticked, and it still
+// counts among the group's extra copies, as the duplicates sheet counts them.
+TEST_F(WorthALookKeepersTest, TheKeepStaysAndACopyHeldBackCountsButIsNeverTicked) {
   m().start();
   ASSERT_TRUE(h.settled());
   ASSERT_TRUE(m().duplicates());
@@ -88,13 +90,16 @@ TEST_F(WorthALookKeepersTest, TheKeepStaysAndAGroupNothingOfWhichMayGoCountsNoth
   ASSERT_TRUE(tool.files.front().startedBy);
   EXPECT_EQ(tool.files.front().startedBy->name, "Keeper Tool");
   EXPECT_FALSE(copyAt(tool, loadedAppImage).mayMove);
-  EXPECT_TRUE(tool.extraCopies().empty());
+  ASSERT_EQ(tool.extraCopies().size(), 1u);
+  EXPECT_EQ(tool.extraCopies().front().path, loadedAppImage);
   for (const DuplicateFile& file : tool.files) EXPECT_FALSE(duplicates.canSelect(file, tool));
 
-  // Neither copy may move: listed, freeing nothing.
+  // Neither copy may move: listed, its extra copy counted, none tickable.
   const DuplicateGroup& papers = group(report);
-  EXPECT_TRUE(papers.extraCopies().empty());
-  EXPECT_EQ(papers.extraBytes(), 0u);
+  ASSERT_EQ(papers.extraCopies().size(), 1u);
+  EXPECT_FALSE(papers.extraCopies().front().mayMove);
+  EXPECT_GT(papers.extraBytes(), 0u);
+  for (const DuplicateFile& file : papers.files) EXPECT_FALSE(duplicates.canSelect(file, papers));
 
   // The Downloads copy stays anyway, so it is the keep and the other may go.
   const DuplicateGroup& clip = group(projectClip);
@@ -106,9 +111,10 @@ TEST_F(WorthALookKeepersTest, TheKeepStaysAndAGroupNothingOfWhichMayGoCountsNoth
   const DuplicateGroup& iso = group(isoA);
   const std::string isoKeep = iso.suggestedKeep;
   const std::string isoExtra = isoKeep == isoA ? isoB : isoA;
-  // Only the movable extra copies count.
-  EXPECT_EQ(m().duplicates()->extraBytes(), clip.extraBytes() + iso.extraBytes());
-  EXPECT_EQ(m().worthBytes(), clip.extraBytes() + iso.extraBytes());
+  // Every group's extra copies count, held back or not.
+  const uint64_t held = tool.extraBytes() + papers.extraBytes();
+  EXPECT_EQ(m().duplicates()->extraBytes(), clip.extraBytes() + iso.extraBytes() + held);
+  EXPECT_EQ(m().worthBytes(), m().duplicates()->extraBytes());
 
   // The model refuses a tick of a keep however it comes.
   VaultReviewSession& session = m().duplicatesReview();
@@ -132,7 +138,7 @@ TEST_F(WorthALookKeepersTest, TheKeepStaysAndAGroupNothingOfWhichMayGoCountsNoth
   EXPECT_TRUE(groupHolding(*m().duplicates(), appImage));
   EXPECT_TRUE(groupHolding(*m().duplicates(), report));
   EXPECT_FALSE(groupHolding(*m().duplicates(), loadedClip));
-  EXPECT_EQ(m().worthBytes(), 0u);
+  EXPECT_EQ(m().worthBytes(), held);
 }
 
 }  // namespace
