@@ -296,7 +296,7 @@ TEST_F(ViewsTest, TheSnapshotsPartsButtonOpensTheReviewOverTheSheet) {
   for (QAbstractButton* button : sheet->findChildren<QAbstractButton*>())
     if (button->accessibleName().startsWith("1 more part")) more = button;
   ASSERT_TRUE(more);
-  EXPECT_TRUE(more->accessibleName().endsWith("other accounts")) << more->accessibleName().toStdString();
+  EXPECT_TRUE(more->accessibleName().endsWith("shared app files")) << more->accessibleName().toStdString();
   // The sizes line up, buttons or not.
   sheet->resize(sheet->sizeHint());
   test::renderWidget(window);
