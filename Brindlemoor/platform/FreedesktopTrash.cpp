@@ -453,7 +453,10 @@ struct FreedesktopTrash::Prepared {
   size_t index = 0;
   int parent = -1;  // owned by the batch
   std::string base;
-  FileStatus item;
+  // The object that must still be there just before the rename: the one the
+  // caller checked, or else the one read here.
+  ExpectedIdentity item;
+  bool read = false;  // whether it was read here: a missing item is then changed, not unread
   const Place* place = nullptr;
   TrashPlacement placement;
 };
@@ -514,15 +517,20 @@ std::optional<FreedesktopTrash::Prepared> FreedesktopTrash::prepare(Batch& batch
   prepared.index = index;
   prepared.parent = parent->second.fd.get();
   prepared.base = split->name;
-  std::optional<FileStatus> item = statAt(prepared.parent, prepared.base);
-  if (!item) return fail(TrashStep::readItem, errno);
-  prepared.item = *item;
-  if (request.expected && !request.expected->matches(*item))
-    return refuse(TrashRefusal::changed, TrashStep::changed, 0);
+  // What the caller checked is compared just before the rename; read here
+  // only when it checked nothing.
+  if (request.expected) {
+    prepared.item = *request.expected;
+  } else {
+    std::optional<FileStatus> item = statAt(prepared.parent, prepared.base);
+    if (!item) return fail(TrashStep::readItem, errno);
+    prepared.item = ExpectedIdentity{item->device, item->inode, item->changed, std::nullopt};
+    prepared.read = true;
+  }
 
   const std::string original = join(split->folder, split->name);
   TrashFailure noPlace;
-  prepared.place = placeFor(batch, original, item->device, noPlace);
+  prepared.place = placeFor(batch, original, prepared.item.device, noPlace);
   if (!prepared.place) {
     outcome.failure = std::move(noPlace);
     return std::nullopt;
@@ -539,23 +547,22 @@ std::optional<FreedesktopTrash::Prepared> FreedesktopTrash::prepare(Batch& batch
   placement.trashFolder = place.trashDir;
   placement.information =
       "[Trash Info]\nPath=" + encodeTrashInfoPath(recorded) + "\nDeletionDate=" + localTimestamp() + "\n";
-  placement.device = item->device;
-  placement.inode = item->inode;
+  placement.device = prepared.item.device;
+  placement.inode = prepared.item.inode;
   placement.infoTemporary =
       kTemporaryPrefix + batch.temporaryStem + "-" + std::to_string(batch.temporaries++) + kTemporarySuffix;
 
-  // A name without information and not taken by another item of the batch.
-  // Every item in files/ has its information under its name, so that is
-  // the first round's one look; an item that lost its information still
-  // takes no name (the rename never replaces anything): its place sends
-  // this item round again, where files/ is looked at too.
+  // A name not taken by another item of the batch. The first round takes
+  // the item's own name without looking: neither the information's link nor
+  // the rename replaces anything, so a name in use sends the item round
+  // again, where info/ and files/ are looked at.
   const size_t room = NAME_MAX - kInfoSuffixLength;
   const std::string first = fitted(prepared.base, room);
   const std::string stem = fitted(prepared.base, room - 6);
   for (int attempt = 1; attempt < 100000; ++attempt) {
     std::string name = attempt == 1 ? first : stem + "." + std::to_string(attempt);
-    if (batch.chosen.count({&place, name}) || statAt(place.info.get(), name + kInfoSuffix) ||
-        (batch.again && statAt(place.files.get(), name)))
+    if (batch.chosen.count({&place, name}) ||
+        (batch.again && (statAt(place.info.get(), name + kInfoSuffix) || statAt(place.files.get(), name))))
       continue;
     batch.chosen.insert({&place, name});
     placement.name = std::move(name);
@@ -617,8 +624,12 @@ bool FreedesktopTrash::commit(const Prepared& prepared, TrashMoveOutcome& outcom
     dropTemporary();
   };
   const std::optional<FileStatus> now = statAt(prepared.parent, prepared.base);
-  if (!now || now->device != prepared.item.device || now->inode != prepared.item.inode ||
-      now->changed != prepared.item.changed) {
+  if (!now && !prepared.read) {
+    const int error = errno;
+    dropInfo();
+    return fail(TrashStep::readItem, error);
+  }
+  if (!now || !prepared.item.matches(*now)) {
     dropInfo();
     outcome.refusal = TrashRefusal::changed;
     return fail(TrashStep::changed, 0);

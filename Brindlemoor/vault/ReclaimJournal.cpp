@@ -39,6 +39,7 @@ JournalEntry* findIn(std::vector<JournalEntry>& entries, const Uuid& id) {
 }
 
 void appendTo(JournalEntry& entry, const std::vector<TrashedItem>& items) {
+  entry.items.reserve(entry.items.size() + items.size());
   for (const TrashedItem& item : items) {
     entry.items.push_back(item);
     if (!item.targetID) continue;
