@@ -1,9 +1,11 @@
-// The footprint walk against the reference walker, and the path-protection
-// test on ASCII paths.
+// The footprint walk (one walk, and the Sweep's FootprintWalks with one
+// worker) against the reference walker, and the path-protection test on
+// ASCII paths.
 //
 //   bench_fs_walk [--generate] [TREE] [WALKLIMIT]
 //   bench_fs_walk --once TREE     one walk and its entry count, for timing the
 //                                 whole process beside `bench_walklimit TREE 1`
+//   bench_fs_walk --once-walks TREE   the same with FootprintWalks, one worker
 //
 // Walks TREE (default /tmp/bm-bench-walk) as it is: any folder, e.g. a
 // gentree tree or /usr. With --generate, TREE is first filled with 30 × 50
@@ -25,6 +27,7 @@
 
 #include "BenchTiming.h"
 #include "fs/CoreFileSystem.h"
+#include "fs/FootprintWalks.h"
 #include "fs/PathPolicy.h"
 
 namespace {
@@ -87,6 +90,16 @@ double timeWalk(const bm::PathPolicy& policy, const std::string& root, uint64_t&
   return elapsed;
 }
 
+// The Sweep's walk of the same root, one worker.
+double timeWalks(const bm::PathPolicy& policy, const std::string& root, uint64_t& entries) {
+  auto start = Clock::now();
+  bm::FootprintWalks walks(policy, {bm::FootprintRoot{root, {}}}, {});
+  walks.run(1);
+  const double elapsed = secondsSince(start);
+  entries = walks.visited();
+  return elapsed;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -95,6 +108,12 @@ int main(int argc, char** argv) {
   if (args.size() == 2 && args[0] == "--once") {
     uint64_t entries = 0;
     timeWalk(policy, args[1], entries);
+    std::printf("%llu entries\n", static_cast<unsigned long long>(entries));
+    return 0;
+  }
+  if (args.size() == 2 && args[0] == "--once-walks") {
+    uint64_t entries = 0;
+    timeWalks(policy, args[1], entries);
     std::printf("%llu entries\n", static_cast<unsigned long long>(entries));
     return 0;
   }
@@ -110,19 +129,29 @@ int main(int argc, char** argv) {
   if (!haveReference)
     std::printf("no %s: build it with cc -O2 -pthread -o %s walklimit.c\n", walklimit.c_str(), walklimit.c_str());
 
-  uint64_t entries = 0;
+  uint64_t entries = 0, walked = 0;
   timeWalk(policy, root, entries);  // warm the cache
   if (haveReference) bench::timeWalklimit(walklimit, root, 1);
-  std::vector<double> ours, reference;
+  std::vector<double> ours, theirs, reference, oursRatio, walksRatio;
   for (int run = 0; run < 9; ++run) {
     ours.push_back(timeWalk(policy, root, entries));
-    if (haveReference) reference.push_back(bench::timeWalklimit(walklimit, root, 1));
+    theirs.push_back(timeWalks(policy, root, walked));
+    if (haveReference) {
+      reference.push_back(bench::timeWalklimit(walklimit, root, 1));
+      oursRatio.push_back(ours.back() / reference.back());
+      walksRatio.push_back(theirs.back() / reference.back());
+    }
   }
   std::printf("walkFootprint: %llu entries, median %.1f ms\n", static_cast<unsigned long long>(entries),
               median(ours) * 1000);
+  std::printf("FootprintWalks (1 worker): %llu entries, median %.1f ms\n", static_cast<unsigned long long>(walked),
+              median(theirs) * 1000);
   if (haveReference) {
     std::printf("walklimit (1 thread): median %.1f ms\n", median(reference) * 1000);
-    std::printf("ratio walkFootprint / walklimit: %.2f (target <= 1.20)\n", median(ours) / median(reference));
+    std::printf("ratio walkFootprint / walklimit: %.2f, round by round median %.2f (target <= 1.20)\n",
+                median(ours) / median(reference), median(oursRatio));
+    std::printf("ratio FootprintWalks / walklimit: %.2f, round by round median %.2f (target <= 1.05)\n",
+                median(theirs) / median(reference), median(walksRatio));
   }
 
   const std::string& home = policy.home();

@@ -129,12 +129,25 @@ class BenchApplication : public QApplication {
     receivers.clear();
   }
 
+  // A receiver's class; a plain timer by its owner's class and its interval,
+  // so the printed ticks say whose they are.
+  static QString receiverName(QObject* receiver) {
+    QString name = QString::fromLatin1(receiver->metaObject()->className());
+    if (const auto* timer = qobject_cast<QTimer*>(receiver)) {
+      const QObject* owner = timer->parent();
+      name += QStringLiteral(" of %1 (%2 ms)")
+                  .arg(owner ? QString::fromLatin1(owner->metaObject()->className()) : QStringLiteral("nothing"))
+                  .arg(timer->interval());
+    }
+    return name;
+  }
+
   bool notify(QObject* receiver, QEvent* event) override {
     const QEvent::Type type = event->type();
     if (receiver != ignored && (type == QEvent::Paint || type == QEvent::Timer)) {
       if (type == QEvent::Paint) ++paints;
       if (type == QEvent::Timer) ++timers;
-      ++receivers[QString::fromLatin1(receiver->metaObject()->className())];
+      ++receivers[receiverName(receiver)];
     }
     if (depth_++ > 0 || receiver == ignored) {
       const bool handled = QApplication::notify(receiver, event);

@@ -107,9 +107,9 @@ std::optional<OpenedParent> CoreFileSystem::openParent(const std::string& path) 
 }
 
 std::optional<FileStatus> CoreFileSystem::statEntry(int parentFd, const std::string& name, const std::string& path) {
-  FileStatus status;
-  if (statAtNoFollow(parentFd, name, status) == 0) return status;
-  if (errno == ENOENT) return std::nullopt;
+  // Read in place: asked of every entry a walk meets.
+  std::optional<FileStatus> status = statAt(parentFd, name);
+  if (status || errno == ENOENT) return status;
   throw posixErrorMessage("Reading metadata for", path, errno);
 }
 

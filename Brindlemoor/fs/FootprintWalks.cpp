@@ -22,6 +22,7 @@ namespace {
 constexpr int kDepthLimit = 256;
 constexpr uint64_t kProgressEvery = 4096;
 constexpr size_t kLinkShards = 64;
+constexpr size_t kSpareListings = 64;
 
 // A folder's names, read once and shared by every part of it a worker
 // hands out.
@@ -106,6 +107,9 @@ struct FootprintWalks::Worker {
   State& state;
   WorkSharing<Task>& sharing;
   std::vector<Frame> stack;
+  // Listings of walked folders no other worker holds, kept with their
+  // buffers: a walk of many small folders then allocates none per folder.
+  std::vector<std::shared_ptr<Listing>> spare;
   uint64_t counted = 0;  // visited, not yet in the shared count
   std::string child;
   std::string path;
@@ -239,18 +243,35 @@ struct FootprintWalks::Worker {
 
   // Opens and lists a folder met at `depth` and walks it next, or hands it
   // to an idle worker unread.
-  void enter(int parentFd, const std::string& name, const std::string& folderPath, const FileStatus& status, int depth,
+  void enter(int parentFd, const std::string& name, std::string folderPath, const FileStatus& status, int depth,
              bool wholePaths) {
-    auto listing = std::make_shared<Listing>();
+    std::shared_ptr<Listing> listing;
+    if (spare.empty()) {
+      listing = std::make_shared<Listing>();
+    } else {
+      listing = std::move(spare.back());
+      spare.pop_back();
+    }
     listing->fd = openVerifiedDirectory(parentFd, name, folderPath, status);
     const bool childrenWholePaths = wholePaths && walks.policy_.holdsProtectedBelow(folderPath);
     if (sharing.wantsWork()) {
-      give(Task{root, std::move(listing), true, 0, 0, folderPath, depth, status, childrenWholePaths});
+      give(Task{root, std::move(listing), true, 0, 0, std::move(folderPath), depth, status, childrenWholePaths});
       return;
     }
     CoreFileSystem::readDirectoryNamesUnsorted(listing->fd.get(), folderPath, walks.stop_, listing->names);
     const size_t count = listing->names.size();
-    stack.push_back(Frame{std::move(listing), 0, count, folderPath, depth, status, childrenWholePaths});
+    stack.push_back(Frame{std::move(listing), 0, count, std::move(folderPath), depth, status, childrenWholePaths});
+  }
+
+  // A walked folder's listing is kept for the next folder once no other
+  // worker shares it; its folder is closed now.
+  void popFrame() {
+    std::shared_ptr<Listing> listing = std::move(stack.back().listing);
+    stack.pop_back();
+    if (listing && listing.use_count() == 1 && spare.size() < kSpareListings) {
+      listing->fd.reset();
+      spare.push_back(std::move(listing));
+    }
   }
 
   void give(Task task) {
@@ -282,7 +303,7 @@ struct FootprintWalks::Worker {
       shareWork();
       Frame& top = stack.back();
       if (top.next >= top.end) {
-        stack.pop_back();
+        popFrame();
         continue;
       }
       throwIfStopped(walks.stop_);
@@ -313,8 +334,7 @@ struct FootprintWalks::Worker {
           countFile(*status);
         } else if (status->isDirectory()) {
           // `top` may move as the stack grows.
-          const std::string folderPath = path;
-          enter(folderFd, child, folderPath, *status, depth, wholePaths);
+          enter(folderFd, child, path, *status, depth, wholePaths);
         }
       } catch (const CleanerError& error) {
         fail(error);

@@ -1,6 +1,7 @@
 #include "fs/PathPolicy.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <fstream>
 #include <memory>
@@ -84,6 +85,17 @@ bool PathPolicy::holdsProtectedBelow(std::string_view folder) const {
 }
 
 bool PathPolicy::isSensitiveName(std::string_view name) {
+  // Asked of nearly every entry a walk meets: an ASCII name (the usual one,
+  // at most a name's length) is folded on the stack rather than into a new
+  // string.
+  char lowered[NAME_MAX + 1];
+  if (name.size() <= NAME_MAX && !containsNonASCII(name)) {
+    for (size_t i = 0; i < name.size(); ++i) {
+      const char c = name[i];
+      lowered[i] = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    }
+    return isSecretComponent(std::string_view(lowered, name.size()));
+  }
   return isSecretComponent(Protection::folded(name));
 }
 

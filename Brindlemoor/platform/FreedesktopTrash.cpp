@@ -457,6 +457,7 @@ struct FreedesktopTrash::Batch {
   std::set<std::pair<const Place*, std::string>> chosen;  // names taken in this batch
   std::string temporaryStem = randomStem();
   size_t temporaries = 0;
+  bool again = false;  // a round after the first
 };
 
 // One item on its way: where it is, what it is and where it goes.
@@ -464,7 +465,10 @@ struct FreedesktopTrash::Prepared {
   size_t index = 0;
   int parent = -1;  // owned by the batch
   std::string base;
-  FileStatus item;
+  // The object that must still be there just before the rename: the one the
+  // caller checked, or else the one read here.
+  ExpectedIdentity item;
+  bool read = false;  // whether it was read here: a missing item is then changed, not unread
   const Place* place = nullptr;
   TrashPlacement placement;
 };
@@ -525,15 +529,20 @@ std::optional<FreedesktopTrash::Prepared> FreedesktopTrash::prepare(Batch& batch
   prepared.index = index;
   prepared.parent = parent->second.fd.get();
   prepared.base = split->name;
-  std::optional<FileStatus> item = statAt(prepared.parent, prepared.base);
-  if (!item) return fail(TrashStep::readItem, errno);
-  prepared.item = *item;
-  if (request.expected && !request.expected->matches(*item))
-    return refuse(TrashRefusal::changed, TrashStep::changed, 0);
+  // What the caller checked is compared just before the rename; read here
+  // only when it checked nothing.
+  if (request.expected) {
+    prepared.item = *request.expected;
+  } else {
+    std::optional<FileStatus> item = statAt(prepared.parent, prepared.base);
+    if (!item) return fail(TrashStep::readItem, errno);
+    prepared.item = ExpectedIdentity{item->device, item->inode, item->changed, std::nullopt};
+    prepared.read = true;
+  }
 
   const std::string original = join(split->folder, split->name);
   TrashFailure noPlace;
-  prepared.place = placeFor(batch, original, item->device, noPlace);
+  prepared.place = placeFor(batch, original, prepared.item.device, noPlace);
   if (!prepared.place) {
     outcome.failure = std::move(noPlace);
     return std::nullopt;
@@ -550,19 +559,22 @@ std::optional<FreedesktopTrash::Prepared> FreedesktopTrash::prepare(Batch& batch
   placement.trashFolder = place.trashDir;
   placement.information =
       "[Trash Info]\nPath=" + encodeTrashInfoPath(recorded) + "\nDeletionDate=" + localTimestamp() + "\n";
-  placement.device = item->device;
-  placement.inode = item->inode;
+  placement.device = prepared.item.device;
+  placement.inode = prepared.item.inode;
   placement.infoTemporary =
       kTemporaryPrefix + batch.temporaryStem + "-" + std::to_string(batch.temporaries++) + kTemporarySuffix;
 
-  // A name free in both folders and not taken by another item of the batch.
+  // A name not taken by another item of the batch. The first round takes
+  // the item's own name without looking: neither the information's link nor
+  // the rename replaces anything, so a name in use sends the item round
+  // again, where info/ and files/ are looked at.
   const size_t room = NAME_MAX - kInfoSuffixLength;
   const std::string first = fitted(prepared.base, room);
   const std::string stem = fitted(prepared.base, room - 6);
   for (int attempt = 1; attempt < 100000; ++attempt) {
     std::string name = attempt == 1 ? first : stem + "." + std::to_string(attempt);
-    if (batch.chosen.count({&place, name}) || statAt(place.files.get(), name) ||
-        statAt(place.info.get(), name + kInfoSuffix))
+    if (batch.chosen.count({&place, name}) ||
+        (batch.again && (statAt(place.info.get(), name + kInfoSuffix) || statAt(place.files.get(), name))))
       continue;
     batch.chosen.insert({&place, name});
     placement.name = std::move(name);
@@ -624,8 +636,12 @@ bool FreedesktopTrash::commit(const Prepared& prepared, TrashMoveOutcome& outcom
     dropTemporary();
   };
   const std::optional<FileStatus> now = statAt(prepared.parent, prepared.base);
-  if (!now || now->device != prepared.item.device || now->inode != prepared.item.inode ||
-      now->changed != prepared.item.changed) {
+  if (!now && !prepared.read) {
+    const int error = errno;
+    dropInfo();
+    return fail(TrashStep::readItem, error);
+  }
+  if (!now || !prepared.item.matches(*now)) {
     dropInfo();
     outcome.refusal = TrashRefusal::changed;
     return fail(TrashStep::changed, 0);
@@ -666,6 +682,7 @@ std::vector<TrashMoveOutcome> FreedesktopTrash::trashItems(const std::vector<Tra
         prepared.push_back(std::move(*ready));
     }
     round.clear();
+    batch.again = true;
     if (prepared.empty()) break;
     if (noteAhead) {
       std::vector<TrashPlacement> placements;
@@ -775,9 +792,9 @@ void FreedesktopTrash::dropMoveMarks(const std::vector<TrashPlacement>& placemen
                             trash ? openNoSymlinks(trash.get(), "info", O_PATH | O_DIRECTORY) : UniqueFd())
                    .first;
     }
-    if (!folder->second) continue;
-    const std::optional<FileStatus> temporary = statAt(folder->second.get(), placement.infoTemporary);
-    if (temporary && temporary->isRegular()) ::unlinkat(folder->second.get(), placement.infoTemporary.c_str(), 0);
+    // The noted name is ours alone (a random stem of this batch): whatever
+    // lies there now goes, and a folder, which unlinkat leaves, is none of it.
+    if (folder->second) ::unlinkat(folder->second.get(), placement.infoTemporary.c_str(), 0);
   }
 }
 
@@ -796,14 +813,47 @@ std::optional<ItemPath> splitTrashedPath(const std::string& trashedPath) {
 
 }  // namespace
 
+namespace {
+
+// The information of items Put Back renamed out, each trash folder's info/
+// opened once, without following a link, on first use.
+class InformationFolders final : public Trash::InformationRemoval {
+ public:
+  bool remove(const std::string& trashedPath) override {
+    const std::optional<ItemPath> split = splitTrashedPath(trashedPath);
+    if (!split) return false;
+    auto folder = folders_.find(split->folder);
+    if (folder == folders_.end()) {
+      Opened opened{openNoSymlinks(AT_FDCWD, join(split->folder, "info"), O_PATH | O_DIRECTORY), 0};
+      if (!opened.fd) opened.error = errno;
+      folder = folders_.emplace(split->folder, std::move(opened)).first;
+    }
+    int error = folder->second.error;
+    if (!error) {
+      if (::unlinkat(folder->second.fd.get(), (split->name + kInfoSuffix).c_str(), 0) == 0) return true;
+      error = errno;
+    }
+    if (error == ENOENT) return false;
+    throw std::runtime_error("Removing " + join(split->folder, "info/" + split->name + kInfoSuffix) + ": " +
+                             errnoText(error));
+  }
+
+ private:
+  struct Opened {
+    UniqueFd fd;
+    int error = 0;  // why it could not be opened
+  };
+  std::map<std::string, Opened> folders_;
+};
+
+}  // namespace
+
 bool FreedesktopTrash::removeInfoFor(const std::string& trashedPath) {
-  const std::optional<ItemPath> split = splitTrashedPath(trashedPath);
-  if (!split) return false;
-  const std::string infoPath = join(split->folder, "info/" + split->name + kInfoSuffix);
-  UniqueFd info = openNoSymlinks(AT_FDCWD, join(split->folder, "info"), O_PATH | O_DIRECTORY);
-  if (info && ::unlinkat(info.get(), (split->name + kInfoSuffix).c_str(), 0) == 0) return true;
-  if (errno == ENOENT) return false;
-  throw std::runtime_error("Removing " + infoPath + ": " + errnoText());
+  return InformationFolders().remove(trashedPath);
+}
+
+std::unique_ptr<Trash::InformationRemoval> FreedesktopTrash::informationRemoval() {
+  return std::make_unique<InformationFolders>();
 }
 
 std::vector<std::string> FreedesktopTrash::trashDirectories() {
@@ -996,6 +1046,19 @@ std::vector<InterruptedMove> Trash::settleInterruptedMoves(const std::vector<Tra
   settled.reserve(placements.size());
   for (const TrashPlacement& placement : placements) settled.push_back(settleInterruptedMove(placement));
   return settled;
+}
+
+std::unique_ptr<Trash::InformationRemoval> Trash::informationRemoval() {
+  // Each removal on its own.
+  class EachOnItsOwn final : public InformationRemoval {
+   public:
+    explicit EachOnItsOwn(Trash& trash) : trash_(trash) {}
+    bool remove(const std::string& trashedPath) override { return trash_.removeInfoFor(trashedPath); }
+
+   private:
+    Trash& trash_;
+  };
+  return std::make_unique<EachOnItsOwn>(*this);
 }
 
 bool Trash::removeStaleInformation(const std::string& trashedPath, const std::string& originalPath) {

@@ -39,6 +39,8 @@ class FreedesktopTrash final : public Trash {
   std::vector<InterruptedMove> settleInterruptedMoves(const std::vector<TrashPlacement>& placements) override;
   void dropMoveMarks(const std::vector<TrashPlacement>& placements) override;
   bool removeInfoFor(const std::string& trashedPath) override;
+  // Each trash folder's info/ opened once for the run.
+  std::unique_ptr<InformationRemoval> informationRemoval() override;
   std::vector<std::string> trashDirectories() override;
   std::vector<TrashListing> list() override;
   std::vector<TrashListing> strayInformation() override;

@@ -182,6 +182,14 @@ class Trash {
   // Removes the .trashinfo that belongs to an item in a trash `files/` folder
   // (after Put Back has renamed the item out). False when there was none.
   virtual bool removeInfoFor(const std::string& trashedPath) = 0;
+  // The same for the items of one Put Back run: what the Trash opens for
+  // one item it may keep for the next until the run lets this go.
+  class InformationRemoval {
+   public:
+    virtual ~InformationRemoval() = default;
+    virtual bool remove(const std::string& trashedPath) = 0;
+  };
+  virtual std::unique_ptr<InformationRemoval> informationRemoval();
 
   // The trash folders of this user (home trash first, then the per-device ones
   // that exist on mounted file systems).

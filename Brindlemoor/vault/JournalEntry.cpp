@@ -291,7 +291,11 @@ uint64_t JournalEntry::remainingBytesInGroup(const std::string& group) const {
 
 std::string encodeJournal(const std::vector<JournalEntry>& entries) {
   JournalWriter out;
-  out.text.reserve(256 * entries.size() + 64);
+  // Room for every item at once: a journal of many thousand items is never
+  // copied over as it grows.
+  size_t items = 0;
+  for (const JournalEntry& entry : entries) items += entry.items.size();
+  out.text.reserve(256 * entries.size() + 320 * items + 64);
   out.open('[');
   for (const JournalEntry& entry : entries) {
     if (entry.items.empty()) continue;  // never written

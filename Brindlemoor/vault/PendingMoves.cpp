@@ -53,16 +53,43 @@ std::optional<TrashPlacement> PendingMove::placement() const {
                         information,  identity->first, identity->second};
 }
 
+namespace {
+
+// `"key":` and a text as JSON writes it, bytes that are no UTF-8 replaced.
+void appendText(std::string& line, std::string_view key, const std::string& text) {
+  line.append(key).append(json(text).dump(-1, ' ', false, json::error_handler_t::replace));
+}
+
+// The same for text of letters, digits and "+/=-:." alone, which JSON keeps as it is.
+void appendPlain(std::string& line, std::string_view key, std::string_view text) {
+  line.append(key).append(1, '"').append(text).append(1, '"');
+}
+
+}  // namespace
+
 std::string encodePendingMove(const PendingMove& move) {
-  json line{{"entry", move.entryID.uuidString()}, {"title", move.entryTitle}, {"kind", toString(move.entryKind)},
-            {"date", move.entryDate.iso8601()},   {"group", move.group},      {"path", base64Encode(move.originalPath)},
-            {"identity", move.identityToken},     {"bytes", move.bytes}};
-  if (move.targetID) line["targetID"] = *move.targetID;
-  line["trashFolder"] = base64Encode(move.trashFolder);
-  line["trashName"] = base64Encode(move.trashName);
-  line["infoTemporary"] = move.infoTemporary;
-  line["information"] = base64Encode(move.information);
-  return line.dump(-1, ' ', false, json::error_handler_t::replace);
+  // Written field by field, as a JSON object writes its keys (sorted), so a
+  // batch of a thousand notes builds no object per note.
+  const std::string path = base64Encode(move.originalPath), folder = base64Encode(move.trashFolder),
+                    name = base64Encode(move.trashName), information = base64Encode(move.information);
+  std::string line;
+  line.reserve(256 + move.entryTitle.size() + move.group.size() + path.size() + folder.size() + name.size() +
+               information.size());
+  line.append("{\"bytes\":").append(std::to_string(move.bytes));
+  appendPlain(line, ",\"date\":", move.entryDate.iso8601());
+  appendPlain(line, ",\"entry\":", move.entryID.uuidString());
+  appendText(line, ",\"group\":", move.group);
+  appendText(line, ",\"identity\":", move.identityToken);
+  appendText(line, ",\"infoTemporary\":", move.infoTemporary);
+  appendPlain(line, ",\"information\":", information);
+  appendPlain(line, ",\"kind\":", toString(move.entryKind));
+  appendPlain(line, ",\"path\":", path);
+  if (move.targetID) appendText(line, ",\"targetID\":", *move.targetID);
+  appendText(line, ",\"title\":", move.entryTitle);
+  appendPlain(line, ",\"trashFolder\":", folder);
+  appendPlain(line, ",\"trashName\":", name);
+  line.append(1, '}');
+  return line;
 }
 
 std::optional<PendingMove> decodePendingMove(std::string_view text) {

@@ -54,7 +54,7 @@ struct PendingMove {
 // it: only that much of it is read.
 class PendingMoves {
  public:
-  static constexpr size_t kMostNotes = 8192;              // eight batches of the mover
+  static constexpr size_t kMostNotes = 8192;              // four batches of the mover
   static constexpr uint64_t kMostNoteBytes = 8ull << 20;  // 8 MiB
 
   explicit PendingMoves(std::string path);

@@ -39,6 +39,7 @@ JournalEntry* findIn(std::vector<JournalEntry>& entries, const Uuid& id) {
 }
 
 void appendTo(JournalEntry& entry, const std::vector<TrashedItem>& items) {
+  entry.items.reserve(entry.items.size() + items.size());
   for (const TrashedItem& item : items) {
     entry.items.push_back(item);
     if (!item.targetID) continue;
@@ -361,13 +362,20 @@ std::optional<std::string> ReclaimJournal::noteMovesAhead(const Uuid& entryID, c
   if (std::optional<std::string> refused = claimWriter()) return refused;
   std::vector<PendingMove> notes;
   notes.reserve(moves.size());
-  std::string lines;
+  std::vector<std::string> encoded;
+  encoded.reserve(moves.size());
+  size_t length = 0;
   for (const MoveAhead& move : moves) {
     notes.push_back(PendingMove{entry->id, entry->title, entry->kind, entry->date, move.group, move.originalPath,
                                 move.identityToken, move.bytes, move.targetID, move.trashFolder, move.trashName,
                                 move.infoTemporary, move.information});
-    lines += encodePendingMove(notes.back()) + "\n";
+    encoded.push_back(encodePendingMove(notes.back()));
+    length += encoded.back().size() + 1;
   }
+  // A batch's notes run to a megabyte: put together once, not regrown.
+  std::string lines;
+  lines.reserve(length);
+  for (const std::string& line : encoded) lines.append(line).append(1, '\n');
   std::lock_guard file(pendingLock_);
   try {
     makeDirectories(parentFolder(*filePath_), 0700);

@@ -20,7 +20,7 @@ using Clock = std::chrono::steady_clock;
 // A batch moves once it holds this many items or its first item waited this
 // long: few syncs and saves for many small items, steady progress for slow
 // checks.
-constexpr size_t kBatchLimit = 1024;
+constexpr size_t kBatchLimit = 2048;
 constexpr auto kBatchTime = std::chrono::milliseconds(100);
 
 // The checks: a cursor over the items that the workers (and, without them,

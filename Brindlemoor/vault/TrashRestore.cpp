@@ -210,6 +210,7 @@ TrashRestoreResult TrashRestore::restoreItems(const std::vector<TrashedItem>& it
                                               const PutBackPlaces& places, ExclusiveRename rename) {
   TrashRestoreResult result;
   RunFolders folders;
+  const std::unique_ptr<Trash::InformationRemoval> information = trash.informationRemoval();
   for (const TrashedItem& item : items) {
     if (item.restored) continue;
     const std::variant<Restored, PutBackReason> outcome =
@@ -233,7 +234,7 @@ TrashRestoreResult TrashRestore::restoreItems(const std::vector<TrashedItem>& it
       }
       result.restoredIDs.insert(item.trashPath);
       result.restoredBytes = saturatingAdd(result.restoredBytes, item.bytes);
-      if (!trash.removeInfoFor(item.trashPath)) logLine("journal", "No Trash info to remove for " + item.trashPath);
+      if (!information->remove(item.trashPath)) logLine("journal", "No Trash info to remove for " + item.trashPath);
     } catch (const std::exception& error) {
       // The item is back; only the desktop's listing is stale.
       logLine("journal", std::string("Removing the Trash info of ") + item.trashPath + ": " + error.what());

@@ -42,13 +42,12 @@ void fillIdentity(VaultPlanItem& item, const FileStatus& status) {
 }
 
 // A regular file's freeable bytes (what deleting it alone would free) and
-// the bytes its other hard links keep.
-std::pair<uint64_t, uint64_t> fileFreeableBytes(const std::string& path, const FileStatus& status) {
+// the bytes its other hard links keep; `name` in the open folder `folderFd`.
+std::pair<uint64_t, uint64_t> fileFreeableBytes(int folderFd, const std::string& name, const std::string& path,
+                                                const FileStatus& status) {
   FreeableAccumulator accumulator;
-  std::vector<std::string> warnings;
   try {
-    CoreFileSystem::vaultFreeableFootprint(path, FileIdentity{status.device, status.inode}, warnings,
-                                           [&](const CloneAttributes& record) { accumulator.add(record); });
+    if (auto record = CoreFileSystem::readCloneAttributes(folderFd, name, status, path)) accumulator.add(*record);
   } catch (const std::exception&) {
     return {0, 0};
   }
@@ -138,7 +137,7 @@ std::optional<Refusal> VaultPolicy::measuredDenyReason(const std::string& path, 
 
 VaultPlanItem VaultPolicy::checkPath(const std::string& requestedPath, const std::vector<std::string>& roots,
                                      const std::string& planNonce, const VaultMeterRef& meter,
-                                     const MeasuredFolders* measured) const {
+                                     const MeasuredFolders* measured, RepositoryMarkers* markers) const {
   VaultPlanItem item;
   item.requestedPath = item.resolvedPath = requestedPath;
   item.planNonce = planNonce;
@@ -151,9 +150,12 @@ VaultPlanItem VaultPolicy::checkPath(const std::string& requestedPath, const std
 
   // A stopped run ends as stopped; its items are not refused.
   if (meter) throwIfStopped(meter->stopToken());
-  auto resolved = resolveVaultPath(requestedPath);
-  if (auto* reason = std::get_if<Refusal>(&resolved)) return refuse(*reason);
-  item.resolvedPath = std::get<std::string>(resolved);
+  // Its folder opened once, link-free all the way, and the item read there:
+  // everything below is relative to that folder.
+  auto opened = openVaultPath(requestedPath);
+  if (auto* reason = std::get_if<Refusal>(&opened)) return refuse(*reason);
+  const OpenedVaultPath& resolved = std::get<OpenedVaultPath>(opened);
+  item.resolvedPath = resolved.path;
   const std::string& path = item.resolvedPath;
 
   const bool inScope = std::any_of(roots.begin(), roots.end(),
@@ -161,11 +163,12 @@ VaultPlanItem VaultPolicy::checkPath(const std::string& requestedPath, const std
   if (!inScope) return refuse(RefusalKind::outsideGrantedScope);
   if (auto reason = denyReasonForPath(path)) return refuse(*reason);
 
-  const std::optional<FileStatus> status = statPath(path);
-  if (!status) return refuse(RefusalKind::unreadable);
+  const FileStatus* status = &resolved.status;
   if (dataless_.isDataless(*status, path)) return refuse(RefusalKind::datalessFile);
 
-  const std::optional<EnclosingRepository> repository = enclosingRepository(path, roots);
+  RepositoryMarkers ownMarkers;
+  const std::optional<EnclosingRepository> repository =
+      enclosingRepository(path, roots, markers ? *markers : ownMarkers);
   if (repository) {
     const bool ignored = repository->marker == ".git" && vcsIgnore_.isIgnoredAndUntracked &&
                          vcsIgnore_.isIgnoredAndUntracked(repository->folder, path);
@@ -186,7 +189,7 @@ VaultPlanItem VaultPolicy::checkPath(const std::string& requestedPath, const std
     // walked the folder can move it.
   } else if (status->isDirectory()) {
     item.isDir = true;
-    auto folder = checkFolder(path, *status, repository.has_value(), meter);
+    auto folder = checkFolder(resolved.folder.get(), resolved.name, path, *status, repository.has_value(), meter);
     if (auto* reason = std::get_if<Refusal>(&folder)) return refuse(*reason);
     auto& sizes = std::get<FolderCheck>(folder);
     item.physicalBytes = sizes.physicalBytes;
@@ -195,7 +198,8 @@ VaultPlanItem VaultPolicy::checkPath(const std::string& requestedPath, const std
     item.linkedBytes = std::min(sizes.physicalBytes - item.freeableBytes, sizes.linkedBytes);
   } else if (status->isRegular()) {
     item.physicalBytes = status->allocatedBytes();
-    std::tie(item.freeableBytes, item.linkedBytes) = fileFreeableBytes(path, *status);
+    std::tie(item.freeableBytes, item.linkedBytes) =
+        fileFreeableBytes(resolved.folder.get(), resolved.name, path, *status);
     item.linkedBytes = std::min(item.physicalBytes - item.freeableBytes, item.linkedBytes);
   } else {
     return refuse(RefusalKind::unreadable);
@@ -213,15 +217,11 @@ VaultPlanItem VaultPolicy::checkPath(const std::string& requestedPath, const std
   return item;
 }
 
-std::variant<Refusal, VaultPolicy::FolderCheck> VaultPolicy::checkFolder(const std::string& path,
+std::variant<Refusal, VaultPolicy::FolderCheck> VaultPolicy::checkFolder(int parentFd, const std::string& name,
+                                                                         const std::string& path,
                                                                          const FileStatus& status, bool inRepository,
                                                                          const VaultMeterRef& meter) const {
-  UniqueFd fd;
-  try {
-    fd = CoreFileSystem::openDirectory(path);
-  } catch (const std::exception&) {
-    return RefusalKind::unreadable;
-  }
+  const UniqueFd fd = openChildDirectory(parentFd, name);
   if (!fd) return RefusalKind::unreadable;
   const std::optional<FileStatus> opened = statFd(fd.get());
   if (!opened || !sameObject(*opened, status)) return RefusalKind::identityChanged;
@@ -231,7 +231,7 @@ std::variant<Refusal, VaultPolicy::FolderCheck> VaultPolicy::checkFolder(const s
   } catch (const std::exception&) {
     return RefusalKind::unreadable;
   }
-  const std::optional<FileStatus> again = statPath(path);
+  const std::optional<FileStatus> again = statAt(parentFd, name);
   if (!again) return RefusalKind::unreadable;
 
   FolderCheck result;
@@ -327,12 +327,12 @@ std::variant<Refusal, VaultPolicy::FolderSizes> VaultPolicy::walkFolder(int fd, 
   return FolderSizes{physical, accumulator.freeableBytes(), accumulator.linkedBytes()};
 }
 
-void VaultPolicy::revalidate(const VaultPlanItem& item, const std::string& planNonce,
-                             const VaultMeterRef& meter) const {
+void VaultPolicy::revalidate(const VaultPlanItem& item, const std::string& planNonce, const VaultMeterRef& meter,
+                             RepositoryMarkers* markers) const {
   auto deny = [](Refusal reason) { throw RefusedError("vault denied: " + toString(reason), reason); };
   if (planNonce != item.planNonce) deny(RefusalKind::stalePlan);
   if (item.denied) deny(*item.denied);
-  const VaultPlanItem fresh = checkPath(item.resolvedPath, {home_}, planNonce, meter);
+  const VaultPlanItem fresh = checkPath(item.resolvedPath, {home_}, planNonce, meter, nullptr, markers);
   if (fresh.denied) deny(*fresh.denied);
   if (fresh.dev != item.dev || fresh.ino != item.ino || fresh.ctimeSec != item.ctimeSec ||
       fresh.ctimeNsec != item.ctimeNsec || fresh.birthtimeSec != item.birthtimeSec ||

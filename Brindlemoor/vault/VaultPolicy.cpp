@@ -208,11 +208,13 @@ VaultPlan VaultPolicy::makePlan(const std::vector<std::string>& paths, const std
   if (expandedRoots.empty()) expandedRoots = {home_};
 
   ClassifiedItems classified(paths.size());
+  RepositoryMarkers markers;
   std::atomic<bool> stopped = false;
   auto worker = [&] {
     try {
       while (std::optional<size_t> index = classified.take()) {
-        VaultPlanItem item = checkPath(expandTilde(paths[*index]), expandedRoots, plan.planNonce, meter, measured);
+        VaultPlanItem item =
+            checkPath(expandTilde(paths[*index]), expandedRoots, plan.planNonce, meter, measured, &markers);
         classified.store(*index, std::move(item));
         if (meter) meter->finishItem();
       }

@@ -20,6 +20,7 @@
 #include "vault/Refusal.h"
 #include "vault/VaultMeter.h"
 #include "vault/VaultPlanItem.h"
+#include "vault/VaultRules.h"
 
 namespace bm {
 
@@ -129,11 +130,15 @@ class VaultPolicy {
   // Judges one requested path ("~" already expanded). Never throws, never
   // changes anything on disk. A folder `measured` holds completely is judged
   // by what was measured below it, not walked; its item has no fingerprint,
-  // so it can never move (a move plans it afresh).
+  // so it can never move (a move plans it afresh). Checks of one run may
+  // share `markers`: each folder above their items is then asked once.
   VaultPlanItem checkPath(const std::string& requestedPath, const std::vector<std::string>& roots,
                           const std::string& planNonce, const VaultMeterRef& meter,
-                          const MeasuredFolders* measured = nullptr) const;
-  std::variant<Refusal, FolderCheck> checkFolder(const std::string& path, const FileStatus& status, bool inRepository,
+                          const MeasuredFolders* measured = nullptr, RepositoryMarkers* markers = nullptr) const;
+  // The folder `name` of the open folder `parentFd`, at `path`, that was
+  // read as `status`.
+  std::variant<Refusal, FolderCheck> checkFolder(int parentFd, const std::string& name, const std::string& path,
+                                                 const FileStatus& status, bool inRepository,
                                                  const VaultMeterRef& meter) const;
   // `statuses`: the direct entries' measurements when already taken.
   std::variant<Refusal, FolderSizes> walkFolder(int fd, const std::string& path, std::vector<DirectoryEntry> entries,
@@ -142,8 +147,10 @@ class VaultPolicy {
                                                 const VaultMeterRef& meter) const;
 
   // Just before an item moves: throws CleanerError SafetyViolation "vault
-  // denied: <reason>" unless it may move now.
-  void revalidate(const VaultPlanItem& item, const std::string& planNonce, const VaultMeterRef& meter) const;
+  // denied: <reason>" unless it may move now. The re-checks of one move may
+  // share `markers`.
+  void revalidate(const VaultPlanItem& item, const std::string& planNonce, const VaultMeterRef& meter,
+                  RepositoryMarkers* markers = nullptr) const;
 
   // Judges every path on up to four threads; one item per path, in request
   // order, all with one fresh nonce. Blocks until done; throws only

@@ -1,12 +1,16 @@
 #pragma once
 
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <variant>
 #include <vector>
 
+#include "platform/FileStatus.h"
+#include "platform/UniqueFd.h"
 #include "vault/Refusal.h"
 
 namespace bm {
@@ -22,6 +26,18 @@ std::string foldedPath(std::string_view text);
 // that cannot be read is unreadable.
 std::variant<std::string, Refusal> resolveVaultPath(std::string_view requested);
 
+// The same, its folder opened for search in one call that refuses a link
+// anywhere on the way, and the entry itself read relative to that folder:
+// what the checks of one item look at, all of it as it is now. Refused as
+// resolveVaultPath refuses, and "/" is outsideGrantedScope.
+struct OpenedVaultPath {
+  std::string path;  // canonical
+  UniqueFd folder;   // the folder holding it
+  std::string name;  // its name there
+  FileStatus status;
+};
+std::variant<OpenedVaultPath, Refusal> openVaultPath(std::string_view requested);
+
 // The version-control working tree around a resolved path: from its parent
 // up, while inside one of `roots`, the first folder holding ".fossil",
 // ".git", ".hg" or ".svn" (tried in that order), with that marker. The path
@@ -33,5 +49,21 @@ struct EnclosingRepository {
 };
 std::optional<EnclosingRepository> enclosingRepository(const std::string& resolvedPath,
                                                        const std::vector<std::string>& roots);
+
+// What folders hold of those markers, each folder asked once: the checks
+// of one plan, or of one move's re-checks, share one (from any thread), as
+// every item below a folder has the same answer for it.
+class RepositoryMarkers {
+ public:
+  // The first of ".fossil", ".git", ".hg" and ".svn" that `folder` holds.
+  std::optional<std::string_view> in(const std::string& folder);
+
+ private:
+  std::mutex lock_;
+  std::unordered_map<std::string, std::optional<std::string_view>> known_;
+};
+std::optional<EnclosingRepository> enclosingRepository(const std::string& resolvedPath,
+                                                       const std::vector<std::string>& roots,
+                                                       RepositoryMarkers& markers);
 
 }  // namespace bm

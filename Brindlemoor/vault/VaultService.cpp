@@ -8,6 +8,7 @@
 #include "base/LstatIdentityToken.h"
 #include "platform/Trash.h"
 #include "vault/VaultPolicy.h"
+#include "vault/VaultRules.h"
 
 namespace bm {
 namespace {
@@ -27,8 +28,12 @@ ExpectedIdentity checkedIdentity(const VaultPlanItem& item) {
 }  // namespace
 
 VaultService::VaultService(Planner planner, Validator validator, Trash* trash, MeasuredPlanner measured)
+    : VaultService(std::move(planner), ValidatorPerMove{[validator = std::move(validator)] { return validator; }},
+                   trash, std::move(measured)) {}
+
+VaultService::VaultService(Planner planner, ValidatorPerMove validators, Trash* trash, MeasuredPlanner measured)
     : planner_(std::move(planner)),
-      validator_(std::move(validator)),
+      validators_(std::move(validators)),
       measuredPlanner_(std::move(measured)),
       trash_(trash) {
   if (!trash_) throw std::invalid_argument("A vault service needs a Trash.");
@@ -36,16 +41,20 @@ VaultService::VaultService(Planner planner, Validator validator, Trash* trash, M
 
 VaultService VaultService::makeDefault(std::shared_ptr<const PathPolicy> paths, Trash& trash) {
   auto policy = std::make_shared<const VaultPolicy>(VaultPolicy::defaultPolicy(std::move(paths)));
-  return VaultService([policy](const std::vector<std::string>& requested, const std::vector<std::string>& roots,
-                               const VaultMeterRef& meter) { return policy->makePlan(requested, roots, meter); },
-                      [policy](const VaultPlanItem& item, const std::string& planNonce, const VaultMeterRef& meter) {
-                        policy->revalidate(item, planNonce, meter);
-                      },
-                      &trash,
-                      [policy](const std::vector<std::string>& requested, const std::vector<std::string>& roots,
-                               const MeasuredFolders& measured, const VaultMeterRef& meter) {
-                        return policy->makePlan(requested, roots, meter, &measured);
-                      });
+  return VaultService(
+      [policy](const std::vector<std::string>& requested, const std::vector<std::string>& roots,
+               const VaultMeterRef& meter) { return policy->makePlan(requested, roots, meter); },
+      ValidatorPerMove{[policy]() -> Validator {
+        // One move's re-checks ask each folder above their items once.
+        auto markers = std::make_shared<RepositoryMarkers>();
+        return [policy, markers](const VaultPlanItem& item, const std::string& planNonce, const VaultMeterRef& meter) {
+          policy->revalidate(item, planNonce, meter, markers.get());
+        };
+      }},
+      &trash,
+      [policy](const std::vector<std::string>& requested, const std::vector<std::string>& roots,
+               const MeasuredFolders& measured,
+               const VaultMeterRef& meter) { return policy->makePlan(requested, roots, meter, &measured); });
 }
 
 VaultPlan VaultService::plan(const std::vector<std::string>& paths, const std::vector<std::string>& roots,
@@ -63,6 +72,7 @@ VaultMoveResult VaultService::moveToTrash(const MoveRequest& request) const {
   for (const VaultPlanItem& item : request.items)
     if (!item.denied) allowed.push_back(&item);
 
+  const Validator validator = validators_.make();
   TrashMover::Request move;
   move.items.reserve(allowed.size());
   for (const VaultPlanItem* item : allowed) {
@@ -71,9 +81,9 @@ VaultMoveResult VaultService::moveToTrash(const MoveRequest& request) const {
     moving.identity = checkedIdentity(*item);
     moving.physicalBytes = item->physicalBytes;
     moving.freeableBytes = item->freeableBytes;
-    moving.check = [this, item, &request]() -> std::optional<MoveRefusal> {
+    moving.check = [&validator, item, &request]() -> std::optional<MoveRefusal> {
       try {
-        validator_(*item, request.planNonce, request.meter);
+        validator(*item, request.planNonce, request.meter);
       } catch (const RefusedError& refused) {
         return MoveRefusal{MoveItemKind::refused, refused.refusal(), {}};
       } catch (const std::exception& error) {

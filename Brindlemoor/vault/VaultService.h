@@ -64,9 +64,16 @@ class VaultService {
   using TaskStarter = std::function<bool(const std::function<void()>& task)>;
   using ProgressHandler = std::function<void(const VaultMoveProgress&)>;
 
+  // Makes the validator of one move, whose re-checks may share what they
+  // learn of the folders above their items with each other and no other move.
+  struct ValidatorPerMove {
+    std::function<Validator()> make;
+  };
+
   // The Trash is handed each item with the identity the vault checked, so it
   // moves only that object (required).
   VaultService(Planner planner, Validator validator, Trash* trash, MeasuredPlanner measured = {});
+  VaultService(Planner planner, ValidatorPerMove validators, Trash* trash, MeasuredPlanner measured = {});
 
   // The default vault policy of the home of `paths` plans and re-validates;
   // `trash` is that home's Trash.
@@ -103,7 +110,7 @@ class VaultService {
 
  private:
   Planner planner_;
-  Validator validator_;
+  ValidatorPerMove validators_;
   MeasuredPlanner measuredPlanner_;
   Trash* trash_;
 };

@@ -41,13 +41,31 @@ class VaultMoveTest : public ::testing::Test {
                         },
                         &hooked);
   }
-  VaultMoveResult move(const VaultPlan& plan) {
+  // As the app's service: the re-checks of one move share what they learn
+  // of the folders above their items. `beforeCheck` runs before the n-th
+  // re-check (from 1) of every move.
+  VaultService sharingService(std::function<void(int)> beforeCheck = {}) {
+    return VaultService([this](const std::vector<std::string>& paths, const std::vector<std::string>& roots,
+                               const VaultMeterRef& meter) { return policy().makePlan(paths, roots, meter); },
+                        VaultService::ValidatorPerMove{[this, beforeCheck]() -> VaultService::Validator {
+                          auto markers = std::make_shared<RepositoryMarkers>();
+                          auto checks = std::make_shared<int>(0);
+                          return [this, beforeCheck, markers, checks](
+                                     const VaultPlanItem& item, const std::string& nonce, const VaultMeterRef& meter) {
+                            if (beforeCheck) beforeCheck(++*checks);
+                            policy().revalidate(item, nonce, meter, markers.get());
+                          };
+                        }},
+                        &hooked);
+  }
+  VaultMoveResult move(const VaultPlan& plan) { return move(service(), plan); }
+  VaultMoveResult move(const VaultService& with, const VaultPlan& plan) {
     VaultService::MoveRequest request;
     request.items = plan.items;
     request.planNonce = plan.planNonce;
     request.context = JournalContext{entry, "findings"};
     request.journal = &journal;
-    return service().moveToTrash(request);
+    return with.moveToTrash(request);
   }
 
   test::TempTree tree;
@@ -164,6 +182,53 @@ INSTANTIATE_TEST_SUITE_P(FolderAndFile, VaultLinkSwapTest,
                            return std::string(info.param.item == std::string("junk") ? "Folder" : "File") +
                                   (info.param.swapped == std::string("w") ? "UnderGrandparent" : "UnderParent");
                          });
+
+// A move's re-checks ask the folders above their items once for the move,
+// never the plan's answers or another move's: a working tree begun since
+// keeps what is in it.
+TEST_F(VaultMoveTest, EachMoveAsksTheFoldersAboveItsItemsAfresh) {
+  for (const char* name : {"a.o", "b.o", "c.o"}) tree.file(std::string("home/proj/") + name, name);
+  const VaultService shared = sharingService();
+  const VaultPlan plan = shared.plan({"~/proj/a.o", "~/proj/b.o", "~/proj/c.o"}, {"~"}, nullptr);
+  VaultPlan first = plan;
+  first.items = {plan.items[0]};
+  EXPECT_EQ(move(shared, first).movedPaths, std::set<std::string>{tree.path("home/proj/a.o")});
+
+  tree.dir("home/proj/.hg");
+  VaultPlan rest = plan;
+  rest.items = {plan.items[1], plan.items[2]};
+  const VaultMoveResult result = move(shared, rest);
+  EXPECT_TRUE(result.movedPaths.empty());
+  for (const MovedItemRecord& item : result.record.items)
+    EXPECT_EQ(item.refusal, Refusal(RefusalKind::gitWorkingTree)) << item.path;
+  EXPECT_EQ(test::readFile(tree.path("home/proj/c.o")), "c.o");
+}
+
+// The parent swapped for a link to an outside copy between the re-checks of
+// two items of one move: the later item's own re-check finds the link, as
+// each re-check opens the item's folder afresh; nothing outside moves.
+TEST_F(VaultMoveTest, AFolderSwappedForALinkBetweenTwoReChecksStopsTheLaterItem) {
+  tree.file("home/w/p/a", "the home's own");
+  tree.file("home/w/p/b", "the home's own");
+  const std::string outside = tree.file("outside/w/p/b", "outside the home");
+  tree.symlink(tree.path("outside/w/p"), "home/w/p.link");
+  const std::string swapped = tree.path("home/w/p");
+  const VaultService shared = sharingService([&](int check) {
+    if (check == 2) exchangeFolders(swapped, swapped + ".link");
+  });
+  const VaultPlan plan = shared.plan({"~/w/p/a", "~/w/p/b"}, {"~"}, nullptr);
+  ASSERT_FALSE(plan.items[0].denied || plan.items[1].denied);
+
+  const VaultMoveResult result = move(shared, plan);
+
+  const MovedItemRecord* later = result.record.find(tree.path("home/w/p/b"));
+  ASSERT_TRUE(later && later->failure);
+  EXPECT_EQ(later->failure->step, MoveFailure::Step::checkRefused);
+  EXPECT_EQ(later->refusal, Refusal(RefusalKind::symlinkInPath));
+  EXPECT_TRUE(result.movedPaths.empty());
+  EXPECT_EQ(test::readFile(outside), "outside the home");
+  EXPECT_TRUE(journal.entry(entry)->items.empty());
+}
 
 // A real folder swapped in (no link at all) holds another item of the same
 // name: the Trash compares it with the identity the vault checked.
