@@ -70,26 +70,7 @@ InstallerService::Reclaimed InstallerService::reclaim(const std::vector<Installe
   return reclaimed;
 }
 
-std::optional<uint64_t> InstallerService::measureTrash() const {
-  try {
-    return env_.trashBin().measure();
-  } catch (const std::exception&) {
-    return std::nullopt;
-  }
-}
-
-std::optional<std::string> InstallerService::emptyTrash() const {
-  std::vector<std::string> errors;
-  try {
-    errors = emptyTrashOneAtATime(env_.trashBin());
-  } catch (const std::exception& error) {
-    return std::string(error.what());
-  }
-  if (errors.empty()) return std::nullopt;
-  return errors.front();
-}
-
-std::vector<std::string> emptyTrashOneAtATime(Trash& trash) {
+std::vector<TrashEmptyError> emptyTrashOneAtATime(Trash& trash) {
   static std::mutex oneAtATime;
   std::lock_guard<std::mutex> lock(oneAtATime);
   return trash.empty();

@@ -38,17 +38,11 @@ class InstallerService {
   Reclaimed reclaim(const std::vector<InstallerPlanItem>& items, const std::string& planNonce,
                     const std::optional<JournalContext>& context, ReclaimJournal* journal = nullptr) const;
 
-  // The bytes in the Trash; nothing when they cannot all be read.
-  std::optional<uint64_t> measureTrash() const;
-  // Empties the Trash, one caller at a time; the first failure, or nothing.
-  std::optional<std::string> emptyTrash() const;
-
  private:
   AppsEnvironment env_;
 };
 
-// Empties `trash`, one caller at a time in the whole process; the lines of
-// what stayed.
-std::vector<std::string> emptyTrashOneAtATime(Trash& trash);
+// Empties `trash`, one caller at a time in the whole process; what stayed.
+std::vector<TrashEmptyError> emptyTrashOneAtATime(Trash& trash);
 
 }  // namespace bm

@@ -20,10 +20,6 @@ struct IntelligenceProviderStatus {
 
   bool operator==(const IntelligenceProviderStatus&) const = default;
 
-  // The one-line status: "Not checked yet", "Looking for it…", "Not found on
-  // this computer", or "Installed · 2.1.4 · signed in with API key".
-  std::string summary() const;
-
   // From a probe (installed with what it found) or its absence.
   static IntelligenceProviderStatus fromProbe(const std::optional<IntelligenceProbe>& probe);
 };

@@ -8,15 +8,12 @@ namespace bm {
 
 CleanerError CleanerError::fromErrno(const std::string& operation, const std::string& path, int error) {
   std::string message = operation + " " + path + ": " + systemErrorText(error);
-  switch (error) {
-    case EPERM:
-    case EACCES:
-      return accessDenied(std::move(message));
-    case ELOOP:
-      return safetyViolation(std::move(message));
-    default:
-      return ioError(std::move(message));
-  }
+  CleanerError made = error == EPERM || error == EACCES ? accessDenied(std::move(message))
+                      : error == ELOOP                  ? safetyViolation(std::move(message))
+                                                        : ioError(std::move(message));
+  made.path_ = path;
+  made.systemError_ = error;
+  return made;
 }
 
 }  // namespace bm

@@ -29,6 +29,9 @@ class CleanerError : public std::exception {
 
   Kind kind() const { return kind_; }
   const std::string& message() const { return message_; }
+  // Of a failed system call: its path and errno (0 for any other error).
+  const std::string& path() const { return path_; }
+  int systemError() const { return systemError_; }
   const char* what() const noexcept override { return message_.c_str(); }
   bool isCancellation() const { return kind_ == Kind::OperationCancelled; }
 
@@ -37,6 +40,8 @@ class CleanerError : public std::exception {
  private:
   Kind kind_;
   std::string message_;
+  std::string path_;
+  int systemError_ = 0;
 };
 
 }  // namespace bm

@@ -62,7 +62,7 @@ class RemovalRun {
       parentStatus = *status;
     } catch (const CleanerError& error) {
       CoreFileSystem::throwIfCancelled(error, stop_);
-      errors_.push_back(CleanError{candidate.path, error.message()});
+      errors_.push_back(CleanError::of(candidate.path, error));
       return;
     }
 
@@ -76,7 +76,7 @@ class RemovalRun {
         add(tally);  // what went before the stop is reported
         throw CleanerError::operationCancelled();
       }
-      tally.errors.push_back(CleanError{path, error.message()});
+      tally.errors.push_back(CleanError::of(path, error));
     }
     add(tally);
   }

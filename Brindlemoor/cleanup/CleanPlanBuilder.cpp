@@ -71,7 +71,7 @@ class PlanRun {
   // A failure that is not a stop leaves the path in place with its reason.
   void keep(const std::string& path, const CleanerError& error) {
     CoreFileSystem::throwIfCancelled(error, stop_);
-    errors_.push_back(CleanError{path, error.message()});
+    errors_.push_back(CleanError::of(path, error));
   }
 
   void planCandidate(const CacheCleaningCandidate& candidate) {

@@ -22,17 +22,14 @@ bool sameFileSystem(const std::string& a, const std::string& b) {
 
 }  // namespace
 
-std::optional<StorageReport> probeStorage(const PathPolicy& paths, bool homeAccessAvailable,
-                                          const SnapshotFactsReader& readSnapshots) {
+std::optional<StorageReport> probeStorage(const PathPolicy& paths, const SnapshotFactsReader& readSnapshots) {
   const std::string& home = paths.home();
   std::optional<VolumeSpace> space = volumeSpace(home);
   if (!space) return std::nullopt;
   StorageProbeInput input;
-  input.volumePath = home;
   input.totalCapacity = space->capacity;
   input.rawFree = space->available;
   input.reservedBytes = space->reserved;
-  input.homeAccessAvailable = homeAccessAvailable;
   if (readSnapshots) input.snapshots = readSnapshots();
   return buildStorageReport(input);
 }

@@ -17,8 +17,7 @@ using SnapshotFactsReader = std::function<SnapshotFacts()>;
 // The storage report of the volume that holds the home folder of `paths`,
 // with the facts `readSnapshots` gives (none given: no snapshots known).
 // Nothing when the volume cannot be read; then no snapshot tool runs.
-std::optional<StorageReport> probeStorage(const PathPolicy& paths, bool homeAccessAvailable,
-                                          const SnapshotFactsReader& readSnapshots = {});
+std::optional<StorageReport> probeStorage(const PathPolicy& paths, const SnapshotFactsReader& readSnapshots = {});
 
 // The facts of one listing: snapper's when it is set up, else Timeshift's
 // when `timeshift` says it keeps snapshots, else none.

@@ -49,11 +49,9 @@ struct StorageReport {
 
 // The raw figures of one probe.
 struct StorageProbeInput {
-  std::string volumePath;
   uint64_t rawFree = 0;
   uint64_t totalCapacity = 0;
   uint64_t reservedBytes = 0;
-  bool homeAccessAvailable = false;
   SnapshotFacts snapshots;
   bool operator==(const StorageProbeInput&) const = default;
 };

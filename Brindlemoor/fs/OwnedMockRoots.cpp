@@ -135,7 +135,7 @@ bool tearDownMockRoot(const PathPolicy& policy, const std::string& target, const
                                            target, {}, tally, false, std::stop_token{}, guard);
   } catch (const CleanerError& error) {
     if (error.isCancellation()) throw;
-    tally.errors.push_back(CleanError{target, error.message()});
+    tally.errors.push_back(CleanError::of(target, error));
     return false;
   }
 }

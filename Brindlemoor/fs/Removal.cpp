@@ -47,7 +47,7 @@ struct Removal {
         } catch (const CleanerError& error) {
           if (error.isCancellation()) throw;
           throwIfStopped(stop);
-          tally.errors.push_back(CleanError{childPath, error.message()});
+          tally.errors.push_back(CleanError::of(childPath, error));
         }
       }
     } else if (!first->isRegular()) {

@@ -29,8 +29,8 @@ ScanModel::Environment ScanModel::Environment::live(std::shared_ptr<const PathPo
   Environment env;
   // The report holds the snapshots the system keeps: the same listing as
   // Worth a look's.
-  env.probeStorage = [paths, snapshots = systemSnapshotFacts(paths->home())](bool homeAccess) {
-    return bm::probeStorage(*paths, homeAccess, snapshots);
+  env.probeStorage = [paths, snapshots = systemSnapshotFacts(paths->home())](bool) {
+    return bm::probeStorage(*paths, snapshots);
   };
   env.preferences = &services.preferences;
   env.workCenter = &services.workCenter;

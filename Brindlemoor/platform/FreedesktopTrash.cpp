@@ -212,21 +212,21 @@ struct MeasureWalk {
 // contents first. Owned folders without the rights to empty them are opened
 // up first. Another file system mounted inside is never entered.
 void removeEntry(int dirfd, const FileStatus& folder, const std::string& name, const std::string& path,
-                 std::vector<std::string>& errors) {
+                 std::vector<TrashEmptyError>& errors) {
   auto status = statAt(dirfd, name);
   if (!status) {
-    if (errno != ENOENT) errors.push_back("Removing " + path + ": " + errnoText());
+    if (errno != ENOENT) errors.push_back({TrashEmptyError::Kind::notRemoved, path, errno});
     return;
   }
   if (isOtherMount(*status, folder)) {
-    errors.push_back("Removing " + path + ": another file system is mounted there");
+    errors.push_back({TrashEmptyError::Kind::otherMount, path, 0});
     return;
   }
   if (status->isDirectory()) {
     if ((status->mode & 0700) != 0700) ::fchmodat(dirfd, name.c_str(), (status->mode & 07777) | 0700, 0);
     UniqueFd child(::openat(dirfd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!child) {
-      errors.push_back("Removing " + path + ": " + errnoText());
+      errors.push_back({TrashEmptyError::Kind::notRemoved, path, errno});
       return;
     }
     forEachEntry(child.get(), [&](int fd, const std::string& inner) {
@@ -234,7 +234,7 @@ void removeEntry(int dirfd, const FileStatus& folder, const std::string& name, c
     });
   }
   if (::unlinkat(dirfd, name.c_str(), status->isDirectory() ? AT_REMOVEDIR : 0) != 0 && errno != ENOENT)
-    errors.push_back("Removing " + path + ": " + errnoText());
+    errors.push_back({TrashEmptyError::Kind::notRemoved, path, errno});
 }
 
 bool skipMountType(const std::string& type) {
@@ -984,29 +984,29 @@ std::optional<uint64_t> FreedesktopTrash::measureWalk(const TrashMeasureBounds* 
   return total;
 }
 
-std::vector<std::string> FreedesktopTrash::empty() {
-  std::vector<std::string> errors;
+std::vector<TrashEmptyError> FreedesktopTrash::empty() {
+  std::vector<TrashEmptyError> errors;
   for (const std::string& folder : trashDirectories()) {
     UniqueFd trash = openNoSymlinks(AT_FDCWD, folder, O_RDONLY | O_DIRECTORY);
     if (!trash) {
-      if (errno != ENOENT) errors.push_back("Emptying " + folder + ": " + errnoText());
+      if (errno != ENOENT) errors.push_back({TrashEmptyError::Kind::notOpened, folder, errno});
       continue;
     }
     UniqueFd files = openNoSymlinks(trash.get(), "files", O_RDONLY | O_DIRECTORY);
     std::optional<FileStatus> filesStatus = files ? statFd(files.get()) : std::nullopt;
     if (!filesStatus && errno != ENOENT) {
       // What is in it keeps its information.
-      errors.push_back("Emptying " + folder + "/files: " + errnoText());
+      errors.push_back({TrashEmptyError::Kind::notOpened, folder + "/files", errno});
       continue;
     }
     if (filesStatus && !forEachEntry(files.get(), [&](int fd, const std::string& name) {
           removeEntry(fd, *filesStatus, name, folder + "/files/" + name, errors);
         }))
-      errors.push_back("Emptying " + folder + "/files: " + errnoText());
+      errors.push_back({TrashEmptyError::Kind::notOpened, folder + "/files", errno});
     // Information stays only for what could not be removed.
     UniqueFd info = openNoSymlinks(trash.get(), "info", O_RDONLY | O_DIRECTORY);
     std::optional<FileStatus> infoStatus = info ? statFd(info.get()) : std::nullopt;
-    if (!infoStatus && errno != ENOENT) errors.push_back("Emptying " + folder + "/info: " + errnoText());
+    if (!infoStatus && errno != ENOENT) errors.push_back({TrashEmptyError::Kind::notOpened, folder + "/info", errno});
     if (infoStatus && !forEachEntry(info.get(), [&](int fd, const std::string& name) {
           std::lock_guard<std::mutex> settled(informationLock);
           if (name.size() > kInfoSuffixLength && files &&
@@ -1014,7 +1014,7 @@ std::vector<std::string> FreedesktopTrash::empty() {
             return;
           removeEntry(fd, *infoStatus, name, folder + "/info/" + name, errors);
         }))
-      errors.push_back("Emptying " + folder + "/info: " + errnoText());
+      errors.push_back({TrashEmptyError::Kind::notOpened, folder + "/info", errno});
     ::unlinkat(trash.get(), "directorysizes", 0);
   }
   return errors;

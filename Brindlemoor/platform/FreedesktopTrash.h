@@ -48,7 +48,7 @@ class FreedesktopTrash final : public Trash {
   bool removeStrayInformation(const TrashListing& stray) override;
   std::optional<uint64_t> measure() override;
   std::optional<uint64_t> measure(const TrashMeasureBounds& bounds) override;
-  std::vector<std::string> empty() override;
+  std::vector<TrashEmptyError> empty() override;
 
   const std::string& homeTrash() const { return homeTrash_; }
 

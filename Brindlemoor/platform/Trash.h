@@ -126,6 +126,16 @@ struct TrashListing {
   std::optional<Date> deletionDate;
 };
 
+// What an emptying of the Trash left, as a record the screens word: the
+// path and the system's error, or another file system mounted there.
+struct TrashEmptyError {
+  enum class Kind { notRemoved, notOpened, otherMount };
+  Kind kind = Kind::notRemoved;
+  std::string path;
+  int error = 0;  // errno; 0 for otherMount
+  bool operator==(const TrashEmptyError&) const = default;
+};
+
 // Limits of a measurement that must answer soon or not at all.
 struct TrashMeasureBounds {
   std::stop_token stop;
@@ -215,7 +225,7 @@ class Trash {
   virtual std::optional<uint64_t> measure(const TrashMeasureBounds&) { return measure(); }
   // Removes everything in files/ and info/ of every trash folder,
   // descriptor-relatively; returns the errors of what stayed.
-  virtual std::vector<std::string> empty() = 0;
+  virtual std::vector<TrashEmptyError> empty() = 0;
 };
 
 }  // namespace bm

@@ -14,6 +14,8 @@ namespace bm {
 struct SweepRecord {
   struct Tile {
     std::string kind;  // the tile kind's raw value; not checked when read back
+    // The tile's group (SweepTile::journalGroup), which the screens word;
+    // records written before hold the English heading here.
     std::string title;
     uint64_t bytes = 0;      // lowered by later reclaims
     bool comesBack = false;  // counted in what could come back (the ready kinds)

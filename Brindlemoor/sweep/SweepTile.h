@@ -56,7 +56,6 @@ struct SweepTile {
   ComesBack comesBack() const;
   bool rebuildsItself() const { return comesBack() == ComesBack::rebuildsHere; }
 
-  std::string title() const;
   // The group of what this tile moves, as the job line and the lists name
   // it: the kind, with redownloads told apart when they are only AI models.
   enum class ReclaimGroup { developer, appCaches, installers, models, redownloads, leftovers, trash };
@@ -74,19 +73,15 @@ struct SweepTile {
   // each app once (its identifier folded), small traces not counted.
   std::set<std::string> removedAppIds() const;
   int64_t distinctAppCount() const;
-  // How the leftover groups were tied to their apps, lower-case: by app ID,
-  // and for a gone AppImage by a name Brindlemoor recorded while it was
-  // installed.
-  std::string leftoversMatchText() const;
+  // How the leftover groups were tied to their apps: by app ID, for a gone
+  // AppImage by a name Brindlemoor recorded while it was installed, or some
+  // of each.
+  enum class LeftoversMatch { byAppId, byRecordedName, byEither };
+  LeftoversMatch leftoversMatch() const;
   // The biggest apps first, ties by name in code-point order.
   std::vector<std::string> topAppNames(size_t limit) const;
 
   bool operator==(const SweepTile&) const = default;
 };
-
-// "A, B, C".
-std::string joinedWithCommas(const std::vector<std::string>& names);
-// "A", "A and B", "A, B and C".
-std::string joinNameList(const std::vector<std::string>& names);
 
 }  // namespace bm

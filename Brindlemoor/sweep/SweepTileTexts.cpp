@@ -21,19 +21,6 @@ uint64_t perTargetBytes(const SweepTile& tile, const std::string& id) {
 
 }  // namespace
 
-std::string joinedWithCommas(const std::vector<std::string>& names) {
-  std::string text;
-  for (size_t i = 0; i < names.size(); ++i) text += (i ? ", " : "") + names[i];
-  return text;
-}
-
-std::string joinNameList(const std::vector<std::string>& names) {
-  if (names.empty()) return {};
-  if (names.size() == 1) return names.front();
-  std::vector<std::string> head(names.begin(), names.end() - 1);
-  return joinedWithCommas(head) + " and " + names.back();
-}
-
 bool SweepTile::isModelsOnly() const {
   bool any = false;
   for (const Target& target : targets) {
@@ -82,12 +69,11 @@ int64_t SweepTile::distinctAppCount() const {
   return static_cast<int64_t>(removedAppIds().size());
 }
 
-std::string SweepTile::leftoversMatchText() const {
+SweepTile::LeftoversMatch SweepTile::leftoversMatch() const {
   const auto byName = [](const SweepLeftoverGroup& group) { return group.byRecordedName; };
-  const bool someByName = std::any_of(orphans.begin(), orphans.end(), byName);
-  if (!someByName) return "matched by " + std::string("app ID, never by name");
-  if (std::all_of(orphans.begin(), orphans.end(), byName)) return "matched by a recorded name, never a guess";
-  return "matched by " + std::string("app ID or a recorded name, never a guess");
+  if (std::none_of(orphans.begin(), orphans.end(), byName)) return LeftoversMatch::byAppId;
+  if (std::all_of(orphans.begin(), orphans.end(), byName)) return LeftoversMatch::byRecordedName;
+  return LeftoversMatch::byEither;
 }
 
 std::vector<std::string> SweepTile::topAppNames(size_t limit) const {
@@ -99,24 +85,6 @@ std::vector<std::string> SweepTile::topAppNames(size_t limit) const {
   std::vector<std::string> names;
   for (size_t i = 0; i < apps.size() && i < limit; ++i) names.push_back(apps[i].first);
   return names;
-}
-
-std::string SweepTile::title() const {
-  switch (kind) {
-    case Kind::developer:
-      return "Build products & tool caches";
-    case Kind::appCaches:
-      return "App caches that rebuild themselves";
-    case Kind::installers:
-      return "Installers for apps you already installed";
-    case Kind::redownloads:
-      return isModelsOnly() ? "AI models you can re-download" : "Downloads apps fetch again";
-    case Kind::leftovers:
-      return "Leftovers of removed apps";
-    case Kind::trash:
-      return "Already in your Trash";
-  }
-  return {};
 }
 
 SweepTile::ReclaimGroup SweepTile::reclaimGroup() const {

@@ -126,7 +126,7 @@ SweepRecord makeRecord(const std::vector<SweepTile>& tiles, std::optional<Date> 
   for (const SweepTile& tile : tiles) {
     if (tile.kind == Kind::trash || tile.bytes == 0) continue;
     // "Could come back" later says what the results said can: the ready kinds.
-    record.tiles.push_back({SweepTile::rawValue(tile.kind), tile.title(), tile.bytes, isReadyKind(tile.kind)});
+    record.tiles.push_back({SweepTile::rawValue(tile.kind), tile.journalGroup(), tile.bytes, isReadyKind(tile.kind)});
   }
   return record;
 }

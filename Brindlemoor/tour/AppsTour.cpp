@@ -105,7 +105,7 @@ class TourTrash final : public Trash {
   std::vector<std::string> trashDirectories() override { return {folder_}; }
   std::vector<TrashListing> list() override { return {}; }
   std::optional<uint64_t> measure() override { return 0; }
-  std::vector<std::string> empty() override { return {}; }
+  std::vector<TrashEmptyError> empty() override { return {}; }
 
  private:
   std::string folder_;

@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QVBoxLayout>
+#include <cerrno>
 #include <fstream>
 #include <future>
 #include <map>
@@ -40,7 +41,7 @@ class PretendTrash final : public Trash {
   std::vector<std::string> trashDirectories() override { return {}; }
   std::vector<TrashListing> list() override { return {}; }
   std::optional<uint64_t> measure() override { return 0; }
-  std::vector<std::string> empty() override { return {}; }
+  std::vector<TrashEmptyError> empty() override { return {}; }
 };
 
 bool waitFor(const std::function<bool()>& done) {
@@ -99,7 +100,7 @@ struct TourCatalog {
             for (const Target& target : targets) {
               if (!target.enabled) continue;
               if (target.id == "browser_caches") {
-                errors.push_back({"~/.cache/mozilla", "Permission denied: ~/.cache/mozilla"});
+                errors.push_back({"~/.cache/mozilla", "Removing ~/.cache/mozilla: Permission denied", EACCES});
                 continue;
               }
               const std::string file = scratchFile + "." + target.id;

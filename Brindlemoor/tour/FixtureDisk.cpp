@@ -71,14 +71,12 @@ void setFixtureDiskTaken(uint64_t bytes) {
   taken() = bytes;
 }
 
-StorageReport fixtureDiskReport(bool homeAccessAvailable) {
+StorageReport fixtureDiskReport(bool) {
   const uint64_t free = kAvailable - std::min<uint64_t>(taken(), kAvailable);
   StorageProbeInput input;
-  input.volumePath = "/home";
   input.totalCapacity = kCapacity;
   input.rawFree = free;
   input.reservedBytes = kReserved;
-  input.homeAccessAvailable = homeAccessAvailable;
   return buildStorageReport(input);
 }
 

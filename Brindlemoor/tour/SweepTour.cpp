@@ -15,7 +15,6 @@
 #include <cerrno>
 #include <condition_variable>
 #include <cstdlib>
-#include <cstring>
 #include <map>
 #include <mutex>
 #include <stdexcept>
@@ -338,8 +337,8 @@ class OwnTrash : public ForwardingTrash {
 
   std::optional<uint64_t> measure() override { return emptied_ ? real_.measure() : holds_; }
   std::optional<uint64_t> measure(const TrashMeasureBounds&) override { return measure(); }
-  std::vector<std::string> empty() override {
-    if (stuck_) return {"Removing " + *stuck_ + ": " + std::strerror(EACCES)};
+  std::vector<TrashEmptyError> empty() override {
+    if (stuck_) return {{TrashEmptyError::Kind::notRemoved, *stuck_, EACCES}};
     emptied_ = true;
     return real_.empty();
   }

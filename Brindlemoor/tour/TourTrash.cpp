@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 
 namespace bm {
 
@@ -63,15 +62,16 @@ std::optional<uint64_t> ForwardingTrash::measure(const TrashMeasureBounds& bound
   return inner().measure(bounds);
 }
 
-std::vector<std::string> ForwardingTrash::empty() {
+std::vector<TrashEmptyError> ForwardingTrash::empty() {
   return inner().empty();
 }
 
-std::vector<std::string> EmptyRefusingTrash::empty() {
-  std::vector<std::string> refused;
+std::vector<TrashEmptyError> EmptyRefusingTrash::empty() {
+  std::vector<TrashEmptyError> refused;
   for (const TrashListing& item : home_.list())
-    refused.push_back("Removing " + item.trashedPath + ": " + std::strerror(EACCES));
-  std::sort(refused.begin(), refused.end());
+    refused.push_back({TrashEmptyError::Kind::notRemoved, item.trashedPath, EACCES});
+  std::sort(refused.begin(), refused.end(),
+            [](const TrashEmptyError& a, const TrashEmptyError& b) { return a.path < b.path; });
   return refused;
 }
 

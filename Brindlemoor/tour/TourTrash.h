@@ -26,7 +26,7 @@ class ForwardingTrash : public Trash {
   std::optional<std::string> recordedOriginalPath(const std::string& trashedPath) override;
   std::optional<uint64_t> measure() override;
   std::optional<uint64_t> measure(const TrashMeasureBounds& bounds) override;
-  std::vector<std::string> empty() override;
+  std::vector<TrashEmptyError> empty() override;
 
  protected:
   // Where the calls go.
@@ -40,7 +40,7 @@ class ForwardingTrash : public Trash {
 class EmptyRefusingTrash : public ForwardingTrash {
  public:
   explicit EmptyRefusingTrash(Trash& home) : home_(home) {}
-  std::vector<std::string> empty() override;
+  std::vector<TrashEmptyError> empty() override;
 
  protected:
   Trash& inner() override { return home_; }

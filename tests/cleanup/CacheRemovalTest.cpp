@@ -41,8 +41,9 @@ TEST_F(CacheRemovalTest, RemovesInPlaceAndLeavesWhatMustStay) {
   EXPECT_EQ(result.freeableBytes, bytes);
   EXPECT_EQ(result.filesRemoved, 8u);  // a, http, b, wheels, pip, x, modules, y
   const std::string mixed = home + "/.gradle/caches/mixed";
-  EXPECT_EQ(result.errors, (std::vector<CleanError>{{link, "Symlinks are not allowed: " + link},
-                                                    {mixed, "Removing " + mixed + ": Directory not empty"}}));
+  EXPECT_EQ(result.errors,
+            (std::vector<CleanError>{{link, "Symlinks are not allowed: " + link},
+                                     {mixed, "Removing " + mixed + ": Directory not empty", ENOTEMPTY}}));
   EXPECT_FALSE(result.logPath.has_value());
 
   const std::vector<ProgressEvent> expected = {

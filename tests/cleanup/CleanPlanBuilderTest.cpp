@@ -311,8 +311,8 @@ TEST_F(CleanPlanFixture, FoldersThatCannotBeOpenedStayWithTheirReason) {
       target("t", {spec("a", "~/.cache/a/cache"), spec("b", "~/.cache/b", std::nullopt, {"keep"})})};
   EXPECT_TRUE(plansUnprivileged(targets, {open.substr(home.size())},
                                 {
-                                    {closedRoot, "Opening directory " + closedRoot + ": Permission denied"},
-                                    {closed, "Opening directory " + closed + ": Permission denied"},
+                                    {closedRoot, "Opening directory " + closedRoot + ": Permission denied", EACCES},
+                                    {closed, "Opening directory " + closed + ": Permission denied", EACCES},
                                 }))
       << why;
 }

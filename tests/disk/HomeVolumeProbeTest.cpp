@@ -7,7 +7,7 @@ namespace bm {
 namespace {
 
 TEST(HomeVolumeProbe, ReportsTheHomeVolumesCapacity) {
-  std::optional<StorageReport> report = probeStorage(*test::processPaths(), true);
+  std::optional<StorageReport> report = probeStorage(*test::processPaths());
   ASSERT_TRUE(report);
   EXPECT_GT(report->totalCapacity, 0u);
   EXPECT_LE(report->importantAvailable, report->totalCapacity);

@@ -14,8 +14,8 @@ namespace {
 
 TEST(StorageProbe, ReadsTheVolumeOfTheHomeItIsGiven) {
   test::TempTree tree;
-  EXPECT_FALSE(probeStorage(*test::pathsOf(tree.path("missing")), true));
-  std::optional<StorageReport> report = probeStorage(*test::pathsOf(tree.root()), true);
+  EXPECT_FALSE(probeStorage(*test::pathsOf(tree.path("missing"))));
+  std::optional<StorageReport> report = probeStorage(*test::pathsOf(tree.root()));
   ASSERT_TRUE(report);
   EXPECT_GT(report->totalCapacity, 0u);
   EXPECT_EQ(report->importantAvailable, report->rawFree);
@@ -75,7 +75,7 @@ TEST(StorageProbe, SnapshotFactsFromTheListingFeedTheReportAndSystemData) {
       return readSnapshotFacts(
           runner, [&] { return timeshiftInstalled(root); }, home, home);
     };
-    std::optional<StorageReport> report = probeStorage(*test::pathsOf(home), true, reader);
+    std::optional<StorageReport> report = probeStorage(*test::pathsOf(home), reader);
     ASSERT_TRUE(report);
     EXPECT_EQ(report->snapshots, c.facts);
 

@@ -53,7 +53,8 @@ TEST_F(RemovalTest, ALinkInsideIsLeftAndItsFolderStays) {
   EXPECT_EQ(e.kind(), CleanerError::Kind::IoError);
   EXPECT_EQ(e.message(), "Removing " + home + "/c: " + systemErrorText(ENOTEMPTY));
   EXPECT_EQ(tally.errors,
-            (std::vector<CleanError>{{home + "/c/sub", "Removing " + home + "/c/sub: " + systemErrorText(ENOTEMPTY)}}));
+            (std::vector<CleanError>{
+                {home + "/c/sub", "Removing " + home + "/c/sub: " + systemErrorText(ENOTEMPTY), ENOTEMPTY}}));
   EXPECT_FALSE(test::pathExists(home + "/c/a"));
   EXPECT_FALSE(test::pathExists(home + "/c/sub/inner"));
   EXPECT_TRUE(test::pathExists(home + "/c/sub/link"));
@@ -240,7 +241,7 @@ TEST_F(RemovalTest, AFileThatCannotBeRemovedIsRecordedAndTheRestGoes) {
         }
         return !test::pathExists(h + "/c/free") && t.errors.size() == 2 &&
                t.errors[0] ==
-                   CleanError{h + "/c/locked/x", "Removing " + h + "/c/locked/x: " + systemErrorText(EACCES)};
+                   CleanError{h + "/c/locked/x", "Removing " + h + "/c/locked/x: " + systemErrorText(EACCES), EACCES};
       },
       &why);
   EXPECT_TRUE(ok) << why;

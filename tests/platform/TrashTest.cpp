@@ -227,7 +227,7 @@ TEST_F(TrashFixture, MeasuresAndEmptiesEverything) {
   ASSERT_TRUE(outcomes[0].trashedPath && outcomes[1].trashedPath);
   EXPECT_GE(trash.measure().value_or(0), 150000u);
   tree.file("home/.local/share/Trash/info/orphan.trashinfo", "[Trash Info]\nPath=/x\n");
-  EXPECT_EQ(trash.empty(), std::vector<std::string>{});
+  EXPECT_EQ(trash.empty(), std::vector<TrashEmptyError>{});
   EXPECT_TRUE(entries(trashPath + "/files").empty());
   EXPECT_TRUE(entries(trashPath + "/info").empty());
   EXPECT_EQ(trash.measure(), std::optional<uint64_t>(0));
@@ -338,16 +338,20 @@ TEST_F(TrashFixture, EmptyingNeverEntersAMountInside) {
   if (!disk.mounted() || !bound.mounted()) GTEST_SKIP() << disk.whyNot() << bound.whyNot();
   tree.file(trashed.substr(tree.root().size() + 1) + "/disk/inside", "stays");
 
-  std::vector<std::string> errors = trash.empty();
-  std::sort(errors.begin(), errors.end());  // listing order is the file system's
+  std::vector<TrashEmptyError> errors = trash.empty();
+  // Listing order is the file system's.
+  std::sort(errors.begin(), errors.end(), [](const auto& a, const auto& b) { return a.path < b.path; });
 
   EXPECT_EQ(test::readFile(kept), "stays");
   EXPECT_EQ(test::readFile(trashed + "/disk/inside"), "stays");
   EXPECT_FALSE(test::pathExists(trashed + "/loose"));
   ASSERT_EQ(errors.size(), 3u);
-  EXPECT_EQ(errors[0], "Removing " + trashed + "/bound: another file system is mounted there");
-  EXPECT_EQ(errors[1], "Removing " + trashed + "/disk: another file system is mounted there");
-  EXPECT_EQ(errors[2].rfind("Removing " + trashed + ": ", 0), 0u) << errors[2];  // not empty
+  using K = TrashEmptyError::Kind;
+  EXPECT_EQ(errors[0].kind, K::notRemoved);  // not empty
+  EXPECT_EQ(errors[0].path, trashed);
+  EXPECT_NE(errors[0].error, 0);
+  EXPECT_EQ(errors[1], (TrashEmptyError{K::otherMount, trashed + "/bound", 0}));
+  EXPECT_EQ(errors[2], (TrashEmptyError{K::otherMount, trashed + "/disk", 0}));
 }
 
 // The Trash's size holds only what emptying it can give back: nothing of a
@@ -376,8 +380,8 @@ TEST_F(TrashFixture, EmptyingSaysWhenAFilesFolderCannotBeOpened) {
   ASSERT_TRUE(trashOne(original).trashedPath);
   ASSERT_EQ(rename((trashPath + "/files").c_str(), (home + "/elsewhere").c_str()), 0);
   ASSERT_EQ(symlink((home + "/elsewhere").c_str(), (trashPath + "/files").c_str()), 0);
-  EXPECT_EQ(trash.empty(),
-            std::vector<std::string>{"Emptying " + trashPath + "/files: Too many levels of symbolic links"});
+  const std::vector<TrashEmptyError> notOpened{{TrashEmptyError::Kind::notOpened, trashPath + "/files", ELOOP}};
+  EXPECT_EQ(trash.empty(), notOpened);
   EXPECT_EQ(entries(trashPath + "/info"), std::vector<std::string>{"a.txt.trashinfo"});
   EXPECT_EQ(test::readFile(home + "/elsewhere/a.txt"), "a");
 }

@@ -202,6 +202,20 @@ TEST(AssistantViewTextsTest, ConsentColumnIsCappedAndPathsCut) {
   EXPECT_EQ(flagged[0], "/srv/\U0001F1E9\U0001F1EA    1.0 GB");
 }
 
+TEST(AssistantViewTextsTest, StatusSummaries) {
+  using S = IntelligenceProviderStatus;
+  EXPECT_EQ(statusSummary(S{}), "Not checked yet");
+  EXPECT_EQ(statusSummary(S{ProviderPhase::checking, {}, {}, {}}), "Looking for it\u2026");
+  EXPECT_EQ(statusSummary(S{ProviderPhase::notInstalled, {}, {}, {}}), "Not found on this computer");
+  EXPECT_EQ(statusSummary(S{ProviderPhase::installed, "/x", "2.1.4", IntelligenceLogin::signedIn("API key")}),
+            "Installed \u00b7 2.1.4 \u00b7 signed in with API key");
+  EXPECT_EQ(statusSummary(S{ProviderPhase::installed, "/x", {}, IntelligenceLogin::signedIn()}),
+            "Installed \u00b7 signed in");
+  EXPECT_EQ(statusSummary(S{ProviderPhase::installed, "/x", "1.0", IntelligenceLogin::signedOut()}),
+            "Installed \u00b7 1.0 \u00b7 not signed in");
+  EXPECT_EQ(statusSummary(S{ProviderPhase::installed, "/x", {}, IntelligenceLogin::unknown()}), "Installed");
+}
+
 TEST(AssistantViewTextsTest, PickerLinesTestLinesAndDisclosure) {
   EXPECT_EQ(providerStatusLine(IntelligenceProvider::codex, {ProviderPhase::notInstalled, {}, {}, {}}),
             "Not found on this computer. Install the Codex CLI, then Check again.");

@@ -27,6 +27,13 @@
 namespace bm {
 namespace {
 
+// What an emptying's caller shows: the sentence of what stayed, or the
+// sentence the model gave.
+std::optional<std::string> lineOf(const std::optional<EmptyingFailure>& failure) {
+  if (!failure) return std::nullopt;
+  return sweepReclaim::emptyingFailureText(*failure).toStdString();
+}
+
 using test::MiB;
 using test::waitUntil;
 
@@ -151,7 +158,7 @@ TEST_F(FiguresAfterActionsTest, EveryPageFollowsMovesPutBacksAndTheEmptiedTrash)
   SweepModel sweep(
       DistributionMode::direct, nullptr, [] { return std::set<std::string>{}; }, sweepEnvironment(defaults));
   std::optional<std::optional<std::string>> emptied;
-  sweep.emptyTrash([&](const std::optional<std::string>& failure) { emptied = failure; });
+  sweep.emptyTrash([&](const std::optional<EmptyingFailure>& failure) { emptied = lineOf(failure); });
   ASSERT_TRUE(waitUntil([&] { return emptied.has_value(); }));
   EXPECT_EQ(*emptied, std::nullopt);
   settle();

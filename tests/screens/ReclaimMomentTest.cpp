@@ -28,6 +28,7 @@
 #include "support/FixturePaths.h"
 #include "support/WidgetSnapshot.h"
 #include "sweep/qt/SweepModelFixture.h"
+#include "sweep/qt/SweepTileWords.h"
 #include "vault/JournalLabels.h"
 #include "vault/VaultPolicy.h"
 #include "vault/VaultRules.h"
@@ -263,7 +264,7 @@ TEST_F(ReclaimTest, SuggestionsAreConfirmedWithTheTilesAndDismissingStopsThePlan
   ASSERT_TRUE(host && host->isPresenting());
   const CleanupView::SuggestedMoveSheet sheet = view.suggestedMoveSheet();
   ASSERT_EQ(sheet.items.size(), 2u);
-  EXPECT_EQ(sheet.items[0].name.toStdString(), sweepModel->tileForKind(Kind::developer)->title());
+  EXPECT_EQ(sheet.items[0].name, SweepTileWords::title(*sweepModel->tileForKind(Kind::developer)));
   EXPECT_EQ(sheet.items[0].bytes, sweepModel->tileForKind(Kind::developer)->bytes);
   EXPECT_EQ(sheet.items[1].name.toStdString(), "Old build \u00b7 ~/Projects/atlas/build/out.bin");
   EXPECT_TRUE(sheet.lead.contains("the rest was suggested by your assistant"));
@@ -310,11 +311,11 @@ TEST_F(ReclaimTest, TheMomentFinishesOnceWithFeedbackAndListsTilesInTheirOrder) 
   EXPECT_EQ(view.subtitleText().toStdString(), "moved to the Trash, " + std::to_string(sweepModel->movedCount()) +
                                                    (sweepModel->movedCount() == 1 ? " item" : " items") +
                                                    ". Nothing was deleted.");
-  std::vector<std::string> titles;
+  std::vector<QString> titles;
   for (const SweepTile& tile : sweepModel->tiles())
-    if (sweepModel->movedByTile().contains(tile.kind)) titles.push_back(tile.title());
+    if (sweepModel->movedByTile().contains(tile.kind)) titles.push_back(SweepTileWords::title(tile));
   ASSERT_EQ(view.lines().size(), titles.size());
-  for (size_t i = 0; i < titles.size(); ++i) EXPECT_EQ(view.lines()[i].first.toStdString(), titles[i]);
+  for (size_t i = 0; i < titles.size(); ++i) EXPECT_EQ(view.lines()[i].first, titles[i]);
   test::snapshotWidget(view, "reclaim-moment-done");
 }
 
@@ -578,7 +579,7 @@ TEST_F(ReclaimTest, APartialPutBackListsOnlyWhatIsStillInTheTrash) {
     if (item.inTrash()) left += item.bytes;
   ASSERT_GT(left, 0u);
   ASSERT_EQ(view.lines().size(), 1u);
-  EXPECT_EQ(view.lines()[0].first.toStdString(), sweepModel->tileForKind(Kind::developer)->title());
+  EXPECT_EQ(view.lines()[0].first, SweepTileWords::title(*sweepModel->tileForKind(Kind::developer)));
   EXPECT_EQ(view.lines()[0].second.toStdString(), formatByteCount(left));
   EXPECT_EQ(view.amountText().toStdString(), formatByteCount(left));
 }

@@ -12,6 +12,7 @@
 #include "kit/BMText.h"
 #include "model/FixtureHome.h"
 #include "screens/sweep/CleanupView.h"
+#include "screens/sweep/ReclaimTexts.h"
 #include "screens/sweep/SweepTileView.h"
 #include "support/FixturePaths.h"
 #include "support/ShownTexts.h"
@@ -23,6 +24,13 @@
 
 namespace bm {
 namespace {
+
+// What an emptying's caller shows: the sentence of what stayed, or the
+// sentence the model gave.
+std::optional<std::string> lineOf(const std::optional<EmptyingFailure>& failure) {
+  if (!failure) return std::nullopt;
+  return sweepReclaim::emptyingFailureText(*failure).toStdString();
+}
 
 using test::waitUntil;
 
@@ -346,7 +354,7 @@ TEST_F(SweepPageTest, EmptyingWaitsForPutBackAndRunsOnce) {
   model->putBack(journal, [&](const PutBackSummary& summary) { back = summary; });
   ASSERT_TRUE(model->isPuttingBack());
   std::optional<std::optional<std::string>> refused;
-  model->emptyTrash([&](const std::optional<std::string>& failure) { refused = failure; });
+  model->emptyTrash([&](const std::optional<EmptyingFailure>& failure) { refused = lineOf(failure); });
   ASSERT_TRUE(refused.has_value());
   EXPECT_TRUE(refused->has_value());
   ASSERT_TRUE(waitUntil([&] { return back.has_value(); }));
@@ -355,8 +363,8 @@ TEST_F(SweepPageTest, EmptyingWaitsForPutBackAndRunsOnce) {
 
   // Two callers share one emptying.
   int answers = 0;
-  model->emptyTrash([&](const std::optional<std::string>&) { ++answers; });
-  model->emptyTrash([&](const std::optional<std::string>&) { ++answers; });
+  model->emptyTrash([&](const std::optional<EmptyingFailure>&) { ++answers; });
+  model->emptyTrash([&](const std::optional<EmptyingFailure>&) { ++answers; });
   EXPECT_TRUE(model->isEmptyingTrash());
   std::optional<PutBackSummary> during;
   model->putBack(journal, [&](const PutBackSummary& summary) { during = summary; });
@@ -405,7 +413,7 @@ TEST_F(SweepPageTest, APutBackFromAnotherPageHoldsTheEmptyingBack) {
   EXPECT_TRUE(shown());
 
   std::optional<std::optional<std::string>> refused;
-  model->emptyTrash([&](const std::optional<std::string>& failure) { refused = failure; });
+  model->emptyTrash([&](const std::optional<EmptyingFailure>& failure) { refused = lineOf(failure); });
   ASSERT_TRUE(refused.has_value());
   EXPECT_EQ(*refused, words.toStdString());
   EXPECT_FALSE(model->isEmptyingTrash());
@@ -422,7 +430,7 @@ TEST_F(SweepPageTest, APutBackFromAnotherPageHoldsTheEmptyingBack) {
   EXPECT_TRUE(empty->isEnabled());
   EXPECT_FALSE(shown());
   refused.reset();
-  model->emptyTrash([&](const std::optional<std::string>& failure) { refused = failure; });
+  model->emptyTrash([&](const std::optional<EmptyingFailure>& failure) { refused = lineOf(failure); });
   ASSERT_TRUE(waitUntil([&] { return refused.has_value(); }));
   EXPECT_EQ(*refused, std::nullopt);
   EXPECT_FALSE(test::pathExists(home + "/.local/share/Trash/files/old.bin"));

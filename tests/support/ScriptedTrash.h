@@ -47,7 +47,7 @@ class ScriptedTrash : public Trash {
   std::vector<std::string> trashDirectories() override { return {}; }
   std::vector<TrashListing> list() override { return {}; }
   std::optional<uint64_t> measure() override { return 0; }
-  std::vector<std::string> empty() override { return {}; }
+  std::vector<TrashEmptyError> empty() override { return {}; }
 
   Answer answer;
   std::vector<std::vector<std::string>> batches;
@@ -91,7 +91,7 @@ class HookedTrash : public Trash {
     return real_.recordedOriginalPath(trashed);
   }
   std::optional<uint64_t> measure() override { return real_.measure(); }
-  std::vector<std::string> empty() override { return real_.empty(); }
+  std::vector<TrashEmptyError> empty() override { return real_.empty(); }
 
  private:
   Trash& real_;

@@ -25,13 +25,6 @@ SweepTile leftovers(std::vector<std::pair<std::string, uint64_t>> groups) {
   return tile;
 }
 
-TEST(SweepTileTextsTest, JoinNameList) {
-  EXPECT_EQ(joinNameList({}), "");
-  EXPECT_EQ(joinNameList({"Gradle"}), "Gradle");
-  EXPECT_EQ(joinNameList({"Gradle", "npm"}), "Gradle and npm");
-  EXPECT_EQ(joinNameList({"Gradle", "npm", "Docker"}), "Gradle, npm and Docker");
-}
-
 // The counts and names the tile's line is worded from at the screen.
 TEST(SweepTileTextsTest, DetailRecords) {
   const Target gradle = sweepTarget("gradle", "Gradle");
@@ -57,37 +50,32 @@ TEST(SweepTileTextsTest, TitlesAndReclaimLabels) {
   const Target ml = sweepTarget("ml_framework_caches", "ML framework caches", RiskTier::largeRedownload);
   const Target pip = sweepTarget("python_tools", "Python", RiskTier::largeRedownload);
 
-  EXPECT_EQ(measuredTile(Kind::developer, {{gradle, 10}, {npm, 11}}).title(), "Build products & tool caches");
+  EXPECT_EQ(measuredTile(Kind::developer, {{gradle, 10}, {npm, 11}}).reclaimGroup(),
+            SweepTile::ReclaimGroup::developer);
   SweepTile empty;
-  EXPECT_EQ(empty.title(), "Build products & tool caches");
+  EXPECT_EQ(empty.reclaimGroup(), SweepTile::ReclaimGroup::developer);
 
   for (auto targets : {std::vector<std::pair<Target, uint64_t>>{{llm, 5}}, {{ml, 5}}, {{llm, 5}, {ml, 5}, {pip, 0}}}) {
     const SweepTile tile = measuredTile(Kind::redownloads, targets);
     EXPECT_TRUE(tile.isModelsOnly());
-    EXPECT_EQ(tile.title(), "AI models you can re-download");
     EXPECT_EQ(tile.reclaimGroup(), SweepTile::ReclaimGroup::models);
     EXPECT_EQ(tile.journalGroup(), "models");
   }
   const SweepTile mixed = measuredTile(Kind::redownloads, {{llm, 5}, {pip, 1}});
   EXPECT_FALSE(mixed.isModelsOnly());
-  EXPECT_EQ(mixed.title(), "Downloads apps fetch again");
   EXPECT_EQ(mixed.reclaimGroup(), SweepTile::ReclaimGroup::redownloads);
   EXPECT_EQ(mixed.journalGroup(), "redownloads");
   EXPECT_FALSE(measuredTile(Kind::redownloads, {{llm, 0}}).isModelsOnly());
 
   using Group = SweepTile::ReclaimGroup;
-  const std::vector<std::pair<Kind, std::pair<std::string, Group>>> fixed = {
-      {Kind::developer, {"Build products & tool caches", Group::developer}},
-      {Kind::appCaches, {"App caches that rebuild themselves", Group::appCaches}},
-      {Kind::installers, {"Installers for apps you already installed", Group::installers}},
-      {Kind::leftovers, {"Leftovers of removed apps", Group::leftovers}},
-      {Kind::trash, {"Already in your Trash", Group::trash}},
+  const std::vector<std::pair<Kind, Group>> fixed = {
+      {Kind::developer, Group::developer}, {Kind::appCaches, Group::appCaches}, {Kind::installers, Group::installers},
+      {Kind::leftovers, Group::leftovers}, {Kind::trash, Group::trash},
   };
-  for (const auto& [kind, texts] : fixed) {
+  for (const auto& [kind, group] : fixed) {
     SweepTile tile;
     tile.kind = kind;
-    EXPECT_EQ(tile.title(), texts.first);
-    EXPECT_EQ(tile.reclaimGroup(), texts.second);
+    EXPECT_EQ(tile.reclaimGroup(), group);
   }
   // The journal files each tile's moves under an id, worded where it shows.
   const std::map<Kind, std::string> groups = {{Kind::developer, "developer"},
@@ -123,6 +111,25 @@ TEST(SweepTileTextsTest, RemovedAppsAreCountedAsTheAppsListCountsThem) {
   EXPECT_EQ(tile.distinctAppCount(), 4);
   // The later group stands for its app, as on the Apps list.
   EXPECT_EQ(leftovers({{"org.a", big}, {"ORG.A", big - 1}}).distinctAppCount(), 0);
+}
+
+// The leftovers' line says how they were tied to their apps: an app ID, a
+// name recorded while a gone AppImage was installed, or some of each.
+TEST(SweepTileTextsTest, LeftoversSayHowTheyWereMatched) {
+  using Match = SweepTile::LeftoversMatch;
+  const std::vector<std::pair<std::vector<bool>, Match>> cases = {
+      {{}, Match::byAppId},
+      {{false, false}, Match::byAppId},
+      {{true}, Match::byRecordedName},
+      {{true, true}, Match::byRecordedName},
+      {{false, true}, Match::byEither},
+  };
+  for (const auto& [byName, match] : cases) {
+    SweepTile tile;
+    tile.kind = Kind::leftovers;
+    for (bool named : byName) tile.orphans.push_back({"org.a", 1, 10, named});
+    EXPECT_EQ(tile.leftoversMatch(), match) << byName.size();
+  }
 }
 
 }  // namespace

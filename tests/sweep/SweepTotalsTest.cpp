@@ -72,11 +72,11 @@ TEST(SweepTotalsTest, RecordLeavesOutTheTrashAndEmptyTiles) {
   EXPECT_EQ(record.duration, 2.5);
   EXPECT_EQ(record.itemsSeen, 77u);
   ASSERT_EQ(record.tiles.size(), 4u);
-  EXPECT_EQ(record.tiles[0], (SweepRecord::Tile{"developer", tiles[0].title(), 10, true}));
+  EXPECT_EQ(record.tiles[0], (SweepRecord::Tile{"developer", "developer", 10, true}));
   // What could come back is what the results said can: installers count too.
-  EXPECT_EQ(record.tiles[1], (SweepRecord::Tile{"installers", tiles[2].title(), 40, true}));
-  EXPECT_EQ(record.tiles[2], (SweepRecord::Tile{"redownloads", tiles[3].title(), 7, false}));
-  EXPECT_EQ(record.tiles[3], (SweepRecord::Tile{"leftovers", tiles[4].title(), 3, false}));
+  EXPECT_EQ(record.tiles[1], (SweepRecord::Tile{"installers", "installers", 40, true}));
+  EXPECT_EQ(record.tiles[2], (SweepRecord::Tile{"redownloads", "redownloads", 7, false}));
+  EXPECT_EQ(record.tiles[3], (SweepRecord::Tile{"leftovers", "leftovers", 3, false}));
   EXPECT_EQ(record.comingBackBytes(), T::readyBytes(tiles));
   EXPECT_EQ(T::makeRecord(tiles, Date::fromSeconds(9), std::nullopt, 0, Date::fromSeconds(500)).date,
             Date::fromSeconds(9));

@@ -18,6 +18,7 @@
 #include "kit/BMSpinner.h"
 #include "kit/BMSurfaces.h"
 #include "kit/BMType.h"
+#include "screens/assistant/AssistantViewTexts.h"
 #include "screens/assistant/IntelligenceViews.h"
 
 namespace bm {
@@ -198,8 +199,7 @@ QWidget* OnbAIStep::foundFace() {
   rows->setSpacing(2);
   for (IntelligenceProvider provider : allIntelligenceProviders()) {
     const auto found = center_.statuses().find(provider);
-    const QString detail =
-        found == center_.statuses().end() ? QString() : QString::fromStdString(found->second.summary());
+    const QString detail = found == center_.statuses().end() ? QString() : assistantText::statusSummary(found->second);
     rows->addWidget(new ChoiceRow(QString::fromUtf8(displayName(provider).data()), detail, flow_.aiChoice() == provider,
                                   [this, provider] { flow_.setAiChoice(provider); }));
   }

@@ -1,6 +1,7 @@
 #include "cleanup/qt/CleanWords.h"
 
 #include <QCoreApplication>
+#include <cerrno>
 
 #include "base/HomePath.h"
 #include "vault/qt/MoveWords.h"
@@ -39,9 +40,24 @@ QString moveProblemLine(const CleanResult& result, const MoveProblem& problem, s
 
 }  // namespace
 
+QString cleanErrorLine(const CleanError& error, std::string_view home) {
+  if (error.error == 0) return QString::fromStdString(error.message);
+  const QString place = QString::fromStdString(home.empty() ? error.path : abbreviatedHomePath(error.path, home));
+  if (error.error == EACCES || error.error == EPERM)
+    return CleanWords::tr(
+               "%1 stayed where it is: Linux didn\u2019t let Brindlemoor clear it. Check that it is yours, then try "
+               "again.")
+        .arg(place);
+  if (error.error == EBUSY)
+    return CleanWords::tr("%1 stayed where it is: it is in use. Close the app that uses it, then try again.")
+        .arg(place);
+  return CleanWords::tr("%1 stayed where it is: %2. Try again, or clear it in the file manager.")
+      .arg(place, systemReason(error.error));
+}
+
 QStringList cleanProblemLines(const CleanResult& result, std::string_view home) {
   QStringList lines;
-  for (const CleanError& error : result.errors) lines << QString::fromStdString(error.message);
+  for (const CleanError& error : result.errors) lines << cleanErrorLine(error, home);
   for (const MoveProblem& problem : result.record.problems) lines << moveProblemLine(result, problem, home);
   return lines;
 }

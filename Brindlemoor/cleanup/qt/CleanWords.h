@@ -12,5 +12,8 @@ namespace bm {
 // kept, says so in the cleaning's words; the rest as the move words them,
 // a path below `home` as "~/…".
 QStringList cleanProblemLines(const CleanResult& result, std::string_view home = {});
+// One item the clean left: a failed system call as a sentence that says
+// what stayed and what to do; any other reason as the plan gave it.
+QString cleanErrorLine(const CleanError& error, std::string_view home = {});
 
 }  // namespace bm

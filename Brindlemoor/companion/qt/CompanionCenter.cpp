@@ -15,6 +15,7 @@
 #include "fs/PathPolicy.h"
 #include "fs/SystemAccess.h"
 #include "jobs/qt/WorkerPool.h"
+#include "platform/FileStatus.h"
 #include "platform/Home.h"
 #include "platform/Logging.h"
 #include "platform/Notifier.h"
@@ -27,6 +28,7 @@
 #include "vault/ReclaimJournal.h"
 #include "vault/TrashRestore.h"
 #include "vault/qt/AppServices.h"
+#include "vault/qt/MoveWords.h"
 #include "vault/qt/PutBackQueue.h"
 
 namespace bm {
@@ -82,10 +84,10 @@ CompanionCenter::Environment CompanionCenter::Environment::live(std::shared_ptr<
     return trash.measure(bounds);
   };
   env.emptyTrash = [&journal, &trash, home = paths->home()] {
-    std::vector<std::string> errors = trash.empty();
+    std::vector<TrashEmptyError> errors = trash.empty();
     noteEmptiedTrash(journal);
     // The popover names what stayed from the home, as the app does.
-    for (std::string& error : errors) error = homeAbbreviatedLine(error, home);
+    for (TrashEmptyError& error : errors) error.path = abbreviatedHomePath(error.path, home);
     return errors;
   };
   env.putBacks = &PutBackQueue::of(services.workCenter);
@@ -515,26 +517,26 @@ void CompanionCenter::emptyTrash() {
   if (emptyTrashRefusal_) return;
   emptyingTrash_ = true;
   emit emptyingTrashChanged();
-  emptying_.start<std::vector<std::string>>(
-      [empty = env_.emptyTrash](const BMJob::Context&) -> std::vector<std::string> {
-        if (!empty) return {};
-        try {
-          return empty();
-        } catch (const std::exception& error) {
-          return {error.what()};
-        }
+  emptying_.start<std::vector<TrashEmptyError>>(
+      [empty = env_.emptyTrash](const BMJob::Context&) -> std::vector<TrashEmptyError> {
+        return empty ? empty() : std::vector<TrashEmptyError>{};
       },
-      [this](BMJob::Result<std::vector<std::string>> result) {
-        const std::vector<std::string> errors = result.value ? std::move(*result.value) : std::vector<std::string>{};
+      [this](BMJob::Result<std::vector<TrashEmptyError>> result) {
+        const std::vector<TrashEmptyError> errors =
+            result.value ? std::move(*result.value) : std::vector<TrashEmptyError>{};
         emptyingTrash_ = false;
         emit emptyingTrashChanged();
         std::optional<QString> problem;
+        if (!result.value) problem = QString::fromStdString(result.error);
         if (!errors.empty()) {
-          for (const std::string& error : errors) logLine("companion", error);
-          problem = QString::fromStdString(errors.front());
+          for (const TrashEmptyError& error : errors)
+            logLine("companion", "Emptying the Trash left " + error.path + ": " +
+                                     (error.error ? systemErrorText(error.error) : "another file system"));
+          problem = trashEmptyErrorSentence(errors.front());
           if (errors.size() > 1)
-            problem = tr("%1 (and %n more)", nullptr, static_cast<int>(std::min<size_t>(errors.size() - 1, INT_MAX)))
-                          .arg(*problem);
+            problem =
+                tr("%1 %n more stayed too.", nullptr, static_cast<int>(std::min<size_t>(errors.size() - 1, INT_MAX)))
+                    .arg(*problem);
         }
         setTrashProblem(problem);
         refreshTrash();

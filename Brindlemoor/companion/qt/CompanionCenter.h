@@ -78,7 +78,7 @@ class CompanionCenter : public LeftoverAppsSource {
     // Off the main thread: the Trash's size within its bounds, and emptying
     // it (the errors of what stayed).
     std::function<std::optional<uint64_t>(std::stop_token)> measureTrash;
-    std::function<std::vector<std::string>()> emptyTrash;
+    std::function<std::vector<TrashEmptyError>()> emptyTrash;
     // The Put Backs of the run's work center: while any runs, the Trash is
     // not emptied. Nothing: none are ever run.
     PutBackQueue* putBacks = nullptr;

@@ -87,6 +87,24 @@ AIConsentSheet::AIConsentSheet(AIConsentRequest request, std::shared_ptr<const S
   sample_ = assistantText::consentSample(
       assistantText::consentNodes(request_, tree.get(), index, model_.paths(), model_.bigFolderBytes()), home);
 
+  column->addLayout(buildHeader());
+  intro_ = aiLabel({}, 13.5, QFont::Normal, BMPalette::inkSecondary(), 4);
+  intro_->setLineSpacing(3);
+  column->addWidget(intro_);
+
+  column->addLayout(buildSample());
+  column->addLayout(buildNeverSent());
+  column->addLayout(buildChoices());
+  column->addLayout(buildFooter());
+
+  connect(notNow_, &QAbstractButton::clicked, this, &AIConsentSheet::cancel);
+  connect(primary_, &QAbstractButton::clicked, this, &AIConsentSheet::confirm);
+  connect(&center_, &IntelligenceCenter::providerChanged, this, &AIConsentSheet::refreshTexts);
+  refreshTexts();
+  refreshChoice();
+}
+
+QLayout* AIConsentSheet::buildHeader() {
   auto* header = new QHBoxLayout;
   header->setSpacing(10);
   header->addWidget(aiGlyph("sparkle", 18, QFont::DemiBold, BMPalette::assistant(), 22));
@@ -94,12 +112,11 @@ AIConsentSheet::AIConsentSheet(AIConsentRequest request, std::shared_ptr<const S
   title_->setTracking(-0.2);
   title_->setMinimumScaleFactor(0.8);
   header->addWidget(title_, 1);
-  column->addLayout(header);
+  return header;
+}
 
-  intro_ = aiLabel({}, 13.5, QFont::Normal, BMPalette::inkSecondary(), 4);
-  intro_->setLineSpacing(3);
-  column->addWidget(intro_);
-
+// What the assistant sees: the sample of this sheet's request.
+QLayout* AIConsentSheet::buildSample() {
   auto* sees = new QVBoxLayout;
   sees->setSpacing(6);
   seesHeading_ = aiLabel({}, 12.5, QFont::DemiBold, BMPalette::ink(), 1);
@@ -115,8 +132,10 @@ AIConsentSheet::AIConsentSheet(AIConsentRequest request, std::shared_ptr<const S
   sampleText->setLineSpacing(4);
   sampleColumn->addWidget(sampleText);
   sees->addWidget(sampleBox);
-  column->addLayout(sees);
+  return sees;
+}
 
+QLayout* AIConsentSheet::buildNeverSent() {
   auto* never = new QVBoxLayout;
   never->setSpacing(6);
   never->addWidget(aiLabel(AssistantWords::tr("Never sent"), 12.5, QFont::DemiBold, BMPalette::ink(), 1));
@@ -129,55 +148,60 @@ AIConsentSheet::AIConsentSheet(AIConsentRequest request, std::shared_ptr<const S
     chips->addWidget(new AICapsuleLabel(chip, BMType::system(12), BMPalette::inkSecondary(), kChipFill, 10, 24));
   }
   never->addWidget(chipsView);
-  column->addLayout(never);
+  return never;
+}
 
+AIRowButton* AIConsentSheet::makeChoiceRow(AIReviewMode mode, const QString& title, const QString& detail) {
+  auto* row = new AIRowButton;
+  auto* painted =
+      new AIPaintedFrame([this, mode](QPainter& painter, const QRectF& rect, const BMEnvironment& environment) {
+        const bool selected = choice_ == mode;
+        painter.fillPath(continuousRoundedRect(rect, 10), BMPalette::panelFill().in(environment));
+        if (selected)
+          strokeInside(painter, rect, 10, BMPalette::accent().opacity(0.5).in(environment), 1.5);
+        else
+          strokeInside(painter, rect, 10, kRowBorder.in(environment), 1);
+        const QRectF ring(12, 10 + 2, 15, 15);
+        const double width = selected ? 4.5 : 1;
+        painter.setPen(QPen(selected ? BMPalette::accent().in(environment) : kChoiceRing.in(environment), width));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawEllipse(ring.adjusted(width / 2, width / 2, -width / 2, -width / 2));
+      });
+  painted->setAttribute(Qt::WA_TransparentForMouseEvents);
+  auto* fill = new QVBoxLayout(row);
+  fill->setContentsMargins(0, 0, 0, 0);
+  fill->addWidget(painted);
+  auto* line = new QHBoxLayout(painted);
+  line->setContentsMargins(12 + 15 + 10, 10, 12, 10);
+  auto* texts = new QVBoxLayout;
+  texts->setSpacing(2);
+  texts->addWidget(aiLabel(title, 13.5, QFont::Medium, BMPalette::ink(), 1));
+  texts->addWidget(aiLabel(detail, 12, QFont::Normal, BMPalette::inkSecondary(), 2));
+  line->addLayout(texts, 1);
+  row->setCheckable(true);
+  row->setAccessibleName(title);
+  connect(row, &QAbstractButton::clicked, this, [this, mode] { setChoice(mode); });
+  return row;
+}
+
+QLayout* AIConsentSheet::buildChoices() {
   auto* when = new QVBoxLayout;
   when->setSpacing(8);
   when->addWidget(aiLabel(AssistantWords::tr("When"), 12.5, QFont::DemiBold, BMPalette::ink(), 1));
-  const auto choiceRow = [this](AIReviewMode mode, const QString& title, const QString& detail) {
-    auto* row = new AIRowButton;
-    auto* painted =
-        new AIPaintedFrame([this, mode](QPainter& painter, const QRectF& rect, const BMEnvironment& environment) {
-          const bool selected = choice_ == mode;
-          painter.fillPath(continuousRoundedRect(rect, 10), BMPalette::panelFill().in(environment));
-          if (selected)
-            strokeInside(painter, rect, 10, BMPalette::accent().opacity(0.5).in(environment), 1.5);
-          else
-            strokeInside(painter, rect, 10, kRowBorder.in(environment), 1);
-          const QRectF ring(12, 10 + 2, 15, 15);
-          const double width = selected ? 4.5 : 1;
-          painter.setPen(QPen(selected ? BMPalette::accent().in(environment) : kChoiceRing.in(environment), width));
-          painter.setBrush(Qt::NoBrush);
-          painter.drawEllipse(ring.adjusted(width / 2, width / 2, -width / 2, -width / 2));
-        });
-    painted->setAttribute(Qt::WA_TransparentForMouseEvents);
-    auto* fill = new QVBoxLayout(row);
-    fill->setContentsMargins(0, 0, 0, 0);
-    fill->addWidget(painted);
-    auto* line = new QHBoxLayout(painted);
-    line->setContentsMargins(12 + 15 + 10, 10, 12, 10);
-    auto* texts = new QVBoxLayout;
-    texts->setSpacing(2);
-    texts->addWidget(aiLabel(title, 13.5, QFont::Medium, BMPalette::ink(), 1));
-    texts->addWidget(aiLabel(detail, 12, QFont::Normal, BMPalette::inkSecondary(), 2));
-    line->addLayout(texts, 1);
-    row->setCheckable(true);
-    row->setAccessibleName(title);
-    connect(row, &QAbstractButton::clicked, this, [this, mode] { setChoice(mode); });
-    return row;
-  };
-  automaticRow_ =
-      choiceRow(AIReviewMode::automatic, AssistantWords::tr("After every full scan"),
-                AssistantWords::tr("Every folder over %1 GB the catalog doesn\u2019t know, a few at a time. Results "
-                                   "appear in Cleanup and the Space Map; Stop ends it.")
-                    .arg(5));
-  onRequestRow_ = choiceRow(
+  automaticRow_ = makeChoiceRow(
+      AIReviewMode::automatic, AssistantWords::tr("After every full scan"),
+      AssistantWords::tr("Every folder over %1 GB the catalog doesn\u2019t know, a few at a time. Results "
+                         "appear in Cleanup and the Space Map; Stop ends it.")
+          .arg(5));
+  onRequestRow_ = makeChoiceRow(
       AIReviewMode::onRequest, AssistantWords::tr("Only when I ask"),
       AssistantWords::tr("From the Space Map: select a folder, then \u201cFind what\u2019s safe to remove\u201d."));
   when->addWidget(automaticRow_);
   when->addWidget(onRequestRow_);
-  column->addLayout(when);
+  return when;
+}
 
+QLayout* AIConsentSheet::buildFooter() {
   auto* footer = new QHBoxLayout;
   footer->setContentsMargins(0, 2, 0, 0);
   footer->setSpacing(10);
@@ -191,13 +215,7 @@ AIConsentSheet::AIConsentSheet(AIConsentRequest request, std::shared_ptr<const S
   primary_->setDefaultAction(true);
   footer->addWidget(notNow_, 0, Qt::AlignVCenter);
   footer->addWidget(primary_, 0, Qt::AlignVCenter);
-  column->addLayout(footer);
-
-  connect(notNow_, &QAbstractButton::clicked, this, &AIConsentSheet::cancel);
-  connect(primary_, &QAbstractButton::clicked, this, &AIConsentSheet::confirm);
-  connect(&center_, &IntelligenceCenter::providerChanged, this, &AIConsentSheet::refreshTexts);
-  refreshTexts();
-  refreshChoice();
+  return footer;
 }
 
 QString AIConsentSheet::title() const {

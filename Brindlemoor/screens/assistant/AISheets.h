@@ -10,6 +10,7 @@
 #include "scan/SpaceNode.h"
 
 class QAbstractButton;
+class QLayout;
 class QPlainTextEdit;
 
 namespace bm {
@@ -45,6 +46,12 @@ class AIConsentSheet : public QWidget {
   void showEvent(QShowEvent* event) override;
 
  private:
+  QLayout* buildHeader();
+  QLayout* buildSample();
+  QLayout* buildNeverSent();
+  QLayout* buildChoices();
+  QLayout* buildFooter();
+  AIRowButton* makeChoiceRow(AIReviewMode mode, const QString& title, const QString& detail);
   void refreshTexts();
   void refreshChoice();
   void confirm();

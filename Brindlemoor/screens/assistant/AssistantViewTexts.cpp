@@ -239,13 +239,35 @@ QString movedText(int64_t count, uint64_t moved) {
       .arg(groupedCount(count), bytes(moved));
 }
 
+QString statusSummary(const IntelligenceProviderStatus& status) {
+  using Phase = IntelligenceProviderStatus::Phase;
+  switch (status.phase) {
+    case Phase::unknown:
+      return AssistantWords::tr("Not checked yet");
+    case Phase::checking:
+      return AssistantWords::tr("Looking for it\u2026");
+    case Phase::notInstalled:
+      return AssistantWords::tr("Not found on this computer");
+    case Phase::installed:
+      break;
+  }
+  QStringList parts{AssistantWords::tr("Installed")};
+  if (status.version) parts << qs(*status.version);
+  const IntelligenceLogin& login = status.login;
+  if (login.state == IntelligenceLogin::State::signedIn)
+    parts << (login.accountKind ? AssistantWords::tr("signed in with %1").arg(qs(*login.accountKind))
+                                : AssistantWords::tr("signed in"));
+  if (login.state == IntelligenceLogin::State::signedOut) parts << AssistantWords::tr("not signed in");
+  return parts.join(QStringLiteral(" \u00b7 "));
+}
+
 QString providerStatusLine(IntelligenceProvider provider, const IntelligenceProviderStatus& status) {
   using Phase = IntelligenceProviderStatus::Phase;
   if (status.phase == Phase::notInstalled) {
     return AssistantWords::tr("Not found on this computer. Install the %1 CLI, then Check again.")
         .arg(reviewerName(provider));
   }
-  const QString summary = qs(status.summary());
+  const QString summary = statusSummary(status);
   if (status.phase == Phase::installed && status.login.state == IntelligenceLogin::State::signedOut) {
     return AssistantWords::tr("%1 \u2014 run \u201c%2 login\u201d in a terminal first.")
         .arg(summary, qs(std::string(programName(provider))));

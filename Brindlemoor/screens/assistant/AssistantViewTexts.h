@@ -62,6 +62,9 @@ QString movedText(int64_t count, uint64_t bytes);
 
 // The picker's second line of one assistant.
 QString providerStatusLine(IntelligenceProvider provider, const IntelligenceProviderStatus& status);
+// The one-line status: "Not checked yet", "Looking for it…", "Not found on
+// this computer", or "Installed · 2.1.4 · signed in with API key".
+QString statusSummary(const IntelligenceProviderStatus& status);
 // The settings pane's connection-test line (idle: empty).
 QString testStatusText(const IntelligenceTestState& state, const std::optional<IntelligenceProvider>& provider);
 // The disclosure's two paragraphs.

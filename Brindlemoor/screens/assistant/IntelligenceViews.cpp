@@ -237,6 +237,33 @@ IntelligenceSettingsView::IntelligenceSettingsView(IntelligenceCenter& center, A
   column->setSpacing(18);
   setFixedWidth(580);
 
+  column->addLayout(buildHeader());
+  picker_ = new IntelligenceProviderPicker(
+      [this] { return center_.provider(); },
+      [this](IntelligenceProviderPicker::Selection value) { center_.chooseProvider(value); }, true, center_);
+  column->addWidget(picker_);
+
+  column->addLayout(buildTests());
+  column->addWidget(buildReviewBlock());
+
+  disclosure_ = new IntelligenceDisclosure(center_.provider());
+  column->addWidget(disclosure_);
+  column->addStretch(1);
+
+  connect(checkAgain_, &QAbstractButton::clicked, this, [this] {
+    center_.allowProbing();
+    center_.refreshStatuses(true);
+  });
+  connect(test_, &QAbstractButton::clicked, this, [this] { center_.testConnection(); });
+  for (auto signal : {&IntelligenceCenter::providerChanged, &IntelligenceCenter::statusesChanged,
+                      &IntelligenceCenter::testStateChanged}) {
+    connect(&center_, signal, this, &IntelligenceSettingsView::refresh);
+  }
+  connect(&reviews_, &AIReviewModel::modeRevisionChanged, this, &IntelligenceSettingsView::refresh);
+  refresh();
+}
+
+QLayout* IntelligenceSettingsView::buildHeader() {
   auto* header = new QHBoxLayout;
   header->setSpacing(14);
   header->addWidget(new IntelligencePicture(48));
@@ -250,13 +277,11 @@ IntelligenceSettingsView::IntelligenceSettingsView(IntelligenceCenter& center, A
   line->setLineSpacing(2);
   titles->addWidget(line);
   header->addLayout(titles, 1);
-  column->addLayout(header);
+  return header;
+}
 
-  picker_ = new IntelligenceProviderPicker(
-      [this] { return center_.provider(); },
-      [this](IntelligenceProviderPicker::Selection value) { center_.chooseProvider(value); }, true, center_);
-  column->addWidget(picker_);
-
+// Check again, Test connection and how the test went.
+QLayout* IntelligenceSettingsView::buildTests() {
   auto* tests = new QHBoxLayout;
   tests->setSpacing(12);
   checkAgain_ = new BMButton(AssistantWords::tr("Check again"), BMButton::Style::neutral);
@@ -276,8 +301,34 @@ IntelligenceSettingsView::IntelligenceSettingsView(IntelligenceCenter& center, A
   statusRow->addWidget(passedMark_);
   statusRow->addWidget(testText_, 1);
   tests->addWidget(status, 1);
-  column->addLayout(tests);
+  return tests;
+}
 
+AIRowButton* IntelligenceSettingsView::makeModeRow(AIReviewMode mode, const QString& title, const QString& subtitle,
+                                                   IntelligenceRadio*& radio) {
+  auto* row = new AIRowButton;
+  auto* line = new QHBoxLayout(row);
+  line->setContentsMargins(0, 0, 0, 0);
+  line->setSpacing(10);
+  radio = new IntelligenceRadio(false);
+  auto* radioBox = new QVBoxLayout;
+  radioBox->setContentsMargins(0, 1, 0, 0);
+  radioBox->addWidget(radio);
+  radioBox->addStretch(1);
+  line->addLayout(radioBox);
+  auto* texts = new QVBoxLayout;
+  texts->setSpacing(1);
+  texts->addWidget(aiLabel(title, 13, QFont::Normal, BMPalette::ink(), 1));
+  texts->addWidget(aiLabel(subtitle, 11.5, QFont::Normal, BMPalette::inkAt(0.6), 0));
+  line->addLayout(texts, 1);
+  row->setCheckable(true);
+  row->setAccessibleName(title);
+  connect(row, &QAbstractButton::clicked, this, [this, mode] { reviews_.setMode(mode); });
+  return row;
+}
+
+// When the assistant reviews big folders.
+QWidget* IntelligenceSettingsView::buildReviewBlock() {
   reviewBlock_ = new QWidget;
   auto* block = new QVBoxLayout(reviewBlock_);
   block->setContentsMargins(0, 0, 0, 0);
@@ -286,52 +337,14 @@ IntelligenceSettingsView::IntelligenceSettingsView(IntelligenceCenter& center, A
   reviewSentence_ = aiLabel({}, 12, QFont::Normal, BMPalette::inkAt(0.66), 0);
   reviewSentence_->setLineSpacing(2);
   block->addWidget(reviewSentence_);
-  const auto modeRow = [this](AIReviewMode mode, const QString& title, const QString& subtitle,
-                              IntelligenceRadio*& radio) {
-    auto* row = new AIRowButton;
-    auto* line = new QHBoxLayout(row);
-    line->setContentsMargins(0, 0, 0, 0);
-    line->setSpacing(10);
-    radio = new IntelligenceRadio(false);
-    auto* radioBox = new QVBoxLayout;
-    radioBox->setContentsMargins(0, 1, 0, 0);
-    radioBox->addWidget(radio);
-    radioBox->addStretch(1);
-    line->addLayout(radioBox);
-    auto* texts = new QVBoxLayout;
-    texts->setSpacing(1);
-    texts->addWidget(aiLabel(title, 13, QFont::Normal, BMPalette::ink(), 1));
-    texts->addWidget(aiLabel(subtitle, 11.5, QFont::Normal, BMPalette::inkAt(0.6), 0));
-    line->addLayout(texts, 1);
-    row->setCheckable(true);
-    row->setAccessibleName(title);
-    connect(row, &QAbstractButton::clicked, this, [this, mode] { reviews_.setMode(mode); });
-    return row;
-  };
-  automaticRow_ = modeRow(AIReviewMode::automatic, AssistantWords::tr("After every full scan"),
-                          AssistantWords::tr("Every folder over %1 GB, a few at a time.").arg(5), automaticRadio_);
-  onRequestRow_ =
-      modeRow(AIReviewMode::onRequest, AssistantWords::tr("Only when I ask"),
-              AssistantWords::tr("From the Space Map: \u201cFind what\u2019s safe to remove\u201d."), onRequestRadio_);
+  automaticRow_ = makeModeRow(AIReviewMode::automatic, AssistantWords::tr("After every full scan"),
+                              AssistantWords::tr("Every folder over %1 GB, a few at a time.").arg(5), automaticRadio_);
+  onRequestRow_ = makeModeRow(AIReviewMode::onRequest, AssistantWords::tr("Only when I ask"),
+                              AssistantWords::tr("From the Space Map: \u201cFind what\u2019s safe to remove\u201d."),
+                              onRequestRadio_);
   block->addWidget(automaticRow_);
   block->addWidget(onRequestRow_);
-  column->addWidget(reviewBlock_);
-
-  disclosure_ = new IntelligenceDisclosure(center_.provider());
-  column->addWidget(disclosure_);
-  column->addStretch(1);
-
-  connect(checkAgain_, &QAbstractButton::clicked, this, [this] {
-    center_.allowProbing();
-    center_.refreshStatuses(true);
-  });
-  connect(test_, &QAbstractButton::clicked, this, [this] { center_.testConnection(); });
-  for (auto signal : {&IntelligenceCenter::providerChanged, &IntelligenceCenter::statusesChanged,
-                      &IntelligenceCenter::testStateChanged}) {
-    connect(&center_, signal, this, &IntelligenceSettingsView::refresh);
-  }
-  connect(&reviews_, &AIReviewModel::modeRevisionChanged, this, &IntelligenceSettingsView::refresh);
-  refresh();
+  return reviewBlock_;
 }
 
 void IntelligenceSettingsView::showEvent(QShowEvent* event) {

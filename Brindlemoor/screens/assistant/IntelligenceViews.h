@@ -6,11 +6,13 @@
 
 #include "assistant/IntelligenceProvider.h"
 
+class QLayout;
 class QVBoxLayout;
 
 namespace bm {
 
 class AIReviewModel;
+enum class AIReviewMode;
 class AIRowButton;
 class BMButton;
 class BMText;
@@ -98,6 +100,10 @@ class IntelligenceSettingsView : public QWidget {
   void showEvent(QShowEvent* event) override;
 
  private:
+  QLayout* buildHeader();
+  QLayout* buildTests();
+  QWidget* buildReviewBlock();
+  AIRowButton* makeModeRow(AIReviewMode mode, const QString& title, const QString& subtitle, IntelligenceRadio*& radio);
   void refresh();
 
   IntelligenceCenter& center_;

@@ -29,6 +29,7 @@
 #include "model/ScanModel.h"
 #include "screens/sweep/EmptyTrashDialog.h"
 #include "sweep/qt/SweepModel.h"
+#include "sweep/qt/SweepTileWords.h"
 #include "vault/ReclaimJournal.h"
 #include "vault/TrashRestore.h"
 
@@ -120,6 +121,35 @@ BMReclaimMoment::BMReclaimMoment(ReclaimMomentInputs inputs, QWidget* parent)
   row->setContentsMargins(0, 0, 60, 0);
   row->setSpacing(10);
   row->addStretch(1);
+  row->addWidget(buildFall(), 0, Qt::AlignVCenter);
+
+  auto* column = new QWidget(this);
+  column_ = column;
+  auto* stack = new QVBoxLayout(column);
+  stack->setContentsMargins(0, 0, 0, 0);
+  stack->setSpacing(16);
+  buildHeadline(column, stack);
+  stack->addWidget(buildFinishedBlocks(column));
+
+  messageText_ = new BMText({}, BMType::system(12), BMPalette::inkSecondary(), column);
+  messageText_->setMaxLines(3);
+  stack->addWidget(messageText_);
+  stayed_ = new BMText({}, BMType::system(11), BMPalette::inkSecondary(), column);
+  stayed_->setMaxLines(2);
+  stack->addWidget(stayed_);
+  row->addWidget(column, 0, Qt::AlignVCenter);
+  row->addStretch(1);
+
+  sheets_ = new BMSheetHost(this);
+
+  followModels();
+  // Feedback is for a change to finished, never for a panel built finished.
+  wasFinished_ = figures().finished;
+  refresh();
+}
+
+// The falling items, left of the figures.
+QWidget* BMReclaimMoment::buildFall() {
   auto* fallHolder = new QWidget(this);
   fallHolder->setFixedHeight(480);
   fallHolder_ = fallHolder;
@@ -128,13 +158,11 @@ BMReclaimMoment::BMReclaimMoment(ReclaimMomentInputs inputs, QWidget* parent)
   auto* fall = new BMFallView(true, 9, fallHolder);
   fall->setFixedSize(300, 480);
   fallLayout->addWidget(fall, 0, Qt::AlignCenter);
-  row->addWidget(fallHolder, 0, Qt::AlignVCenter);
+  return fallHolder;
+}
 
-  auto* column = new QWidget(this);
-  column_ = column;
-  auto* stack = new QVBoxLayout(column);
-  stack->setContentsMargins(0, 0, 0, 0);
-  stack->setSpacing(16);
+// What moved: the eyebrow, the amount, its line and the Trash's line.
+void BMReclaimMoment::buildHeadline(QWidget* column, QVBoxLayout* stack) {
   eyebrow_ = new BMSectionEyebrow({}, column);
   stack->addWidget(eyebrow_);
   QFont big = BMType::system(84, QFont::DemiBold);
@@ -149,11 +177,30 @@ BMReclaimMoment::BMReclaimMoment(ReclaimMomentInputs inputs, QWidget* parent)
   trashLine_->setMaxLines(2);
   trashLine_->hide();
   stack->addWidget(trashLine_);
+}
 
+// What shows once the move finished: the freed space, the lines and the buttons.
+QWidget* BMReclaimMoment::buildFinishedBlocks(QWidget* column) {
   finishedBlocks_ = new QWidget(column);
   auto* blocks = new QVBoxLayout(finishedBlocks_);
   blocks->setContentsMargins(0, 0, 0, 0);
   blocks->setSpacing(16);
+  blocks->addWidget(buildFreedPanel());
+  linesHolder_ = new QWidget(finishedBlocks_);
+  auto* lines = new QVBoxLayout(linesHolder_);
+  lines->setContentsMargins(0, 0, 0, 0);
+  lines->setSpacing(7);
+  blocks->addWidget(linesHolder_);
+  blocks->addLayout(buildButtons());
+  // Why Empty Trash waits, under it.
+  refusal_ = new BMText({}, BMType::system(12), BMPalette::inkSecondary(), finishedBlocks_);
+  refusal_->setMaxLines(2);
+  refusal_->hide();
+  blocks->addWidget(refusal_);
+  return finishedBlocks_;
+}
+
+QWidget* BMReclaimMoment::buildFreedPanel() {
   auto* panel = new BMPanel(18, std::nullopt, finishedBlocks_);
   auto* panelStack = new QVBoxLayout(panel);
   panelStack->setContentsMargins(18, 16, 18, 16);
@@ -165,12 +212,10 @@ BMReclaimMoment::BMReclaimMoment(ReclaimMomentInputs inputs, QWidget* parent)
   sharingNote_ = new BMText({}, BMType::system(12), BMPalette::inkSecondary(), panel);
   sharingNote_->setMaxLines(4);
   panelStack->addWidget(sharingNote_);
-  blocks->addWidget(panel);
-  linesHolder_ = new QWidget(finishedBlocks_);
-  auto* lines = new QVBoxLayout(linesHolder_);
-  lines->setContentsMargins(0, 0, 0, 0);
-  lines->setSpacing(7);
-  blocks->addWidget(linesHolder_);
+  return panel;
+}
+
+QLayout* BMReclaimMoment::buildButtons() {
   auto* buttons = new QHBoxLayout;
   buttons->setContentsMargins(0, 6, 0, 0);
   buttons->setSpacing(10);
@@ -189,25 +234,10 @@ BMReclaimMoment::BMReclaimMoment(ReclaimMomentInputs inputs, QWidget* parent)
   buttons->addWidget(putBack_);
   buttons->addWidget(emptyTrash_);
   buttons->addStretch(1);
-  blocks->addLayout(buttons);
-  // Why Empty Trash waits, under it.
-  refusal_ = new BMText({}, BMType::system(12), BMPalette::inkSecondary(), finishedBlocks_);
-  refusal_->setMaxLines(2);
-  refusal_->hide();
-  blocks->addWidget(refusal_);
-  stack->addWidget(finishedBlocks_);
+  return buttons;
+}
 
-  messageText_ = new BMText({}, BMType::system(12), BMPalette::inkSecondary(), column);
-  messageText_->setMaxLines(3);
-  stack->addWidget(messageText_);
-  stayed_ = new BMText({}, BMType::system(11), BMPalette::inkSecondary(), column);
-  stayed_->setMaxLines(2);
-  stack->addWidget(stayed_);
-  row->addWidget(column, 0, Qt::AlignVCenter);
-  row->addStretch(1);
-
-  sheets_ = new BMSheetHost(this);
-
+void BMReclaimMoment::followModels() {
   SweepModel* sweep = in_.sweep;
   for (auto signal :
        {&SweepModel::stageChanged, &SweepModel::tilesChanged, &SweepModel::movedBytesChanged,
@@ -227,9 +257,6 @@ BMReclaimMoment::BMReclaimMoment(ReclaimMomentInputs inputs, QWidget* parent)
     });
   if (in_.assistant)
     connect(in_.assistant, &IntelligenceCenter::providerChanged, this, &BMReclaimMoment::scheduleRefresh);
-  // Feedback is for a change to finished, never for a panel built finished.
-  wasFinished_ = figures().finished;
-  refresh();
 }
 
 BMReclaimMoment::~BMReclaimMoment() {
@@ -317,7 +344,7 @@ void BMReclaimMoment::refresh() {
         if (item.inTrash() && item.group == tile.journalGroup()) bytes = saturatingAdd(bytes, item.bytes);
       if (bytes == 0) continue;
     }
-    texts.emplace_back(qs(tile.title()), qs(formatByteCount(bytes)));
+    texts.emplace_back(SweepTileWords::title(tile), qs(formatByteCount(bytes)));
   }
   if (f.includesAssistantMove)
     texts.emplace_back(qs(sweepReclaim::suggestedByTitle(provider())), qs(formatByteCount(in_.scan->reclaimedBytes())));
@@ -419,9 +446,10 @@ void BMReclaimMoment::confirmEmptyTrash() {
 
 void BMReclaimMoment::emptyTrash() {
   QPointer<BMReclaimMoment> moment(this);
-  in_.sweep->emptyTrash([moment](const std::optional<std::string>& failure) {
+  in_.sweep->emptyTrash([moment](const std::optional<EmptyingFailure>& failure) {
     if (!moment) return;
-    moment->setMessage(failure ? qs(*failure) : tr("The Trash was emptied \u2014 that space is free now."));
+    moment->setMessage(failure ? sweepReclaim::emptyingFailureText(*failure)
+                               : tr("The Trash was emptied \u2014 that space is free now."));
   });
   refresh();
 }

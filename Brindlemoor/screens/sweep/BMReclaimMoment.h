@@ -9,6 +9,9 @@
 #include "platform/qt/QueuedOnce.h"
 #include "screens/sweep/ReclaimTexts.h"
 
+class QLayout;
+class QVBoxLayout;
+
 namespace bm {
 
 class AIReviewModel;
@@ -84,6 +87,12 @@ class BMReclaimMoment : public QWidget {
   void keyPressEvent(QKeyEvent* event) override;
 
  private:
+  QWidget* buildFall();
+  void buildHeadline(QWidget* column, QVBoxLayout* stack);
+  QWidget* buildFinishedBlocks(QWidget* column);
+  QWidget* buildFreedPanel();
+  QLayout* buildButtons();
+  void followModels();
   void scheduleRefresh();
   void refresh();
   void setMessage(const QString& text);

@@ -34,6 +34,7 @@
 #include "screens/sweep/SweepTileView.h"
 #include "screens/sweep/SweepWords.h"
 #include "sweep/qt/SweepModel.h"
+#include "sweep/qt/SweepTileWords.h"
 #include "vault/ReclaimJournal.h"
 #include "vault/qt/PlanWords.h"
 
@@ -630,7 +631,8 @@ CleanupView::SuggestedMoveSheet CleanupView::suggestedMoveSheet() const {
   const ScanModel& scan = *in_.scan;
   const std::vector<SweepTile> tiles = sweep.selectedTiles();
   SuggestedMoveSheet sheet;
-  for (const SweepTile& tile : tiles) sheet.items.push_back({QUuid::createUuid(), qs(tile.title()), tile.bytes});
+  for (const SweepTile& tile : tiles)
+    sheet.items.push_back({QUuid::createUuid(), SweepTileWords::title(tile), tile.bytes});
   if (const auto lines = in_.review->confirmTrashItems(scan.confirmItems())) {
     for (const AIConfirmLine& line : *lines) sheet.items.push_back({QUuid::createUuid(), qs(line.name), line.bytes});
   } else {
@@ -683,9 +685,10 @@ void CleanupView::confirmEmptyTrash() {
 
 void CleanupView::emptyTrash() {
   QPointer<CleanupView> page(this);
-  in_.sweep->emptyTrash([page](const std::optional<std::string>& failure) {
+  in_.sweep->emptyTrash([page](const std::optional<EmptyingFailure>& failure) {
     if (!page) return;
-    page->trashNote_ = failure ? QString::fromStdString(*failure) : CleanupView::tr("The Trash was emptied.");
+    page->trashNote_ =
+        failure ? sweepReclaim::emptyingFailureText(*failure) : CleanupView::tr("The Trash was emptied.");
     page->scheduleRefresh();
   });
 }

@@ -8,6 +8,7 @@
 
 #include "assistant/IntelligenceProvider.h"
 #include "model/ScanModelTypes.h"
+#include "sweep/qt/SweepTrashWork.h"
 #include "vault/PutBackReason.h"
 
 namespace bm {
@@ -108,6 +109,10 @@ struct NoticeInputs {
 NoticePiece noticePiece(const NoticeInputs& in);
 std::string noticeText(bool fullRunning, bool aiRunning, std::optional<IntelligenceProvider> provider);
 std::string tidyLine(bool warningsEmpty);
+
+// Why Empty Trash left something, as a sentence: what stayed and what to do,
+// or the sentence the model gave.
+QString emptyingFailureText(const EmptyingFailure& failure);
 
 }  // namespace sweepReclaim
 }  // namespace bm

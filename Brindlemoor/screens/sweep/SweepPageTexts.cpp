@@ -92,7 +92,7 @@ std::string stoppedText(const std::vector<SweepTile::Kind>& unread) {
     names.push_back(SweepTileWords::reclaimGroupText(tile.reclaimGroup()).toStdString());
   }
   return sweepText(SweepWords::tr("Stopped part-way: %1 went unread. Sweep again to read everything.")
-                       .arg(sweepArg(joinNameList(names))));
+                       .arg(SweepTileWords::nameList(names)));
 }
 
 TitleAndDetail sweepSummary(uint64_t reclaimedBytes, uint64_t readyBytes, const std::string& neverTicked,
@@ -146,14 +146,14 @@ std::string tileDetailText(const SweepTile& tile) {
   const std::string leftOut =
       tile.skippedTitles.empty()
           ? std::string()
-          : sweepText(SweepWords::tr(" \u00B7 %1 left out").arg(sweepArg(joinNameList(tile.skippedTitles))));
+          : sweepText(SweepWords::tr(" \u00B7 %1 left out").arg(SweepTileWords::nameList(tile.skippedTitles)));
   switch (tile.kind) {
     case Kind::developer: {
       const std::vector<std::string> apps = tile.topAppNames(3);
       const std::vector<std::string> titles = tile.topTargetTitles();
       const std::string text =
-          !apps.empty()     ? sweepText(SweepWords::tr("Build products from %1").arg(sweepArg(joinNameList(apps))))
-          : !titles.empty() ? joinedWithCommas(titles)
+          !apps.empty()     ? sweepText(SweepWords::tr("Build products from %1").arg(SweepTileWords::nameList(apps)))
+          : !titles.empty() ? sweepText(SweepTileWords::commaList(titles))
                             : sweepText(SweepWords::tr("Build products and tool caches"));
       return text + leftOut;
     }
@@ -170,16 +170,17 @@ std::string tileDetailText(const SweepTile& tile) {
     case Kind::redownloads: {
       const std::vector<std::string> apps = tile.topAppNames(3);
       if (tile.isModelsOnly() && !apps.empty())
-        return sweepText(SweepWords::tr("%1 models \u00B7 downloaded again on use").arg(sweepArg(joinNameList(apps)))) +
+        return sweepText(
+                   SweepWords::tr("%1 models \u00B7 downloaded again on use").arg(SweepTileWords::nameList(apps))) +
                leftOut;
       const std::vector<std::string> titles = tile.topTargetTitles();
-      const QString which = titles.empty() ? SweepWords::tr("review first") : sweepArg(joinedWithCommas(titles));
+      const QString which = titles.empty() ? SweepWords::tr("review first") : SweepTileWords::commaList(titles);
       return sweepText(SweepWords::tr("Big, but slow to get back \u2014 %1").arg(which)) + leftOut;
     }
     case Kind::leftovers: {
       const int64_t count = tile.distinctAppCount();
-      return sweepText(
-          SweepWords::tr("%n removed app(s) \u00B7 %1", nullptr, int(count)).arg(sweepArg(tile.leftoversMatchText())));
+      return sweepText(SweepWords::tr("%n removed app(s) \u00B7 %1", nullptr, int(count))
+                           .arg(SweepTileWords::leftoversMatchText(tile.leftoversMatch())));
     }
     case Kind::trash:
       return sweepText(SweepWords::tr(
@@ -202,7 +203,7 @@ std::string tileDetailLine(const SweepTile& tile, const std::optional<DepartedAp
   others.erase(foldedForComparison(departed->appId));
   if (const auto more = static_cast<int64_t>(others.size()); more > 0)
     line += " \u00b7 " + SweepWords::tr("and %1 more").arg(more);
-  return sweepText(line) + " \u00b7 " + tile.leftoversMatchText();
+  return sweepText(line + " \u00b7 " + SweepTileWords::leftoversMatchText(tile.leftoversMatch()));
 }
 
 }  // namespace bm::sweepPage

@@ -11,6 +11,7 @@
 #include "screens/reviews/ReviewKit.h"
 #include "screens/today/TodayParts.h"
 #include "sweep/SweepTotals.h"
+#include "sweep/qt/SweepTileWords.h"
 
 namespace bm {
 
@@ -89,7 +90,7 @@ TodayCardsRow::TodayCardsRow(std::vector<QWidget*> extraCards, LeftoverAppsSourc
 void TodayCardsRow::setFacts(const TodayFacts& facts) {
   const SweepTile* tile = SweepTotals::tileForKind(facts.tiles, SweepTile::Kind::leftovers);
   if (tile && TodayRules::hasLeftoversCard(facts)) {
-    QString how = QString::fromStdString(tile->leftoversMatchText());
+    QString how = SweepTileWords::leftoversMatchText(tile->leftoversMatch());
     how[0] = how[0].toUpper();
     leftovers_->set(TodayRules::leftoversCardTitle(tile->distinctAppCount()), BMPalette::assistant(),
                     byteText(tile->bytes), tr("%1. Review \u2192").arg(how));

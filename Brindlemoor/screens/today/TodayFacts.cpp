@@ -139,7 +139,7 @@ QString sweepCardExplanation(const TodayFacts& facts) {
           names.push_back(SweepTileWords::reclaimGroupText(tile.reclaimGroup()).toStdString());
         }
         return TodayWords::tr("Stopped part-way: %1 went unread. Sweep again to read everything.")
-            .arg(QString::fromStdString(joinNameList(names)));
+            .arg(SweepTileWords::nameList(names));
       }
       return TodayWords::tr("Caches, build products and used installers \u2014 nothing you made.");
     }
@@ -164,11 +164,11 @@ std::vector<TodayRow> sweepCardRows(const TodayFacts& facts) {
     case TodaySweepCardState::moved:
       // What "can come back" counts: the heading is these rows' sum.
       for (const SweepTile& tile : facts.tiles)
-        rows.push_back({tile.title(), tile.bytes, SweepTotals::isReadyKind(tile.kind)});
+        rows.push_back({SweepTileWords::title(tile).toStdString(), tile.bytes, SweepTotals::isReadyKind(tile.kind)});
       break;
     case TodaySweepCardState::lastSweep:
       for (const SweepRecord::Tile& tile : facts.lastRecord->tiles)
-        rows.push_back({tile.title, tile.bytes, tile.comesBack});
+        rows.push_back({SweepTileWords::recordedTitle(tile.title).toStdString(), tile.bytes, tile.comesBack});
       break;
     default:
       break;

@@ -60,16 +60,34 @@ BMButtonGlyph againGlyph() {
 TodayView::TodayView(TodayInputs inputs, QWidget* parent) : QWidget(parent), inputs_(std::move(inputs)) {
   setObjectName("today-page");
   setAccessibleName(tr("Today"));
-  auto onOpen = [this](BMSection section) {
-    if (inputs_.onOpen) inputs_.onOpen(section);
-  };
-
   content_ = new QWidget;
   content_->setAttribute(Qt::WA_TranslucentBackground);
   auto* column = new QVBoxLayout(content_);
   column->setContentsMargins(32, 22, 30, 0);
   column->setSpacing(0);
 
+  buildHeader(column);
+  buildTop(column);
+  buildBand(column);
+  buildBottom(column);
+
+  scroll_ = new BMScroll(content_);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(scroll_);
+
+  followModels();
+  facts_ = readFacts();
+  apply();
+}
+
+std::function<void(BMSection)> TodayView::opener() {
+  return [this](BMSection section) {
+    if (inputs_.onOpen) inputs_.onOpen(section);
+  };
+}
+
+void TodayView::buildHeader(QVBoxLayout* column) {
   auto* header = new QWidget(content_);
   header->setMinimumHeight(36);
   auto* headerLine = new QHBoxLayout(header);
@@ -84,7 +102,10 @@ TodayView::TodayView(TodayInputs inputs, QWidget* parent) : QWidget(parent), inp
   }
   column->addWidget(header);
   column->addItem(flexibleGap(16));
+}
 
+// The capacity ring beside the Sweep card.
+void TodayView::buildTop(QVBoxLayout* column) {
   auto* top = new QHBoxLayout;
   top->setSpacing(44);
   capacity_ = new TodayCapacity(content_);
@@ -94,32 +115,38 @@ TodayView::TodayView(TodayInputs inputs, QWidget* parent) : QWidget(parent), inp
   auto* rightColumn = new QVBoxLayout(right);
   rightColumn->setContentsMargins(0, 18, 0, 0);
   card_ = new TodaySweepCard(
-      onOpen, [this] { reclaimPressed(); }, right);
+      opener(), [this] { reclaimPressed(); }, right);
   rightColumn->addWidget(card_);
   rightColumn->addStretch(1);
   top->addWidget(right, 1, Qt::AlignTop);
   column->addLayout(top);
   column->addSpacing(24);
+}
 
+// The stages and the cards below them.
+void TodayView::buildBand(QVBoxLayout* column) {
   auto* band = new QWidget(content_);
   band->setMinimumHeight(126);
   auto* bandColumn = new QVBoxLayout(band);
   bandColumn->setContentsMargins(0, 0, 0, 0);
   BMStageCards::Fields fields;
   fields.stages = inputs_.stages;
-  fields.onOpen = onOpen;
+  fields.onOpen = opener();
   fields.onAllowAI = [this] {
     if (inputs_.onAllowAI) inputs_.onAllowAI();
   };
   auto clock = [this] { return inputs_.now ? inputs_.now() : Date::now(); };
   stageCards_ = new BMStageCards(fields, inputs_.assistant, clock, band);
   bandColumn->addWidget(stageCards_);
-  cards_ = new TodayCardsRow(std::move(inputs_.extraCards), inputs_.departed, onOpen, band);
+  cards_ = new TodayCardsRow(std::move(inputs_.extraCards), inputs_.departed, opener(), band);
   bandColumn->addWidget(cards_);
   bandColumn->addStretch(1);
   column->addWidget(band);
   column->addItem(flexibleGap(24));
+}
 
+// Stop, Sweep again or the orb, one at a time.
+void TodayView::buildBottom(QVBoxLayout* column) {
   auto* bottom = new QWidget;
   bottomBox_ = new BMCrossFadeBox(bottom, content_);
   bottomBox_->setFixedHeight(108);
@@ -149,12 +176,10 @@ TodayView::TodayView(TodayInputs inputs, QWidget* parent) : QWidget(parent), inp
   bottomLine->addWidget(orb_, 0, Qt::AlignCenter);
   column->addWidget(bottomBox_);
   column->addItem(flexibleGap(20));
+}
 
-  scroll_ = new BMScroll(content_);
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(scroll_);
-
+// Every change of what the page reads refreshes it.
+void TodayView::followModels() {
   if (inputs_.sweep)
     for (auto signal :
          {&SweepModel::stageChanged, &SweepModel::tilesChanged, &SweepModel::lastRecordChanged,
@@ -173,8 +198,6 @@ TodayView::TodayView(TodayInputs inputs, QWidget* parent) : QWidget(parent), inp
     journalObserver_ = inputs_.journal->addObserver([self = QPointer<TodayView>(this)] {
       if (self) self->refresh();
     });
-  facts_ = readFacts();
-  apply();
 }
 
 TodayView::~TodayView() {

@@ -10,6 +10,8 @@
 #include "platform/qt/QueuedOnce.h"
 #include "screens/today/TodayFacts.h"
 
+class QVBoxLayout;
+
 namespace bm {
 
 class BMButton;
@@ -101,6 +103,12 @@ class TodayView : public QWidget {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
+  std::function<void(BMSection)> opener();
+  void buildHeader(QVBoxLayout* column);
+  void buildTop(QVBoxLayout* column);
+  void buildBand(QVBoxLayout* column);
+  void buildBottom(QVBoxLayout* column);
+  void followModels();
   TodayFacts readFacts() const;
   void apply();
   void closeConfirm();

@@ -18,6 +18,7 @@
 #include "sweep/SweepTotals.h"
 #include "sweep/qt/SweepRuns.h"
 #include "vault/ReclaimJournal.h"
+#include "vault/qt/MoveWords.h"
 #include "vault/qt/PutBack.h"
 #include "vault/qt/PutBackQueue.h"
 
@@ -207,9 +208,9 @@ void SweepModel::putBack(ReclaimJournal& journal, std::function<void(const PutBa
       *env_.workCenter, *env_.trash, env_.paths, *env_.workers);
 }
 
-void SweepModel::emptyTrash(std::function<void(const std::optional<std::string>&)> done) {
+void SweepModel::emptyTrash(SweepTrashWork::EmptyingDone done) {
   if (const std::optional<QString> refusal = emptyTrashRefusal()) {
-    if (done) done(refusal->toStdString());
+    if (done) done(EmptyingFailure{std::nullopt, *refusal});
     return;
   }
   if (!trashWork_->joinEmptying(std::move(done))) return;
@@ -222,23 +223,31 @@ void SweepModel::emptyTrash(std::function<void(const std::optional<std::string>&
   row.title = tr("Emptying the Trash");
   row.detail = tr("Brindlemoor is deleting what\u2019s in it \u2014 a big Trash takes a while.");
   row.canStop = false;
-  row.doneLine = tr("The Trash is empty \u2014 that space is free now.");
+  row.endsOnLanding = true;  // what stayed is a value, not a throw
   job->showIn(&center, std::move(row));
   QPointer<SweepModel> model(this);
   Trash* trash = env_.trash;
   ReclaimJournal* journal = env_.journal;
   // What stayed is named from the home, as every other line names places.
   std::string home = env_.paths ? env_.paths->home() : std::string();
-  job->start<bool>(
-      [trash, journal, home = std::move(home)](const BMJob::Context&) {
-        const std::vector<std::string> errors = emptyTrashOneAtATime(*trash);
+  job->start<std::optional<TrashEmptyError>>(
+      [trash, journal, home = std::move(home)](const BMJob::Context&) -> std::optional<TrashEmptyError> {
+        std::vector<TrashEmptyError> errors = emptyTrashOneAtATime(*trash);
         if (journal) noteEmptiedTrash(*journal);
-        if (!errors.empty()) throw std::runtime_error(homeAbbreviatedLine(errors.front(), home));
-        return true;
+        if (errors.empty()) return std::nullopt;
+        errors.front().path = abbreviatedHomePath(errors.front().path, home);
+        return errors.front();
       },
-      [model, job](BMJob::Result<bool> emptied) {
-        const std::optional<std::string> failure =
-            emptied.value ? std::nullopt : std::optional<std::string>(emptied.error);
+      [model, job](BMJob::Result<std::optional<TrashEmptyError>> emptied) {
+        std::optional<EmptyingFailure> failure;
+        if (!emptied.value)
+          failure = EmptyingFailure{std::nullopt, QString::fromStdString(emptied.error)};
+        else if (*emptied.value)
+          failure = EmptyingFailure{*emptied.value, {}};
+        job->finishRow(!failure
+                           ? WorkCenter::Job::Outcome::done(tr("The Trash is empty \u2014 that space is free now."))
+                       : failure->stayed ? WorkCenter::Job::Outcome::failed(trashEmptyErrorSentence(*failure->stayed))
+                                         : WorkCenter::Job::Outcome::failed(failure->text));
         if (!model) return;
         if (!failure) {
           model->trashMeasure_.abandon();

@@ -206,7 +206,7 @@ class SweepModel : public QObject {
   // worked, else the failure line. A call while an emptying runs joins it;
   // one while any Put Back of the work center runs is refused (with
   // emptyTrashRefusal), since emptying would delete what is on its way back.
-  void emptyTrash(std::function<void(const std::optional<std::string>&)> done = {});
+  void emptyTrash(SweepTrashWork::EmptyingDone done = {});
 
   void toggleKind(Kind kind);
   void setTargetIncluded(const std::string& targetId, bool included);

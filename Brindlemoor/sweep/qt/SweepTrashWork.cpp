@@ -32,7 +32,7 @@ bool SweepTrashWork::joinEmptying(EmptyingDone done) {
   return true;
 }
 
-void SweepTrashWork::emptyingEnded(const std::optional<std::string>& failure) {
+void SweepTrashWork::emptyingEnded(const std::optional<EmptyingFailure>& failure) {
   auto waiting = std::move(emptyingWaiting_);
   emptyingWaiting_.clear();
   emit isEmptyingTrashChanged();

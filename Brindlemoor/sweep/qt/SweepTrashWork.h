@@ -7,9 +7,19 @@
 #include <string>
 #include <vector>
 
+#include "platform/Trash.h"
+
 namespace bm {
 
 class PutBackQueue;
+
+// Why an emptying left the Trash not empty: the first thing that stayed (its
+// path as the screens show it), which the screen words, or a sentence worded
+// already (why it may not empty now, a failure of the job itself).
+struct EmptyingFailure {
+  std::optional<TrashEmptyError> stayed;
+  QString text;
+};
 
 // Whether the Trash is being emptied or a Put Back runs, why it may not be
 // emptied now, and who waits on the emptying. Part of SweepModel, which drives it and relays its signals.
@@ -20,8 +30,8 @@ class SweepTrashWork : public QObject {
   Q_PROPERTY(std::optional<QString> emptyTrashRefusal READ emptyTrashRefusal NOTIFY emptyTrashRefusalChanged)
 
  public:
-  // Gets nothing when the emptying worked, else the failure line.
-  using EmptyingDone = std::function<void(const std::optional<std::string>&)>;
+  // Gets nothing when the emptying worked, else why it did not.
+  using EmptyingDone = std::function<void(const std::optional<EmptyingFailure>&)>;
 
   explicit SweepTrashWork(QObject* parent = nullptr) : QObject(parent) {}
 
@@ -39,7 +49,7 @@ class SweepTrashWork : public QObject {
   // `done` waits on the emptying; true when none ran, so the caller starts one.
   bool joinEmptying(EmptyingDone done);
   // The emptying ended: every caller waiting on it gets `failure`.
-  void emptyingEnded(const std::optional<std::string>& failure);
+  void emptyingEnded(const std::optional<EmptyingFailure>& failure);
 
  signals:
   void isEmptyingTrashChanged();

@@ -1,6 +1,7 @@
 #include "vault/qt/MoveWords.h"
 
 #include <QCoreApplication>
+#include <cerrno>
 #include <cstring>
 
 #include "base/HomePath.h"
@@ -184,6 +185,42 @@ QString nothingMovedNotice(const MoveRecord& record, std::string_view home) {
 QString nothingMovedNotice(const QStringList& lines) {
   if (lines.isEmpty()) return MoveWords::tr("Nothing moved \u2014 your disk is exactly as it was.");
   return MoveWords::tr("Nothing moved. %1. Your disk is exactly as it was.").arg(withoutFullStop(lines.front()));
+}
+
+QString trashEmptyErrorSentence(const TrashEmptyError& error, std::string_view home) {
+  const QString place = shownPath(error.path, home);
+  const bool refused = error.error == EACCES || error.error == EPERM;
+  switch (error.kind) {
+    case TrashEmptyError::Kind::otherMount:
+      return MoveWords::tr(
+                 "%1 stayed in the Trash: another file system is mounted there. Unmount it, then empty the Trash "
+                 "again.")
+          .arg(place);
+    case TrashEmptyError::Kind::notOpened:
+      if (refused)
+        return MoveWords::tr(
+                   "Brindlemoor couldn\u2019t open %1 to empty it: Linux didn\u2019t allow it. Check that the folder "
+                   "is yours, then empty the Trash again.")
+            .arg(place);
+      return MoveWords::tr("Brindlemoor couldn\u2019t open %1 to empty it: %2. Empty the Trash again in a moment.")
+          .arg(place, systemReason(error.error));
+    case TrashEmptyError::Kind::notRemoved:
+      break;
+  }
+  if (refused)
+    return MoveWords::tr(
+               "%1 stayed in the Trash: Linux didn\u2019t let Brindlemoor delete it. Check that it is yours, or "
+               "delete it in the file manager.")
+        .arg(place);
+  if (error.error == EBUSY)
+    return MoveWords::tr("%1 stayed in the Trash: it is in use. Close what uses it, then empty the Trash again.")
+        .arg(place);
+  return MoveWords::tr("%1 stayed in the Trash: %2. Empty the Trash again, or delete it in the file manager.")
+      .arg(place, systemReason(error.error));
+}
+
+QString systemReason(int error) {
+  return lowerFirst(systemText(error));
 }
 
 }  // namespace bm

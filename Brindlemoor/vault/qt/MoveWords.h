@@ -26,5 +26,11 @@ QStringList problemLines(const MoveRecord& record, std::string_view home = {});
 QString nothingMovedNotice(const MoveRecord& record, std::string_view home = {});
 // The same from lines already worded (problemLines' or a mover's notes).
 QString nothingMovedNotice(const QStringList& lines);
+// What an emptying of the Trash left, as a sentence that says what happened
+// and what to do: "~/x stayed in the Trash: Linux didn't let Brindlemoor
+// delete it. …". Places below `home` are shown from "~".
+QString trashEmptyErrorSentence(const TrashEmptyError& error, std::string_view home = {});
+// The system's text for `error` as it reads after a colon: "input/output error".
+QString systemReason(int error);
 
 }  // namespace bm

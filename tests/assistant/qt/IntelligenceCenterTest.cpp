@@ -104,20 +104,7 @@ TEST_F(IntelligenceCenterTest, AFreshCenterKnowsNothing) {
   EXPECT_EQ(c->testState(), IntelligenceTestState::idle());
   EXPECT_FALSE(c->persisting());
   EXPECT_EQ(c->cache().filePath(), std::nullopt);
-  EXPECT_EQ(IntelligenceProviderStatus{}.summary(), "Not checked yet");
-}
-
-TEST_F(IntelligenceCenterTest, StatusSummaries) {
-  using S = IntelligenceProviderStatus;
-  EXPECT_EQ((S{ProviderPhase::checking, {}, {}, {}}).summary(), "Looking for it\u2026");
-  EXPECT_EQ((S{ProviderPhase::notInstalled, {}, {}, {}}).summary(), "Not found on this computer");
-  EXPECT_EQ((S{ProviderPhase::installed, "/x", "2.1.4", IntelligenceLogin::signedIn("API key")}).summary(),
-            "Installed \u00b7 2.1.4 \u00b7 signed in with API key");
-  EXPECT_EQ((S{ProviderPhase::installed, "/x", {}, IntelligenceLogin::signedIn()}).summary(),
-            "Installed \u00b7 signed in");
-  EXPECT_EQ((S{ProviderPhase::installed, "/x", "1.0", IntelligenceLogin::signedOut()}).summary(),
-            "Installed \u00b7 1.0 \u00b7 not signed in");
-  EXPECT_EQ((S{ProviderPhase::installed, "/x", {}, IntelligenceLogin::unknown()}).summary(), "Installed");
+  EXPECT_EQ(IntelligenceProviderStatus{}.phase, IntelligenceProviderStatus::Phase::unknown);
 }
 
 TEST_F(IntelligenceCenterTest, TheChoiceIsStoredAndReadBack) {
@@ -204,8 +191,7 @@ TEST_F(IntelligenceCenterTest, NothingRunsBeforeTheUserOptedIn) {
   ASSERT_TRUE(waitUntil([&] { return done; }));
   EXPECT_TRUE(fakes_.shellRan());
   EXPECT_EQ(c->statuses().at(IntelligenceProvider::claudeCode).version, "2.1.4");
-  EXPECT_EQ(c->statuses().at(IntelligenceProvider::claudeCode).summary(),
-            "Installed \u00b7 2.1.4 \u00b7 signed in with Claude account");
+  EXPECT_EQ(c->statuses().at(IntelligenceProvider::claudeCode).login, IntelligenceLogin::signedIn("Claude account"));
   EXPECT_TRUE(c->probes().contains(IntelligenceProvider::claudeCode));
 }
 

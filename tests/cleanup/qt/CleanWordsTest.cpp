@@ -78,5 +78,30 @@ TEST(CleanWordsTest, AScopeRefusalIsWordedFromItsRecord) {
   }
 }
 
+// What a clean left because a system call failed on it reads as a sentence
+// of what stayed and what to do; a reason of the plan's own is shown as it is.
+TEST(CleanWordsTest, AnItemLeftByTheSystemIsASentence) {
+  const std::vector<std::pair<CleanError, std::string>> cases{
+      {{"/home/u/.cache/mozilla", "Removing /home/u/.cache/mozilla: Permission denied", EACCES},
+       "~/.cache/mozilla stayed where it is: Linux didn\u2019t let Brindlemoor clear it. Check that it is yours, then "
+       "try again."},
+      {{"/home/u/.cache/x", "Removing /home/u/.cache/x: Device or resource busy", EBUSY},
+       "~/.cache/x stayed where it is: it is in use. Close the app that uses it, then try again."},
+      {{"/srv/cache", "Removing /srv/cache: Read-only file system", EROFS},
+       "/srv/cache stayed where it is: read-only file system. Try again, or clear it in the file manager."},
+      {{"/home/u/.cache/y", "Kept in place: it is on another volume", 0}, "Kept in place: it is on another volume"},
+  };
+  for (const auto& [error, line] : cases) EXPECT_EQ(cleanErrorLine(error, "/home/u").toStdString(), line);
+}
+
+// A failed call's errno is kept only for the path it failed on: a sentence
+// never names a folder for what happened inside it.
+TEST(CleanWordsTest, ACleanErrorKeepsTheErrnoOfItsOwnPath) {
+  const CleanerError denied = CleanerError::fromErrno("Removing", "/c/a/inner", EACCES);
+  EXPECT_EQ(CleanError::of("/c/a/inner", denied), (CleanError{"/c/a/inner", denied.message(), EACCES}));
+  EXPECT_EQ(CleanError::of("/c/a", denied), (CleanError{"/c/a", denied.message(), 0}));
+  EXPECT_EQ(CleanError::of("/c/a", CleanerError::safetyViolation("x")).error, 0);
+}
+
 }  // namespace
 }  // namespace bm

@@ -18,6 +18,7 @@
 #include "support/TempTree.h"
 #include "support/WaitUntil.h"
 #include "vault/Nonce.h"
+#include "vault/qt/MoveWords.h"
 #include "vault/qt/PutBackQueue.h"
 
 namespace bm {
@@ -47,7 +48,7 @@ struct World {
   std::function<std::optional<OrphanLeftoverPlan>(std::stop_token)> plan;
   int trashMeasures = 0;
   std::optional<uint64_t> trashSize = 4096;
-  std::vector<std::string> emptyErrors;
+  std::vector<TrashEmptyError> emptyErrors;
   int empties = 0;
   std::vector<std::string> uninstalledPaths;
 
@@ -424,7 +425,8 @@ TEST(CompanionCenter, EmptyingRunsOnceAtATimeAndShowsWhatStayed) {
   std::vector<std::function<void()>> queued;
   auto env = world.environment();
   env.runInBackground = [&](std::function<void()> work) { queued.push_back(std::move(work)); };
-  world.emptyErrors = {"Removing /x: Permission denied", "Removing /y: Permission denied"};
+  using K = TrashEmptyError::Kind;
+  world.emptyErrors = {{K::notRemoved, "/x", EACCES}, {K::notRemoved, "/y", EACCES}};
   CompanionCenter center(env);
   center.emptyTrash();
   center.emptyTrash();
@@ -434,15 +436,17 @@ TEST(CompanionCenter, EmptyingRunsOnceAtATimeAndShowsWhatStayed) {
   settle();
   EXPECT_FALSE(center.isEmptyingTrash());
   EXPECT_EQ(world.empties, 1);
-  EXPECT_EQ(center.trashProblem(), QString("Removing /x: Permission denied (and 1 more)"));
+  const QString first = trashEmptyErrorSentence(world.emptyErrors.front());
+  EXPECT_TRUE(first.startsWith("/x stayed in the Trash: ")) << first.toStdString();
+  EXPECT_EQ(center.trashProblem(), first + " 1 more stayed too.");
   ASSERT_EQ(queued.size(), 2u);  // measured again
 
   // The count is the catalogue's plural, and the next emptying clears it.
-  world.emptyErrors.push_back("Removing /z: Permission denied");
+  world.emptyErrors.push_back({K::notRemoved, "/z", EACCES});
   center.emptyTrash();
   queued.back()();
   settle();
-  EXPECT_EQ(center.trashProblem(), QString("Removing /x: Permission denied (and 2 more)"));
+  EXPECT_EQ(center.trashProblem(), first + " 2 more stayed too.");
   world.emptyErrors.clear();
   center.emptyTrash();
   queued.back()();

@@ -6,10 +6,18 @@
 #include "base/ByteFormat.h"
 #include "sweep/SweepTestSupport.h"
 #include "sweep/qt/SweepModelFixture.h"
+#include "vault/qt/MoveWords.h"
 #include "vault/qt/PutBack.h"
 
 namespace bm {
 namespace {
+
+// What an emptying's caller shows: the sentence of what stayed, or the
+// sentence the model gave.
+std::optional<std::string> lineOf(const std::optional<EmptyingFailure>& failure) {
+  if (!failure) return std::nullopt;
+  return (failure->stayed ? trashEmptyErrorSentence(*failure->stayed) : failure->text).toStdString();
+}
 
 using test::waitUntil;
 
@@ -414,7 +422,7 @@ class ForwardingTrash : public Trash {
   std::vector<std::string> trashDirectories() override { return real_.trashDirectories(); }
   std::vector<TrashListing> list() override { return real_.list(); }
   std::optional<uint64_t> measure() override { return real_.measure(); }
-  std::vector<std::string> empty() override { return real_.empty(); }
+  std::vector<TrashEmptyError> empty() override { return real_.empty(); }
 
  protected:
   Trash& real_;
@@ -423,7 +431,9 @@ class ForwardingTrash : public Trash {
 class RefusingTrash : public ForwardingTrash {
  public:
   using ForwardingTrash::ForwardingTrash;
-  std::vector<std::string> empty() override { return {"Removing /x: Permission denied", "Removing /y: Busy"}; }
+  std::vector<TrashEmptyError> empty() override {
+    return {{TrashEmptyError::Kind::notRemoved, "/x", EACCES}, {TrashEmptyError::Kind::notRemoved, "/y", EBUSY}};
+  }
 };
 
 // Holds each measurement at a gate once the test asks for it.
@@ -463,15 +473,18 @@ TEST_F(SweepReclaimTest, EmptyTrashDropsTheTrashTileOnlyWhenItWorked) {
       DistributionMode::direct, &prefs, [] { return std::set<std::string>{}; }, env);
   sweep(refused);
   std::optional<std::optional<std::string>> answer;
-  refused.emptyTrash([&](const std::optional<std::string>& line) { answer = line; });
+  refused.emptyTrash([&](const std::optional<EmptyingFailure>& failure) { answer = lineOf(failure); });
   ASSERT_TRUE(waitUntil([&] { return answer.has_value(); }));
-  EXPECT_EQ(*answer, "Removing /x: Permission denied");
+  const std::string stayed =
+      "/x stayed in the Trash: Linux didn\u2019t let Brindlemoor delete it. Check that it is yours, or delete it in "
+      "the file manager.";
+  EXPECT_EQ(*answer, stayed);
   EXPECT_TRUE(refused.tileForKind(Kind::trash));
   EXPECT_EQ(lastJob().title, "Emptying the Trash");
-  EXPECT_EQ(lastJob().outcome, WorkCenter::Job::Outcome::failed(QStringLiteral("Removing /x: Permission denied")));
+  EXPECT_EQ(lastJob().outcome, WorkCenter::Job::Outcome::failed(QString::fromStdString(stayed)));
 
   answer.reset();
-  model->emptyTrash([&](const std::optional<std::string>& line) { answer = line; });
+  model->emptyTrash([&](const std::optional<EmptyingFailure>& failure) { answer = lineOf(failure); });
   EXPECT_EQ(lastJob().detail, "Brindlemoor is deleting what\u2019s in it \u2014 a big Trash takes a while.");
   ASSERT_TRUE(waitUntil([&] { return answer.has_value(); }));
   EXPECT_EQ(*answer, std::nullopt);
@@ -486,7 +499,7 @@ TEST_F(SweepReclaimTest, EmptyTrashDropsTheTrashTileOnlyWhenItWorked) {
 class StuckItemTrash : public ForwardingTrash {
  public:
   StuckItemTrash(Trash& real, std::string item) : ForwardingTrash(real), item_(std::move(item)) {}
-  std::vector<std::string> empty() override { return {"Removing " + item_ + ": Permission denied"}; }
+  std::vector<TrashEmptyError> empty() override { return {{TrashEmptyError::Kind::notRemoved, item_, EACCES}}; }
 
  private:
   std::string item_;
@@ -503,9 +516,11 @@ TEST_F(SweepReclaimTest, AnEmptyingThatLeftAnItemNamesItFromTheHome) {
       DistributionMode::direct, &prefs, [] { return std::set<std::string>{}; }, env);
   sweep(model);
   std::optional<std::optional<std::string>> answer;
-  model.emptyTrash([&](const std::optional<std::string>& line) { answer = line; });
+  model.emptyTrash([&](const std::optional<EmptyingFailure>& failure) { answer = lineOf(failure); });
   ASSERT_TRUE(waitUntil([&] { return answer.has_value(); }));
-  const std::string shown = "Removing ~/.local/share/Trash/files/old bin: Permission denied";
+  const std::string shown =
+      "~/.local/share/Trash/files/old bin stayed in the Trash: Linux didn\u2019t let Brindlemoor delete it. Check "
+      "that it is yours, or delete it in the file manager.";
   EXPECT_EQ(*answer, shown);
   EXPECT_TRUE(model.tileForKind(Kind::trash));
   EXPECT_EQ(lastJob().outcome, WorkCenter::Job::Outcome::failed(QString::fromStdString(shown)));
@@ -525,7 +540,7 @@ TEST_F(SweepReclaimTest, ATrashMeasurementFromBeforeAnEmptyingChangesNothing) {
   model.remeasureTrash();
   ASSERT_TRUE(waitUntil([&] { return held.waiting.load(); }));
   std::optional<std::optional<std::string>> answer;
-  model.emptyTrash([&](const std::optional<std::string>& line) { answer = line; });
+  model.emptyTrash([&](const std::optional<EmptyingFailure>& failure) { answer = lineOf(failure); });
   ASSERT_TRUE(waitUntil([&] { return answer.has_value(); }));
   ASSERT_EQ(*answer, std::nullopt);
   ASSERT_FALSE(model.tileForKind(Kind::trash));

@@ -182,5 +182,37 @@ TEST(MoveWordsTest, EachProblemOfTheMoveIsWordedOnce) {
   }
 }
 
+// What an emptying of the Trash left reads as a sentence: what happened to
+// which place (from the home) and what to do, never a bare system text.
+TEST(MoveWordsTest, WhatAnEmptyingLeftIsASentence) {
+  using K = TrashEmptyError::Kind;
+  const std::string home = "/home/ann";
+  const std::string item = "/home/ann/.local/share/Trash/files/old bin";
+  const std::vector<std::pair<TrashEmptyError, std::string>> cases{
+      {{K::notRemoved, item, EACCES},
+       "~/.local/share/Trash/files/old bin stayed in the Trash: Linux didn\u2019t let Brindlemoor delete it. Check "
+       "that it is yours, or delete it in the file manager."},
+      {{K::notRemoved, item, EPERM},
+       "~/.local/share/Trash/files/old bin stayed in the Trash: Linux didn\u2019t let Brindlemoor delete it. Check "
+       "that it is yours, or delete it in the file manager."},
+      {{K::notRemoved, item, EBUSY},
+       "~/.local/share/Trash/files/old bin stayed in the Trash: it is in use. Close what uses it, then empty the "
+       "Trash again."},
+      {{K::notRemoved, "/media/usb/.Trash-1000/files/a", EIO},
+       "/media/usb/.Trash-1000/files/a stayed in the Trash: input/output error. Empty the Trash again, or delete it "
+       "in the file manager."},
+      {{K::otherMount, item, 0},
+       "~/.local/share/Trash/files/old bin stayed in the Trash: another file system is mounted there. Unmount it, "
+       "then empty the Trash again."},
+      {{K::notOpened, "/home/ann/.local/share/Trash/files", EACCES},
+       "Brindlemoor couldn\u2019t open ~/.local/share/Trash/files to empty it: Linux didn\u2019t allow it. Check "
+       "that the folder is yours, then empty the Trash again."},
+      {{K::notOpened, "/home/ann/.local/share/Trash/info", EIO},
+       "Brindlemoor couldn\u2019t open ~/.local/share/Trash/info to empty it: input/output error. Empty the Trash "
+       "again in a moment."},
+  };
+  for (const auto& [error, sentence] : cases) EXPECT_EQ(trashEmptyErrorSentence(error, home).toStdString(), sentence);
+}
+
 }  // namespace
 }  // namespace bm
