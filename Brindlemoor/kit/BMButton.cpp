@@ -92,10 +92,9 @@ double BMButton::opacity() const {
     case Style::filled:
     case Style::pill:
     case Style::reclaim:
-    case Style::neutral:
       return 0.45;
+    // Neutral and quiet buttons have no disabled look of their own.
     case Style::bordered:
-    case Style::quiet:
     case Style::destructive:
       return 0.4;
     default:

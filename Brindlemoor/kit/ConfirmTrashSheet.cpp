@@ -19,6 +19,7 @@
 #include "kit/BMSymbols.h"
 #include "kit/BMText.h"
 #include "kit/BMType.h"
+#include "platform/NumberText.h"
 
 namespace bm {
 
@@ -114,7 +115,8 @@ BMText* sentence(const QString& text, double lineSpacing, int lines) {
 }  // namespace
 
 QString ConfirmTrashSheet::title(size_t count) {
-  return tr("Move %n item(s) to your Trash?", nullptr, int(count));
+  return tr("Move %1 item(s) to your Trash?", nullptr, int(count))
+      .arg(QString::fromStdString(numberText::grouped(static_cast<int64_t>(count))));
 }
 
 uint64_t ConfirmTrashSheet::total(const std::vector<Item>& items) {
@@ -134,7 +136,6 @@ ConfirmTrashSheet::ConfirmTrashSheet(std::vector<Item> items, std::optional<QStr
   stack->setContentsMargins(24, 22, 24, 20);
   stack->setSpacing(14);
   const bool nothing = items.empty();
-  const bool oneItem = items.size() == 1;
   stack->addWidget(new BMText(title(items.size()), BMType::sheetTitle(), BMPalette::ink()));
   if (lead) stack->addWidget(sentence(*lead, 2, 4));
   stack->addWidget(new TrashListFrame(std::move(items)));
@@ -147,12 +148,10 @@ ConfirmTrashSheet::ConfirmTrashSheet(std::vector<Item> items, std::optional<QStr
   symbolColumn->addWidget(new BMSymbolView("arrow.uturn.backward", 12, QFont::DemiBold, BMPalette::accent()));
   symbolColumn->addStretch(1);
   reassurance->addLayout(symbolColumn);
-  // One item is "it", never "they".
-  const QString sits = oneItem ? tr("It'll sit in your Trash until you empty it. Put Back works from there — "
-                                    "nothing about this is permanent.")
-                               : tr("They'll sit in your Trash until you empty it. Put Back works from "
-                                    "there — nothing about this is permanent.");
-  reassurance->addWidget(sentence(sits, 3, 3), 1);
+  reassurance->addWidget(sentence(tr("They'll sit in your Trash until you empty it. Put Back works from "
+                                     "there — nothing about this is permanent."),
+                                  3, 3),
+                         1);
   stack->addLayout(reassurance);
 
   auto* buttons = new QHBoxLayout();

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "KitTestSupport.h"
+#include "kit/BMButton.h"
 #include "kit/BMCapacityRing.h"
 #include "kit/BMPaint.h"
 #include "kit/BMPalette.h"
@@ -32,6 +33,23 @@ QImage onCanvas(QWidget& widget, BMScheme scheme = BMScheme::light) {
   // Children and the widget's own painting only, not a window background.
   widget.render(&ground, QPoint(), QRegion(), QWidget::DrawChildren);
   return ground;
+}
+
+// Neutral and quiet buttons keep their full look in a disabled context;
+// filled and bordered ones fade.
+TEST(Pixels, OnlySomeButtonStylesFadeWhenDisabled) {
+  using Style = BMButton::Style;
+  for (const auto& [style, fades] : std::vector<std::pair<Style, bool>>{
+           {Style::neutral, false}, {Style::quiet, false}, {Style::filled, true}, {Style::bordered, true}}) {
+    QWidget context;
+    context.resize(120, 40);
+    auto* button = new BMButton("Cancel", style, &context);
+    button->setGeometry(10, 5, 100, 30);
+    const QImage enabled = onCanvas(context);
+    context.setEnabled(false);
+    const QImage disabled = onCanvas(context);
+    EXPECT_EQ(enabled != disabled, fades) << static_cast<int>(style);
+  }
 }
 
 TEST(Pixels, BarSegmentsStartAtTheirShareOfTheWidth) {

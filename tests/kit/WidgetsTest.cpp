@@ -219,7 +219,7 @@ TEST(NoticeRow, ShowsTheButtonOnlyWithTitleAndAction) {
 TEST(ConfirmTrash, TitleTotalAndKeys) {
   EXPECT_EQ(ConfirmTrashSheet::title(1), "Move 1 item to your Trash?");
   EXPECT_EQ(ConfirmTrashSheet::title(0), "Move 0 items to your Trash?");
-  EXPECT_EQ(ConfirmTrashSheet::title(1500), "Move 1500 items to your Trash?");
+  EXPECT_EQ(ConfirmTrashSheet::title(1500), "Move 1,500 items to your Trash?");
   EXPECT_EQ(ConfirmTrashSheet::total({}), 0u);
   EXPECT_EQ(ConfirmTrashSheet::total({{QUuid::createUuid(), "a", UINT64_MAX}, {QUuid::createUuid(), "b", 5}}),
             UINT64_MAX);
@@ -242,21 +242,18 @@ TEST(ConfirmTrash, TitleTotalAndKeys) {
   EXPECT_EQ(confirmed, 1);
 }
 
-// One item sits in the Trash as "it"; several as "they".
-TEST(ConfirmTrash, TheReassuranceAgreesWithTheCount) {
+// The reassurance is one fixed sentence, whatever the count.
+TEST(ConfirmTrash, TheReassuranceIsTheSameForAnyCount) {
   for (const size_t count : {size_t(1), size_t(2)}) {
     std::vector<ConfirmTrashSheet::Item> items(count, {QUuid::createUuid(), "cache", 1024});
     ConfirmTrashSheet sheet(
         items, std::nullopt, std::nullopt, [] {}, [] {});
     QStringList texts;
     for (const BMText* text : sheet.findChildren<BMText*>()) texts << text->text();
-    const QString expected = count == 1 ? QString::fromUtf8(
-                                              "It'll sit in your Trash until you empty it. Put Back "
-                                              "works from there \u2014 nothing about this is permanent.")
-                                        : QString::fromUtf8(
-                                              "They'll sit in your Trash until you empty it. Put Back "
-                                              "works from there \u2014 nothing about this is permanent.");
-    EXPECT_TRUE(texts.contains(expected)) << count;
+    EXPECT_TRUE(
+        texts.contains(QString::fromUtf8("They'll sit in your Trash until you empty it. Put Back "
+                                         "works from there \u2014 nothing about this is permanent.")))
+        << count;
   }
 }
 

@@ -277,6 +277,31 @@ TEST(ActivityEntryRowTest, ALongTitleIsCutInItsNameNotItsEnd) {
   EXPECT_EQ(row.accessibleName(), activityEntryTitle(state.entry, state.home));
 }
 
+// While a Put Back of the entry runs, "Put all back" gives way to the
+// spinner but each group still in the Trash keeps its own "Put back".
+TEST(ActivityEntryRowTest, ABusyEntryKeepsItsChipsPutBackButtons) {
+  ActivityEntryRow::State state;
+  state.entry.title = "Sweep";
+  for (const char* group : {"Sketchpad", "Caches"}) {
+    TrashedItem item;
+    item.originalPath = std::string("/h/") + group;
+    item.trashPath = std::string("/t/") + group;
+    item.group = group;
+    item.bytes = kGiB;
+    state.entry.items.push_back(item);
+  }
+  state.stillInTrash = true;
+  state.dateText = "Today";
+  for (const bool busy : {false, true}) {
+    state.busy = busy;
+    ActivityEntryRow row({});
+    row.resize(720, 200);
+    row.bind(state);
+    EXPECT_EQ(row.chipButtons().size(), 2u) << busy;
+    EXPECT_EQ(row.putAllBackButton()->isVisibleTo(&row), !busy);
+  }
+}
+
 // The title with its bold runs marked by "**", as a test reads it.
 std::string markedTitle(const ActivityEvent& event) {
   QString marked;

@@ -70,8 +70,7 @@ TEST(AssistantViewTextsTest, SuggestionDetailLines) {
   const Case cases[] = {
       {"Rebuilt next time.", 3, false,
        "atlas/build \u2014 Build products from 2022. Rebuilt next time. 3 changed in the last week are left out."},
-      {"Rebuilt next time.", 3, true,
-       "atlas/build \u2014 Build products from 2022. 3 changed in the last week are left out."},
+      {"Rebuilt next time.", 3, true, "Build products from 2022. 3 changed in the last week are left out."},
       {"", 1, false, "atlas/build \u2014 Build products from 2022. 1 changed in the last week is left out."},
       {"", 0, false, "atlas/build \u2014 Build products from 2022."},
   };
@@ -348,11 +347,10 @@ TEST_F(AssistantViewsTest, InspectorBoxAsksForConsentUntilAModeIsChosen) {
   model_->showForPreview("/home/ana/Projects", AIReviewState::failed("It timed out."));
   ASSERT_NE(box.actionButton(), nullptr);
   EXPECT_EQ(box.actionButton()->text(), "Try again");
-  // A failure reads as its own sentence, as Ask and the settings test show it:
-  // never "<name> couldn't answer: <name> didn't answer in time."
+  // The failure is led in by the assistant the user chose.
   QStringList texts;
   for (BMText* text : box.findChildren<BMText*>()) texts << text->text();
-  EXPECT_TRUE(texts.contains("It timed out.")) << texts.join(" | ").toStdString();
+  EXPECT_TRUE(texts.contains("Your assistant couldn\u2019t answer: It timed out.")) << texts.join(" | ").toStdString();
 }
 
 TEST_F(AssistantViewsTest, InspectorBoxGivesEveryWrappedTextItsFullHeight) {

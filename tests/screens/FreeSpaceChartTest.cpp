@@ -83,19 +83,6 @@ TEST(FreeSpaceChart, SpokenSummaryAndCaption) {
   EXPECT_EQ(FreeSpaceChart::warningNote(false), "10 GB line");
 }
 
-// The dashed forecast (and its note) shows only when it reaches past the
-// newest reading's dot; a forecast under a day would hide beneath it.
-TEST(FreeSpaceChart, TheDashedForecastShowsOnlyWhereItCanBeSeen) {
-  Model model = modelWith(ForecastStatus{});
-  model.domainStart = Date{now.secondsSince1970 - 30 * 86400.0};
-  EXPECT_FALSE(FreeSpaceChart::drawsForecastLine(model));
-  for (const auto& [days, drawn] : std::vector<std::pair<double, bool>>{{0.5, false}, {2.0, true}, {14.0, true}}) {
-    model.forecastLine = Model::Segment{*model.last, {now.addingSeconds(days * 86400), 10.0 * GiB}};
-    model.domainEnd = model.forecastLine->to.date;
-    EXPECT_EQ(FreeSpaceChart::drawsForecastLine(model), drawn) << days;
-  }
-}
-
 // Whether any pixel of the image is within a few steps of the colour.
 bool shows(const QImage& image, const QColor& color) {
   for (int y = 0; y < image.height(); ++y)
@@ -149,6 +136,28 @@ TEST_F(ChartOnAHistory, WaitsForADayOfReadingsThenDraws) {
   const QImage drawn = test::snapshotWidget(chart, "growth-chart-steady");
   EXPECT_TRUE(shows(drawn, BMPalette::info().resolve(BMScheme::light)));
   EXPECT_EQ(chart.findChildren<BMText*>().at(3)->text(), "Feb 12");  // the window's first day
+}
+
+// Free space falling fast enough to fill the disk within hours: the dashed
+// pace still runs half a day past the newest reading, and is named.
+TEST_F(ChartOnAHistory, AForecastOfUnderADayIsStillDrawnDashed) {
+  test::setLocale("en_US", "UTC");
+  std::vector<GrowthSample> samples;
+  for (double ago = 4 * day; ago >= 0; ago -= 900) {
+    const auto free = static_cast<uint64_t>(lowSpaceThreshold + 0.3 * GiB + ago / day * 6 * GiB);
+    samples.push_back(GrowthSample(now.addingSeconds(-ago), free, free, 500 * GiB));
+  }
+  auto history = historyOf(samples);
+  FreeSpaceChart chart(*history, now, preferences);
+  chart.resize(640, 240);
+  ASSERT_TRUE(std::holds_alternative<ForecastStatus::Filling>(chart.model().status.value));
+  ASSERT_TRUE(chart.model().forecastLine);
+  EXPECT_NEAR(chart.model().forecastLine->to.date.secondsSince(chart.model().forecastLine->from.date), day / 2, 1);
+  const QImage drawn = test::snapshotWidget(chart, "growth-chart-nearly-full");
+  bool named = false;
+  for (const BMText* label : chart.findChildren<BMText*>())
+    if (label->text() == "dashed: where this pace leads") named = label->isVisibleTo(&chart);
+  EXPECT_TRUE(named);
 }
 
 TEST_F(ChartOnAHistory, RebuildsWhenTheReadingsChange) {

@@ -180,6 +180,9 @@ TEST_F(CardsOnAHistory, TheForecastCardFollowsTheHistoryAndTheSettings) {
   preferences.setBool(LowDiskNoticeSetting::companionKey, true);
   preferences.setBool(LowDiskNoticeSetting::lowDiskKey, true);
   ASSERT_TRUE(test::waitUntil([&] { return textOf(card, 2).endsWith("at 10 GB free."); }));
+  // The companion alone promises nothing: its low-disk notice is off.
+  preferences.setBool(LowDiskNoticeSetting::lowDiskKey, false);
+  ASSERT_TRUE(test::waitUntil([&] { return textOf(card, 2).endsWith(" of growth."); }));
 }
 
 TEST_F(CardsOnAHistory, TheWeekCardShowsTheWeekOnceThereIsOne) {

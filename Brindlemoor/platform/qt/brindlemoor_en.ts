@@ -1024,10 +1024,10 @@
 <context>
     <name>bm::ConfirmTrashSheet</name>
     <message numerus="yes">
-        <source>Move %n item(s) to your Trash?</source>
+        <source>Move %1 item(s) to your Trash?</source>
         <translation>
-            <numerusform>Move %n item to your Trash?</numerusform>
-            <numerusform>Move %n items to your Trash?</numerusform>
+            <numerusform>Move %1 item to your Trash?</numerusform>
+            <numerusform>Move %1 items to your Trash?</numerusform>
         </translation>
     </message>
 </context>

@@ -284,7 +284,9 @@ QString installedFacts(const InstalledApp& app, Date now, bool dataUnread) {
     opened = AppsWords::tr("Never opened.");
   else
     opened = AppsWords::tr("No record of opening it.");
-  return opened + ' ' + sizeFacts(app, dataUnread);
+  // A measurement the list already has stands, as it does in the title: the
+  // error notice tells why the items are not listed.
+  return opened + ' ' + sizeFacts(app, dataUnread && !app.data);
 }
 
 QString installedShieldNote(const InstalledApp& app) {

@@ -47,8 +47,8 @@ QString installedTitle(const InstalledApp& app);
 // The file name of one copy of an app, without ".AppImage": what tells
 // copies apart where several are installed.
 std::string copyName(const InstalledApp& app);
-// `dataUnread`: what the app keeps could not be read for its list, so no
-// figure of it is given beside an empty list.
+// `dataUnread`: what the app keeps could not be read for its list; said so
+// where no measurement of it stands either.
 QString installedFacts(const InstalledApp& app, Date now, bool dataUnread = false);
 QString installedShieldNote(const InstalledApp& app);
 QString runningNotice(const InstalledApp& app);

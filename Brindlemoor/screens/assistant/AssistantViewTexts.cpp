@@ -76,8 +76,8 @@ QString homeForm(const std::string& path, const std::string& home) {
 
 QString suggestionDetail(const VerifiedSuggestion& suggestion, bool compact) {
   QStringList parts;
-  // Where it lies, in the compact row too: a ticked row names what would move.
-  parts << AssistantWords::tr("%1 \u2014").arg(qs(suggestion.relativePath));
+  // The narrow inspector row keeps its lines for the reason.
+  if (!compact) parts << AssistantWords::tr("%1 \u2014").arg(qs(suggestion.relativePath));
   parts << qs(suggestion.reason);
   if (!compact && !suggestion.comesBack.empty()) parts << qs(suggestion.comesBack);
   if (suggestion.leftOutRecent > 0) {

@@ -123,7 +123,7 @@ class FreeSpacePlot : public QWidget {
       painter.setPen(QPen(BMPalette::accent().in(env), 2, Qt::SolidLine, Qt::RoundCap, Qt::MiterJoin));
       painter.drawLine(at(model_.jump->from), at(model_.jump->to));
     }
-    if (FreeSpaceChart::drawsForecastLine(model_)) {
+    if (model_.forecastLine) {
       QPen pace(BMPalette::info().opacity(0.65).in(env), 2, Qt::CustomDashLine, Qt::FlatCap);
       pace.setDashPattern({3, 3});  // in line widths: 6 on, 6 off
       painter.setPen(pace);
@@ -217,12 +217,6 @@ std::vector<BMTextRun> FreeSpaceChart::statusLine(const ForecastStatus& status) 
           {tr(" without a reclaim"), {}, {}}};
 }
 
-bool FreeSpaceChart::drawsForecastLine(const Model& model) {
-  if (!model.forecastLine) return false;
-  const double span = std::max(1.0, model.domainEnd.secondsSince(model.domainStart));
-  return model.forecastLine->to.date.secondsSince(model.forecastLine->from.date) / span >= 0.02;
-}
-
 QString FreeSpaceChart::accessibilitySummary(const Model& model) {
   if (!model.last) return tr("No readings yet");
   QString summary = tr("Free space now %1").arg(bytesText(model.last->value));
@@ -250,7 +244,7 @@ void FreeSpaceChart::scheduleRebuild() {
 void FreeSpaceChart::rebuild() {
   rebuildLater_.cancel();
   model_ = Model::make(history_.samples(Model::window, now_), history_.forecastStatus(), now_);
-  dashedNote_->setVisible(drawsForecastLine(model_));
+  dashedNote_->setVisible(model_.forecastLine.has_value());
   status_->setVisible(model_.hasData);
   status_->setRuns(statusLine(model_.status));
   caption_->setVisible(model_.hasData);

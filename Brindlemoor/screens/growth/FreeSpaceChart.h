@@ -36,10 +36,6 @@ class FreeSpaceChart : public QWidget {
   static std::vector<BMTextRun> statusLine(const ForecastStatus& status);
   // "Free space now 48.2 GB; at this pace under 10 GB in about 12 days".
   static QString accessibilitySummary(const Model& model);
-  // The dashed forecast is drawn (and named above the chart) only when it
-  // reaches past the newest reading's dot: a forecast of less than a day
-  // would hide under it.
-  static bool drawsForecastLine(const Model& model);
   // "today: 48.2 GB → 71.0 GB" (the last figure in the strong accent).
   static std::vector<BMTextRun> todayFigure(const Model& model);
   static QString warningNote(bool notify);

@@ -160,7 +160,8 @@ std::vector<ChipSpec> chipSpecs(const ActivityEntryRow::State& state) {
   const std::vector<std::string> groups = state.entry.groups();
   for (size_t i = 0; i < groups.size(); ++i) {
     const uint64_t bytes = state.entry.remainingBytesInGroup(groups[i]);
-    chips.push_back({labels[i], bytes != 0 && state.stillInTrash && !state.busy});
+    // A running Put Back of the entry leaves the chips theirs: the queue takes each in turn.
+    chips.push_back({labels[i], bytes != 0 && state.stillInTrash});
   }
   return chips;
 }

@@ -269,8 +269,8 @@ QWidget* SpaceMapInspector::whyBox(const std::string& path) {
       break;
     }
     case SpaceExplainState::Kind::failed: {
-      // The failure's own sentence, which names the assistant where it matters.
-      column->addWidget(text(qs(state.message), BMType::system(12.5), BMPalette::ink().opacity(0.78), box));
+      column->addWidget(text(tr("%1 couldn't answer: %2").arg(name, qs(state.message)), BMType::system(12.5),
+                             BMPalette::ink().opacity(0.78), box));
       BMButton* again = plainButton(tr("Try again"), 12.5, box);
       connect(again, &QAbstractButton::clicked, box, ask);
       column->addWidget(again, 0, Qt::AlignLeft);

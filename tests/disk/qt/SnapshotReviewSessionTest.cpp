@@ -111,6 +111,9 @@ TEST_F(SnapshotReviewSessionTest, StopEndsTheRunAfterTheSnapshotBeingDeleted) {
   EXPECT_EQ(session().outcome()->stopped, (std::vector<std::string>{s2, s3}));
   EXPECT_EQ(center->jobs()[0].outcome->line, "Deleted 1 snapshot; stopped, 2 left.");
   EXPECT_FALSE(session().stopping());
+  // Only the snapshots the user ticked and the run left stay ticked.
+  EXPECT_EQ(session().selection(), (std::set<std::string>{s2, s3}));
+  EXPECT_EQ(session().tickedAmong(model->snapshots()), (std::vector<LocalSnapshot>{snapshot(s2), snapshot(s3)}));
 
   // A new run starts with the stop lowered.
   session().finish();
