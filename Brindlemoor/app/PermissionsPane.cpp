@@ -149,7 +149,7 @@ void AccessRowsView::rebuild() {
   }
   // The short rows have no room for the fixes: "Needs a fix" says where they are.
   if (compact_ && anyFails) {
-    rows->addWidget(new Divider);
+    rows->addWidget(new BMDivider);
     auto* holder = new QWidget;
     auto* line = new QHBoxLayout(holder);
     line->setContentsMargins(14, 8, 14, 9);
