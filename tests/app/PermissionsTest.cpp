@@ -168,7 +168,9 @@ TEST(PermissionsTest, TheOnboardingDrawsTheSameTruth) {
     EXPECT_TRUE(shown.contains(QString::fromStdString(row.title))) << row.title;
     EXPECT_TRUE(shown.contains(accessRowStatus(row))) << accessRowStatus(row).toStdString();
     // Every row that needs a fix has one, said in the Permissions panel.
-    if (row.state == State::fails) EXPECT_FALSE(row.fix.empty()) << row.title;
+    if (row.state == State::fails) {
+      EXPECT_FALSE(row.fix.empty()) << row.title;
+    }
     anyFails = anyFails || row.state == State::fails;
   }
   ASSERT_TRUE(anyFails);
