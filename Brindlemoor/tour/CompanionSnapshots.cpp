@@ -11,16 +11,16 @@
 #include "disk/DepartedApp.h"
 #include "disk/GrowthHistoryFile.h"
 #include "disk/qt/GrowthHistory.h"
-#include "jobs/qt/WorkCenter.h"
 #include "fs/PathPolicy.h"
+#include "jobs/qt/WorkCenter.h"
 #include "platform/PreferenceStore.h"
 #include "platform/Trash.h"
 #include "screens/companion/CompanionPopover.h"
 #include "screens/companion/CompanionSettingsView.h"
 #include "tour/FixtureDisk.h"
 #include "tour/Gallery.h"
-#include "vault/qt/PutBackQueue.h"
 #include "tour/Still.h"
+#include "vault/qt/PutBackQueue.h"
 
 namespace bm {
 

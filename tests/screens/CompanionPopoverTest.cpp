@@ -22,8 +22,8 @@
 #include "support/WaitUntil.h"
 #include "support/WidgetSnapshot.h"
 #include "tour/CompanionSnapshots.h"
-#include "vault/qt/PutBackQueue.h"
 #include "tour/FixtureDisk.h"
+#include "vault/qt/PutBackQueue.h"
 
 namespace bm {
 namespace {
@@ -174,9 +174,8 @@ TEST(CompanionPopover, TheTourDrawsThePopoverAndTheSettings) {
   const std::unique_ptr<AppContext> context =
       AppContext::ofHome(HomePaths::forFixture(home.filePath("home").toStdString()), fixtureDiskCentres());
   const QStringList written = writeCompanionSnapshots(directory, *context);
-  for (const QString state :
-       {"popover", "popover-low-disk", "popover-not-watching", "popover-measuring", "popover-put-back-running",
-          "popover-empty-trash", "settings"})
+  for (const QString state : {"popover", "popover-low-disk", "popover-not-watching", "popover-measuring",
+                              "popover-put-back-running", "popover-empty-trash", "settings"})
     for (const QString scheme : {"light", "dark"}) {
       const QString file = QDir(directory).filePath(state + "-" + scheme + ".png");
       EXPECT_TRUE(written.contains(file)) << file.toStdString();
