@@ -473,9 +473,11 @@ class ShellTour {
     window.hide();
     WindowModels& models = view.models();
     SweepModel* sweep = models.sweep();
-    if (!sweep || !sweep->lastRecord() ||
-        !waitFor([&] { return models.scan().storage() && appsSettled(models) && appsSizeReachedToday(models); }))
-      return static_cast<void>(note("the window opened again with the last Sweep's record"));
+    if (!sweep || !sweep->lastRecord()) return static_cast<void>(note("the last Sweep's record, read back"));
+    // Nothing measures the home or the apps until a Sweep: only the disk.
+    AppsSeam* apps = models.uninstall();
+    if (!waitFor([&] { return models.scan().storage() && (!apps || !apps->isScanning()); }))
+      return static_cast<void>(note("the window opened again"));
     clearFinishedJobs();
     written_ += writeStill(directory_, "today", "idle-last", window, kSize, [&view] {
       view.state().setSection(BMSection::today);
