@@ -287,8 +287,9 @@ TEST_F(ViewsTest, TheSnapshotsPartsButtonOpensTheReviewOverTheSheet) {
   auto* sheet = new SystemDataSheet(&scan, {}, center.get(), &snapshots, nullptr, &window);
   test::renderWidget(window);
   settle();
-  // Six listable parts: the unsized snapshots part ranks among the five
-  // shown for its button, and the smallest part goes to the more row.
+  // Six listable parts: the unsized snapshots and other-accounts parts rank
+  // among the five shown for their actions (offered or not), and the one
+  // small part without an action goes to the more row.
   const std::vector<BMButton*> shown = buttonsTitled(*sheet, "Show snapshots");
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_EQ(sheet->findChildren<BMButton*>().size(), 1u);
@@ -296,7 +297,7 @@ TEST_F(ViewsTest, TheSnapshotsPartsButtonOpensTheReviewOverTheSheet) {
   for (QAbstractButton* button : sheet->findChildren<QAbstractButton*>())
     if (button->accessibleName().startsWith("1 more part")) more = button;
   ASSERT_TRUE(more);
-  EXPECT_TRUE(more->accessibleName().endsWith("other accounts")) << more->accessibleName().toStdString();
+  EXPECT_TRUE(more->accessibleName().endsWith("shared app files")) << more->accessibleName().toStdString();
   // The sizes line up, buttons or not.
   sheet->resize(sheet->sizeHint());
   test::renderWidget(window);
