@@ -9,27 +9,32 @@
 namespace bm {
 namespace {
 
-// Makes the folders between the root and `trashPath` that the tree lacks: a
-// Trash that was empty when measured has no node yet.
-void makeTrashNodes(SpaceNode& root, const std::string& trashPath) {
+// Makes the folders between the root and `folder` that the tree lacks (not
+// inside a collapsed one), dated `latestChange`.
+void makeFolderNodes(SpaceNode& root, const std::string& folderPath, int64_t latestChange) {
   SpaceNode* holder = &root;
-  while (holder->path != trashPath && !holder->isCollapsed) {
+  while (holder->path != folderPath && !holder->isCollapsed) {
     auto next = std::find_if(holder->children.begin(), holder->children.end(),
-                             [&](const SpaceNode& child) { return pathIsWithin(trashPath, child.path); });
+                             [&](const SpaceNode& child) { return pathIsWithin(folderPath, child.path); });
     if (next != holder->children.end()) {
       holder = &*next;
       continue;
     }
     const std::string prefix = holder->path == "/" ? "" : holder->path;
-    const size_t end = trashPath.find('/', prefix.size() + 1);
+    const size_t end = folderPath.find('/', prefix.size() + 1);
     SpaceNode folder;
-    folder.path = trashPath.substr(0, end);
+    folder.path = folderPath.substr(0, end);
     folder.name = SpaceNode::nameForPath(folder.path);
     folder.kind = SpaceNode::Kind::directory;
-    folder.latestChange = static_cast<int64_t>(Date::now().secondsSince1970);
+    folder.latestChange = latestChange;
     holder->children.push_back(std::move(folder));
     holder = &holder->children.back();
   }
+}
+
+// A Trash that was empty when measured has no node yet.
+void makeTrashNodes(SpaceNode& root, const std::string& trashPath) {
+  makeFolderNodes(root, trashPath, static_cast<int64_t>(Date::now().secondsSince1970));
 }
 
 // Folders on the way to the Trash left with nothing go: a move made them.
@@ -150,6 +155,9 @@ bool SpaceTree::returnFromTrash(const std::string& trashItemPath, const std::str
   std::optional<SpaceNode> removed;
   std::string from;
   if (!root.removeDescendant(trashItemPath, takenBytes, takenFiles, removed, from, true)) return false;
+  // The folders the move emptied, which a walk after it no longer saw, are
+  // back on the disk with what returns into them.
+  makeFolderNodes(root, SpaceNode::parentPath(originalPath), removed ? removed->latestChange : 0);
   // The deepest folder of the tree that holds the original place.
   const SpaceNode* holder = &root;
   while (true) {

@@ -25,6 +25,7 @@
 #include "screens/assistant/AskPalette.h"
 #include "screens/assistant/AskSources.h"
 #include "sweep/qt/SweepModel.h"
+#include "tour/FixtureDisk.h"
 #include "tour/Still.h"
 
 namespace bm {
@@ -101,6 +102,22 @@ std::string systemDataAnswer(const Facts& facts) {
       text += (i == 0 ? " " : (i + 1 == named.size() ? " and " : ", ")) + named[i];
     text += ".";
   }
+  if (summary.unexplained) text += " The other " + *summary.unexplained + " is the system itself.";
+  text += " None of it is in your home folder, so Brindlemoor moves none of it.";
+  return text;
+}
+
+// System Data on a disk whose snapshots snapper keeps: the answer names
+// them by the part the breakdown gives them.
+std::string snapshotsAnswer(const Facts& facts) {
+  if (!facts.systemData) return "Brindlemoor has not measured System Data yet.";
+  const IntelligenceFacts::SystemDataSummary& summary = *facts.systemData;
+  std::string text = "System Data is " + summary.total.value_or("what the disk holds outside your home folder") + ".";
+  for (const IntelligenceFacts::Part& part : summary.parts)
+    if (part.name == "Local snapshots" && part.size && facts.localSnapshots)
+      text += " The " + std::to_string(*facts.localSnapshots) + " snapshots snapper keeps of this disk hold " +
+              *part.size +
+              ": each keeps what changed since it was taken, and snapper's cleanup rules release the old ones.";
   if (summary.unexplained) text += " The other " + *summary.unexplained + " is the system itself.";
   text += " None of it is in your home folder, so Brindlemoor moves none of it.";
   return text;
@@ -187,6 +204,20 @@ QStringList writeAskStates(MainView& view, const AskStill& still) {
   const std::string where = "Where did my space go, and what can I do about it?";
   written += still("answer-long", answered(where, longAnswer(facts), AskTopic::reclaim));
   written += still("answer-system-data", answered(systemDataQuestion, systemDataAnswer(facts), AskTopic::systemData));
+  // The same disk as a btrfs whose snapshots snapper keeps: the breakdown
+  // names them, and the chip that opens them leads.
+  written += still("answer-snapshots", [&] {
+    setFixtureDiskSnapshotted(true);
+    ScanModel& scan = models.scan();
+    scan.refreshStorage(true);
+    runEventsUntil([&] { return scan.storage() && scan.storage()->snapshots.count > 0; }, 30'000);
+    settleEvents();
+    answered(systemDataQuestion, snapshotsAnswer(sources.facts()), AskTopic::systemData)();
+  });
+  setFixtureDiskSnapshotted(false);
+  models.scan().refreshStorage(true);
+  runEventsUntil([&] { return models.scan().storage() && models.scan().storage()->snapshots.count == 0; }, 30'000);
+  settleEvents();
   if (const std::optional<std::string> item = suggestedItem(sources)) {
     const std::string question = "Is " + *item + " safe to remove?";
     written += still("answer-item", answered(question, itemAnswer(*item, facts), AskTopic::item));

@@ -10,6 +10,7 @@
 
 #include "app/AppContext.h"
 #include "disk/SnapperRunner.h"
+#include "disk/StorageProbe.h"
 #include "disk/qt/GrowthHistory.h"
 #include "disk/qt/SystemDataCenter.h"
 #include "fs/PathPolicy.h"
@@ -28,6 +29,11 @@ constexpr uint64_t kReserved = 3'200'000'000;
 std::atomic<uint64_t>& taken() {
   static std::atomic<uint64_t> bytes{0};
   return bytes;
+}
+
+std::atomic<bool>& snapshotted() {
+  static std::atomic<bool> on{false};
+  return on;
 }
 
 // The large files of the fixture home that nobody opened for long, measured
@@ -71,13 +77,32 @@ void setFixtureDiskTaken(uint64_t bytes) {
   taken() = bytes;
 }
 
+void setFixtureDiskSnapshotted(bool on) {
+  snapshotted() = on;
+}
+
+LocalSnapshotListing fixtureSnapperListing() {
+  const uint64_t held[] = {1'620'000'000, 940'000'000, 610'000'000, 480'000'000, 390'000'000, 260'000'000};
+  std::vector<LocalSnapshot> listed;
+  for (size_t i = 0; i < std::size(held); ++i)
+    listed.push_back(LocalSnapshot{std::to_string(120 - i), "timeline", "timeline",
+                                   tourMoment().addingSeconds(-3600.0 * static_cast<double>(i + 1)), held[i]});
+  return LocalSnapshotListing::listed(std::move(listed));
+}
+
+SnapshotFacts fixtureSnapperFacts() {
+  return snapshotFacts(fixtureSnapperListing(), false, true);
+}
+
 StorageReport fixtureDiskReport(bool) {
   const uint64_t free = kAvailable - std::min<uint64_t>(taken(), kAvailable);
   StorageProbeInput input;
   input.totalCapacity = kCapacity;
   input.rawFree = free;
   input.reservedBytes = kReserved;
-  return buildStorageReport(input);
+  StorageReport report = buildStorageReport(input);
+  if (snapshotted()) report.snapshots = fixtureSnapperFacts();
+  return report;
 }
 
 SystemDataMeasurement fixtureSystemData(Date measuredAt) {

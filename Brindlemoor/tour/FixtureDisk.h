@@ -8,6 +8,7 @@
 
 #include "app/AppContext.h"
 #include "disk/GrowthReading.h"
+#include "disk/LocalSnapshots.h"
 #include "disk/StorageReport.h"
 #include "disk/SystemDataMeasurement.h"
 #include "platform/Date.h"
@@ -23,6 +24,14 @@ StorageReport fixtureDiskReport(bool homeAccessAvailable = true);
 // the fixture home): the disk's free space is that much less until it is
 // set back to 0.
 void setFixtureDiskTaken(uint64_t bytes);
+// What snapper lists on a btrfs with quota groups: six snapshots of the
+// root file system, which holds the home folder too, taken in the hours
+// before the tour's moment.
+LocalSnapshotListing fixtureSnapperListing();
+SnapshotFacts fixtureSnapperFacts();
+// With true, the tour's disk is such a btrfs, and its report says so, until
+// it is set back to false.
+void setFixtureDiskSnapshotted(bool snapshotted);
 // The tour's moment: 11 PM local time of the day it runs. Every run draws
 // the same times of day, and the fixture home, dated from the start of that
 // day, lies the same hours before it.

@@ -357,7 +357,12 @@ bool waitFor(const std::function<bool()>& done, qint64 limitMs = 120'000) {
 class ShellTour {
  public:
   ShellTour(const QString& directory, AppState& appState, AppContext& context)
-      : directory_(directory), holds_(context), window_(appState, holds_.dependencies()), view_(*window_.mainView()) {
+      : directory_(directory),
+        appState_(appState),
+        context_(context),
+        holds_(context),
+        window_(appState, holds_.dependencies()),
+        view_(*window_.mainView()) {
     view_.state().setShowOnboarding(false);
     view_.setUp();
     // Shown once, still, before the first picture: its first showing fits
@@ -447,7 +452,38 @@ class ShellTour {
     takeLargeConfirm(*sweep);
     // Last, so no picture after it meets the Sweep it stopped.
     takeStoppedPartWay(*sweep);
+    takeRelaunched();
     return written_;
+  }
+
+  // The app opened again a day later: its Sweep reads back the record the
+  // last one left, and Today shows it until a new Sweep runs. The same
+  // journal holds the moves made before.
+  void takeRelaunched() {
+    TourHolds later(context_, &holds_.journal());
+    later.advance(holds_.now().secondsSince1970 - later.now().secondsSince1970 + 26 * 3600.0);
+    MainWindow window(appState_, later.dependencies());
+    MainView& view = *window.mainView();
+    view.state().setShowOnboarding(false);
+    view.setUp();
+    renderContext::set(&window, {BMScheme::light, false, false, true});
+    window.setAttribute(Qt::WA_DontShowOnScreen);
+    window.show();
+    settleEvents();
+    window.hide();
+    WindowModels& models = view.models();
+    SweepModel* sweep = models.sweep();
+    if (!sweep || !sweep->lastRecord()) return static_cast<void>(note("the last Sweep's record, read back"));
+    // Nothing measures the home or the apps until a Sweep: only the disk.
+    AppsSeam* apps = models.uninstall();
+    if (!waitFor([&] { return models.scan().storage() && (!apps || !apps->isScanning()); }))
+      return static_cast<void>(note("the window opened again"));
+    clearFinishedJobs();
+    written_ += writeStill(directory_, "today", "idle-last", window, kSize, [&view] {
+      view.state().setSection(BMSection::today);
+      settleEvents();
+    });
+    later.release();
   }
 
   // Today after the window's Stop, while the quick look still read two
@@ -1118,6 +1154,8 @@ class ShellTour {
   }
 
   QString directory_;
+  AppState& appState_;
+  AppContext& context_;
   TourHolds holds_;
   MainWindow window_;
   MainView& view_;

@@ -47,21 +47,6 @@ SystemDataScanFacts homeScanFacts() {
   return facts;
 }
 
-// What snapper lists on a btrfs with quota groups: six snapshots of the
-// root file system, which holds the home folder too.
-LocalSnapshotListing snapperListing() {
-  const uint64_t held[] = {1'620'000'000, 940'000'000, 610'000'000, 480'000'000, 390'000'000, 260'000'000};
-  std::vector<LocalSnapshot> listed;
-  for (size_t i = 0; i < std::size(held); ++i)
-    listed.push_back(LocalSnapshot{std::to_string(120 - i), "timeline", "timeline",
-                                   tourMoment().addingSeconds(-3600.0 * static_cast<double>(i + 1)), held[i]});
-  return LocalSnapshotListing::listed(std::move(listed));
-}
-
-SnapshotFacts snapperFacts() {
-  return snapshotFacts(snapperListing(), false, true);
-}
-
 // GNOME's settings and software centre, installed: the downloaded packages
 // and the other accounts lead to them. Stand-ins that are never run.
 class GnomeSettings {
@@ -158,14 +143,14 @@ QStringList writeSystemDataSnapshots(const QString& directory, const AppContext&
   // The same home on a file system whose snapshots snapper keeps.
   SystemDataScanSource withSnapshots;
   SystemDataScanFacts snapshotted = scan.scanFacts();
-  snapshotted.storage->snapshots = snapperFacts();
+  snapshotted.storage->snapshots = fixtureSnapperFacts();
   withSnapshots.setScanFacts(snapshotted);
   // What the snapshots review shows of them.
   WorkCenter workCenter(quietWorkCenter());
   QTemporaryDir noSnapper;
   LocalSnapshotsModel snapshots(std::make_shared<SnapperRunner>(noSnapper.path().toStdString()), workCenter,
                                 context.workers().runner());
-  snapshots.applyListing(snapperListing());
+  snapshots.applyListing(fixtureSnapperListing());
 
   const GnomeSettings gnome;
   const FileManager* settings = gnome.files();

@@ -17,6 +17,7 @@
 #include "disk/StorageReport.h"
 #include "model/HeldScan.h"
 #include "model/ScanModel.h"
+#include "platform/FileManager.h"
 #include "platform/Home.h"
 #include "platform/PreferenceStore.h"
 #include "platform/Trash.h"
@@ -138,7 +139,7 @@ std::shared_ptr<CleaningService> heldCleaningService(std::shared_ptr<const PathP
   return std::make_shared<CleaningService>(heldEngine(std::move(paths), std::move(parked), std::move(gate)), &trash);
 }
 
-TourHolds::TourHolds(AppContext& context)
+TourHolds::TourHolds(AppContext& context, ReclaimJournal* journal)
     : context_(context),
       paths_(context.paths()),
       clock_(std::make_shared<std::atomic<double>>(tourMoment().secondsSince1970)),
@@ -151,7 +152,8 @@ TourHolds::TourHolds(AppContext& context)
   scanTrash_ = std::make_shared<GatedTrash>(context.trash(), putBack_);
   const auto clock = [held = clock_] { return Date::fromSeconds(held->load()); };
   // The tour's window writes its moves to a journal in memory.
-  journal_ = std::make_unique<ReclaimJournal>(std::nullopt, clock);
+  if (!journal) ownJournal_ = std::make_unique<ReclaimJournal>(std::nullopt, clock);
+  journal_ = journal ? journal : ownJournal_.get();
   const AppServices services{*journal_, context.workCenter(), context.preferences(), context.workers(),
                              context.trash()};
   CompanionCenter::Environment env =
@@ -196,6 +198,10 @@ TourHolds::TourHolds(AppContext& context)
         distribution, &store, [&store] { return SweepModel::loadSkippedTargets(store); }, std::move(sweep), parent);
   };
   companion_ = std::make_unique<CompanionCenter>(std::move(env));
+  // The fixture lays its programs in bin/ beside the home.
+  const std::string& home = paths_->home();
+  files_ = std::make_unique<FileManager>(std::nullopt, FileManager::Launcher{},
+                                         home.substr(0, home.find_last_of('/')) + "/bin");
 }
 
 TourHolds::~TourHolds() {
@@ -273,6 +279,7 @@ WindowModels::Dependencies TourHolds::dependencies() {
     return makeSpaceMapModel(paths, *reviews_, context_.intelligence(), context_.workers(), parent);
   };
   deps.companion = [this]() -> CompanionCenter& { return *companion_; };
+  deps.files = [this]() -> FileManager& { return *files_; };
   deps.journal = [this]() -> ReclaimJournal& { return *journal_; };
   deps.makeWorth = [paths, services](QObject* parent) {
     return makeWorthALookOver(paths, fixtureWorthFinders(paths), services, parent);

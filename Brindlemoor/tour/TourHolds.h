@@ -27,6 +27,7 @@ class AIReviewModel;
 class AssistantReviewSeam;
 class CleaningService;
 class CompanionCenter;
+class FileManager;
 class PathPolicy;
 class ReclaimJournal;
 class Trash;
@@ -88,8 +89,12 @@ std::shared_ptr<CleaningService> heldCleaningService(std::shared_ptr<const PathP
 class TourHolds {
  public:
   // Over the centres of `context` (the tour's own), which outlives the holds.
-  explicit TourHolds(AppContext& context);
+  // `journal`: the journal of holds made before, for a window opened later
+  // on the same moves (it outlives these holds); none: one of their own.
+  explicit TourHolds(AppContext& context, ReclaimJournal* journal = nullptr);
   ~TourHolds();
+
+  ReclaimJournal& journal() { return *journal_; }
 
   WindowModels::Dependencies dependencies();
 
@@ -131,11 +136,15 @@ class TourHolds {
   std::shared_ptr<TourGate> putBack_ = std::make_shared<TourGate>();
   std::shared_ptr<Trash> scanTrash_;  // the home's Trash, Put Back held at putBack_
   std::shared_ptr<std::atomic<bool>> scansStopShort_ = std::make_shared<std::atomic<bool>>(false);
-  std::unique_ptr<QTemporaryDir> state_;     // the companion's file
-  std::unique_ptr<ReclaimJournal> journal_;  // outlives the companion's Sweep
+  std::unique_ptr<QTemporaryDir> state_;        // the companion's file
+  std::unique_ptr<ReclaimJournal> ownJournal_;  // outlives the companion's Sweep
+  ReclaimJournal* journal_ = nullptr;
   std::unique_ptr<CompanionCenter> companion_;
   std::unique_ptr<AIReviewModel> reviews_;
   std::unique_ptr<AssistantReviewSeam> reviewSeam_;
+  // The desktop's programs as the fixture's bin has them, whatever this
+  // machine has installed.
+  std::unique_ptr<FileManager> files_;
 };
 
 }  // namespace bm

@@ -199,20 +199,31 @@ TEST_F(ScanModelReclaimTest, WhenNothingMayMoveTheNoticeNamesTheReasons) {
   ASSERT_TRUE(m().pageNotice());
   EXPECT_EQ(m().pageNotice()->kind, PageNotice::Kind::nothingMayMove);
   EXPECT_EQ(m().pageNotice()->reasons, m().deniedReasons());
-  EXPECT_EQ(refusedPlanNotice(m().pageNotice()->reasons).toStdString(),
-            "Those we won't move automatically — they sit too close to your personal data. Reveal them in Files and "
+  // One path refused: the notice and the job speak of it alone.
+  EXPECT_EQ(m().pageNotice()->count, 1);
+  EXPECT_EQ(refusedPlanNotice(m().pageNotice()->reasons, m().pageNotice()->count).toStdString(),
+            "That one we won't move automatically — it sits too close to your personal data. Reveal it in Files and "
             "decide by hand.");
   EXPECT_EQ(m().deniedCount(), 1);
   ASSERT_TRUE(h.lastJob() && h.lastJob()->outcome);
   EXPECT_EQ(h.lastJob()->outcome->kind, WorkCenter::Job::Outcome::Kind::failed);
-  EXPECT_EQ(h.lastJob()->outcome->line, "Nothing can move: each one sits too close to your personal data.");
+  EXPECT_EQ(h.lastJob()->outcome->line, "Nothing can move: it sits too close to your personal data.");
 
   test::TempTree elsewhere;
   planAndWait({elsewhere.file("x.bin", "x")});
   ASSERT_TRUE(m().pageNotice());
-  const std::string words = refusedPlanNotice(m().pageNotice()->reasons).toStdString();
+  const std::string words = refusedPlanNotice(m().pageNotice()->reasons, m().pageNotice()->count).toStdString();
   EXPECT_EQ(words.find("personal data"), std::string::npos) << words;
-  EXPECT_NE(words.find("outside what Brindlemoor may move"), std::string::npos) << words;
+  EXPECT_NE(words.find("It lies outside what Brindlemoor may move"), std::string::npos) << words;
+  EXPECT_EQ(h.lastJob()->outcome->line, "Nothing can move: the vault refused it.");
+
+  // Two refused for two reasons: "those", and what holds for some of them.
+  planAndWait({report, elsewhere.file("y.bin", "y")});
+  ASSERT_TRUE(m().pageNotice());
+  EXPECT_EQ(m().pageNotice()->count, 2);
+  EXPECT_EQ(refusedPlanNotice(m().pageNotice()->reasons, m().pageNotice()->count).toStdString(),
+            "Those we won't move automatically. Some lie outside what Brindlemoor may move. Some sit too close to "
+            "your personal data. Reveal them in Files and decide by hand.");
   EXPECT_EQ(h.lastJob()->outcome->line, "Nothing can move: the vault refused each one.");
 }
 

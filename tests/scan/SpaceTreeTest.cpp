@@ -256,6 +256,32 @@ TEST(SpaceTreeTrash, AnItemMeasuredInTheTrashGoesHome) {
   EXPECT_EQ(tree.root.bytes, 1000u);
 }
 
+// Measured after the move, the tree lacks the folders the item left empty:
+// they come back with it, its node inside them, and the sizes add up.
+TEST(SpaceTreeTrash, FoldersTheMoveEmptiedComeBackWithTheItem) {
+  SpaceTree tree = treeWithTrash();
+  ASSERT_TRUE(tree.returnFromTrash("/h/T/files/c", "/h/B/B1/c", 300));
+  const SpaceNode* b = tree.root.find("/h/B");
+  const SpaceNode* b1 = tree.root.find("/h/B/B1");
+  const SpaceNode* c = tree.root.find("/h/B/B1/c");
+  ASSERT_NE(b, nullptr);
+  ASSERT_NE(b1, nullptr);
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(b->kind, SpaceNode::Kind::directory);
+  EXPECT_EQ(b->bytes, 300u);
+  EXPECT_EQ(b1->bytes, 300u);
+  EXPECT_EQ(b1->fileCount, 3u);
+  EXPECT_EQ(c->bytes, 300u);
+  EXPECT_EQ(tree.root.bytes, 1000u);
+  EXPECT_EQ(tree.root.find("/h/A")->otherBytes, 200u) << "nothing folded into a folder above";
+  // Folded in the Trash: the emptied folder comes back holding its bytes.
+  ASSERT_TRUE(tree.returnFromTrash("/h/T/files/d", "/h/D/d", 100));
+  ASSERT_NE(tree.root.find("/h/D"), nullptr);
+  EXPECT_EQ(tree.root.find("/h/D")->otherBytes, 100u);
+  EXPECT_EQ(tree.root.otherBytes, 0u);
+  EXPECT_EQ(tree.root.bytes, 1000u);
+}
+
 // The Trash's folder held nothing but the item: it comes back into it.
 TEST(SpaceTreeTrash, AnItemBesideTheTrashComesBack) {
   SpaceTree tree;

@@ -281,6 +281,15 @@ TEST_F(AskViewsFixture, ThePageBehindThePaletteNeverShowsThrough) {
         for (int y = margin.top(); y < margin.bottom(); ++y)
           sharpest = std::max(sharpest, std::abs(qGray(image.pixel(x, y)) - qGray(image.pixel(x, y + 1))));
       EXPECT_LE(sharpest, 5) << still << " " << int(scheme);
+      // In a still the ground is the surface at 98 %: at most 2 % of what
+      // lies behind (up to about 5 levels of a channel) shows.
+      if (still) {
+        const QColor surface = BMPalette::elevated().resolve(scheme);
+        const QColor ground = image.pixelColor(margin.center());
+        EXPECT_LE(std::abs(ground.red() - surface.red()), 6) << int(scheme);
+        EXPECT_LE(std::abs(ground.green() - surface.green()), 6) << int(scheme);
+        EXPECT_LE(std::abs(ground.blue() - surface.blue()), 6) << int(scheme);
+      }
       overlay().close();
     }
 }

@@ -171,8 +171,9 @@ TEST(ReclaimTexts, MomentLines) {
   EXPECT_EQ(momentSubtitle(back), "of this Sweep left in the Trash: every item is back where it was.");
   EXPECT_EQ(momentSubtitle(emptied), "of this Sweep left in the Trash: it was emptied, and that space is free now.");
   EXPECT_EQ(stayedInPlaceLine({}), "");
-  EXPECT_EQ(stayedInPlaceLine({"a is busy"}), "1 item stayed in place \u2014 a is busy");
-  EXPECT_EQ(stayedInPlaceLine({"a is busy", "b"}), "2 items stayed in place \u2014 a is busy");
+  // The reason ends as a sentence, whether or not it came with its stop.
+  EXPECT_EQ(stayedInPlaceLine({"a is busy"}), "1 item stayed in place \u2014 a is busy.");
+  EXPECT_EQ(stayedInPlaceLine({"a is busy.", "b"}), "2 items stayed in place \u2014 a is busy.");
 }
 
 // What is true of this run and what is true of the Trash are said apart:
@@ -219,9 +220,9 @@ TEST(ReclaimTexts, TheResultSaysWhatBecameOfTheTickedBytesThatDidNotMove) {
   } cases[] = {
       {planned, {}, ""},
       {planned - 1, {}, ""},  // reads the same figure
-      {planned, {"a is busy"}, "1 item stayed in place \u2014 a is busy"},
+      {planned, {"a is busy"}, "1 item stayed in place \u2014 a is busy."},
       {moved, {}, rest + "it had already gone or was smaller when measured again right before the move."},
-      {moved, {"a is busy", "b"}, rest + "2 items stayed in place \u2014 a is busy"},
+      {moved, {"a is busy", "b"}, rest + "2 items stayed in place \u2014 a is busy."},
   };
   for (const Case& c : cases) EXPECT_EQ(restLine(planned, c.moved, c.errors), c.line) << c.moved;
   EXPECT_EQ(putBackMessage(1, 2048), "Put back 1 item (" + formatByteCount(2048) + ").");

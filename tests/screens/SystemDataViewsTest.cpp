@@ -287,8 +287,9 @@ TEST_F(ViewsTest, TheSnapshotsPartsButtonOpensTheReviewOverTheSheet) {
   auto* sheet = new SystemDataSheet(&scan, {}, center.get(), &snapshots, nullptr, &window);
   test::renderWidget(window);
   settle();
-  // Six listable parts: the unsized snapshots part ranks among the five
-  // shown for its button, and the smallest part goes to the more row.
+  // Six listable parts: the unsized snapshots and other-accounts parts rank
+  // among the five shown for their actions (offered or not), and the one
+  // small part without an action goes to the more row.
   const std::vector<BMButton*> shown = buttonsTitled(*sheet, "Show snapshots");
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_EQ(sheet->findChildren<BMButton*>().size(), 1u);

@@ -268,6 +268,10 @@ void addLinuxApps(bm::test::AppHome& fixture, double now) {
                 "esac\n");
   linux.addTool("dpkg", "[ \"$1\" = --compare-versions ] && [ \"$2\" = \"$4\" ] && exit 0\nexit 1\n");
   linux.addTool("rpm", "echo 'rpm: no RPM database here' >&2\nexit 1\n");
+  // GNOME's settings and software centre, which System Data's rows lead
+  // to: stand-ins that are never run.
+  linux.addTool("gnome-control-center", "exit 0\n");
+  linux.addTool("gnome-software", "exit 0\n");
 }
 
 // The desktop's recently used list (recently-used.xbel) as GLib writes it:

@@ -356,14 +356,14 @@
     <message numerus="yes">
         <source>Put back — %n item(s) returned to their original locations.</source>
         <translation>
-            <numerusform>Put back — %n item returned to their original locations.</numerusform>
+            <numerusform>Put back — %n item returned to its original location.</numerusform>
             <numerusform>Put back — %n items returned to their original locations.</numerusform>
         </translation>
     </message>
     <message numerus="yes">
         <source>Nothing to put back — %n item(s) were already back in their original locations.</source>
         <translation>
-            <numerusform>Nothing to put back — %n item was already back in their original locations.</numerusform>
+            <numerusform>Nothing to put back — %n item was already back in its original location.</numerusform>
             <numerusform>Nothing to put back — %n items were already back in their original locations.</numerusform>
         </translation>
     </message>
@@ -387,7 +387,7 @@
     <message numerus="yes">
         <source>%n sit too close to your personal data, so they were left out.</source>
         <translation>
-            <numerusform>%n sit too close to your personal data, so they were left out.</numerusform>
+            <numerusform>%n sits too close to your personal data, so it was left out.</numerusform>
             <numerusform>%n sit too close to your personal data, so they were left out.</numerusform>
         </translation>
     </message>

@@ -30,6 +30,7 @@
 #include "screens/assistant/AssistantWords.h"
 #include "screens/systemdata/SystemDataRows.h"
 #include "screens/systemdata/SystemDataStackedBar.h"
+#include "sweep/SweepTotals.h"
 
 namespace bm {
 namespace {
@@ -79,8 +80,10 @@ QWidget* tileRow(const SweepTile& tile) {
   auto* line = new QHBoxLayout(row);
   line->setContentsMargins(0, 0, 0, 0);
   line->setSpacing(12);
-  const bool rebuilds = tile.rebuildsItself();
-  line->addWidget(new AskSwatch(rebuilds ? BMPalette::accent() : BMPalette::caution()), 0, Qt::AlignVCenter);
+  // Violet for the kinds that come back on their own (the ready ones the
+  // heading counts), orange for the rest, whatever their sentence says.
+  const bool ready = SweepTotals::isReadyKind(tile.kind);
+  line->addWidget(new AskSwatch(ready ? BMPalette::accent() : BMPalette::caution()), 0, Qt::AlignVCenter);
   auto* words = new BMText;
   words->setTextFont(BMType::system(14));
   words->setColor(BMPalette::ink());

@@ -151,10 +151,17 @@ std::string sharingNote(uint64_t freeableBytes, uint64_t movedBytes) {
                sweepArg(formatByteCount(movedBytes - freeableBytes))));
 }
 
+// The first item's reason, ending as a sentence does.
+QString firstReason(const std::vector<std::string>& errors) {
+  std::string reason = errors.front();
+  if (!reason.empty() && reason.back() != '.' && reason.back() != '!' && reason.back() != '?') reason += '.';
+  return sweepArg(reason);
+}
+
 std::string stayedInPlaceLine(const std::vector<std::string>& errors) {
   if (errors.empty()) return {};
   const int n = static_cast<int>(errors.size());
-  return sweepText(SweepWords::tr("%n item(s) stayed in place \u2014 %1", nullptr, n).arg(sweepArg(errors.front())));
+  return sweepText(SweepWords::tr("%n item(s) stayed in place \u2014 %1", nullptr, n).arg(firstReason(errors)));
 }
 
 std::string restLine(uint64_t plannedBytes, uint64_t movedBytes, const std::vector<std::string>& errors) {
@@ -166,7 +173,7 @@ std::string restLine(uint64_t plannedBytes, uint64_t movedBytes, const std::vect
   if (!errors.empty())
     return sweepText(SweepWords::tr("%1 of the %2 ticked didn\u2019t move: %n item(s) stayed in place \u2014 %3",
                                     nullptr, static_cast<int>(errors.size()))
-                         .arg(rest, planned, sweepArg(errors.front())));
+                         .arg(rest, planned, firstReason(errors)));
   return sweepText(
       SweepWords::tr("%1 of the %2 ticked didn\u2019t move: it had already gone or was smaller when measured "
                      "again right before the move.")

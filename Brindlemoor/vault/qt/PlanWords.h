@@ -11,10 +11,11 @@ namespace bm {
 // The words of a plan's refusals, from the vault's reasons for the paths it
 // refused: one plain sentence for each kind of reason.
 
-// The notice when no checked item may move.
-QString refusedPlanNotice(const std::set<Refusal>& reasons);
+// The notice when none of the `count` checked items may move (said of the
+// one when it is one).
+QString refusedPlanNotice(const std::set<Refusal>& reasons, int64_t count);
 // The closing line of the plan's job then.
-QString refusedPlanJobLine(const std::set<Refusal>& reasons);
+QString refusedPlanJobLine(const std::set<Refusal>& reasons, int64_t count);
 // The confirmation's note on the `count` planned paths the vault refused.
 QString leftOutNote(int64_t count, const std::set<Refusal>& reasons);
 

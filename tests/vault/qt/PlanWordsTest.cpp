@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
+
 #include "vault/qt/PlanWords.h"
 
 namespace bm {
@@ -44,8 +46,8 @@ TEST(PlanWordsTest, EachSetOfReasonsIsWorded) {
        "3 left out. They couldn't be checked safely." + byHand},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(refusedPlanNotice(c.reasons), c.notice);
-    EXPECT_EQ(refusedPlanJobLine(c.reasons), c.jobLine);
+    EXPECT_EQ(refusedPlanNotice(c.reasons, 3), c.notice);
+    EXPECT_EQ(refusedPlanJobLine(c.reasons, 3), c.jobLine);
     EXPECT_EQ(leftOutNote(3, c.reasons), c.leftOut);
   }
 }
@@ -58,10 +60,33 @@ TEST(PlanWordsTest, OnlyPersonalDataIsCalledSo) {
                                  ProtectionReason::photoLibrary, ProtectionReason::outsideHome})
     every.push_back(place);
   for (const Refusal& reason : every) {
-    const QString notice = refusedPlanNotice({reason});
+    const QString notice = refusedPlanNotice({reason}, 2);
     EXPECT_EQ(notice.contains("personal data"), reason == Refusal(ProtectionReason::personalPlace)) << toString(reason);
     EXPECT_TRUE(notice.endsWith(" Reveal them in Files and decide by hand.")) << toString(reason);
   }
+}
+
+// One refused path is spoken of as one, whatever its reason: no "those",
+// "they" or "them" is left in its notice, job line or note.
+TEST(PlanWordsTest, OneRefusedPathIsSpokenOfAsOne) {
+  std::vector<Refusal> every;
+  for (int i = 1; i < refusalKindCount; ++i) every.push_back(static_cast<RefusalKind>(i));
+  for (ProtectionReason place :
+       {ProtectionReason::personalPlace, ProtectionReason::secretName, ProtectionReason::cloudStorage,
+        ProtectionReason::photoLibrary, ProtectionReason::outsideHome, ProtectionReason::trash})
+    every.push_back(place);
+  const QRegularExpression plural("\\b(Those|those|They|they|them|Some|each one)\\b");
+  for (const Refusal& reason : every) {
+    for (const QString& words :
+         {refusedPlanNotice({reason}, 1), refusedPlanJobLine({reason}, 1), leftOutNote(1, {reason})}) {
+      EXPECT_FALSE(words.contains(plural)) << toString(reason) << ": " << words.toStdString();
+      EXPECT_FALSE(words.isEmpty()) << toString(reason);
+    }
+    EXPECT_TRUE(refusedPlanNotice({reason}, 1).endsWith(" Reveal it in Files and decide by hand.")) << toString(reason);
+  }
+  EXPECT_EQ(refusedPlanNotice({Refusal(RefusalKind::gitWorkingTree)}, 1),
+            "That one we won't move automatically. It is inside a Git project, and Brindlemoor moves only what Git "
+            "ignores. Reveal it in Files and decide by hand.");
 }
 
 }  // namespace
