@@ -268,8 +268,7 @@ TEST(OnboardingTest, WithoutATrayTheCompanionStaysOffAndSaysWhy) {
   OnbCompanionStep step(world.scan, world.preferences.store, services);
   step.setTray(true);
   EXPECT_EQ(world.preferences.store.boolValue(companionKeys::tray), false);
-  EXPECT_EQ(step.noteText(),
-            "This desktop shows no tray, so there is no tray item: closing the window quits Brindlemoor.");
+  EXPECT_EQ(step.noteText(), "This desktop shows no tray: closing the window quits Brindlemoor.");
 
   world.preferences.store.setBool(companionKeys::tray, true);
   OnboardingFlowModel::Environment environment{&world.preferences.store, nullptr, [] { return false; },

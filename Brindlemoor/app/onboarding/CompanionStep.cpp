@@ -288,10 +288,7 @@ QString OnbCompanionStep::noteText() const {
       break;
   }
   if (loginNote_) return *loginNote_;
-  if (!trayShown_)
-    return OnboardingWords::tr(
-        "This desktop shows no tray, so there is no tray item: closing the window quits "
-        "Brindlemoor.");
+  if (!trayShown_) return OnboardingWords::tr("This desktop shows no tray: closing the window quits Brindlemoor.");
   return OnboardingWords::tr("Everything here starts off. Notifications come from your desktop.");
 }
 
