@@ -1,6 +1,7 @@
 #include "cleanup/CacheSelectionPlanner.h"
 
 #include <algorithm>
+#include <map>
 #include <set>
 
 #include "base/Cancellation.h"
@@ -13,6 +14,7 @@ namespace bm {
 namespace {
 
 struct EnabledRoot {
+  size_t target = 0;  // its entry's place in the list
   std::string targetId;
   const PathSpec* spec;
   std::string root;
@@ -41,8 +43,15 @@ class Planner {
   }
 
  private:
+  // A folder two entries reach belongs to the earlier one (a named app's
+  // cache before the catch-all of any app's web view): an unticked path keeps
+  // roots of its own entry and of later ones in place, never an earlier
+  // entry's, which owns what lies in it.
+  static bool protects(size_t disabledTarget, const EnabledRoot& root) { return disabledTarget <= root.target; }
+
   void resolveEnabled(const std::vector<Target>& targets) {
-    for (const Target& t : targets) {
+    for (size_t index = 0; index < targets.size(); ++index) {
+      const Target& t = targets[index];
       if (!t.enabled) continue;
       for (const PathSpec& spec : t.paths) {
         if (!spec.enabled) continue;
@@ -50,7 +59,7 @@ class Planner {
         std::vector<std::string> warnings;
         try {
           for (const std::string& root : CoreFileSystem::resolveRoots(paths_, spec, progress_.stopToken(), warnings))
-            roots_.push_back(EnabledRoot{t.id, &spec, paths_.normalizeUserPath(root)});
+            roots_.push_back(EnabledRoot{index, t.id, &spec, paths_.normalizeUserPath(root)});
         } catch (const std::exception& error) {
           recordFailure(error, warnings);
         }
@@ -60,28 +69,30 @@ class Planner {
   }
 
   void resolveDisabled(const std::vector<Target>& targets) {
-    for (const Target& t : targets) {
+    for (size_t index = 0; index < targets.size(); ++index) {
+      const Target& t = targets[index];
       for (const PathSpec& spec : t.paths) {
         if (t.enabled && spec.enabled) continue;
         check();
         const std::optional<std::string> prefix = globLiteralPrefix(paths_, spec.templatePath);
-        if (prefix && std::none_of(roots_.begin(), roots_.end(),
-                                   [&](const EnabledRoot& r) { return pathsOverlap(r.root, *prefix); }))
-          continue;  // touches no enabled root
+        if (std::none_of(roots_.begin(), roots_.end(), [&](const EnabledRoot& r) {
+              return protects(index, r) && (!prefix || pathsOverlap(r.root, *prefix));
+            }))
+          continue;  // keeps no enabled root
         std::vector<std::string> warnings;
         try {
           const std::string path = resolveDisabledPattern(paths_, spec);
           if (!hasGlobMetacharacters(path)) {
-            disabledPaths_.insert(path);
+            disabledPaths_.emplace(path, index);
           } else {
             for (const std::string& root : CoreFileSystem::resolveRoots(paths_, spec, progress_.stopToken(), warnings))
-              disabledPaths_.insert(paths_.normalizeUserPath(root));
+              disabledPaths_.emplace(paths_.normalizeUserPath(root), index);
           }
         } catch (const std::exception& error) {
           recordFailure(error, warnings);
         }
         if (warnings.empty()) continue;
-        unresolvedPrefixes_.push_back(prefix);
+        unresolvedPrefixes_.emplace_back(prefix, index);
         for (const std::string& w : warnings)
           errors_.push_back(CleanError{spec.templatePath, "Could not preserve disabled selection: " + w});
       }
@@ -91,15 +102,18 @@ class Planner {
   void formCandidates() {
     for (const EnabledRoot& r : roots_) {
       check();
-      const bool blocked = std::any_of(unresolvedPrefixes_.begin(), unresolvedPrefixes_.end(),
-                                       [&](const auto& prefix) { return !prefix || pathsOverlap(*prefix, r.root); });
+      const bool blocked =
+          std::any_of(unresolvedPrefixes_.begin(), unresolvedPrefixes_.end(), [&](const auto& unresolved) {
+            const auto& [prefix, target] = unresolved;
+            return protects(target, r) && (!prefix || pathsOverlap(*prefix, r.root));
+          });
       if (blocked) {
         errors_.push_back(CleanError{r.root, "Skipped because a related disabled selection could not be resolved"});
         continue;
       }
       std::set<std::string> excludes(r.spec->exclude.begin(), r.spec->exclude.end());
-      for (const std::string& disabled : disabledPaths_)
-        if (pathsOverlap(disabled, r.root)) excludes.insert(disabled);
+      for (const auto& [disabled, target] : disabledPaths_)
+        if (protects(target, r) && pathsOverlap(disabled, r.root)) excludes.insert(disabled);
       CacheCleaningCandidate candidate{
           r.root, {excludes.begin(), excludes.end()}, paths_.isReservedCleanRoot(r.root), r.targetId};
       if (std::find(candidates_.begin(), candidates_.end(), candidate) == candidates_.end())
@@ -140,8 +154,8 @@ class Planner {
   const PathPolicy& paths_;
   ProgressCallback& progress_;
   std::vector<EnabledRoot> roots_;
-  std::set<std::string> disabledPaths_;
-  std::vector<std::optional<std::string>> unresolvedPrefixes_;
+  std::map<std::string, size_t> disabledPaths_;  // by the first entry that leaves it
+  std::vector<std::pair<std::optional<std::string>, size_t>> unresolvedPrefixes_;
   std::vector<CacheCleaningCandidate> candidates_;
   std::vector<CleanError> errors_;
 };

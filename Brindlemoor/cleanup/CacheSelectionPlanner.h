@@ -34,8 +34,9 @@ struct CacheSelection {
 };
 
 // The existing roots of the enabled paths of the enabled targets. Every
-// disabled path (or path of a disabled target) on, in or above a root becomes
-// one of its exclusions; roots touched by a disabled path that cannot be
+// disabled path (or path of a disabled target) on, in or above a root of its
+// own target or of a later one becomes one of its exclusions (what two
+// targets reach is the earlier one's); roots touched by a disabled path that cannot be
 // resolved, and overlapping roots that disagree on exclusions, are left out
 // with a reason. Changes nothing on disk. Throws CleanerError
 // OperationCancelled; other failures are errors of the result. Templates

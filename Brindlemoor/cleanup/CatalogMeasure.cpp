@@ -82,15 +82,40 @@ void planRoot(const PathPolicy& paths, const std::stop_token& stop, const std::s
   plan.walkTarget.push_back(planned.target);
 }
 
+// The existing roots of `spec`, as owners of what lies in them; nothing is
+// walked, and what cannot be resolved claims nothing.
+void claimRoots(const PathPolicy& paths, const std::stop_token& stop, const PathSpec& spec,
+                std::vector<std::string>& measured) {
+  std::vector<std::string> ignored;
+  for (const std::string& root : CoreFileSystem::resolveRoots(paths, spec, stop, ignored)) {
+    try {
+      measured.push_back(paths.normalizeUserPath(root));
+    } catch (const std::exception& error) {
+      CoreFileSystem::throwIfCancelled(error, stop);
+    }
+  }
+}
+
 Plan planMeasurement(const PathPolicy& paths, const std::vector<Target>& targets, const std::stop_token& stop) {
   Plan plan;
-  for (const Target& t : targets)
-    if (t.enabled) plan.targets.push_back(&t);
+  size_t end = 0;  // one past the last enabled target
+  for (size_t t = 0; t < targets.size(); ++t)
+    if (targets[t].enabled) end = t + 1;
+  // A folder two entries reach belongs to the earlier one (a named app's
+  // cache before the catch-all of any app's web view), ticked or not, and
+  // unticked paths of a measured entry stay out of it: the bytes counted
+  // are those a clean of the same selection moves, each once.
   std::vector<std::string> measured;
-  for (size_t i = 0; i < plan.targets.size(); ++i) {
+  for (size_t t = 0; t < end; ++t) {
     throwIfStopped(stop);
+    const Target& target = targets[t];
+    for (const PathSpec& spec : target.paths)
+      if (!target.enabled || !spec.enabled) claimRoots(paths, stop, spec, measured);
+    if (!target.enabled) continue;
+    const size_t i = plan.targets.size();
+    plan.targets.push_back(&target);
     plan.firstWalk.push_back(plan.walks.size());
-    for (const PathSpec& spec : plan.targets[i]->paths) {
+    for (const PathSpec& spec : target.paths) {
       if (!spec.enabled) continue;
       throwIfStopped(stop);
       PlannedSpec planned{i, &spec, {}, {}};

@@ -17,7 +17,9 @@ class ProgressCallback;
 // path, the total, the entries looked at and the warnings met. Reads only;
 // never follows a link, stays on the device holding each root, and counts a
 // multiply-linked file once across the whole measurement, in the first target
-// and path that reach it. The roots are walked side by side by the workers of
+// and path that reach it. A folder two targets reach counts in the earlier
+// one only, even when that one is not enabled, and a disabled path stays out
+// of its own target: as a clean of the same selection plans it. The roots are walked side by side by the workers of
 // one parallel walk; progress is told in target order. Throws CleanerError
 // OperationCancelled when the callback (or the process-wide flag) cancels;
 // anything skipped on the way is a warning. "~" and the protected places are

@@ -119,7 +119,7 @@ QStringList writeAccessTour(const QString& directory, AppContext& context) {
                                        SessionBusFacts{false, "Not connected to D-Bus server", false, false}));
     // The onboarding's access step draws the same rows.
     PreferenceStore preferences(QDir(root.path()).filePath("preferences.json").toStdString());
-    OnboardingFlowModel flow({&preferences, nullptr, [] { return true; }});
+    OnboardingFlowModel flow({&preferences, nullptr, [] { return true; }, {}});
     OnbDiskAccessStep step(flow, DiskAccessProbe(workers, [] { return true; }),
                            accessFixture(workers, root, locked, 8192, 8192, false,
                                          SessionBusFacts{false, "Not connected to D-Bus server", false, false}));

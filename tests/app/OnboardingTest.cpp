@@ -100,7 +100,7 @@ TEST(OnboardingTest, CompletingStoresBothFlagsAndForgetsTheStep) {
 }
 
 OnboardingFlowModel::Environment flowEnvironment(PreferenceStore& store, IntelligenceCenter* center, bool access) {
-  return {&store, center, [access] { return access; }};
+  return {&store, center, [access] { return access; }, {}};
 }
 
 TEST(OnboardingTest, AFlowResumedPastAccessSavesAtOnceAndShowsItsNoteOnThatStep) {
@@ -256,6 +256,26 @@ TEST(OnboardingTest, TwoSwitchesShareOneRequestAndARefusalTurnsBothOff) {
   step.refreshPermission();
   EXPECT_EQ(step.permission(), OnbCompanionStep::NotificationAsk::idle);
   EXPECT_FALSE(step.switchFor(companionKeys::notifyLowDisk)->isChecked());
+}
+
+// A desktop without a tray: the switch cannot be turned on, the step says
+// what closing the window does, and the summary never says the companion is on.
+TEST(OnboardingTest, WithoutATrayTheCompanionStaysOffAndSaysWhy) {
+  CompanionWorld world;
+  world.preferences.store.setBool(companionKeys::tray, true);  // chosen on an earlier desktop
+  OnbCompanionStep::Services services = world.services();
+  services.trayAvailable = [] { return false; };
+  OnbCompanionStep step(world.scan, world.preferences.store, services);
+  step.setTray(true);
+  EXPECT_EQ(world.preferences.store.boolValue(companionKeys::tray), false);
+  EXPECT_EQ(step.noteText(), "This desktop shows no tray: closing the window quits Brindlemoor.");
+
+  world.preferences.store.setBool(companionKeys::tray, true);
+  OnboardingFlowModel::Environment environment{&world.preferences.store, nullptr, [] { return false; },
+                                               [] { return false; }};
+  OnboardingFlowModel flow(environment);
+  EXPECT_EQ(flow.summaryChips()[1].text, "Tray companion off");
+  EXPECT_FALSE(flow.summaryChips()[1].on);
 }
 
 TEST(OnboardingTest, ARequestThatNeverAnswersIsRefusedAfterItsLimit) {

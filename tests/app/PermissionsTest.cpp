@@ -157,7 +157,7 @@ TEST(PermissionsTest, ThePaneDrawsEveryRowAndItsFix) {
 TEST(PermissionsTest, TheOnboardingDrawsTheSameTruth) {
   AccessWorld world;
   PreferenceStore store(world.tree.path("preferences.json"));
-  OnboardingFlowModel flow({&store, nullptr, [] { return true; }});
+  OnboardingFlowModel flow({&store, nullptr, [] { return true; }, {}});
   OnbDiskAccessStep step(flow, DiskAccessProbe(world.workers, [] { return true; }), world.probes());
   ASSERT_TRUE(test::waitUntil([&] { return step.access().isSettled(); }));
   QApplication::processEvents();

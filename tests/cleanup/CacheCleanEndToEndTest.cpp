@@ -111,5 +111,50 @@ TEST_F(CacheCleanEndToEndTest, ACancelledCleanLeavesEverythingInPlace) {
   EXPECT_TRUE(test::pathExists(locationData));
 }
 
+// A chat app's caches are reached by its own entry and by the catch-all of
+// any app's web view listed after it. Measured and moved entry by entry, as
+// the Sweep's tiles do, each folder counts in the named app's entry only, and
+// what each entry measured is what its clean moves, in either order.
+TEST_F(CacheCleanEndToEndTest, AFolderTwoEntriesReachCountsAndMovesOnce) {
+  const std::string slackData = file(".config/Slack/Cache/Cache_Data/f", 8192);
+  const std::string slackGpu = file(".config/Slack/GPUCache/g", 4096);
+  const std::string otherGpu = file(".config/SomeApp/GPUCache/h", 4096);
+  const std::string messaging = "messaging_caches", desktop = "desktop_app_caches";
+  auto measured = [&](const std::set<std::string>& ticked) {
+    return service().scan(chosen(ticked, {}), [](const ProgressEvent&) {});
+  };
+  auto bytesOf = [](const ScanResult& result, const std::string& id) {
+    for (const TargetSize& size : result.perTargetBytes)
+      if (size.targetId == id) return size.bytes;
+    return uint64_t{0};
+  };
+  const ScanResult both = measured({messaging, desktop});
+  const uint64_t chat = bytesOf(measured({messaging}), messaging);
+  const uint64_t apps = bytesOf(measured({desktop}), desktop);
+  EXPECT_EQ(bytesOf(both, messaging), chat);
+  EXPECT_EQ(bytesOf(both, desktop), apps);
+  EXPECT_EQ(both.totalBytes, chat + apps);
+  EXPECT_GE(chat, 8192u + 4096);
+  EXPECT_GE(apps, 4096u);
+  EXPECT_LT(apps, 8192u + 4096);
+
+  for (const std::vector<std::string>& order :
+       {std::vector<std::string>{desktop, messaging}, std::vector<std::string>{messaging, desktop}}) {
+    SCOPED_TRACE(order.front() + " first");
+    for (const std::string& path : {slackData, slackGpu, otherGpu}) file(path.substr(home.size() + 1), 4096);
+    uint64_t moved = 0;
+    for (const std::string& id : order) {
+      const uint64_t expected = bytesOf(measured({id}), id);
+      const CleanResult result = service().clean(
+          chosen({id}, {}), {}, [] { return true; }, [](const ProgressEvent&) {});
+      EXPECT_EQ(result.bytesRemoved, expected) << id;
+      EXPECT_TRUE(result.errors.empty()) << id;
+      moved += result.bytesRemoved;
+    }
+    for (const std::string& path : {slackData, slackGpu, otherGpu}) EXPECT_FALSE(test::pathExists(path)) << path;
+    EXPECT_GT(moved, 0u);
+  }
+}
+
 }  // namespace
 }  // namespace bm

@@ -20,13 +20,35 @@ TEST_F(CacheSelectionPlannerTest, DisabledChildBecomesAnExclusionOfItsEnabledPar
   dir(".cache/pip/wheels");
   Target off = target("off", {spec("wheels", "~/.cache/pip/wheels"), spec("ghost", "~/.cache/pip/not-there")});
   off.enabled = false;
-  const CacheSelection s = plan({target("pip", {spec("pip", "~/.cache/pip")}), off});
+  const CacheSelection s = plan({off, target("pip", {spec("pip", "~/.cache/pip")})});
   ASSERT_EQ(s.candidates.size(), 1u);
   EXPECT_EQ(s.candidates[0].path, home + "/.cache/pip");
   EXPECT_EQ(s.candidates[0].excludes,
             (std::vector<std::string>{home + "/.cache/pip/not-there", home + "/.cache/pip/wheels"}));
   EXPECT_FALSE(s.candidates[0].preserveRoot);
   EXPECT_EQ(s.candidates[0].targetID, "pip");
+  EXPECT_TRUE(s.errors.empty());
+}
+
+// What two targets reach is the earlier one's: a later target switched off
+// keeps none of it, an earlier one switched off keeps all of it.
+TEST_F(CacheSelectionPlannerTest, AFolderTwoTargetsReachFollowsTheEarlierOne) {
+  dir(".config/Slack/Cache/Cache_Data");
+  dir(".config/Slack/GPUCache");
+  Target named = target("named", {spec("cache", "~/.config/Slack/Cache"), spec("gpu", "~/.config/Slack/GPUCache")});
+  Target any = target("any", {spec("data", "~/.config", "*/Cache/Cache_Data"), spec("gpu", "~/.config", "*/GPUCache")});
+  any.enabled = false;
+  CacheSelection s = plan({named, any});
+  ASSERT_EQ(s.candidates.size(), 2u);
+  EXPECT_EQ(s.candidates[0].path, home + "/.config/Slack/Cache");
+  EXPECT_TRUE(s.candidates[0].excludes.empty());
+  EXPECT_EQ(s.candidates[1].path, home + "/.config/Slack/GPUCache");
+  EXPECT_TRUE(s.errors.empty());
+
+  named.enabled = false;
+  any.enabled = true;
+  s = plan({named, any});
+  EXPECT_TRUE(s.candidates.empty());
   EXPECT_TRUE(s.errors.empty());
 }
 
@@ -94,7 +116,7 @@ TEST_F(CacheSelectionPlannerTest, UnresolvableDisabledTemplateBlocksEveryRoot) {
   Target off = target("off", {spec("relative", ".cache")});
   off.enabled = false;
   const CacheSelection s =
-      plan({target("t", {spec("pip", "~/.cache/pip"), spec("npm", "~/.npm/_cacache"), spec("outside", "/etc")}), off});
+      plan({off, target("t", {spec("pip", "~/.cache/pip"), spec("npm", "~/.npm/_cacache"), spec("outside", "/etc")})});
   EXPECT_TRUE(s.candidates.empty());
   EXPECT_EQ(s.errors,
             (std::vector<CleanError>{

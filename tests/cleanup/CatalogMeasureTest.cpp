@@ -33,7 +33,8 @@ TEST_F(CatalogMeasureTest, MeasuresTargetsAndPathsWithFractions) {
   file(".npm/_cacache/c", 4096);
   file(".cache/yarn/d", 4096);
   Target a = target("a", {spec("pip", "~/.cache/pip"), spec(std::nullopt, "~/.cache/yarn")});
-  Target off = target("off", {spec("x", "~/.npm/_cacache")});
+  file(".npm/_logs/e", 4096);
+  Target off = target("off", {spec("x", "~/.npm/_logs")});
   off.enabled = false;
   Target b = target("b", {spec("npm", "~/.npm/_cacache"), spec("missing", "~/.cache/none")});
   b.paths.push_back(spec("disabled", "~/.cache/pip"));

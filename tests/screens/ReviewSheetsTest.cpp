@@ -63,7 +63,8 @@ TEST(DuplicatesReviewTest, HeadlineScopeNotesAndProgressFollowTheModel) {
   int closed = 0;
   DuplicatesReview sheet(model, [&] { ++closed; });
   EXPECT_EQ(sheet.headlineText(), "No exact copies found.");
-  EXPECT_EQ(sheet.scopeText(), "Looked in your home folder, except the Trash, your key stores and tool caches.");
+  EXPECT_EQ(sheet.scopeText(),
+            "Looked in your home folder, except the Trash, your key stores, backup folders and tool caches.");
   model.setScope({"/elsewhere/Pictures", "/home/u"});
   EXPECT_EQ(sheet.scopeText(), "Looked in /elsewhere/Pictures.");
 

@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QSystemTrayIcon>
 #include <QVBoxLayout>
 
 #include "app/onboarding/OnboardingText.h"
@@ -46,6 +47,7 @@ OnbCompanionStep::Services OnbCompanionStep::Services::live(CompanionCenter& com
     }
   };
   services.notificationsAllowed = [&notifier] { return notifier.available(); };
+  services.trayAvailable = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
   return services;
 }
 
@@ -217,7 +219,11 @@ OnbCompanionStep::OnbCompanionStep(ScanModel& scan, PreferenceStore& preferences
   auto* cardColumn = new QVBoxLayout(card);
   cardColumn->setContentsMargins(0, 0, 0, 0);
   cardColumn->setSpacing(0);
-  tray_ = new BMSwitch(bool_(companionKeys::tray));
+  // Without a tray on this desktop there is no tray item to keep: the switch
+  // stays off and says why.
+  trayShown_ = !services_.trayAvailable || services_.trayAvailable();
+  tray_ = new BMSwitch(trayShown_ && bool_(companionKeys::tray));
+  tray_->setEnabled(trayShown_);
   cardColumn->addWidget(
       switchRow(OnboardingWords::tr("Keep Brindlemoor in the tray"), true,
                 OnboardingWords::tr("Free space, this week\u2019s growth and what can come back, one click away."),
@@ -282,6 +288,7 @@ QString OnbCompanionStep::noteText() const {
       break;
   }
   if (loginNote_) return *loginNote_;
+  if (!trayShown_) return OnboardingWords::tr("This desktop shows no tray: closing the window quits Brindlemoor.");
   return OnboardingWords::tr("Everything here starts off. Notifications come from your desktop.");
 }
 
@@ -294,6 +301,7 @@ void OnbCompanionStep::refresh() {
 }
 
 void OnbCompanionStep::setTray(bool on) {
+  on = on && trayShown_;
   if (tray_->isChecked() != on) tray_->setChecked(on);
   preferences_.setBool(companionKeys::tray, on);
   if (!snapshotMode() && services_.companion) services_.companion->applyTraySetting();

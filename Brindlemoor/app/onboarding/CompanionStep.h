@@ -34,6 +34,8 @@ class OnbCompanionStep : public QWidget {
     std::function<std::optional<std::string>(bool)> setOpenAtLogin;
     // Whether notifications can be shown now (no prompt).
     std::function<bool()> notificationsAllowed;
+    // Whether this desktop shows a tray; absent, it is taken to.
+    std::function<bool()> trayAvailable;
 
     // The real machine's, over the app's `companion`.
     static Services live(CompanionCenter& companion, CompanionNotifier& notifier, const HomePaths& paths);
@@ -62,6 +64,7 @@ class OnbCompanionStep : public QWidget {
   Services services_;
   NotificationAsk permission_ = NotificationAsk::idle;
   std::optional<QString> loginNote_;
+  bool trayShown_ = true;
   BMToggle* tray_;
   BMToggle* loginItem_;
   std::vector<std::pair<const char*, BMToggle*>> notifications_;

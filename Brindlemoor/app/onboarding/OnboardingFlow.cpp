@@ -104,9 +104,12 @@ OnboardingFlow::OnboardingFlow(ScanModel& scan, std::function<void(bool)> onFini
     : QWidget(parent), scan_(scan), onFinish_(std::move(onFinish)), deps_(std::move(dependencies)) {
   setObjectName("onboarding");
   setFocusPolicy(Qt::StrongFocus);
+  // The companion step and the summary judge the tray as the access step does.
+  if (deps_.access.trayAvailable) deps_.companion.trayAvailable = deps_.access.trayAvailable;
   DiskAccessProbe probe = deps_.probe;
-  model_ = new OnboardingFlowModel({deps_.preferences, deps_.intelligence, [probe] { return probe.probeNow(); }}, start,
-                                   this);
+  model_ = new OnboardingFlowModel(
+      {deps_.preferences, deps_.intelligence, [probe] { return probe.probeNow(); }, deps_.companion.trayAvailable},
+      start, this);
   auto* dots = new ProgressDots(*model_);
   dots_ = dots;
   area_ = new QWidget;

@@ -75,7 +75,9 @@ bool OnboardingFlowModel::chosenAssistantInstalled() const {
 }
 
 std::vector<OnboardingChip> OnboardingFlowModel::summaryChips() const {
-  const bool tray = env_.preferences && env_.preferences->boolValue(companionKeys::tray).value_or(false);
+  // The companion lives only where the desktop shows a tray.
+  const bool tray = env_.preferences && env_.preferences->boolValue(companionKeys::tray).value_or(false) &&
+                    (!env_.trayAvailable || env_.trayAvailable());
   const std::optional<IntelligenceProvider> provider = env_.intelligence ? env_.intelligence->provider() : std::nullopt;
   return {
       {diskAccess_ ? OnboardingWords::tr("Disk access on") : OnboardingWords::tr("Disk access off"), diskAccess_,

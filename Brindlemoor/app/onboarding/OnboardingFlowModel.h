@@ -36,6 +36,7 @@ class OnboardingFlowModel : public QObject {
     PreferenceStore* preferences = nullptr;
     IntelligenceCenter* intelligence = nullptr;
     std::function<bool()> hasDiskAccess;  // blocking, time-limited
+    std::function<bool()> trayAvailable;  // absent: the desktop shows one
   };
 
   // Without a starting step the flow opens where the resume rule says.

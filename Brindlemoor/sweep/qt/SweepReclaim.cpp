@@ -118,14 +118,13 @@ void SweepModel::reclaimTile(const std::shared_ptr<ReclaimRun>& run, const BMJob
     return;
   }
 
+  // The whole catalogue goes to the clean, the tile's ticked entries enabled:
+  // a folder an earlier entry of another tile reaches stays for that one, as
+  // the measurement counted it.
   const std::vector<Target> targets = targetsForTile(tile, run->catalog);
-  std::vector<Target> toMove;
   std::set<std::string> ids;
   for (const Target& target : targets)
-    if (target.enabled) {
-      toMove.push_back(target);
-      ids.insert(target.id);
-    }
+    if (target.enabled) ids.insert(target.id);
   auto service = run->service;
   if (ids.empty() || !service) return reclaimTile(run, context, index + 1);
 
@@ -137,9 +136,9 @@ void SweepModel::reclaimTile(const std::shared_ptr<ReclaimRun>& run, const BMJob
   };
   auto recorder = journalInto(journalContext, run->journal);
   context.subjob<CleanResult>(
-      [service, toMove, recorder, stillWanted, stop = context.stop()] {
+      [service, targets, recorder, stillWanted, stop = context.stop()] {
         return service->clean(
-            toMove, recorder, stillWanted, [](const ProgressEvent&) {}, stop);
+            targets, recorder, stillWanted, [](const ProgressEvent&) {}, stop);
       },
       [model, run, context, index, targets](std::optional<CleanResult> result, std::string error) {
         if (!result) {
