@@ -705,6 +705,10 @@ class ShellTour {
     }
     reviews->setMode(std::nullopt);
     intelligence.setProvider(chosen);
+    // The later pictures are of a home no assistant looked at: with the
+    // provider gone again, its suggestions go too, or Today would offer
+    // them from "your assistant".
+    if (!chosen) reviews->dropMovedPaths(reviews->suggestedPaths());
     settleEvents();
   }
 
