@@ -33,8 +33,8 @@ QString LoginItemWords::failure(const LoginItemFailure& failure, std::string_vie
     default:
       break;
   }
-  const QString reason = QString::fromStdString(
-      failure.errorNumber != 0 ? systemErrorText(failure.errorNumber) : homeAbbreviatedLine(failure.detail, home));
+  const QString reason = QString::fromStdString(failure.errorNumber != 0 ? systemErrorText(failure.errorNumber)
+                                                                         : homeAbbreviatedLine(failure.detail, home));
   return (saving ? tr("Brindlemoor couldn't write its autostart entry in %1 (%2). Try again, or check that folder.")
                  : tr("Brindlemoor couldn't remove its autostart entry from %1 (%2). Try again, or check that "
                       "folder."))
