@@ -14,9 +14,9 @@ QString LoginItemWords::failure(const LoginItemFailure& failure, std::string_vie
     case EACCES:
     case EPERM:
       return (saving ? tr("Brindlemoor couldn't write its autostart entry in %1 because permission was denied. "
-                          "Make sure that folder is yours and writable (chmod u+w %1), then try again.")
+                          "Make that folder writable for you, then try again.")
                      : tr("Brindlemoor couldn't remove its autostart entry from %1 because permission was denied. "
-                          "Make sure that folder is yours and writable (chmod u+w %1), then try again."))
+                          "Make that folder writable for you, then try again."))
           .arg(folder);
     case EROFS:
       return (saving ? tr("Brindlemoor couldn't write its autostart entry in %1 because that folder is on a "

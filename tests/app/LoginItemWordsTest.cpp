@@ -21,11 +21,11 @@ TEST(LoginItemWordsTest, WordsEachFailureAsASentence) {
   };
   const Case cases[] = {
       {{Action::saving, folder, EACCES, {}},
-       "Brindlemoor couldn't write its autostart entry in ~/.config/autostart because permission was denied. Make "
-       "sure that folder is yours and writable (chmod u+w ~/.config/autostart), then try again."},
+       "Brindlemoor couldn't write its autostart entry in ~/.config/autostart because permission was denied. Make that "
+       "folder writable for you, then try again."},
       {{Action::removing, folder, EPERM, {}},
        "Brindlemoor couldn't remove its autostart entry from ~/.config/autostart because permission was denied. "
-       "Make sure that folder is yours and writable (chmod u+w ~/.config/autostart), then try again."},
+       "Make that folder writable for you, then try again."},
       {{Action::saving, folder, EROFS, {}},
        "Brindlemoor couldn't write its autostart entry in ~/.config/autostart because that folder is on a read-only "
        "file system."},
