@@ -94,8 +94,8 @@ SettingsWindow::SettingsWindow(AppContext& context, SystemAccessModel::Probes ac
   bar->addStretch(1);
   column->addLayout(bar);
 
-  QWidget* companion =
-      makeCompanionSettings(context.companion(), context.notifier(), context.preferences(), context.paths()->paths());
+  QWidget* companion = makeCompanionSettings(context.companion(), context.notifier(), context.preferences(),
+                                             context.paths()->paths(), access.trayAvailable);
   stack_->addWidget(companion ? companion : placeholderPane(SettingsWords::tr("Companion")));
   QWidget* intelligence = makeIntelligenceSettings(context.intelligence(), context.reviews());
   stack_->addWidget(intelligence ? intelligence : placeholderPane(SettingsWords::tr("Intelligence")));

@@ -21,6 +21,18 @@ namespace {
 const std::string kFileName = std::string(kAppId) + ".desktop";
 const std::string kEarlierFileName = "brindlemoor.desktop";
 
+// Why `folder` (or, while it is missing, the nearest folder above it that
+// exists) takes no new entry; 0 when it would.
+int writeProblem(std::string folder) {
+  while (true) {
+    if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0) return 0;
+    if (errno != ENOENT) return errno;
+    const size_t slash = folder.find_last_of('/');
+    if (slash == std::string::npos || slash == 0) return 0;
+    folder.resize(slash);
+  }
+}
+
 std::string ownExecutable() {
   char path[4096];
   ssize_t n = ::readlink("/proc/self/exe", path, sizeof path - 1);
@@ -28,6 +40,12 @@ std::string ownExecutable() {
 }
 
 }  // namespace
+
+LoginItemError::LoginItemError(LoginItemFailure failure)
+    : std::runtime_error((failure.action == LoginItemFailure::Action::saving ? "Saving in " : "Removing from ") +
+                         failure.folder + ": " +
+                         (failure.errorNumber != 0 ? systemErrorText(failure.errorNumber) : failure.detail)),
+      failure_(std::move(failure)) {}
 
 LoginItem::LoginItem(const HomePaths& paths) : LoginItem(paths.xdgConfigHome() + "/autostart", ownExecutable()) {}
 
@@ -103,12 +121,15 @@ LoginItem::Status LoginItem::status() const {
 }
 
 void LoginItem::registerItem() {
+  // The folder's own refusal, asked first, is what the user can mend.
+  if (const int problem = writeProblem(folder_))
+    throw LoginItemError({LoginItemFailure::Action::saving, folder_, problem, {}});
   try {
     makeDirectories(folder_, 0700);
+    StateFile(filePath_).save(desktopEntry());
   } catch (const std::exception& error) {
-    throw std::runtime_error("Saving " + filePath_ + ": " + error.what());
+    throw LoginItemError({LoginItemFailure::Action::saving, folder_, 0, error.what()});
   }
-  StateFile(filePath_).save(desktopEntry());
   // The earlier entry would start a second copy at login.
   removeEntry(kEarlierFileName, earlierFilePath_);
 }
@@ -124,7 +145,7 @@ void LoginItem::removeEntry(const std::string& name, const std::string& path) co
   UniqueFd folder = openNoSymlinks(AT_FDCWD, folder_, O_PATH | O_DIRECTORY);
   if (!folder && errno == ENOENT) return;
   if (!folder || (::unlinkat(folder.get(), name.c_str(), 0) != 0 && errno != ENOENT))
-    throw std::runtime_error("Removing " + path + ": " + systemErrorText(errno));
+    throw LoginItemError({LoginItemFailure::Action::removing, folder_, errno, "Removing " + path});
 }
 
 bool LoginItem::isLoginItemLaunch(const std::vector<std::string>& arguments) {

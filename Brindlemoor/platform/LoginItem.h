@@ -1,11 +1,32 @@
 #pragma once
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace bm {
 
 struct HomePaths;
+
+// What went wrong with the autostart entry, for a screen to word: what was
+// tried, in which folder, and the system's error number (0 when the failing
+// step gave none; `detail` then says it).
+struct LoginItemFailure {
+  enum class Action { saving, removing };
+  Action action = Action::saving;
+  std::string folder;
+  int errorNumber = 0;
+  std::string detail;
+};
+
+class LoginItemError : public std::runtime_error {
+ public:
+  explicit LoginItemError(LoginItemFailure failure);
+  const LoginItemFailure& failure() const { return failure_; }
+
+ private:
+  LoginItemFailure failure_;
+};
 
 // Starting the app at login: an XDG autostart entry named after the app id,
 // $XDG_CONFIG_HOME/autostart/org.brindlemoor.Brindlemoor.desktop, whose Exec
@@ -27,7 +48,7 @@ class LoginItem {
   // turned it off.
   Status status() const;
   // Writes the entry atomically (the folder is made when missing). Throws
-  // std::runtime_error naming the file and the reason.
+  // LoginItemError.
   void registerItem();
   // Removes the entry under both names; nothing to do when it is absent.
   // Throws like above.

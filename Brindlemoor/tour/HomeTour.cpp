@@ -492,6 +492,13 @@ struct FindingsFixture {
   }
 };
 
+// A scan's reports so far: the two biggest items it met, and `items` looked at.
+std::vector<ProgressEvent> scanReports(const std::string& home, uint64_t items) {
+  return {makeBigItemProgress(home + "/VMs/windows-11-dev.qcow2", 140 * kMiB),
+          makeBigItemProgress(home + "/Downloads/Obsidian-1.6.7.AppImage", 90 * kMiB),
+          makeCountProgress(home + "/.cache/pip/http", 0, items)};
+}
+
 // A scan before its first report, and one still reading past the time it
 // was given.
 void writeScanningStates(Writer& writer, const HomePaths& tourHome) {
@@ -503,10 +510,9 @@ void writeScanningStates(Writer& writer, const HomePaths& tourHome) {
     fixture.model->stopScan();
   }
   {
-    FindingsFixture fixture(tourHome, true, [](const std::string& home) {
-      return std::vector<ProgressEvent>{makeBigItemProgress(home + "/VMs/windows-11-dev.qcow2", 140 * kMiB),
-                                        makeCountProgress(home + "/.cache/pip/http", 0, 48211)};
-    });
+    // Later than the running look: it keeps what that one found, and has
+    // looked at most of the fixture home's few hundred items.
+    FindingsFixture fixture(tourHome, true, [](const std::string& home) { return scanReports(home, 368); });
     fixture.model->startScan(DistributionMode::direct, true, 30);
     *fixture.clock += 75;
     settle([&] { return fixture.model->scannedCount() > 0 && fixture.model->elapsed() >= 75; });
@@ -622,13 +628,9 @@ void writeFindings(Writer& writer, const HomePaths& tourHome) {
   }
   {
     // A scan on its way: its reports arrive and it runs until stopped.
-    FindingsFixture fixture(tourHome, true, [](const std::string& home) {
-      return std::vector<ProgressEvent>{makeBigItemProgress(home + "/VMs/windows-11-dev.qcow2", 140 * kMiB),
-                                        makeBigItemProgress(home + "/Downloads/Obsidian-1.6.7.AppImage", 90 * kMiB),
-                                        makeCountProgress(home + "/.cache/pip/http", 0, 12431)};
-    });
+    FindingsFixture fixture(tourHome, true, [](const std::string& home) { return scanReports(home, 184); });
     fixture.model->startScan(DistributionMode::direct, true, 300);
-    // Twelve thousand items take a while: the look is 42 seconds in.
+    // About half of the fixture home's items, 42 seconds in.
     *fixture.clock += 42;
     settle([&] { return fixture.model->scannedCount() > 0 && fixture.model->elapsed() >= 42; });
     writer.write("scanning", "running", [&] { return fixture.view(); });

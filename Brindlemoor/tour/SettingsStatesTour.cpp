@@ -5,11 +5,15 @@
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
+#include <cerrno>
 #include <functional>
 #include <memory>
 
+#include "app/LoginItemWords.h"
 #include "companion/CompanionPreferences.h"
 #include "kit/BMPalette.h"
+#include "platform/HomePaths.h"
+#include "platform/LoginItem.h"
 #include "platform/PreferenceStore.h"
 #include "screens/companion/CompanionSettingsView.h"
 #include "tour/Still.h"
@@ -65,6 +69,12 @@ QStringList writePane(const QString& directory, const QString& state, Preference
 
 }  // namespace
 
+std::string tourLoginItemRefusal(const HomePaths& paths) {
+  return LoginItemWords::failure({LoginItemFailure::Action::saving, paths.xdgConfigHome() + "/autostart", EACCES, {}},
+                                 paths.home)
+      .toStdString();
+}
+
 QStringList writeSettingsStates(const QString& directory) {
   StoppedClock clock;
   QTemporaryDir folder;
@@ -77,7 +87,7 @@ QStringList writeSettingsStates(const QString& directory) {
   written += writePane(directory, "companion-no-tray", preferences, true, std::nullopt, {}, false);
   // Opening at login refused by the desktop's autostart folder.
   written += writePane(directory, "companion-login-failed", preferences, true,
-                       "Linux didn't allow it: ~/.config/autostart: Permission denied", "Open at login");
+                       tourLoginItemRefusal(HomePaths::ofProcess()), "Open at login");
   // The low-disk notification on, with a notification service.
   preferences.setBool(companionKeys::notifyLowDisk, true);
   written += writePane(directory, "companion-notifications-on", preferences, true);

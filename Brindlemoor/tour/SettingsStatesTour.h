@@ -2,8 +2,15 @@
 
 #include <QString>
 #include <QStringList>
+#include <string>
 
 namespace bm {
+
+struct HomePaths;
+
+// The note of a login item the desktop's autostart folder refused
+// (permission denied), worded as the app words it.
+std::string tourLoginItemRefusal(const HomePaths& paths);
 
 // The Settings window's companion pane in the states a user reaches, drawn
 // over its own preferences and fixed answers of the desktop (never this

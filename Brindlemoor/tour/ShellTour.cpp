@@ -75,6 +75,7 @@
 #include "tour/AskTour.h"
 #include "tour/FixtureDisk.h"
 #include "tour/Gallery.h"
+#include "tour/SettingsStatesTour.h"
 #include "tour/SpaceMapTour.h"
 #include "tour/Still.h"
 #include "tour/TourHolds.h"
@@ -238,12 +239,11 @@ void writeOnboardingMoreStates(QStringList& written, const QString& directory, M
     view.models().companion().applyTraySetting();
   }
   {
+    const std::string refusal = tourLoginItemRefusal(view.models().scan().homeContext().paths->paths());
     OnboardingStill still(view, OnboardingStep::companion, std::nullopt, nullptr, true,
-                          [](OnbCompanionStep::Services& services) {
+                          [refusal](OnbCompanionStep::Services& services) {
                             services.loginItemEnabled = [] { return false; };
-                            services.setOpenAtLogin = [](bool) -> std::optional<std::string> {
-                              return "Linux didn't allow it: ~/.config/autostart: Permission denied";
-                            };
+                            services.setOpenAtLogin = [refusal](bool) -> std::optional<std::string> { return refusal; };
                           });
     // Open at login asks for the tray first.
     if (auto* step = still.findChild<OnbCompanionStep*>()) {
@@ -741,6 +741,10 @@ class ShellTour {
     }
     reviews->setMode(std::nullopt);
     intelligence.setProvider(chosen);
+    // The later pictures are of a home no assistant looked at: with the
+    // provider gone again, its suggestions go too, or Today would offer
+    // them from "your assistant".
+    if (!chosen) reviews->dropMovedPaths(reviews->suggestedPaths());
     settleEvents();
   }
 

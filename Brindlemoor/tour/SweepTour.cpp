@@ -102,16 +102,18 @@ std::vector<BMGalleryEntry> stageEntries() {
               new BMStageBar(tourStages(StagePhase::done(), StagePhase::done(), StagePhase::running(0.25), {3, 12}))},
              14);
        }},
+      // The quick look's line as Today words it, with what the fixture
+      // home's Sweep finds.
       {"cards", 760,
        [] {
          return column({cards(tourStages(StagePhase::running(0.42), StagePhase::waiting(), StagePhase::needsSetup()),
                               std::nullopt, std::nullopt),
                         cards(tourStages(StagePhase::done(), StagePhase::running(0.37), StagePhase::waiting()),
-                              QString("7.8 GB ready to reclaim"), 48),
+                              QString("234 MB can come back"), 48),
                         cards(tourStages(StagePhase::done(), StagePhase::done(), StagePhase::running(0.25), {3, 12}),
-                              QString("7.8 GB went to the Trash"), 48),
+                              QString("234 MB went to the Trash"), 48),
                         cards(tourStages(StagePhase::done(), StagePhase::done(), StagePhase::off()),
-                              QString("7.8 GB ready to reclaim"), 48)},
+                              QString("234 MB can come back"), 48)},
                        16);
        }},
   };

@@ -248,6 +248,8 @@ TEST(OnboardingTest, TwoSwitchesShareOneRequestAndARefusalTurnsBothOff) {
   EXPECT_EQ(step.noteText(), "Everything here starts off. Notifications come from your desktop.");
   world.pending.front()(false);
   EXPECT_EQ(step.permission(), OnbCompanionStep::NotificationAsk::refused);
+  // Said as the Settings window's companion pane says it.
+  EXPECT_EQ(step.noteText(), "No notification service is running, so Brindlemoor cannot show notifications.");
   for (const char* key : {companionKeys::notifyLowDisk, companionKeys::notifyDigest}) {
     EXPECT_EQ(world.preferences.store.boolValue(key), false) << key;
     EXPECT_FALSE(step.switchFor(key)->isChecked()) << key;

@@ -317,5 +317,25 @@ TEST(SettingsWindowTest, ThePermissionsPaneShowsEveryFixWhole) {
   }
 }
 
+// The Companion tab and the Permissions tab of one window give one answer
+// to whether a tray shows the companion: the window's own.
+TEST(SettingsWindowTest, TheCompanionPaneTakesTheWindowsTrayAnswer) {
+  for (bool tray : {true, false}) {
+    SCOPED_TRACE(tray);
+    AppContext context = test::appContext();
+    SystemAccessModel::Probes probes = SystemAccessModel::Probes::live(context.paths()->paths(), context.workers());
+    probes.bus = [] { return SessionBusFacts{}; };
+    probes.trayAvailable = [tray] { return tray; };
+    SettingsWindow settings(context, probes);
+    settings.setCurrentTab(SettingsWindow::Tab::companion);
+    settle();
+    bool noTrayText = false;
+    for (BMText* text : settings.findChildren<BMText*>())
+      if (text->text().startsWith("This desktop shows no tray")) noTrayText = true;
+    EXPECT_EQ(noTrayText, !tray);
+    EXPECT_TRUE(test::waitUntil([&] { return context.workers().idle(); }));
+  }
+}
+
 }  // namespace
 }  // namespace bm

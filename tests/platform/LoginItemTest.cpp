@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cerrno>
+
 #include "platform/LoginItem.h"
 #include "support/TempTree.h"
 
@@ -77,16 +79,32 @@ TEST(LoginItemTest, TellsALoginLaunchByItsArgument) {
   EXPECT_FALSE(LoginItem::isLoginItemLaunch({"--login-items"}));
 }
 
-TEST(LoginItemTest, AFailedRegistrationNamesTheFile) {
+// The failure is a record a screen can word: what was tried, where, and the
+// system's error number.
+TEST(LoginItemTest, AFailedChangeNamesTheFolderAndTheSystemsError) {
   test::TempTree tree;
   tree.file("blocked", "a file where the folder should be");
   LoginItem item(tree.path("blocked/autostart"), "/usr/bin/brindlemoor");
   try {
     item.registerItem();
     FAIL() << "registered into a file";
-  } catch (const std::runtime_error& error) {
-    EXPECT_EQ(std::string(error.what()),
-              "Saving " + item.filePath() + ": Creating " + tree.path("blocked/autostart") + ": Not a directory");
+  } catch (const LoginItemError& error) {
+    EXPECT_EQ(error.failure().action, LoginItemFailure::Action::saving);
+    EXPECT_EQ(error.failure().folder, tree.path("blocked/autostart"));
+    EXPECT_EQ(error.failure().errorNumber, ENOTDIR);
+    EXPECT_EQ(std::string(error.what()), "Saving in " + tree.path("blocked/autostart") + ": Not a directory");
+  }
+
+  // A file standing where the entry would be removed from.
+  tree.file("autostart2/org.brindlemoor.Brindlemoor.desktop/x", "");
+  LoginItem stuck(tree.path("autostart2"), "/usr/bin/brindlemoor");
+  try {
+    stuck.unregister();
+    FAIL() << "removed a folder as if it were the entry";
+  } catch (const LoginItemError& error) {
+    EXPECT_EQ(error.failure().action, LoginItemFailure::Action::removing);
+    EXPECT_EQ(error.failure().folder, tree.path("autostart2"));
+    EXPECT_EQ(error.failure().errorNumber, EISDIR);
   }
 }
 

@@ -175,16 +175,18 @@ std::vector<int> inkRows(const QImage& image, const QRect& area) {
 }
 
 // The row of a 1024-point window is 728 wide, the tour's 760 and the
-// default window's 944: the assistant's long headline reads whole in each,
-// on one line where it fits (shrunk a little at most), else on two.
-TEST(StageCards, HeadlinesReadWholeInTheNarrowestRow) {
+// default window's 944: every headline keeps to one line, the assistant's
+// long one shrunk a little, and cut at its end only where even that does not
+// fit.
+TEST(StageCards, HeadlinesKeepToOneLine) {
   struct Case {
     int width;
-    int headlineLines;
+    bool headlineCut;
   };
-  for (const Case& c : {Case{728, 2}, Case{760, 2}, Case{944, 1}}) {
+  const QString long_ = QString::fromUtf8("Big folders the catalog doesn\u2019t know");
+  for (const Case& c : {Case{728, true}, Case{760, true}, Case{944, false}}) {
     Cards cards(stages(StagePhase::done(), StagePhase::running(0.4), StagePhase::running(0.25), {3, 12}), nullptr,
-                QString("7.8 GB ready to reclaim"));
+                QString("234 MB can come back"));
     renderContext::set(cards.view.get(), {BMScheme::light, false, false, true});
     cards.view->resize(c.width, 150);
     const QImage image = test::snapshotWidget(*cards.view, QString("stage-cards-%1").arg(c.width));
@@ -193,7 +195,9 @@ TEST(StageCards, HeadlinesReadWholeInTheNarrowestRow) {
       for (BMText* text : card->findChildren<BMText*>()) {
         if (text->isHidden() || text->text().isEmpty()) continue;
         const std::string name = text->text().toStdString() + " at " + std::to_string(c.width);
-        EXPECT_EQ(text->visibleLines(text->width()).join(' '), text->text()) << name;
+        if (text->text() != long_ || !c.headlineCut) {
+          EXPECT_EQ(text->visibleLines(text->width()).join(' '), text->text()) << name;
+        }
         EXPECT_GE(text->height() + 0.5, text->heightForLineWidth(text->width())) << name;
         EXPECT_TRUE(card->rect().adjusted(16, 14, -16, -14).contains(QRect(text->mapTo(card, QPoint()), text->size())))
             << name;
@@ -201,15 +205,17 @@ TEST(StageCards, HeadlinesReadWholeInTheNarrowestRow) {
     }
     BMText* headline = nullptr;
     for (BMText* text : cards.card(2)->findChildren<BMText*>())
-      if (text->text() == QString::fromUtf8("Big folders the catalog doesn\u2019t know")) headline = text;
+      if (text->text() == long_) headline = text;
     ASSERT_NE(headline, nullptr);
-    EXPECT_EQ(headline->visibleLines(headline->width()).size(), c.headlineLines) << c.width;
-    // The lines are drawn: the ink spans one line's height, or two.
+    const QStringList lines = headline->visibleLines(headline->width());
+    ASSERT_EQ(lines.size(), 1) << c.width;
+    EXPECT_EQ(lines.front().endsWith(QChar(0x2026)), c.headlineCut) << lines.front().toStdString();
+    EXPECT_TRUE(lines.front().startsWith("Big folders")) << c.width;
+    // The line is drawn: the ink spans one line's height.
     const QRect box(headline->mapTo(cards.view.get(), QPoint()), headline->size());
     const std::vector<int> rows = inkRows(image, box);
     ASSERT_FALSE(rows.empty()) << c.width;
-    const double line = textLineHeight(headline->textFont());
-    EXPECT_EQ(rows.back() - rows.front() + 1 > 1.4 * line, c.headlineLines == 2) << c.width;
+    EXPECT_LE(rows.back() - rows.front() + 1, 1.4 * textLineHeight(headline->textFont())) << c.width;
   }
 }
 

@@ -146,6 +146,15 @@ TEST_F(SweepPageTest, BiggestSoFarWaitsForTheFirstFind) {
     return false;
   };
   EXPECT_FALSE(shown("Biggest so far"));
+  // The headline's two lines sit 3 points closer than their own height.
+  BMText* first = nullptr;
+  BMText* second = nullptr;
+  for (BMText* found : page->findChildren<BMText*>()) {
+    if (found->text() == "Reading everything once,") first = found;
+    if (found->text() == "in parallel.") second = found;
+  }
+  ASSERT_TRUE(first && second);
+  EXPECT_EQ(second->mapTo(page.get(), QPoint()).y(), first->mapTo(page.get(), QPoint()).y() + first->height() - 3);
 
   appCaches->open();
   ASSERT_TRUE(waitUntil([&] { return !model->highlights().empty(); }));

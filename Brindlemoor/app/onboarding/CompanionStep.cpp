@@ -6,6 +6,7 @@
 #include <QSystemTrayIcon>
 #include <QVBoxLayout>
 
+#include "app/LoginItemWords.h"
 #include "app/onboarding/OnboardingText.h"
 #include "app/onboarding/OnboardingWords.h"
 #include "base/ByteFormat.h"
@@ -43,7 +44,7 @@ OnbCompanionStep::Services OnbCompanionStep::Services::live(CompanionCenter& com
       on ? item.registerItem() : item.unregister();
       return std::nullopt;
     } catch (const std::exception& error) {
-      return OnboardingWords::tr("Linux didn't allow it: %1").arg(QString::fromUtf8(error.what())).toStdString();
+      return LoginItemWords::failure(error, paths.home).toStdString();
     }
   };
   services.notificationsAllowed = [&notifier] { return notifier.available(); };
@@ -283,7 +284,7 @@ BMToggle* OnbCompanionStep::switchFor(const char* key) const {
 QString OnbCompanionStep::noteText() const {
   switch (permission_) {
     case NotificationAsk::refused:
-      return OnboardingWords::tr("Notifications can\u2019t be shown: no notification service is running.");
+      return OnboardingWords::tr("No notification service is running, so Brindlemoor cannot show notifications.");
     case NotificationAsk::idle:
       break;
   }

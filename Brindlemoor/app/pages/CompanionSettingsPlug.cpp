@@ -1,7 +1,6 @@
-#include <QCoreApplication>
 #include <QPointer>
-#include <QSystemTrayIcon>
 
+#include "app/LoginItemWords.h"
 #include "app/pages/Plugs.h"
 #include "companion/qt/CompanionCenter.h"
 #include "companion/qt/CompanionNotifier.h"
@@ -16,7 +15,7 @@ namespace bm {
 
 // The tray companion's settings pane.
 QWidget* makeCompanionSettings(CompanionCenter& companion, CompanionNotifier& notifier, PreferenceStore& preferences,
-                               const HomePaths& paths) {
+                               const HomePaths& paths, std::function<bool()> trayAvailable) {
   CompanionSettingsView::Services services;
   services.preferences = &preferences;
   services.applyTraySetting = [&companion] { companion.applyTraySetting(); };
@@ -27,9 +26,7 @@ QWidget* makeCompanionSettings(CompanionCenter& companion, CompanionNotifier& no
       on ? item.registerItem() : item.unregister();
       return std::nullopt;
     } catch (const std::exception& error) {
-      return QCoreApplication::translate("CompanionSettings", "Linux didn't allow it: %1")
-          .arg(QString::fromUtf8(error.what()))
-          .toStdString();
+      return LoginItemWords::failure(error, paths.home).toStdString();
     }
   };
   services.requestNotifications = [&notifier](std::function<void(bool)> answer) {
@@ -39,7 +36,7 @@ QWidget* makeCompanionSettings(CompanionCenter& companion, CompanionNotifier& no
     if (!asking) notifier.requestPermission([] {});
   };
   services.notificationsAvailable = [&notifier] { return notifier.available(); };
-  services.trayAvailable = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
+  services.trayAvailable = std::move(trayAvailable);
   // The pane is taller than the Settings window; its height follows its
   // content, so it scrolls rather than squeezing its rows.
   auto* scroll = new BMScroll(new CompanionSettingsView(std::move(services)));

@@ -4,6 +4,7 @@
 // models and overlays the window needs of it) into the window by changing
 // only its own file here. See CONTRIBUTING.md.
 
+#include <functional>
 #include <memory>
 
 #include "app/PageContext.h"
@@ -65,9 +66,10 @@ QWidget* makeStageBar(const PageContext& context);
 
 // The Settings window's panes of the tray companion and of the assistant;
 // nothing: a placeholder pane. CompanionSettingsPlug.cpp,
-// IntelligenceSettingsPlug.cpp.
+// IntelligenceSettingsPlug.cpp. `trayAvailable` is the window's one answer
+// to whether a tray shows the companion, the one its Permissions tab shows.
 QWidget* makeCompanionSettings(CompanionCenter& companion, CompanionNotifier& notifier, PreferenceStore& preferences,
-                               const HomePaths& paths);
+                               const HomePaths& paths, std::function<bool()> trayAvailable);
 QWidget* makeIntelligenceSettings(IntelligenceCenter& center, AIReviewModel& reviews);
 
 // The three cards the Today page shows below its own: the week's growth, the

@@ -25,7 +25,7 @@ class CompanionSettingsView : public QWidget {
     PreferenceStore* preferences = nullptr;
     std::function<void()> applyTraySetting;
     std::function<bool()> loginItemEnabled;
-    // Nothing on success, else the text to show ("Linux didn't allow it: …").
+    // Nothing on success, else the sentence to show (the app words it from the failure).
     std::function<std::optional<std::string>(bool on)> setOpenAtLogin;
     // Calls back with whether notifications can be shown.
     std::function<void(std::function<void(bool)>)> requestNotifications;

@@ -102,7 +102,8 @@ class ScanningView::Card : public QWidget {
     painter.save();
     painter.setClipPath(shape);
     painter.fillRect(QRectF(0, 0, width(), kHeader), BMPalette::card().in(env));
-    drawTextLine(painter, {16, 9}, ScanningView::tr("BIGGEST SO FAR"), eyebrowFont(), BMPalette::inkTertiary().in(env));
+    drawTextLine(painter, {16, 9}, sentenceCase(ScanningView::tr("BIGGEST SO FAR")), eyebrowFont(),
+                 BMPalette::inkTertiary().in(env));
     const QColor separator = BMPalette::hairlineFaint().in(env);
     double y = kHeader;
     painter.fillRect(QRectF(0, y, width(), 1), separator);
@@ -149,8 +150,9 @@ class ScanningView::Card : public QWidget {
   }
 
  private:
-  static QFont eyebrowFont() { return BMType::system(10.5, QFont::Bold); }
-  static constexpr double kHeader = 9 + 13 + 9;
+  // The kit's eyebrow, drawn: sentence case, 12 pt semibold.
+  static QFont eyebrowFont() { return BMType::system(12, QFont::DemiBold); }
+  static constexpr double kHeader = 9 + 15 + 9;
   static int itemRowHeight() {
     return static_cast<int>(std::ceil(10 + textLineHeight(BMType::system(13, QFont::DemiBold)) + 1 +
                                       textLineHeight(BMType::mono(11)) + 10));

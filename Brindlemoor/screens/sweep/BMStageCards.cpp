@@ -170,9 +170,8 @@ class StageCard : public QWidget {
     header->addWidget(status_);
     stack->addLayout(header);
     headline_ = new BMText({}, BMType::system(15, QFont::DemiBold), BMPalette::ink(), this);
-    // One line, shrinking a little; in the narrow three-card row of a small
-    // window the long assistant headline wraps rather than losing its end.
-    headline_->setMaxLines(2);
+    // One line, shrinking a little before its end is cut.
+    headline_->setMaxLines(1);
     headline_->setMinimumScaleFactor(0.85);
     stack->addWidget(headline_);
     strip_ = new StageStrip(this);

@@ -4,7 +4,9 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "base/ByteFormat.h"
 #include "base/HomePath.h"
@@ -36,6 +38,52 @@ namespace {
 QString qs(const std::string& text) {
   return QString::fromStdString(text);
 }
+
+// A headline's lines, each shrinking on its own, `gap` apart: negative sets
+// them closer than their font would, which a box layout cannot (it reads a
+// negative spacing as the style's).
+class HeadlineLines : public QWidget {
+ public:
+  HeadlineLines(const QStringList& lines, int gap, QWidget* parent) : QWidget(parent), gap_(gap) {
+    for (const QString& text : lines) {
+      auto* line = new BMText(text, BMType::system(32, QFont::DemiBold), BMPalette::ink(), this);
+      line->setMaxLines(1);
+      line->setMinimumScaleFactor(0.7);
+      line->setTracking(-0.8);
+      lines_.push_back(line);
+    }
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+  }
+
+  bool hasHeightForWidth() const override { return true; }
+  int heightForWidth(int width) const override {
+    int height = 0;
+    for (size_t i = 0; i < lines_.size(); ++i) height += lines_[i]->heightForWidth(width) + (i > 0 ? gap_ : 0);
+    return std::max(height, 0);
+  }
+  QSize sizeHint() const override {
+    int width = 0;
+    for (BMText* line : lines_) width = std::max(width, line->sizeHint().width());
+    return {width, heightForWidth(width)};
+  }
+  QSize minimumSizeHint() const override { return {0, heightForWidth(std::max(width(), 1))}; }
+
+ protected:
+  void resizeEvent(QResizeEvent*) override {
+    int y = 0;
+    for (BMText* line : lines_) {
+      const int height = line->heightForWidth(width());
+      line->setGeometry(0, y, width(), height);
+      y += height + gap_;
+    }
+  }
+
+ private:
+  std::vector<BMText*> lines_;
+  int gap_;
+};
 
 struct RowInfo {
   Kind kind;
@@ -295,17 +343,10 @@ BMSweepingPanel::BMSweepingPanel(SweepModel& sweep, std::function<Date()> now, Q
   rightColumn->setContentsMargins(0, 0, 0, 0);
   rightColumn->setSpacing(14);
   rightColumn->addWidget(new BMSectionEyebrow(tr("Sweeping"), right));
-  auto* headline = new QVBoxLayout;
-  headline->setSpacing(-3);
-  // One sentence to translate, set on two lines.
-  for (const QString& text : tr("Reading everything once,\nin parallel.").split(QLatin1Char('\n'))) {
-    auto* line = new BMText(text, BMType::system(32, QFont::DemiBold), BMPalette::ink(), right);
-    line->setMaxLines(1);
-    line->setMinimumScaleFactor(0.7);
-    line->setTracking(-0.8);
-    headline->addWidget(line);
-  }
-  rightColumn->addLayout(headline);
+  // One sentence to translate, set on two lines 3 points closer than the
+  // font's own line height.
+  rightColumn->addWidget(
+      new HeadlineLines(tr("Reading everything once,\nin parallel.").split(QLatin1Char('\n')), -3, right));
   auto* panel = new BMPanel(16, std::nullopt, right);
   auto* rows = new QVBoxLayout(panel);
   rows->setContentsMargins(0, 0, 0, 0);
