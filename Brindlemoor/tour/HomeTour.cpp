@@ -228,15 +228,10 @@ struct ActivityFixture {
   std::unique_ptr<GrowthHistory> growth;
   FreeSpaceChart* chart() {
     if (!growth) {
-      std::vector<GrowthSample> samples;
-      // Down to the tour's disk as it is now.
-      const double freeNow = static_cast<double>(fixtureDiskReport().importantAvailable);
-      for (double ago = 30 * kDay; ago >= 0; ago -= GrowthHistory::readingInterval) {
-        double free = freeNow + 0.1e9 * ago / kDay;
-        if (ago > 2 * kHour) free -= static_cast<double>(sweptBytes);
-        samples.push_back(GrowthSample(now.addingSeconds(-ago), static_cast<uint64_t>(free),
-                                       static_cast<uint64_t>(free), fixtureDiskReport().totalCapacity));
-      }
+      // The tour disk's one history, down to the disk as it is now, with
+      // the Sweep's space back two hours ago.
+      std::vector<GrowthSample> samples =
+          fixtureGrowthReadings(now, static_cast<double>(fixtureDiskReport().importantAvailable), fixtureGrowthPerDay);
       const std::string file = path("growth.json");
       std::ofstream(file) << encodeGrowthHistory(samples, {});
       GrowthHistory::Environment env;
