@@ -18,6 +18,7 @@
 #include <future>
 #include <memory>
 #include <stdexcept>
+#include <string_view>
 
 #include "app/AppContext.h"
 #include "apps/qt/AppsLists.h"
@@ -563,7 +564,16 @@ QStringList writeAppsTour(const QString& directory, const AppContext& context) {
          if (AppsActionRow* row = view.detailPane()->actionRow()) row->confirm();
        }},
   };
-  for (const Shot& shot : shots) writeShot(written, directory, model, shot);
+  for (const Shot& shot : shots) {
+    writeShot(written, directory, model, shot);
+    // Game is kept only for its own picture: every other one shows the
+    // same five left-behind apps.
+    if (std::string_view(shot.state) == "kept" && model.keptLeftBehind().count("com.keeper.game")) {
+      choose(model, AppsFilter::leftBehind, AppsSelection::leftBehind("com.keeper.game"));
+      model.stopKeeping();
+      waitFor([&] { return settled(model); });
+    }
+  }
 
   // The result last: the app it moved leaves the list.
   choose(model, AppsFilter::all, installedNamed(model, "Obsidian"));

@@ -96,6 +96,11 @@ AIFolderResult projectsResult(const std::string& home) {
       "      \"path\" : \"pixel-lab/bench-runs/2024-11-02/scratch-1.img\"\n    },\n    {\n"
       "      \"bytes\" : \"275 MB\",\n      \"files\" : 1,\n      \"id\" : \"e4\",\n      \"kind\" : \"file\",\n"
       "      \"newest\" : \"2024-11-02\",\n      \"path\" : \"pixel-lab/bench-runs/2024-11-02/scratch-2.img\"\n"
+      "    },\n    {\n      \"bytes\" : \"260 MB\",\n      \"files\" : 1,\n      \"id\" : \"e5\",\n"
+      "      \"kind\" : \"file\",\n      \"newest\" : \"2024-11-02\",\n"
+      "      \"path\" : \"pixel-lab/bench-runs/2024-11-02/scratch-3.img\"\n    },\n    {\n"
+      "      \"bytes\" : \"4 KB\",\n      \"files\" : 1,\n      \"id\" : \"e6\",\n      \"kind\" : \"file\",\n"
+      "      \"newest\" : \"2024-11-02\",\n      \"path\" : \"pixel-lab/bench-runs/2024-11-02/results.csv\"\n"
       "    }\n  ],\n  \"files\" : 9,\n  \"folder\" : \"~/Projects\",\n  \"size\" : \"838 MB\",\n  \"today\" : \"" +
       day + "\"\n}";
   return result;
@@ -118,20 +123,14 @@ AIFolderResult machinesResult(const std::string& home) {
   return result;
 }
 
-// The fixture home's finished benchmark run, whose scratch disk the
-// assistant suggests, as its review verified it.
-AIFolderResult benchResult(const std::string& home) {
-  AIFolderResult result;
-  result.root = inHome(home, "Projects/pixel-lab/bench-runs/2024-11-02");
-  result.reviewedAt = reviewedAt();
-  result.provider = IntelligenceProvider::claudeCode;
-  const std::optional<FileStatus> disk = statPath(result.root + "/scratch-1.img");
-  result.rootBytes = 825 * kMiB;
-  result.suggestions = {suggestion(result.root, "e1", "scratch-1.img", "A finished benchmark run's scratch disk",
-                                   "Scratch disks a finished benchmark run wrote; nothing reads them once the results "
-                                   "are saved.",
-                                   "Running the benchmark again makes them again", disk ? disk->allocatedBytes() : 0)};
-  return result;
+// The review every suggestions picture shows: the fixture home's Projects
+// and VMs, with the first scratch disk ticked.
+void showReviewed(AIReviewModel& reviews, const std::string& home) {
+  const AIFolderResult projects = projectsResult(home);
+  const AIFolderResult machines = machinesResult(home);
+  reviews.showForPreview(projects.root, AIReviewState::done(projects));
+  reviews.showForPreview(machines.root, AIReviewState::done(machines));
+  reviews.toggleSuggestion(projects.suggestions.front());
 }
 
 void settle(const std::function<bool()>& done) {
@@ -219,9 +218,7 @@ void writeSuggestionMoveStates(QStringList& written, const QString& folder, cons
   auto checking = std::make_shared<TourGate>();
   {
     AIReviewModel reviews(reviewing);
-    const AIFolderResult bench = benchResult(paths->home());
-    reviews.showForPreview(bench.root, AIReviewState::done(bench));
-    reviews.setAllSelected(true);
+    showReviewed(reviews, paths->home());
     ScanModel mover(
         refusingVault(paths, *scanning.trash, planning, checking), journal,
         [](bool) { return std::optional<StorageReport>(); }, scanning);
@@ -272,9 +269,7 @@ QStringList writeAssistantViewsTour(const QString& directory, const AppContext& 
   AIReviewModel reviews(reviewEnvironment);
   const AIFolderResult projects = projectsResult(home);
   const AIFolderResult movies = machinesResult(home);
-  reviews.showForPreview(projects.root, AIReviewState::done(projects));
-  reviews.showForPreview(movies.root, AIReviewState::done(movies));
-  reviews.toggleSuggestion(projects.suggestions.front());
+  showReviewed(reviews, home);
   const Date now = tourMoment();
 
   writeBoth(written, folder, "consent", {688, 400}, [&] {
@@ -308,9 +303,7 @@ QStringList writeAssistantViewsTour(const QString& directory, const AppContext& 
   // by the vault, confirmed, moved into the Trash; put back once drawn.
   {
     AIReviewModel benchReviews(reviewEnvironment);
-    const AIFolderResult bench = benchResult(home);
-    benchReviews.showForPreview(bench.root, AIReviewState::done(bench));
-    benchReviews.setAllSelected(true);
+    showReviewed(benchReviews, home);
     ScanModel mover(
         std::make_shared<VaultService>(VaultService::makeDefault(paths, context.trash())), journal,
         [](bool) { return std::optional<StorageReport>(); }, scanEnvironment);

@@ -27,22 +27,6 @@ namespace bm {
 namespace {
 
 constexpr double day = 86400;
-constexpr double gibibyte = 1073741824.0;
-
-// Three weeks of readings every 15 minutes on the tour's disk, free space
-// falling by `perDay` GiB a day down to `freeNow` bytes.
-std::vector<GrowthSample> readings(Date now, double freeNow, double perDay) {
-  const uint64_t capacity = fixtureDiskReport().totalCapacity;
-  std::vector<GrowthSample> samples;
-  for (double ago = 21 * day; ago >= 0; ago -= 900) {
-    double free = freeNow + perDay * gibibyte * ago / day;
-    // The newest reading is the disk's now.
-    if (ago > 0) free += 0.1 * gibibyte * ((static_cast<int>(ago / 900) * 7919) % 13 - 6) / 6;
-    samples.push_back(
-        GrowthSample(now.addingSeconds(-ago), static_cast<uint64_t>(free), static_cast<uint64_t>(free), capacity));
-  }
-  return samples;
-}
 
 }  // namespace
 
@@ -55,7 +39,8 @@ CompanionFixture::CompanionFixture(const QString& name, const AppContext& contex
   const std::string growthPath = folder.filePath(name + ".json").toStdString();
   QFile growth(QString::fromStdString(growthPath));
   growth.open(QIODevice::WriteOnly);
-  const std::vector<GrowthSample> samples = freeNow < 0 ? std::vector<GrowthSample>{} : readings(now, freeNow, perDay);
+  const std::vector<GrowthSample> samples =
+      freeNow < 0 ? std::vector<GrowthSample>{} : fixtureGrowthReadings(now, freeNow, perDay);
   growth.write(QByteArray::fromStdString(encodeGrowthHistory(samples, {})));
   growth.close();
   GrowthHistory::Environment growthEnv;
@@ -116,14 +101,14 @@ CompanionFixture::~CompanionFixture() = default;
 QStringList writeCompanionSnapshots(const QString& directory, const AppContext& context) {
   // The fixture disk as it is, then on a later day with little left.
   const double free = static_cast<double>(fixtureDiskReport().importantAvailable);
-  CompanionFixture usual("usual", context, free, 0.4);
-  CompanionFixture low("low", context, 8.2 * gibibyte, 1.5);
-  CompanionFixture refused("refused", context, free, 0.4, false);
+  CompanionFixture usual("usual", context, free, fixtureGrowthPerDay);
+  CompanionFixture low("low", context, fixtureLowFree, 1.5);
+  CompanionFixture refused("refused", context, free, fixtureGrowthPerDay, false);
   CompanionFixture first("first", context, -1, 0);
   // Three weeks without the free space moving: not filling up.
   CompanionFixture steady("steady", context, free, 0);
   // A Put Back from Activity runs (held for the picture): Empty waits.
-  CompanionFixture puttingBack("putting-back", context, free, 0.4);
+  CompanionFixture puttingBack("putting-back", context, free, fixtureGrowthPerDay);
   PutBackQueue::of(puttingBack.work).run(Uuid::random(), [](const std::function<void()>&) {});
   const Date now = tourMoment();
   auto popover = [now](CompanionFixture& fixture) {

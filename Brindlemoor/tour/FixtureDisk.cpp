@@ -133,6 +133,21 @@ Date tourMoment() {
   return moment;
 }
 
+std::vector<GrowthSample> fixtureGrowthReadings(Date now, double freeNow, double perDay) {
+  constexpr double kDay = 86'400;
+  constexpr double kGiB = 1073741824.0;
+  std::vector<GrowthSample> samples;
+  for (double ago = 30 * kDay; ago >= 0; ago -= 900) {
+    double free = freeNow + perDay * kGiB * ago / kDay;
+    // The newest reading is the disk's now.
+    if (ago > 0) free += 0.15 * kGiB * ((static_cast<int>(ago / 900) * 7919) % 13 - 6) / 6;
+    if (ago > fixtureSweptAgo) free -= static_cast<double>(fixtureSweptBytes);
+    samples.push_back(
+        GrowthSample(now.addingSeconds(-ago), static_cast<uint64_t>(free), static_cast<uint64_t>(free), kCapacity));
+  }
+  return samples;
+}
+
 std::optional<GrowthReading> fixtureVolumeReading(Date date) {
   return GrowthReading{GrowthSample(date, kAvailable, kAvailable, kCapacity), std::string("Linux")};
 }

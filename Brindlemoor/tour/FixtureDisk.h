@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/AppContext.h"
 #include "disk/GrowthReading.h"
@@ -37,6 +38,18 @@ void setFixtureDiskSnapshotted(bool snapshotted);
 // day, lies the same hours before it.
 Date tourMoment();
 SystemDataMeasurement fixtureSystemData(Date measuredAt);
+
+// The tour disk's history, one for every picture that shows it: thirty
+// days of readings every 15 minutes, free space falling by `perDay` GiB a
+// day, a little unevenly, to `freeNow` bytes at `now`, with the space the
+// tour's Sweep freed (what Activity's newest entry moved) back two hours
+// before `now`.
+inline constexpr double fixtureGrowthPerDay = 0.35;
+inline constexpr uint64_t fixtureSweptBytes = 81ull * 1024 * 1024;
+inline constexpr double fixtureSweptAgo = 2 * 3600;
+std::vector<GrowthSample> fixtureGrowthReadings(Date now, double freeNow, double perDay);
+// The free space of the tour's later day with little left, in bytes.
+inline constexpr double fixtureLowFree = 8.2 * 1073741824.0;
 std::optional<GrowthReading> fixtureVolumeReading(Date date);
 
 // Worth a look's own finders over the fixture home on the tour's system,

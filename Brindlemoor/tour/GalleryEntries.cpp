@@ -91,13 +91,13 @@ QWidget* symbolSheet() {
   return holder;
 }
 
+// The tour's disk: 59.6 GB with 38.5 GB free and a home of 2.1 GB.
 std::vector<BMStorageSegment> diskSegments() {
-  constexpr uint64_t GB = 1024ull * 1024 * 1024;
-  return {{QUuid::createUuid(), "Home", 212 * GB, BMPalette::storageHome()},
-          {QUuid::createUuid(), "Apps", 64 * GB, BMPalette::storageApps()},
-          {QUuid::createUuid(), "System", 98 * GB, BMPalette::storageSystem()},
-          {QUuid::createUuid(), "Reserved", 36 * GB, BMPalette::storageSystem(), true},
-          {QUuid::createUuid(), "Free", 84 * GB, BMPalette::storageFree(), false, true}};
+  return {{QUuid::createUuid(), "Home", 2'247'286'784, BMPalette::storageHome()},
+          {QUuid::createUuid(), "Apps", 1'500'000'000, BMPalette::storageApps()},
+          {QUuid::createUuid(), "System", 15'752'713'216, BMPalette::storageSystem()},
+          {QUuid::createUuid(), "Reserved", 3'200'000'000, BMPalette::storageSystem(), true},
+          {QUuid::createUuid(), "Free", 41'300'000'000, BMPalette::storageFree(), false, true}};
 }
 
 QWidget* sized(QWidget* widget, int width, int height) {
@@ -145,14 +145,17 @@ WorkCenter::Job endedJob(WorkCenter::Job::Outcome outcome) {
 }
 
 std::vector<ConfirmTrashSheet::Item> trashItems(int count) {
-  constexpr uint64_t MB = 1024ull * 1024;
+  // A few items of some megabytes each; a long list of small ones: all of
+  // them fit the tour's home of 2.1 GB.
+  const uint64_t unit = count > 6 ? 1024ull : 1024ull * 1024;
+  const int spread = count > 6 ? 1000 : 100;
   std::vector<ConfirmTrashSheet::Item> items;
   const char* names[] = {
       "go-build",     "mesa_shader_cache",
       "node_modules", "A folder with a very long name that loses its middle to an ellipsis in the row",
       "thumbnails",   "ollama-models"};
   for (int i = 0; i < count; ++i)
-    items.push_back({QUuid::createUuid(), names[i % 6], static_cast<uint64_t>((i * 7919 % 4000 + 12) * MB)});
+    items.push_back({QUuid::createUuid(), names[i % 6], static_cast<uint64_t>(i * 7919 % spread + 12) * unit});
   return items;
 }
 
@@ -209,7 +212,7 @@ std::vector<BMGalleryEntry> makeGalleryEntries() {
                                            }()}),
                                       buttonRow(BMButton::Style::neutral, "Cancel", 13),
                                       buttonRow(BMButton::Style::quiet, "Review", 12),
-                                      row({button("Reclaim 23.2 GB", BMButton::Style::reclaim, 15),
+                                      row({button("Reclaim 234 MB", BMButton::Style::reclaim, 15),
                                            button("Pressed", BMButton::Style::reclaim, 15, true)})});
                      }});
   entries.push_back({"stop-glyph", 0, [] {
@@ -242,12 +245,12 @@ std::vector<BMGalleryEntry> makeGalleryEntries() {
                        return column({new BMEyebrow("SPACE MAP"), new BMSectionEyebrow("Ready to sweep"),
                                       new BMGroupHeader("Developer caches", QString("4 places")),
                                       new BMGroupHeader("Browsers"), header,
-                                      row({new BMMetaCell("Size", "12.4 GB", QString("in 3 places")),
+                                      row({new BMMetaCell("Size", "124 MB", QString("in 3 places")),
                                            new BMMetaCell("Last opened", "March 2024")},
                                           28)});
                      }});
   entries.push_back({"action-bar", 620, [] {
-                       return new BMActionBar("3 items · 18.2 GB",
+                       return new BMActionBar("3 items · 182 MB",
                                               "Everything goes to the Trash first, so you can put it back.",
                                               button("Move to Trash", BMButton::Style::filled, 13));
                      }});
@@ -295,10 +298,10 @@ std::vector<BMGalleryEntry> makeGalleryEntries() {
        }});
   entries.push_back(
       {"storage-bar", 420, [] {
-         constexpr uint64_t GB = 1024ull * 1024 * 1024;
-         std::vector<BMStorageSegment> withEmpty = {{QUuid::createUuid(), "Used", 30 * GB, BMPalette::storageHome()},
-                                                    {QUuid::createUuid(), "Empty", 0, BMPalette::storageApps()},
-                                                    {QUuid::createUuid(), "Free", 70 * GB, BMPalette::storageFree()}};
+         std::vector<BMStorageSegment> withEmpty = {
+             {QUuid::createUuid(), "Used", 22'700'000'000, BMPalette::storageHome()},
+             {QUuid::createUuid(), "Empty", 0, BMPalette::storageApps()},
+             {QUuid::createUuid(), "Free", 41'300'000'000, BMPalette::storageFree()}};
          auto* hatch = sized(new BMHatch(BMPalette::storagePurgeable(), BMPalette::storagePurgeableWash(), 2), 120, 24);
          auto* zero = sized(new BMHatch(BMPalette::storagePurgeable(), BMPalette::storagePurgeableWash(), 0), 60, 24);
          return column({new BMStorageBar(diskSegments(), 12), new BMStorageBar(diskSegments(), 22),
@@ -371,7 +374,7 @@ std::vector<BMGalleryEntry> makeGalleryEntries() {
              {new BMWorkCard(withContext, [] {}), new BMWorkCard(sampleJob(std::nullopt, false), [] {}),
               new BMWorkCard(sampleJob(0.6, true, true), [] {}),
               new BMWorkCard(endedJob(WorkCenter::Job::Outcome::done(
-                                 QString::fromUtf8("18.2 GB moved to the Trash · Put Back from Activity"))),
+                                 QString::fromUtf8("182 MB moved to the Trash · Put Back from Activity"))),
                              [] {}),
               new BMWorkCard(endedJob(WorkCenter::Job::Outcome::stopped("Stopped after 6 of 14 items.")), [] {}),
               new BMWorkCard(endedJob(WorkCenter::Job::Outcome::failed("The Trash refused 2 items.")), [] {})},
@@ -427,7 +430,7 @@ std::vector<BMGalleryEntry> makeGalleryEntries() {
                        auto* off = new BMToggle(false);
                        auto* disabled = new BMToggle(true);
                        disabled->setEnabled(false);
-                       auto* number = new BMRollingNumber("23.2 GB", BMType::display(), BMPalette::ink());
+                       auto* number = new BMRollingNumber("234 MB", BMType::display(), BMPalette::ink());
                        return column({row({off, new BMToggle(true), disabled}),
                                       new BMSegmentedControl({"Installed", "Left behind", "Kept"}, 1), number});
                      }});
@@ -465,13 +468,14 @@ std::vector<BMGalleryEntry> makeGalleryEntries() {
                      }});
   auto resultInputs = [](bool putBack, std::optional<QString> notice, bool puttingBack) {
     BMResultInputs inputs;
-    inputs.movedBytes = 4'831'838'208;
-    inputs.freeNow = 61'203'283'968;
-    inputs.freeAfterEmptyingTrash = 66'035'122'176;
-    inputs.segments = {{QUuid::createUuid(), "Your home folder", 180'000'000'000, BMPalette::storageHome()},
-                       {QUuid::createUuid(), "Apps", 40'000'000'000, BMPalette::storageApps()},
-                       {QUuid::createUuid(), "System & everything else", 200'000'000'000, BMPalette::storageSystem()},
-                       {QUuid::createUuid(), "Free", 61'203'283'968, BMPalette::storageFree()}};
+    // The tour disk after a Sweep of 234 MB.
+    inputs.movedBytes = 245'366'784;
+    inputs.freeNow = 41'300'000'000;
+    inputs.freeAfterEmptyingTrash = 41'545'366'784;
+    inputs.segments = {{QUuid::createUuid(), "Your home folder", 2'247'286'784, BMPalette::storageHome()},
+                       {QUuid::createUuid(), "Apps", 1'500'000'000, BMPalette::storageApps()},
+                       {QUuid::createUuid(), "System & everything else", 18'952'713'216, BMPalette::storageSystem()},
+                       {QUuid::createUuid(), "Free", 41'300'000'000, BMPalette::storageFree()}};
     if (putBack) inputs.onPutBack = [] {};
     inputs.onDone = [] {};
     inputs.notice = std::move(notice);

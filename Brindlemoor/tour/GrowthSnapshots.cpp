@@ -41,19 +41,20 @@ double freeNow() {
   return static_cast<double>(fixtureDiskReport().importantAvailable);
 }
 
-// Thirty days of readings every 15 minutes on the tour's disk, free space
-// falling by 0.35 GiB a day to what it is now; `jumpAgo` puts a rise of
-// 4.6 GiB (a reclaim) that many seconds before now.
-std::vector<GrowthSample> fixtureReadings(std::optional<double> jumpAgo) {
-  std::vector<GrowthSample> samples;
-  for (double ago = 30 * day; ago >= 0; ago -= 900) {
-    double free = freeNow() + 0.35 * gibibyte * ago / day;
-    // A little unevenness, as real readings have.
-    // The newest reading is the disk's now.
-    if (ago > 0) free += 0.15 * gibibyte * ((static_cast<int>(ago / 900) * 7919) % 13 - 6) / 6;
-    if (jumpAgo && ago > *jumpAgo) free -= 4.6 * gibibyte;
-    samples.push_back(GrowthSample(fixtureNow().addingSeconds(-ago), static_cast<uint64_t>(free),
-                                   static_cast<uint64_t>(free), capacity()));
+// The tour disk's one history (the companion's and Activity's too).
+std::vector<GrowthSample> fixtureReadings() {
+  return fixtureGrowthReadings(fixtureNow(), freeNow(), fixtureGrowthPerDay);
+}
+
+// Another day's history: a month falling by 0.35 GiB a day to what the disk
+// has free, with a rise of 4.6 GiB (a reclaim of a bigger home) two hours
+// before now, after which the readings run evenly.
+std::vector<GrowthSample> jumpedReadings() {
+  std::vector<GrowthSample> samples = fixtureReadings();
+  for (GrowthSample& sample : samples) {
+    const double ago = fixtureNow().secondsSince(sample.date);
+    const double free = ago > 2 * 3600 ? static_cast<double>(sample.free) - 4.6 * gibibyte : freeNow();
+    sample = GrowthSample(sample.date, static_cast<uint64_t>(free), static_cast<uint64_t>(free), capacity());
   }
   return samples;
 }
@@ -118,12 +119,12 @@ struct Fixtures {
     preferences = std::make_unique<PreferenceStore>(folder.filePath("preferences.json").toStdString());
     preferences->setBool(LowDiskNoticeSetting::companionKey, true);
     preferences->setBool(LowDiskNoticeSetting::lowDiskKey, true);
-    jumped = history("jumped.json", fixtureReadings(20 * 3600), {});
-    steady = history("steady.json", fixtureReadings(std::nullopt), fixtureSnapshots(home));
+    jumped = history("jumped.json", jumpedReadings(), {});
+    steady = history("steady.json", fixtureReadings(), fixtureSnapshots(home));
     empty = history("empty.json", {}, {});
     collecting = history("collecting.json", lineReadings(1.5, 40.3, -1.2), {});
     level = history("level.json", lineReadings(30, freeNow() / gibibyte, 0), {});
-    low = history("low.json", lineReadings(30, 14, -0.2), {});
+    low = history("low.json", lineReadings(30, fixtureLowFree / gibibyte + 6, -0.2), {});
     shrinking = history("shrinking.json", lineReadings(30, 20.5, 0.6), {});
     nearlyFull = history("nearly-full.json", lineReadings(30, 49.5, -1.3), {});
     slow = history("slow.json", lineReadings(30, 47.5, -0.3), {});
@@ -139,11 +140,12 @@ struct Fixtures {
 QStringList writeGrowthSnapshots(const QString& directory, const AppContext& context) {
   Fixtures fixtures(context.paths()->home());
   // What the companion found of the fixture home's removed app.
-  CompanionFixture companion("leftovers", context, freeNow(), 0.35);
+  CompanionFixture companion("leftovers", context, freeNow(), fixtureGrowthPerDay);
   LeftoverAppsSource& leftovers = *companion.center;
   const Date now = fixtureNow();
   const std::vector<BMGalleryEntry> entries = {
-      {"chart", 640, [&] { return new FreeSpaceChart(*fixtures.jumped, now, *fixtures.preferences); }},
+      {"chart", 640, [&] { return new FreeSpaceChart(*fixtures.steady, now, *fixtures.preferences); }},
+      {"chart-jump", 640, [&] { return new FreeSpaceChart(*fixtures.jumped, now, *fixtures.preferences); }},
       {"chart-empty", 640, [&] { return new FreeSpaceChart(*fixtures.empty, now, *fixtures.preferences); }},
       {"week-card", 300, [&] { return new GrewThisWeekCard(*fixtures.steady, [now] { return now; }); }},
       {"forecast-card", 300, [&] { return new ForecastCard(*fixtures.steady, *fixtures.preferences); }},

@@ -63,7 +63,6 @@ namespace {
 constexpr double kHour = 3600;
 constexpr double kDay = 86400;
 constexpr uint64_t kMiB = 1024 * 1024;
-constexpr uint64_t kGiB = 1024 * kMiB;
 
 // The page as the main window shows it: on the window's background.
 class PageFrame : public QWidget {
@@ -165,14 +164,16 @@ struct ActivityFixture {
     return id;
   }
 
-  // `noticed`: the changes the app notices on its own, which need a home
-  // bigger than the fixture's (a folder that grew by a gibibyte, caches of
-  // hundreds of megabytes that came back), with the one reclaim they follow.
+  // `noticed`: the changes the app notices on its own with the one reclaim
+  // they follow: the caches that came back after it, as a Sweep measured
+  // them four days ago (the fixture home, 2 GB in all, has no folder that
+  // could have grown by the gibibyte a growth notice needs).
   ActivityFixture(std::string fixtureHome, bool noticed = false) : home(std::move(fixtureHome)) {
     preferences = std::make_unique<PreferenceStore>(path("preferences.json"));
-    constexpr uint64_t kKiB = 1024;
-    const uint64_t npm = noticed ? 2300 * kMiB : 6 * kMiB;
-    const uint64_t cargo = noticed ? 1100 * kMiB : 2500 * kKiB;
+    // Caches of a few hundred megabytes, cleaned twelve days ago: enough
+    // for their return to be noticed.
+    const uint64_t npm = 300 * kMiB;
+    const uint64_t cargo = 120 * kMiB;
     caches = entry("Caches", JournalEntry::Kind::caches, 12 * kDay,
                    {trashed(".npm/_cacache", "npm cache", npm, "npm", false),
                     trashed(".cargo/registry/cache", "Cargo registry", cargo, "cargo", false)},
@@ -190,17 +191,10 @@ struct ActivityFixture {
     sources.departed = {gone};
     using Folder = FolderSnapshot::Folder;
     if (noticed) {
-      sources.snapshots = {{now.addingSeconds(-6 * kDay),
-                            FolderSnapshot::Source::scan,
-                            {Folder("Videos", std::nullopt, home + "/Videos", 30 * kGiB)}},
-                           {now.addingSeconds(-5 * kHour),
-                            FolderSnapshot::Source::scan,
-                            {Folder("Videos", std::nullopt, home + "/Videos", 42 * kGiB + 400 * kMiB)}},
-                           {now.addingSeconds(-4 * kDay),
+      sources.snapshots = {{now.addingSeconds(-4 * kDay),
                             FolderSnapshot::Source::sweep,
-                            {Folder("npm", std::string("target:npm"), home + "/.npm", 2100 * kMiB),
-                             Folder("Cargo", std::string("target:cargo"), home + "/.cargo/registry", 1000 * kMiB)}}};
-      return;
+                            {Folder("npm", std::string("target:npm"), home + "/.npm", 270 * kMiB),
+                             Folder("Cargo", std::string("target:cargo"), home + "/.cargo/registry", 100 * kMiB)}}};
     }
     TrashedItem obsidian = trashed("Applications/Obsidian-1.6.7.AppImage", "Obsidian", 90 * kMiB);
     obsidian.restored = true;
@@ -208,7 +202,7 @@ struct ActivityFixture {
     const std::string picked = journalLabel(JournalLabel::findings);
     findings = entry(picked, JournalEntry::Kind::findings, 26 * kHour,
                      {trashed("VMs/windows-11-dev.qcow2", picked, 140 * kMiB),
-                      trashed("Backups/backup-2022.tar.gz", picked, 70 * kMiB + 4 * kKiB)});
+                      trashed("Archive/laptop-2022.tar.gz", picked, 72 * kMiB)});
     const std::vector<TrashedItem> swept = {
         trashed(".cache/mozilla/firefox/ab12.default-release/cache2", "Firefox cache", 27 * kMiB, "browser_caches"),
         trashed(".cache/google-chrome/Default/Cache", "Chrome cache", 22 * kMiB, "browser_caches"),
@@ -228,15 +222,10 @@ struct ActivityFixture {
   std::unique_ptr<GrowthHistory> growth;
   FreeSpaceChart* chart() {
     if (!growth) {
-      std::vector<GrowthSample> samples;
-      // Down to the tour's disk as it is now.
-      const double freeNow = static_cast<double>(fixtureDiskReport().importantAvailable);
-      for (double ago = 30 * kDay; ago >= 0; ago -= GrowthHistory::readingInterval) {
-        double free = freeNow + 0.1e9 * ago / kDay;
-        if (ago > 2 * kHour) free -= static_cast<double>(sweptBytes);
-        samples.push_back(GrowthSample(now.addingSeconds(-ago), static_cast<uint64_t>(free),
-                                       static_cast<uint64_t>(free), fixtureDiskReport().totalCapacity));
-      }
+      // The tour disk's one history, down to the disk as it is now, with
+      // the Sweep's space back two hours ago.
+      std::vector<GrowthSample> samples =
+          fixtureGrowthReadings(now, static_cast<double>(fixtureDiskReport().importantAvailable), fixtureGrowthPerDay);
       const std::string file = path("growth.json");
       std::ofstream(file) << encodeGrowthHistory(samples, {});
       GrowthHistory::Environment env;
@@ -288,7 +277,7 @@ void writeActivity(Writer& writer, const std::string& home) {
     PutBackSummary partly;
     partly.restoredCount = 1;
     partly.restoredBytes = 140 * kMiB;
-    partly.skippedPaths = {home + "/Backups/backup-2022.tar.gz"};
+    partly.skippedPaths = {home + "/Archive/laptop-2022.tar.gz"};
     partly.skippedReasons = {{PutBackReason::Kind::nameTaken}};
     PutBackSummary emptied;
     emptied.skippedPaths = {home + "/.npm/_cacache", home + "/.cargo/registry/cache"};
@@ -309,8 +298,8 @@ void writeActivity(Writer& writer, const std::string& home) {
                  {1000, 900});
   }
   {
-    // What the app noticed on its own: a folder that grew, a removed app's
-    // leftovers, caches that came back after a clean; then those caches
+    // What the app noticed on its own beside the same journal: a removed
+    // app's leftovers, caches that came back after a clean; then those caches
     // left out of future Sweeps, their row offering "Undo".
     ActivityFixture fixture(home, true);
     writer.write("activity", "noticed", [&] { return fixture.view(); }, {1000, 720});

@@ -288,6 +288,48 @@ struct ReviewRun {
   }
 };
 
+}  // namespace
+
+struct ReviewHomeRun::Run : ReviewRun {
+  using ReviewRun::ReviewRun;
+};
+
+ReviewHomeRun::ReviewHomeRun(const AppContext& context, const std::string& name)
+    : home_((fs::path(reviewHome(context.paths()->paths())).parent_path().parent_path() / name / "home").string()) {
+  if (laidReviewHome(home_)) run_ = std::make_unique<Run>(home_, context);
+}
+
+ReviewHomeRun::~ReviewHomeRun() = default;
+
+bool ReviewHomeRun::laid() const {
+  return run_ != nullptr;
+}
+
+const std::string& ReviewHomeRun::home() const {
+  return home_;
+}
+
+const WorthALookModel::Environment& ReviewHomeRun::environment() const {
+  return run_->env;
+}
+
+const ReviewFindings& reviewFindings(const AppContext& context) {
+  static const ReviewFindings found = [&] {
+    ReviewFindings findings;
+    const ReviewHomeRun run(context, "review-findings");
+    if (!run.laid()) return findings;
+    const WorthALookFinders& finders = run.environment().finders;
+    const std::stop_source stop;
+    const ReviewHomeWalk walk = finders.walkHome(run.home(), stop.get_token(), [](const ReviewProgress&) {});
+    findings.largeOld = finders.findLargeOld(walk, stop.get_token());
+    findings.duplicates = finders.findHomeDuplicates(walk, stop.get_token(), [](const ReviewProgress&) {});
+    return findings;
+  }();
+  return found;
+}
+
+namespace {
+
 // Ticks every copy the sheet lets go; the keeps and what the vault refuses
 // stay as the model has them. Returns the ticked copies.
 std::set<std::string> tickEveryCopy(DuplicatesReviewModel& duplicates) {

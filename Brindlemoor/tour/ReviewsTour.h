@@ -2,8 +2,13 @@
 
 #include <QString>
 #include <QStringList>
+#include <memory>
+#include <string>
 
 #include "jobs/qt/WorkCenter.h"
+#include "reviews/DuplicateModel.h"
+#include "reviews/LargeOldFinder.h"
+#include "worth/qt/WorthALookModel.h"
 
 namespace bm {
 
@@ -20,6 +25,32 @@ QStringList writeReviewsTour(const QString& directory, const AppContext& context
 // of its keep, the copies checked and moving, and the large files'
 // confirmation.
 QStringList writeReviewStates(const QString& directory, const AppContext& context);
+
+// The tour's one home of large old files and copies, laid afresh beside the
+// home of `context` in a folder called `name`, with the app's finders and a
+// vault over it (moves go to its own Trash and a journal in memory). Every
+// picture of Worth a look's cards and sheets comes from these files.
+class ReviewHomeRun {
+ public:
+  ReviewHomeRun(const AppContext& context, const std::string& name);
+  ~ReviewHomeRun();
+  bool laid() const;
+  const std::string& home() const;
+  const WorthALookModel::Environment& environment() const;
+
+ private:
+  struct Run;
+  std::string home_;
+  std::unique_ptr<Run> run_;
+};
+
+// What the app's finders find in that home, found once: for pictures that
+// show the cards' figures without walking the home.
+struct ReviewFindings {
+  LargeOldReport largeOld;
+  DuplicateReport duplicates;
+};
+const ReviewFindings& reviewFindings(const AppContext& context);
 
 // A work center that keeps its jobs to itself (no notifications, no badge).
 WorkCenter::Environment quietWorkCenter();

@@ -441,7 +441,6 @@ class ShellTour {
       view_.openStorage();
     });
     takeAssistant();
-    takeCompanion();
     takeDepartedApp();
     takeOwners();
     takeAssistantReview();
@@ -682,9 +681,14 @@ class ShellTour {
     settleEvents();
   }
 
-  // The companion's popover while the Sweep has something to bring back.
+  // The companion's popover while the Sweep has something to bring back,
+  // with the departed app's leftovers and the Trash as its other pictures
+  // show them.
   void takeCompanion() {
     WindowModels& models = view_.models();
+    CompanionCenter& companion = models.companion();
+    companion.refreshTrash();
+    if (!waitFor([&] { return companion.trashBytes().has_value(); })) note("the Trash measured for the companion");
     // On the popup's own surface, as the companion's other pictures are.
     written_ += writeGalleryEntries(QDir(directory_).filePath("companion"),
                                     {{"popover-sweep-ready", 0, [this, &models] {
@@ -703,6 +707,7 @@ class ShellTour {
       return;
     }
     take("today", "departed-app", BMSection::today);
+    takeCompanion();
     // The later pictures show the row without it.
     companion.dismissDeparted(companion.leftoverApps()->id());
     settleEvents();

@@ -82,9 +82,12 @@ WorthALookModel::Environment quickEnvironment(const AppContext& context, WorkCen
   finders.walkHome = [](const std::string& home, const std::stop_token&, const ReviewProgressHandler&) {
     return ReviewHomeWalk{home, {}, Date::now()};
   };
-  finders.findLargeOld = [](const ReviewHomeWalk&, const std::stop_token&) { return LargeOldReport{}; };
-  finders.findHomeDuplicates = [](const ReviewHomeWalk&, const std::stop_token&, const ReviewProgressHandler&) {
-    return DuplicateReport{};
+  // The other two cards show what the finders found in the tour's review
+  // home, found once.
+  const ReviewFindings& found = reviewFindings(context);
+  finders.findLargeOld = [&found](const ReviewHomeWalk&, const std::stop_token&) { return found.largeOld; };
+  finders.findHomeDuplicates = [&found](const ReviewHomeWalk&, const std::stop_token&, const ReviewProgressHandler&) {
+    return found.duplicates;
   };
   finders.snapshots = std::move(runner);
   finders.timeshift = [timeshift] { return timeshift; };

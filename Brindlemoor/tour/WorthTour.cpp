@@ -74,21 +74,16 @@ struct Hold {
   }
 };
 
-// The app's own walk, comparison and vault over the fixture home, with the
-// fixture's last use of its large files. A held walk stops at a first
-// report until it is drawn.
-WorthALookFinders fixtureFinders(std::shared_ptr<const PathPolicy> paths, std::shared_ptr<Hold> hold) {
-  WorthALookFinders finders = fixtureWorthFinders(std::move(paths));
-  if (hold) {
-    // A small home is walked before its first report is due: the held walk
-    // reports a reading of its own, fixed, and waits there.
-    finders.walkHome = [hold, walk = finders.walkHome](const std::string& home, const std::stop_token& stop,
-                                                       const ReviewProgressHandler& progress) {
-      progress(ReviewProgress{ReviewProgress::Stage::walking, 4'812, home + "/Projects", 0.35});
-      hold->wait();
-      return walk(home, stop, progress);
-    };
-  }
+// The review home's walk held at a first report until it is drawn: a small
+// home is walked before its first report is due, so the held walk reports
+// a reading of its own, fixed, and waits there.
+WorthALookFinders heldWalk(WorthALookFinders finders, std::shared_ptr<Hold> hold) {
+  finders.walkHome = [hold, walk = finders.walkHome](const std::string& home, const std::stop_token& stop,
+                                                     const ReviewProgressHandler& progress) {
+    progress(ReviewProgress{ReviewProgress::Stage::walking, 4'812, home + "/Projects", 0.35});
+    hold->wait();
+    return walk(home, stop, progress);
+  };
   return finders;
 }
 
@@ -109,17 +104,11 @@ void writeBoth(QStringList& written, const QString& directory, const QString& st
 QStringList writeWorthTour(const QString& directory, const AppContext& context) {
   BMFrameClock::shared().setTimeSource([] { return 1000.4; });
   QStringList written;
-  WorkCenter workCenter(quietWorkCenter());
-  ReclaimJournal journal{std::nullopt};  // nothing moves here
-
-  WorthALookModel::Environment env;
-  env.paths = context.paths();
+  // The cards and sheets read the same files the review sheets show.
+  const ReviewHomeRun run(context, "worth-tour");
+  if (!run.laid()) return written;
+  const WorthALookModel::Environment& env = run.environment();
   WorkerPool& workers = context.workers();
-  env.finders = fixtureFinders(env.paths, nullptr);
-  env.workCenter = &workCenter;
-  env.journal = &journal;
-  env.workers = &workers;
-  env.trash = &context.trash();
   WorthALookModel model(env);
   model.start();
   settle([&] { return !model.isRunning() && model.protectionChecked(); });
@@ -128,7 +117,7 @@ QStringList writeWorthTour(const QString& directory, const AppContext& context) 
 
   auto hold = std::make_shared<Hold>();
   WorthALookModel::Environment busy = env;
-  busy.finders = fixtureFinders(env.paths, hold);
+  busy.finders = heldWalk(env.finders, hold);
   WorthALookModel working(busy);
   working.start();
   // Only the walk is held: the snapshot listing, which is not, has answered
