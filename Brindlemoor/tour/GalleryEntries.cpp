@@ -34,7 +34,9 @@
 #include "kit/BMWorkStatus.h"
 #include "kit/ConfirmTrashSheet.h"
 #include "kit/KitGeometry.h"
+#include "model/PageNotice.h"
 #include "platform/Date.h"
+#include "screens/home/PageNoticeText.h"
 #include "tour/Still.h"
 
 namespace bm {
@@ -486,7 +488,7 @@ std::vector<BMGalleryEntry> makeGalleryEntries() {
   entries.push_back(
       {"result-card-notice", 640, [=] {
          return new BMResultView(resultInputs(
-             false, QString("Put back 2. 1 couldn't be restored. Its original location may be occupied."), false));
+             false, pageNoticeText(PageNotice::counted(PageNotice::Kind::notRestored, 2, 1)), false));
        }});
   entries.push_back({"result-card-putting-back", 640, [=] {
                        auto* card = new BMResultView(resultInputs(true, QString("Hidden while putting back."), true));

@@ -448,10 +448,13 @@ class ShellTour {
     reclaimAndPutBack(*sweep);
     takeFindingsStates();
     takeStoppedShort();
-    takeLargeConfirm(*sweep);
-    // Last, so no picture after it meets the Sweep it stopped.
+    // Last but for the large confirmation, so no picture after it meets the
+    // Sweep it stopped.
     takeStoppedPartWay(*sweep);
     takeRelaunched();
+    // Drawn only where the disk has room for its model: last, so whether it
+    // was drawn changes no other picture.
+    takeLargeConfirm(*sweep);
     return written_;
   }
 
