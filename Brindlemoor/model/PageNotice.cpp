@@ -9,9 +9,10 @@ PageNotice PageNotice::scanFailed(std::string error) {
   return notice;
 }
 
-PageNotice PageNotice::nothingMayMove(std::set<Refusal> reasons) {
+PageNotice PageNotice::nothingMayMove(std::set<Refusal> reasons, int64_t count) {
   PageNotice notice;
   notice.kind = Kind::nothingMayMove;
+  notice.count = count;
   notice.reasons = std::move(reasons);
   return notice;
 }

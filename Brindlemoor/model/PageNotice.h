@@ -17,7 +17,7 @@ namespace bm {
 struct PageNotice {
   enum class Kind {
     scanFailed,      // the scan ended with an error (`detail`)
-    nothingMayMove,  // the vault refused every path (`reasons`)
+    nothingMayMove,  // the vault refused every path (`count` of them, for `reasons`)
     nothingMoved,    // the move moved nothing (`move`: its first problem)
     putBack,         // `count` items are back where they were
     alreadyBack,     // nothing to put back: `count` items were back already
@@ -35,7 +35,7 @@ struct PageNotice {
   bool operator==(const PageNotice&) const = default;
 
   static PageNotice scanFailed(std::string error);
-  static PageNotice nothingMayMove(std::set<Refusal> reasons);
+  static PageNotice nothingMayMove(std::set<Refusal> reasons, int64_t count);
   // Keeps only the record's first problem and the item it names.
   static PageNotice nothingMoved(const MoveRecord& record, std::string home = {});
   static PageNotice counted(Kind kind, int64_t count, int64_t remaining = 0);

@@ -120,7 +120,7 @@ void ScanModel::arrivePlan(const VaultPlan& plan) {
   scanFindings_->deny(plan.items);
   flow_->setWork(std::nullopt);
   if (allowed.empty()) {
-    setPageNotice(PageNotice::nothingMayMove(reasons));
+    setPageNotice(PageNotice::nothingMayMove(reasons, deniedCount));
     if (workJob()) {
       workCenter().finish(*workJob(), WorkCenter::Job::Outcome::failed(refusedPlanJobLine(reasons)));
       flow_->setWorkJob(std::nullopt);

@@ -199,8 +199,10 @@ TEST_F(ScanModelReclaimTest, WhenNothingMayMoveTheNoticeNamesTheReasons) {
   ASSERT_TRUE(m().pageNotice());
   EXPECT_EQ(m().pageNotice()->kind, PageNotice::Kind::nothingMayMove);
   EXPECT_EQ(m().pageNotice()->reasons, m().deniedReasons());
-  EXPECT_EQ(refusedPlanNotice(m().pageNotice()->reasons).toStdString(),
-            "Those we won't move automatically — they sit too close to your personal data. Reveal them in Files and "
+  // One refused item: one sentence about it, never "those" and "them".
+  EXPECT_EQ(m().pageNotice()->count, 1);
+  EXPECT_EQ(refusedPlanNotice(m().pageNotice()->count, m().pageNotice()->reasons).toStdString(),
+            "That one we won't move automatically — it sits too close to your personal data. Reveal it in Files and "
             "decide by hand.");
   EXPECT_EQ(m().deniedCount(), 1);
   ASSERT_TRUE(h.lastJob() && h.lastJob()->outcome);
@@ -210,7 +212,7 @@ TEST_F(ScanModelReclaimTest, WhenNothingMayMoveTheNoticeNamesTheReasons) {
   test::TempTree elsewhere;
   planAndWait({elsewhere.file("x.bin", "x")});
   ASSERT_TRUE(m().pageNotice());
-  const std::string words = refusedPlanNotice(m().pageNotice()->reasons).toStdString();
+  const std::string words = refusedPlanNotice(m().pageNotice()->count, m().pageNotice()->reasons).toStdString();
   EXPECT_EQ(words.find("personal data"), std::string::npos) << words;
   EXPECT_NE(words.find("outside what Brindlemoor may move"), std::string::npos) << words;
   EXPECT_EQ(h.lastJob()->outcome->line, "Nothing can move: the vault refused each one.");

@@ -38,12 +38,15 @@ TEST(PageNoticeTextTest, EachNoticeIsWordedOnce) {
   const Case cases[] = {
       {"scan failed", PageNotice::scanFailed("Reading /home/ann: gone."),
        "The scan couldn't finish: Reading /home/ann: gone. Nothing on your disk was changed."},
-      {"only personal data", PageNotice::nothingMayMove({Refusal(ProtectionReason::personalPlace)}),
+      {"only personal data", PageNotice::nothingMayMove({Refusal(ProtectionReason::personalPlace)}, 2),
        "Those we won't move automatically \u2014 they sit too close to your personal data. Reveal them in Files and "
        "decide by hand."},
-      {"outside", PageNotice::nothingMayMove({Refusal(RefusalKind::systemPath)}),
-       "Those we won't move automatically. They lie outside what Brindlemoor may move. Reveal them in Files and "
-       "decide by hand."},
+      {"outside", PageNotice::nothingMayMove({Refusal(RefusalKind::systemPath)}, 3),
+       "Those we won't move automatically \u2014 they lie outside what Brindlemoor may move. Reveal them in Files "
+       "and decide by hand."},
+      {"one in a Git project", PageNotice::nothingMayMove({Refusal(RefusalKind::gitWorkingTree)}, 1),
+       "That one we won't move automatically \u2014 it is inside a Git project, and Brindlemoor moves only what Git "
+       "ignores. Reveal it in Files and decide by hand."},
       {"changed item", PageNotice::nothingMoved(changedThenStopped()),
        "Nothing moved. /home/ann/b.bin: changed since Brindlemoor looked. Your disk is exactly as it was."},
       {"stopped", PageNotice::nothingMoved(onlyStopped()),

@@ -387,7 +387,7 @@
     <message numerus="yes">
         <source>%n sit too close to your personal data, so they were left out.</source>
         <translation>
-            <numerusform>%n sit too close to your personal data, so they were left out.</numerusform>
+            <numerusform>%n sits too close to your personal data, so it was left out.</numerusform>
             <numerusform>%n sit too close to your personal data, so they were left out.</numerusform>
         </translation>
     </message>
@@ -396,6 +396,13 @@
         <translation>
             <numerusform>%n left out.</numerusform>
             <numerusform>%n left out.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n left out — %1.</source>
+        <translation>
+            <numerusform>%n left out — %1.</numerusform>
+            <numerusform>%n left out — %1.</numerusform>
         </translation>
     </message>
 </context>
