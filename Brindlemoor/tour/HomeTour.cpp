@@ -342,6 +342,9 @@ bool settle(const std::function<bool()>& done) {
 // What a scan meets beside the real walk of the home folder: folders it may
 // not read (`skipped`, below the home folder), its time limit; or a home
 // folder it cannot read at all.
+// How many of the biggest items a scan stopped at its time limit found.
+constexpr size_t kFoundByTheLimit = 5;
+
 struct ScanMet {
   std::vector<std::string> skipped;
   bool timeLimit = false;
@@ -460,7 +463,13 @@ struct FindingsFixture {
         result.openScan.warnings.push_back(warning);
         result.tree.warnings.push_back(warning);
       }
-      if (timeLimit) endAtTimeLimit(result);
+      if (timeLimit) {
+        endAtTimeLimit(result);
+        // A walk stopped early found only some of the biggest items, so the
+        // picture holds the banner, the rows, the skipped lines and the
+        // footer together.
+        if (result.openScan.topFindings.size() > kFoundByTheLimit) result.openScan.topFindings.resize(kFoundByTheLimit);
+      }
       return result;
     };
   }
