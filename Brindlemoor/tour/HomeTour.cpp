@@ -32,6 +32,7 @@
 #include "kit/BMSurfaces.h"
 #include "model/HeldScan.h"
 #include "model/ScanModel.h"
+#include "model/ScanRules.h"
 #include "platform/FreedesktopTrash.h"
 #include "platform/HomePaths.h"
 #include "platform/PreferenceStore.h"
@@ -455,9 +456,9 @@ struct FindingsFixture {
     std::vector<ScanWarning> warnings;
     for (const std::string& relative : met.skipped)
       warnings.push_back(ScanWarning::cannotRead(home + "/" + relative, "Permission denied"));
-    return [warnings, paths, timeLimit = met.timeLimit](const std::string& folder, DistributionMode distribution,
-                                                        double budget, SpaceScanService::ProgressHandler progress,
-                                                        const std::stop_token& stop) {
+    return [warnings, paths, home, timeLimit = met.timeLimit](const std::string& folder, DistributionMode distribution,
+                                                              double budget, SpaceScanService::ProgressHandler progress,
+                                                              const std::stop_token& stop) {
       SpaceScanResult result = SpaceScanService(paths).scan(folder, distribution, budget, std::move(progress), stop);
       for (const ScanWarning& warning : warnings) {
         result.openScan.warnings.push_back(warning);
@@ -468,7 +469,9 @@ struct FindingsFixture {
         // A walk stopped early found only some of the biggest items, so the
         // picture holds the banner, the rows, the skipped lines and the
         // footer together.
-        if (result.openScan.topFindings.size() > kFoundByTheLimit) result.openScan.topFindings.resize(kFoundByTheLimit);
+        std::vector<Finding> found = rankFindings(result.openScan.topFindings, home);
+        if (found.size() > kFoundByTheLimit) found.resize(kFoundByTheLimit);
+        result.openScan.topFindings = std::move(found);
       }
       return result;
     };
