@@ -17,7 +17,7 @@ namespace bm {
 struct PageNotice {
   enum class Kind {
     scanFailed,      // the scan ended with an error (`detail`)
-    nothingMayMove,  // the vault refused every path, `count` of them (`reasons`)
+    nothingMayMove,  // the vault refused every path (`count` of them, for `reasons`)
     nothingMoved,    // the move moved nothing (`move`: its first problem)
     putBack,         // `count` items are back where they were
     alreadyBack,     // nothing to put back: `count` items were back already

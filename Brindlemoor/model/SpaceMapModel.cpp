@@ -538,7 +538,7 @@ void SpaceMapModel::finishFreesPass(const std::string& path, std::optional<Vault
     next[path] =
         SpaceFreesState{SpaceFreesState::Kind::measured, item.physicalBytes, item.freeableBytes, item.linkedBytes};
   } else {
-    next[path] = SpaceFreesState{SpaceFreesState::Kind::refused, 0, 0};
+    next[path] = SpaceFreesState{SpaceFreesState::Kind::refused, 0, 0, 0, *item.denied};
   }
   setFrees(std::move(next));
   std::erase(freesQueue_, path);

@@ -49,9 +49,10 @@ struct SpaceExplainState {
 struct SpaceFreesState {
   enum class Kind { measuring, measured, refused };
   Kind kind = Kind::measuring;
-  uint64_t physical = 0;  // measured
-  uint64_t freeable = 0;  // measured
-  uint64_t linked = 0;    // measured: of what it does not free, what other hard links keep
+  uint64_t physical = 0;                          // measured
+  uint64_t freeable = 0;                          // measured
+  uint64_t linked = 0;                            // measured: of what it does not free, what other hard links keep
+  std::optional<Refusal> refusal = std::nullopt;  // refused: why the vault's plan keeps it where it is
   bool operator==(const SpaceFreesState&) const = default;
 };
 

@@ -32,6 +32,7 @@
 #include "kit/BMSurfaces.h"
 #include "model/HeldScan.h"
 #include "model/ScanModel.h"
+#include "model/ScanRules.h"
 #include "platform/FreedesktopTrash.h"
 #include "platform/HomePaths.h"
 #include "platform/PreferenceStore.h"
@@ -331,6 +332,9 @@ bool settle(const std::function<bool()>& done) {
 // What a scan meets beside the real walk of the home folder: folders it may
 // not read (`skipped`, below the home folder), its time limit; or a home
 // folder it cannot read at all.
+// How many of the biggest items a scan stopped at its time limit found.
+constexpr size_t kFoundByTheLimit = 5;
+
 struct ScanMet {
   std::vector<std::string> skipped;
   bool timeLimit = false;
@@ -441,15 +445,23 @@ struct FindingsFixture {
     std::vector<ScanWarning> warnings;
     for (const std::string& relative : met.skipped)
       warnings.push_back(ScanWarning::cannotRead(home + "/" + relative, "Permission denied"));
-    return [warnings, paths, timeLimit = met.timeLimit](const std::string& folder, DistributionMode distribution,
-                                                        double budget, SpaceScanService::ProgressHandler progress,
-                                                        const std::stop_token& stop) {
+    return [warnings, paths, home, timeLimit = met.timeLimit](const std::string& folder, DistributionMode distribution,
+                                                              double budget, SpaceScanService::ProgressHandler progress,
+                                                              const std::stop_token& stop) {
       SpaceScanResult result = SpaceScanService(paths).scan(folder, distribution, budget, std::move(progress), stop);
       for (const ScanWarning& warning : warnings) {
         result.openScan.warnings.push_back(warning);
         result.tree.warnings.push_back(warning);
       }
-      if (timeLimit) endAtTimeLimit(result);
+      if (timeLimit) {
+        endAtTimeLimit(result);
+        // A walk stopped early found only some of the biggest items, so the
+        // picture holds the banner, the rows, the skipped lines and the
+        // footer together.
+        std::vector<Finding> found = rankFindings(result.openScan.topFindings, home);
+        if (found.size() > kFoundByTheLimit) found.resize(kFoundByTheLimit);
+        result.openScan.topFindings = std::move(found);
+      }
       return result;
     };
   }

@@ -317,17 +317,21 @@ std::unique_ptr<GrowthHistory> weekOfGrowth(const SpaceTree& tree, const std::st
   return std::make_unique<GrowthHistory>(path.toStdString(), env);
 }
 
-// An assistant that is chosen and answers one sentence at once.
+// The assistant chosen in the "Why is this here?" pictures: it holds each
+// question until the tour answers it.
 class TourAssistant : public SpaceMapAssistant {
  public:
   using SpaceMapAssistant::SpaceMapAssistant;
   std::optional<std::string> assistantName() const override { return "Claude Code"; }
   void explain(const ExplainRequest&, std::stop_token, std::function<void(ExplainOutcome)> done) override {
-    done(
-        Explanation{"Rust keeps every build of the engine here; cargo builds it again on the next run, so it can "
-                    "go once you are not working on it.",
-                    IntelligenceProvider::claudeCode});
+    waiting_ = std::move(done);
   }
+  void answer(ExplainOutcome outcome) {
+    if (auto done = std::exchange(waiting_, {})) done(std::move(outcome));
+  }
+
+ private:
+  std::function<void(ExplainOutcome)> waiting_;
 };
 
 // Lays the map's home afresh; false (and says why) when it could not.
@@ -340,19 +344,6 @@ bool freshMapHome(const std::string& mapHome) {
   }
   return true;
 }
-
-// An assistant that is chosen and answers `failure`, or never while none.
-class WaitingAssistant : public SpaceMapAssistant {
- public:
-  explicit WaitingAssistant(std::optional<std::string> failure) : failure_(std::move(failure)) {}
-  std::optional<std::string> assistantName() const override { return "Claude Code"; }
-  void explain(const ExplainRequest&, std::stop_token, std::function<void(ExplainOutcome)> done) override {
-    if (failure_) done(*failure_);
-  }
-
- private:
-  std::optional<std::string> failure_;
-};
 
 std::unique_ptr<SpaceMapView> makeView(TourModels& models) {
   SpaceMapView::Hooks hooks;
@@ -559,20 +550,38 @@ QStringList writeSpaceMapTour(const QString& directory, const AppContext& contex
       writeBoth(written, directory, "zoomed", *view);
     }
     if (std::optional<int64_t> target = models.index("Projects/engine/target")) {
-      // With an assistant chosen, a folder outside any review offers to ask
-      // about it, then shows the answer.
+      // "Why is this here?" is offered only with an assistant chosen, so
+      // these pictures alone have one: a folder outside any review offers to
+      // ask about it, waits for the answer, then shows it; another folder's
+      // question fails. One map, one zoom, one assistant throughout.
       TourAssistant assistant;
       models.map->setAssistant(&assistant);
       models.map->zoom(models.map->rootIndex());
+      const auto answered = [&](const std::string& relative) {
+        waitFor([&] {
+          const auto found = models.map->explanations().find(models.home + "/" + relative);
+          return found != models.map->explanations().end() && found->second.kind != SpaceExplainState::Kind::loading;
+        });
+      };
       models.map->select(*target);
       measured("Projects/engine/target");
       writeBoth(written, directory, "why-ask", *view);
       models.map->explainRequest(*target, *models.scan);
-      waitFor([&] {
-        const auto found = models.map->explanations().find(models.home + "/Projects/engine/target");
-        return found != models.map->explanations().end() && found->second.kind != SpaceExplainState::Kind::loading;
-      });
+      writeBoth(written, directory, "why-loading", *view);
+      assistant.answer(
+          Explanation{"Rust keeps every build of the engine here; cargo builds it again on the next run, so it can "
+                      "go once you are not working on it.",
+                      IntelligenceProvider::claudeCode});
+      answered("Projects/engine/target");
       writeBoth(written, directory, "why-answer", *view);
+      if (std::optional<int64_t> dist = models.index("Projects/website/dist")) {
+        models.map->select(*dist);
+        measured("Projects/website/dist");
+        models.map->explainRequest(*dist, *models.scan);
+        assistant.answer(IntelligenceError::timedOut("Claude Code").description());
+        answered("Projects/website/dist");
+        writeBoth(written, directory, "why-failed", *view);
+      }
       models.map->select(std::nullopt);
       models.map->setAssistant(nullptr);
     }
@@ -651,17 +660,6 @@ QStringList writeSpaceMapStates(const QString& directory, const AppContext& cont
       (fs::path(mapHomeBeside(context.paths()->paths())).parent_path().parent_path() / "map-states" / "home").string();
   if (!freshMapHome(mapHome)) return written;
   const HomePaths mapPaths = mapHomePaths(mapHome);
-  // A download written to two minutes ago: it is still being written to.
-  {
-    const std::string recording = mapHome + "/.cache/zed/languages/download.part";
-    const int fd = ::open(recording.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
-    if (fd >= 0) {
-      const auto bytes = static_cast<off_t>(16 * kMiB);
-      const timespec times[2] = {{static_cast<time_t>(kTourNow - 120), 0}, {static_cast<time_t>(kTourNow - 120), 0}};
-      if (::posix_fallocate(fd, 0, bytes) == 0 || ::ftruncate(fd, bytes) == 0) ::futimens(fd, times);
-      ::close(fd);
-    }
-  }
   {
     // The last scan ended with an error: the idle page says so.
     ModelOptions failing;
@@ -670,6 +668,43 @@ QStringList writeSpaceMapStates(const QString& directory, const AppContext& cont
     models.scanHome();
     auto view = makeView(models);
     writeBoth(written, directory, "idle-error", *view);
+  }
+  {
+    // A download written to two minutes ago: it is still being written to.
+    // Its own scan sees it; it goes after its picture, before the scan of
+    // the other states, so none of them counts it.
+    const std::string recording = mapHome + "/.cache/zed/languages/download.part";
+    // Its folder's times are set back after, so no later picture finds it changed.
+    const std::string folder = fs::path(recording).parent_path().string();
+    struct stat before {};
+    const bool kept = ::stat(folder.c_str(), &before) == 0;
+    const int fd = ::open(recording.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (fd >= 0) {
+      const auto bytes = static_cast<off_t>(16 * kMiB);
+      const timespec times[2] = {{static_cast<time_t>(kTourNow - 120), 0}, {static_cast<time_t>(kTourNow - 120), 0}};
+      if (::posix_fallocate(fd, 0, bytes) == 0 || ::ftruncate(fd, bytes) == 0) ::futimens(fd, times);
+      ::close(fd);
+    }
+    TourModels recordingModels(mapPaths);
+    recordingModels.scanHome();
+    auto stillWritten = makeView(recordingModels);
+    // The map is drawn from the scan's tree once it is built.
+    recordingModels.map->rebuildIfNeeded(*recordingModels.scan, DistributionMode::direct);
+    waitFor([&] { return recordingModels.index(".cache/zed/languages/download.part").has_value(); });
+    if (const std::optional<int64_t> index = recordingModels.index(".cache/zed/languages/download.part")) {
+      recordingModels.map->select(*index);
+      const std::string path = recordingModels.home + "/.cache/zed/languages/download.part";
+      waitFor([&] {
+        return !recordingModels.map->frees().contains(path) ||
+               recordingModels.map->frees().at(path).kind != SpaceFreesState::Kind::measuring;
+      });
+      writeBoth(written, directory, "inspector-still-written", *stillWritten);
+    }
+    ::unlink(recording.c_str());
+    if (kept) {
+      const timespec times[2] = {before.st_atim, before.st_mtim};
+      ::utimensat(AT_FDCWD, folder.c_str(), times, AT_SYMLINK_NOFOLLOW);
+    }
   }
   TourModels models(mapPaths);
   models.scanHome();
@@ -739,27 +774,6 @@ QStringList writeSpaceMapStates(const QString& directory, const AppContext& cont
   if (std::optional<int64_t> apps = models.map->nodeIndex("v:apps")) {
     models.map->select(*apps);
     writeBoth(written, directory, "inspector-apps", *view);
-  }
-  inspect(".cache/zed/languages/download.part", "inspector-still-written");
-  // "Why is this here?" while the assistant thinks, and when it fails.
-  // Each asks about a folder of its own: an answer once asked for stays.
-  struct Why {
-    QString state;
-    const char* relative;
-    std::optional<std::string> failure;
-  };
-  for (const Why& why :
-       {Why{"why-loading", "Projects/engine/target", std::nullopt},
-        Why{"why-failed", "Projects/website/dist", IntelligenceError::timedOut("Claude Code").description()}}) {
-    const std::optional<int64_t> target = models.index(why.relative);
-    if (!target) continue;
-    WaitingAssistant assistant(why.failure);
-    models.map->setAssistant(&assistant);
-    models.map->select(*target);
-    models.map->explainRequest(*target, *models.scan);
-    writeBoth(written, directory, why.state, *view);
-    models.map->select(std::nullopt);
-    models.map->setAssistant(nullptr);
   }
   // An app's share of the home folder, grouped by owner.
   models.map->applyGrouping(SpaceMapGrouping::owners, *models.scan, DistributionMode::direct);

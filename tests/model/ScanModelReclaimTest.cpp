@@ -199,9 +199,9 @@ TEST_F(ScanModelReclaimTest, WhenNothingMayMoveTheNoticeNamesTheReasons) {
   ASSERT_TRUE(m().pageNotice());
   EXPECT_EQ(m().pageNotice()->kind, PageNotice::Kind::nothingMayMove);
   EXPECT_EQ(m().pageNotice()->reasons, m().deniedReasons());
-  // One path refused: the notice and the job speak of it alone.
+  // One refused item: one sentence about it, never "those" and "them".
   EXPECT_EQ(m().pageNotice()->count, 1);
-  EXPECT_EQ(refusedPlanNotice(m().pageNotice()->reasons, m().pageNotice()->count).toStdString(),
+  EXPECT_EQ(refusedPlanNotice(m().pageNotice()->count, m().pageNotice()->reasons).toStdString(),
             "That one we won't move automatically — it sits too close to your personal data. Reveal it in Files and "
             "decide by hand.");
   EXPECT_EQ(m().deniedCount(), 1);
@@ -212,17 +212,17 @@ TEST_F(ScanModelReclaimTest, WhenNothingMayMoveTheNoticeNamesTheReasons) {
   test::TempTree elsewhere;
   planAndWait({elsewhere.file("x.bin", "x")});
   ASSERT_TRUE(m().pageNotice());
-  const std::string words = refusedPlanNotice(m().pageNotice()->reasons, m().pageNotice()->count).toStdString();
+  const std::string words = refusedPlanNotice(m().pageNotice()->count, m().pageNotice()->reasons).toStdString();
   EXPECT_EQ(words.find("personal data"), std::string::npos) << words;
-  EXPECT_NE(words.find("It lies outside what Brindlemoor may move"), std::string::npos) << words;
+  EXPECT_NE(words.find("it lies outside what Brindlemoor may move"), std::string::npos) << words;
   EXPECT_EQ(h.lastJob()->outcome->line, "Nothing can move: the vault refused it.");
 
   // Two refused for two reasons: "those", and what holds for some of them.
   planAndWait({report, elsewhere.file("y.bin", "y")});
   ASSERT_TRUE(m().pageNotice());
   EXPECT_EQ(m().pageNotice()->count, 2);
-  EXPECT_EQ(refusedPlanNotice(m().pageNotice()->reasons, m().pageNotice()->count).toStdString(),
-            "Those we won't move automatically. Some lie outside what Brindlemoor may move. Some sit too close to "
+  EXPECT_EQ(refusedPlanNotice(m().pageNotice()->count, m().pageNotice()->reasons).toStdString(),
+            "Those we won't move automatically, each for its own reason. Some lie outside what Brindlemoor may move. Some sit too close to "
             "your personal data. Reveal them in Files and decide by hand.");
   EXPECT_EQ(h.lastJob()->outcome->line, "Nothing can move: the vault refused each one.");
 }

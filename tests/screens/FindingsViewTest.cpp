@@ -11,6 +11,7 @@
 #include "fs/ProtectedPlaces.h"
 #include "jobs/qt/WorkCenter.h"
 #include "jobs/qt/WorkerPool.h"
+#include "kit/BMButton.h"
 #include "kit/BMCenteredState.h"
 #include "kit/BMEnvironment.h"
 #include "kit/BMFrameClock.h"
@@ -20,9 +21,11 @@
 #include "kit/BMText.h"
 #include "kit/BMTransitions.h"
 #include "kit/Explanations.h"
+#include "model/LastChangedDates.h"
 #include "model/ScanModel.h"
 #include "platform/FreedesktopTrash.h"
 #include "platform/PreferenceStore.h"
+#include "screens/home/FindingDetail.h"
 #include "screens/home/FindingRow.h"
 #include "screens/home/FindingsView.h"
 #include "screens/home/PageNoticeText.h"
@@ -253,6 +256,29 @@ TEST_F(FindingsViewTest, ARefusedRowSaysWhyItStaysBesideItsProtectedPill) {
       shown.contains(QString::fromUtf8("A folder Brindlemoor doesn't recognise \u2014 open it before "
                                        "deciding.")))
       << shown.join('\n').toStdString();
+}
+
+// The Trash's own row, and whatever else is already in it, opens on a pane
+// without Move to Trash…: the Trash is never trashed. Only an item it may
+// move offers the button.
+TEST_F(FindingsViewTest, TheTrashsPaneOffersNoMoveToTrash) {
+  Finding trashed;
+  trashed.url = model->homeContext().homeTrash;
+  trashed.isDir = true;
+  trashed.actionable = true;
+  ASSERT_EQ(model->verdict(trashed), BMVerdict::yoursAlready);
+  LastChangedDates dates(workers.runner());
+  const std::pair<BMVerdict, bool> cases[] = {{BMVerdict::yoursAlready, false},
+                                              {BMVerdict::protectedItem, false},
+                                              {BMVerdict::yours, true},
+                                              {BMVerdict::rebuilds, true},
+                                              {BMVerdict::redownload, true}};
+  for (const auto& [verdict, offered] : cases) {
+    SCOPED_TRACE(static_cast<int>(verdict));
+    FindingDetail pane(trashed, verdict, *model, dates);
+    EXPECT_EQ(pane.moveButton() != nullptr, offered);
+    EXPECT_NE(pane.revealButton(), nullptr);
+  }
 }
 
 // The row's detail pane and the selection bar ease open and shut on the

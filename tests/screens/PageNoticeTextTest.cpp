@@ -42,10 +42,10 @@ TEST(PageNoticeTextTest, EachNoticeIsWordedOnce) {
        "Those we won't move automatically \u2014 they sit too close to your personal data. Reveal them in Files and "
        "decide by hand."},
       {"outside", PageNotice::nothingMayMove({Refusal(RefusalKind::systemPath)}, 3),
-       "Those we won't move automatically. They lie outside what Brindlemoor may move. Reveal them in Files and "
-       "decide by hand."},
+       "Those we won't move automatically \u2014 they lie outside what Brindlemoor may move. Reveal them in Files "
+       "and decide by hand."},
       {"one in a Git project", PageNotice::nothingMayMove({Refusal(RefusalKind::gitWorkingTree)}, 1),
-       "That one we won't move automatically. It is inside a Git project, and Brindlemoor moves only what Git "
+       "That one we won't move automatically \u2014 it is inside a Git project, and Brindlemoor moves only what Git "
        "ignores. Reveal it in Files and decide by hand."},
       {"changed item", PageNotice::nothingMoved(changedThenStopped()),
        "Nothing moved. /home/ann/b.bin: changed since Brindlemoor looked. Your disk is exactly as it was."},

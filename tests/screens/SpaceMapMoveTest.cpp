@@ -54,6 +54,8 @@ struct SpaceMapMoveTest : ::testing::Test {
   std::unique_ptr<SpaceMapModel> map;
   std::unique_ptr<SpaceMapView> view;
   std::string project;
+  // What the vault's plan of one path refuses, by path.
+  std::map<std::string, Refusal> refusals;
 
   void SetUp() override {
     h.file("Projects/render/frames.bin", 3 * MiB);
@@ -66,9 +68,10 @@ struct SpaceMapMoveTest : ::testing::Test {
     env.paths = test::fixtureHomePaths();
     env.home = h.home;
     env.runInBackground = [this](std::function<void()> work) { background.push_back(std::move(work)); };
-    env.planOne = [](const std::string& path, const VaultMeterRef&) {
+    env.planOne = [this](const std::string& path, const VaultMeterRef&) {
       VaultPlanItem item;
       item.requestedPath = item.resolvedPath = path;
+      if (const auto refused = refusals.find(path); refused != refusals.end()) item.denied = refused->second;
       return VaultPlan{{item}, "nonce"};
     };
     env.catalogTargets = [](DistributionMode distribution) { return catalogTargets(distribution); };
@@ -185,6 +188,48 @@ TEST_F(SpaceMapMoveTest, TheHomeFolderReadsAsAPlaceThatNeverMovesWhole) {
       "A folder Linux and your apps rely on, so Brindlemoor never moves it whole. Zoom in to see what's inside.");
   EXPECT_EQ(std::count(texts.begin(), texts.end(), place), 1);
   EXPECT_FALSE(shows(QStringLiteral("A folder Brindlemoor doesn't recognise \u2014 open it before deciding.")));
+  EXPECT_EQ(buttonStartingWith(inspector, QStringLiteral("Move to Trash")), nullptr);
+}
+
+// A folder whose plan the vault refuses (a Git project) says that reason
+// once, beside its "Protected", never a reason it was not refused for nor
+// "a folder Brindlemoor doesn't recognise".
+TEST_F(SpaceMapMoveTest, ARefusedFolderSaysTheVaultsOwnReason) {
+  refusals[project] = RefusalKind::gitWorkingTree;
+  const std::optional<int64_t> index = map->nodeIndex("p:" + project);
+  ASSERT_TRUE(index);
+  map->select(*index);
+  ASSERT_TRUE(waitUntil([&] {
+    while (!background.empty()) {
+      auto work = std::move(background.front());
+      background.pop_front();
+      work();
+    }
+    const auto found = map->frees().find(project);
+    return found != map->frees().end() && found->second.kind == SpaceFreesState::Kind::refused;
+  }));
+  SpaceMapInspector* inspector = nullptr;
+  std::vector<BMVerdict> pills;
+  std::vector<QString> texts;
+  ASSERT_TRUE(waitUntil([&] {
+    inspector = view->inspector();
+    if (!inspector || inspector->index() != *index) return false;
+    pills.clear();
+    texts.clear();
+    for (const SpaceMapVerdictPill* pill : inspector->findChildren<SpaceMapVerdictPill*>())
+      if (pill->isVisibleTo(inspector)) pills.push_back(pill->verdict());
+    for (const BMText* text : inspector->findChildren<BMText*>())
+      if (text->isVisibleTo(inspector)) texts.push_back(text->text());
+    return pills == std::vector<BMVerdict>{BMVerdict::protectedItem};
+  }));
+  const QString reason =
+      QStringLiteral("Part of a Git project, so Brindlemoor never moves it. Clean it with the project's own tools.");
+  EXPECT_EQ(std::count(texts.begin(), texts.end(), reason), 1)
+      << QStringList(texts.begin(), texts.end()).join('\n').toStdString();
+  for (const QString& text : texts) {
+    EXPECT_FALSE(text.contains(QStringLiteral("personal data"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("doesn't recognise"))) << text.toStdString();
+  }
   EXPECT_EQ(buttonStartingWith(inspector, QStringLiteral("Move to Trash")), nullptr);
 }
 

@@ -398,6 +398,13 @@
             <numerusform>%n left out.</numerusform>
         </translation>
     </message>
+    <message numerus="yes">
+        <source>%n left out — %1.</source>
+        <translation>
+            <numerusform>%n left out — %1.</numerusform>
+            <numerusform>%n left out — %1.</numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>ProgressWords</name>

@@ -31,7 +31,7 @@ QString pageNoticeText(const PageNotice& notice) {
                                          "The scan couldn't finish: %1 Nothing on your disk was changed.")
           .arg(QString::fromStdString(notice.detail));
     case Kind::nothingMayMove:
-      return refusedPlanNotice(notice.reasons, notice.count);
+      return refusedPlanNotice(notice.count, notice.reasons);
     case Kind::nothingMoved:
       return nothingMovedNotice(notice.move, notice.home);
     case Kind::putBack:

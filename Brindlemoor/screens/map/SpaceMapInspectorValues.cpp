@@ -17,6 +17,7 @@
 #include "screens/map/MapWords.h"
 #include "screens/map/SpaceMapShared.h"
 #include "screens/reviews/ReviewKit.h"
+#include "vault/VaultPolicy.h"
 
 namespace bm::mapInspector {
 
@@ -60,6 +61,22 @@ bool endsWith(const std::string& text, std::string_view suffix) {
 
 const std::array<std::string_view, 10> developerFolderNames = {
     "Developer", "Development", "node_modules", ".gradle", ".cargo", ".rustup", ".npm", ".m2", ".android", ".build"};
+
+// Why the vault keeps a Protected node where it is, when the reason is its
+// own and not the place's (whose explanation already says why): its plan of
+// the node, the last move's check of it, or its rule for the path.
+std::optional<Refusal> ownRefusal(const Context& context, const std::string& path) {
+  if (context.map.pathVerdict(context.index, context.scan) != BMVerdict::protectedItem) return std::nullopt;
+  std::optional<Refusal> refusal;
+  if (const auto found = context.map.frees().find(path);
+      found != context.map.frees().end() && found->second.kind == SpaceFreesState::Kind::refused)
+    refusal = found->second.refusal;
+  if (!refusal) refusal = context.scan.denial(path);
+  if (!refusal && context.scan.homeContext().vault && !context.map.isHomeFolderPath(path))
+    refusal = context.scan.homeContext().vault->denyReasonForPath(path);
+  if (!refusal || refusal->kind == RefusalKind::protectedPlace) return std::nullopt;
+  return refusal;
+}
 
 }  // namespace
 
@@ -158,7 +175,12 @@ std::optional<QString> nodeExplanation(const Context& context) {
       // they stay, as their pill does, instead of calling them unknown.
       const bool staysWhole = context.map.isHomeFolderPath(entry->url) &&
                               context.map.pathVerdict(context.index, context.scan) == BMVerdict::protectedItem;
-      QString sentence = staysWhole ? neverMovedWholeText() : qs(plainExplanation(*entry, context.scan.homeContext()));
+      // A node the vault refuses for a reason of its own says that reason,
+      // one verdict beside its "Protected", as a refused finding's row does.
+      const std::optional<Refusal> refused = staysWhole ? std::nullopt : ownRefusal(context, entry->url);
+      QString sentence = staysWhole ? neverMovedWholeText()
+                         : refused  ? qs(refusalExplanation(*refused, node.kind == Kind::folder))
+                                    : qs(plainExplanation(*entry, context.scan.homeContext()));
       if (node.isCollapsed) sentence += " " + MapWords::tr("Measured whole \u2014 the map stops six levels down.");
       return sentence;
     }
@@ -322,6 +344,8 @@ std::optional<QString> protectedPlaceText(const Context& context) {
       MapWords::tr("Brindlemoor won't move this one automatically \u2014 reveal it in %1 instead").arg(files);
   const auto found = context.map.frees().find(path);
   const bool planned = found != context.map.frees().end();
+  // The sentence above already says the vault's own reason: only what to do.
+  if (ownRefusal(context, path)) return textD;
   // A Flatpak's own folder: its data/ and config/ are kept, so the move
   // refuses it until its plan says otherwise.
   if ((planned && found->second.kind == SpaceFreesState::Kind::refused) ||

@@ -7,48 +7,69 @@
 namespace bm {
 namespace {
 
-// Each set of the vault's reasons is worded once: the notice, the job's
-// closing line and the confirmation's note.
+// Each set of the vault's reasons is worded once: the notice (one whole
+// sentence, about "that one" when one item was refused), the job's closing
+// line and the confirmation's note.
 TEST(PlanWordsTest, EachSetOfReasonsIsWorded) {
   using R = RefusalKind;
   const Refusal personal(ProtectionReason::personalPlace);
   const QString byHand = " Reveal them in Files and decide by hand.";
+  const QString byHandOne = " Reveal it in Files and decide by hand.";
   const struct {
     std::set<Refusal> reasons;
+    int64_t count;
     QString notice;
     QString jobLine;
-    QString leftOut;  // of 3 paths
+    QString leftOut;  // of `count` paths
   } cases[] = {
       {{personal},
+       3,
        "Those we won't move automatically — they sit too close to your personal data." + byHand,
        "Nothing can move: each one sits too close to your personal data.",
        "3 sit too close to your personal data, so they were left out." + byHand},
+      {{personal},
+       1,
+       "That one we won't move automatically — it sits too close to your personal data." + byHandOne,
+       "Nothing can move: it sits too close to your personal data.",
+       "1 sits too close to your personal data, so it was left out." + byHandOne},
       {{R::gitWorkingTree},
-       "Those we won't move automatically. They are inside a Git project, and Brindlemoor moves only what Git "
+       3,
+       "Those we won't move automatically — they are inside a Git project, and Brindlemoor moves only what Git "
        "ignores." +
            byHand,
        "Nothing can move: the vault refused each one.",
-       "3 left out. They are inside a Git project, and Brindlemoor moves only what Git ignores." + byHand},
+       "3 left out — they are inside a Git project, and Brindlemoor moves only what Git ignores." + byHand},
+      {{R::gitWorkingTree},
+       1,
+       "That one we won't move automatically — it is inside a Git project, and Brindlemoor moves only what Git "
+       "ignores." +
+           byHandOne,
+       "Nothing can move: the vault refused it.",
+       "1 left out — it is inside a Git project, and Brindlemoor moves only what Git ignores." + byHandOne},
       {{R::identityChanged, R::systemPath, R::outsideGrantedScope},
-       "Those we won't move automatically. Some lie outside what Brindlemoor may move. Some changed since "
-       "Brindlemoor looked." +
+       3,
+       "Those we won't move automatically, each for its own reason. Some lie outside what Brindlemoor may move. "
+       "Some changed since Brindlemoor looked." +
            byHand,
        "Nothing can move: the vault refused each one.",
        "3 left out. Some lie outside what Brindlemoor may move. Some changed since Brindlemoor looked." + byHand},
       {{Refusal(ProtectionReason::cloudStorage), personal},
-       "Those we won't move automatically. Some sit too close to your personal data. Some are in a cloud folder." +
+       3,
+       "Those we won't move automatically, each for its own reason. Some sit too close to your personal data. Some "
+       "are in a cloud folder." +
            byHand,
        "Nothing can move: the vault refused each one.",
        "3 left out. Some sit too close to your personal data. Some are in a cloud folder." + byHand},
       {{R::unreadable},
-       "Those we won't move automatically. They couldn't be checked safely." + byHand,
+       2,
+       "Those we won't move automatically — they couldn't be checked safely." + byHand,
        "Nothing can move: the vault refused each one.",
-       "3 left out. They couldn't be checked safely." + byHand},
+       "2 left out — they couldn't be checked safely." + byHand},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(refusedPlanNotice(c.reasons, 3), c.notice);
-    EXPECT_EQ(refusedPlanJobLine(c.reasons, 3), c.jobLine);
-    EXPECT_EQ(leftOutNote(3, c.reasons), c.leftOut);
+    EXPECT_EQ(refusedPlanNotice(c.count, c.reasons), c.notice);
+    EXPECT_EQ(refusedPlanJobLine(c.reasons, c.count), c.jobLine);
+    EXPECT_EQ(leftOutNote(c.count, c.reasons), c.leftOut);
   }
 }
 
@@ -60,7 +81,7 @@ TEST(PlanWordsTest, OnlyPersonalDataIsCalledSo) {
                                  ProtectionReason::photoLibrary, ProtectionReason::outsideHome})
     every.push_back(place);
   for (const Refusal& reason : every) {
-    const QString notice = refusedPlanNotice({reason}, 2);
+    const QString notice = refusedPlanNotice(2, {reason});
     EXPECT_EQ(notice.contains("personal data"), reason == Refusal(ProtectionReason::personalPlace)) << toString(reason);
     EXPECT_TRUE(notice.endsWith(" Reveal them in Files and decide by hand.")) << toString(reason);
   }
@@ -78,15 +99,15 @@ TEST(PlanWordsTest, OneRefusedPathIsSpokenOfAsOne) {
   const QRegularExpression plural("\\b(Those|those|They|they|them|Some|each one)\\b");
   for (const Refusal& reason : every) {
     for (const QString& words :
-         {refusedPlanNotice({reason}, 1), refusedPlanJobLine({reason}, 1), leftOutNote(1, {reason})}) {
+         {refusedPlanNotice(1, {reason}), refusedPlanJobLine({reason}, 1), leftOutNote(1, {reason})}) {
       EXPECT_FALSE(words.contains(plural)) << toString(reason) << ": " << words.toStdString();
       EXPECT_FALSE(words.isEmpty()) << toString(reason);
     }
-    EXPECT_TRUE(refusedPlanNotice({reason}, 1).endsWith(" Reveal it in Files and decide by hand.")) << toString(reason);
+    EXPECT_TRUE(refusedPlanNotice(1, {reason}).endsWith(" Reveal it in Files and decide by hand.")) << toString(reason);
   }
-  EXPECT_EQ(refusedPlanNotice({Refusal(RefusalKind::gitWorkingTree)}, 1),
-            "That one we won't move automatically. It is inside a Git project, and Brindlemoor moves only what Git "
-            "ignores. Reveal it in Files and decide by hand.");
+  EXPECT_EQ(refusedPlanNotice(1, {Refusal(RefusalKind::gitWorkingTree)}),
+            "That one we won't move automatically \u2014 it is inside a Git project, and Brindlemoor moves only what "
+            "Git ignores. Reveal it in Files and decide by hand.");
 }
 
 }  // namespace
