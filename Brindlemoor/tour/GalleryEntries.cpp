@@ -485,11 +485,10 @@ std::vector<BMGalleryEntry> makeGalleryEntries() {
     return inputs;
   };
   entries.push_back({"result-card", 640, [=] { return new BMResultView(resultInputs(true, std::nullopt, false)); }});
-  entries.push_back(
-      {"result-card-notice", 640, [=] {
-         return new BMResultView(resultInputs(
-             false, pageNoticeText(PageNotice::counted(PageNotice::Kind::notRestored, 2, 1)), false));
-       }});
+  entries.push_back({"result-card-notice", 640, [=] {
+                       return new BMResultView(resultInputs(
+                           false, pageNoticeText(PageNotice::counted(PageNotice::Kind::notRestored, 2, 1)), false));
+                     }});
   entries.push_back({"result-card-putting-back", 640, [=] {
                        auto* card = new BMResultView(resultInputs(true, QString("Hidden while putting back."), true));
                        card->setEnabled(false);

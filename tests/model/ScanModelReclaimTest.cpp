@@ -222,7 +222,8 @@ TEST_F(ScanModelReclaimTest, WhenNothingMayMoveTheNoticeNamesTheReasons) {
   ASSERT_TRUE(m().pageNotice());
   EXPECT_EQ(m().pageNotice()->count, 2);
   EXPECT_EQ(refusedPlanNotice(m().pageNotice()->count, m().pageNotice()->reasons).toStdString(),
-            "Those we won't move automatically, each for its own reason. Some lie outside what Brindlemoor may move. Some sit too close to "
+            "Those we won't move automatically, each for its own reason. Some lie outside what Brindlemoor may move. "
+            "Some sit too close to "
             "your personal data. Reveal them in Files and decide by hand.");
   EXPECT_EQ(h.lastJob()->outcome->line, "Nothing can move: the vault refused each one.");
 }
