@@ -14,6 +14,27 @@ std::string abbreviatedHomePath(std::string_view path, std::string_view home) {
   return std::string(path);
 }
 
+std::string homeAbbreviatedLine(std::string_view line, std::string_view home) {
+  if (home.empty()) return std::string(line);
+  std::string shown;
+  size_t at = 0;
+  while (at < line.size()) {
+    const bool startsPlace = at == 0 || line[at - 1] == ' ';
+    const std::string_view rest = line.substr(at);
+    // The home itself ends where a path ends: at "/", ":", a space or the line's end.
+    const bool isHome = startsPlace && rest.starts_with(home) &&
+                        (rest.size() == home.size() || rest[home.size()] == '/' || rest[home.size()] == ':' ||
+                         rest[home.size()] == ' ');
+    if (isHome) {
+      shown += '~';
+      at += home.size();
+    } else {
+      shown += line[at++];
+    }
+  }
+  return shown;
+}
+
 std::string expandedHomePath(std::string_view path, std::string_view home) {
   if (path == "~") return std::string(home);
   if (path.starts_with("~/")) return std::string(home).append(path.substr(1));

@@ -9,6 +9,11 @@ namespace bm {
 // anything else unchanged.
 std::string abbreviatedHomePath(std::string_view path, std::string_view home);
 
+// A line that names places (each at its start or after a space, as the
+// Trash's problems do: "Removing <path>: <reason>") with those in `home`
+// written as abbreviatedHomePath writes them.
+std::string homeAbbreviatedLine(std::string_view line, std::string_view home);
+
 // The other way: "~" is `home`, "~/rest" is `home` + "/rest"; anything else
 // (also "~user") unchanged.
 std::string expandedHomePath(std::string_view path, std::string_view home);

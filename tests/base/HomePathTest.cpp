@@ -23,5 +23,19 @@ TEST(HomePath, AbbreviatingUndoesExpandingBelowTheHomeFolder) {
   EXPECT_EQ(abbreviatedHomePath("/home/user", "/home/u"), "/home/user");
 }
 
+TEST(HomePath, ALineNamesOnlyPlacesInTheHomeFromIt) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"Removing /home/u/.local/share/Trash/files/a b: Permission denied",
+       "Removing ~/.local/share/Trash/files/a b: Permission denied"},
+      {"Emptying /home/u: Busy", "Emptying ~: Busy"},
+      {"/home/u/x and /home/u/y", "~/x and ~/y"},
+      {"Removing /home/user/x: Busy", "Removing /home/user/x: Busy"},
+      {"Removing /mnt/home/u/x: Busy", "Removing /mnt/home/u/x: Busy"},
+      {"Removing /media/.Trash-0/files/x: Busy", "Removing /media/.Trash-0/files/x: Busy"},
+  };
+  for (const auto& [line, shown] : cases) EXPECT_EQ(homeAbbreviatedLine(line, "/home/u"), shown) << line;
+  EXPECT_EQ(homeAbbreviatedLine("Removing /x: Busy", ""), "Removing /x: Busy");
+}
+
 }  // namespace
 }  // namespace bm
