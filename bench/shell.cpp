@@ -638,7 +638,7 @@ int main(int argc, char** argv) {
     window.hide();
   }
 
-  bm::OnboardingFlowModel flow({&view.models().preferences(), nullptr, [] { return true; }},
+  bm::OnboardingFlowModel flow({&view.models().preferences(), nullptr, [] { return true; }, {}},
                                bm::OnboardingStep::access);
   const bm::HomePaths& viewHome = view.models().scan().homeContext().paths->paths();
   bm::OnbDiskAccessStep step(

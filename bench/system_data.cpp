@@ -136,7 +136,7 @@ int main(int argc, char** argv) {
   std::vector<double> probes;
   for (int i = 0; i < 200; ++i) {
     auto start = Clock::now();
-    auto report = bm::probeStorage(*paths, true);
+    auto report = bm::probeStorage(*paths);
     probes.push_back(secondsSince(start));
     if (!report) return 1;
   }
