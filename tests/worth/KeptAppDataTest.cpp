@@ -116,7 +116,8 @@ TEST(KeptAppDataTest, NoListOffersWhatASnapOrAFlatpakKeeps) {
     if (!refused.contains(item.path)) offered.insert(item.path);
   for (const DuplicateReport& report : duplicates)
     for (const DuplicateGroup& group : ExactDuplicates::settleKeepers(report, refused, {}, {}).groups)
-      for (const DuplicateFile& copy : group.extraCopies()) offered.insert(copy.path);
+      for (const DuplicateFile& copy : group.extraCopies())
+        if (copy.mayMove) offered.insert(copy.path);  // a held-back copy is counted, never offered
 
   const HomeContext context = HomeContext::of(paths);
   int onesOfTwo = 0;

@@ -1021,10 +1021,10 @@
 <context>
     <name>bm::CompanionCenter</name>
     <message numerus="yes">
-        <source>%1 (and %n more)</source>
+        <source>%1 %n more stayed too.</source>
         <translation>
-            <numerusform>%1 (and %n more)</numerusform>
-            <numerusform>%1 (and %n more)</numerusform>
+            <numerusform>%1 %n more stayed too.</numerusform>
+            <numerusform>%1 %n more stayed too.</numerusform>
         </translation>
     </message>
 </context>
