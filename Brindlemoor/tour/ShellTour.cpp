@@ -162,10 +162,10 @@ void writeOnboardingStates(QStringList& written, const QString& directory, MainV
     written += writeStill(directory, "onboarding", "resumed", still, size);
     preferences.remove(onboardingKeys::step);
   }
-  // A notification switch turned on: while the notification service is
-  // looked for nothing asks the user; then no service answers.
-  const std::pair<const char*, std::optional<bool>> answers[] = {{"notifications-checking", std::nullopt},
-                                                                 {"notifications-refused", false}};
+  // A notification switch turned on and no service answers. (While the
+  // service is looked for nothing asks the user: that moment looks as the
+  // switch turned on does, so it has no picture of its own.)
+  const std::pair<const char*, std::optional<bool>> answers[] = {{"notifications-refused", false}};
   for (const auto& [name, answer] : answers) {
     CompanionNotifier notifier([answer = answer](std::function<void(bool)> reply) {
       if (answer) reply(*answer);
@@ -892,6 +892,14 @@ class ShellTour {
     }
     ::unlink(model.c_str());
     setFixtureDiskTaken(0);
+    if (made) {
+      // The disk and the home as they are again, for the pictures after these.
+      ScanModel& scan = view_.models().scan();
+      scan.refreshStorage(true);
+      scan.startScan(DistributionMode::direct, true, 30);
+      waitFor([&] { return !scan.isScanning(); });
+      clearFinishedJobs();
+    }
   }
 
   // The confirmed reclaim of the large selection, as the dialog's "Move to
