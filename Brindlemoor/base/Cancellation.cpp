@@ -54,10 +54,13 @@ class DeadlineTimer {
         deadlines_.erase(first);
         continue;
       }
-      // Wakes at the deadline, or when a stop is added or goes away.
+      // Wakes at the deadline, or when a stop is added or goes away. The
+      // deadline is copied: the wait takes it by reference and the entry
+      // may be removed while the lock is released.
+      const auto deadline = first->second.deadline;
       const size_t count = deadlines_.size();
       const uint64_t last = lastID_;
-      wake_.wait_until(guard, ended, first->second.deadline,
+      wake_.wait_until(guard, ended, deadline,
                        [this, count, last] { return deadlines_.size() != count || lastID_ != last; });
     }
   }
