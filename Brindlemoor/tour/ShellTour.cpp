@@ -692,12 +692,17 @@ class ShellTour {
     CompanionCenter& companion = models.companion();
     companion.refreshTrash();
     if (!waitFor([&] { return companion.trashBytes().has_value(); })) note("the Trash measured for the companion");
+    // The popover exists only while the tray is on, and then the companion
+    // watches; only for this picture, so the later ones see no batches.
+    companion.startWatching();
     // On the popup's own surface, as the companion's other pictures are.
     written_ += writeGalleryEntries(QDir(directory_).filePath("companion"),
                                     {{"popover-sweep-ready", 0, [this, &models] {
                                         return new CompanionPopover(models.companion(), models.growth(),
                                                                     [this] { return holds_.now(); }, {});
                                       }}});
+    companion.stopWatching();
+    settleEvents();
   }
 
   // Today once the companion has found what an app removed ten days ago
