@@ -27,6 +27,7 @@
 #include "kit/BMType.h"
 #include "kit/BMWorkStatus.h"
 #include "model/ScanModel.h"
+#include "platform/qt/MainThread.h"
 #include "sweep/qt/SweepModel.h"
 #include "sweep/qt/SweepPipeline.h"
 #include "vault/ReclaimJournal.h"
@@ -295,9 +296,8 @@ void BMSidebar::watchModels() {
     // A Put Back from Activity changes what the Sweep's card says is in the Trash.
     if (!journal_) {
       journal_ = &models_.journal();
-      journalObserver_ = journal_->addObserver([self = QPointer<BMSidebar>(this)] {
-        if (self) self->scheduleRefresh();
-      });
+      journalObserver_ = journal_->addObserver(
+          [self = QPointer<BMSidebar>(this)] { postToMainThread(self, [self] { self->scheduleRefresh(); }); });
     }
   }
   if (AppsSeam* apps = models_.uninstall(); apps && apps != watchedApps_) {

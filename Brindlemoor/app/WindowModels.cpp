@@ -17,6 +17,7 @@
 #include "model/ScanModel.h"
 #include "model/ScanModelSystemData.h"
 #include "platform/PreferenceStore.h"
+#include "platform/qt/MainThread.h"
 #include "sweep/qt/SweepModel.h"
 #include "sweep/qt/SweepPipeline.h"
 #include "vault/ReclaimJournal.h"
@@ -146,7 +147,9 @@ void WindowModels::followSweep() {
   // A Put Back from Activity takes out of the Trash what the Sweep moved: the
   // Trash tile measured after the reclaim is stale again.
   journalObserver_ = journal().addObserver([self = QPointer<WindowModels>(this)] {
-    if (self && self->sweep_) self->sweep_->remeasureTrash();
+    postToMainThread(self, [self] {
+      if (self->sweep_) self->sweep_->remeasureTrash();
+    });
   });
 }
 

@@ -17,6 +17,7 @@
 #include "kit/BMVirtualRows.h"
 #include "platform/PreferenceStore.h"
 #include "platform/Trash.h"
+#include "platform/qt/MainThread.h"
 #include "screens/home/ActivityRows.h"
 #include "screens/home/ActivityWords.h"
 #include "sweep/SkippedTargets.h"
@@ -120,9 +121,8 @@ ActivityView::ActivityView(ReclaimJournal& journal, ActivitySources& sources, Pr
   outer->addWidget(scroll);
   setAccessibleName(tr("Activity"));
 
-  journalObserver_ = journal_.addObserver([guard = QPointer<ActivityView>(this)] {
-    if (guard) guard->scheduleRebuild();
-  });
+  journalObserver_ = journal_.addObserver(
+      [guard = QPointer<ActivityView>(this)] { postToMainThread(guard, [guard] { guard->scheduleRebuild(); }); });
   preferenceObserver_ = preferences_.addObserver([guard = QPointer<ActivityView>(this)](const std::string& key) {
     if (guard && key == kSkippedTargetsKey) guard->scheduleRebuild();
   });

@@ -27,6 +27,7 @@
 #include "kit/BMText.h"
 #include "kit/BMType.h"
 #include "model/ScanModel.h"
+#include "platform/qt/MainThread.h"
 #include "screens/sweep/EmptyTrashDialog.h"
 #include "sweep/qt/SweepModel.h"
 #include "sweep/qt/SweepTileWords.h"
@@ -252,9 +253,8 @@ void BMReclaimMoment::followModels() {
   if (in_.review) connect(in_.review, &AIReviewModel::movedWithSweepChanged, this, &BMReclaimMoment::scheduleRefresh);
   // What another page puts back, or an emptied Trash takes, is not in the Trash any more.
   if (in_.journal)
-    journalObserver_ = in_.journal->addObserver([self = QPointer<BMReclaimMoment>(this)] {
-      if (self) self->scheduleRefresh();
-    });
+    journalObserver_ = in_.journal->addObserver(
+        [self = QPointer<BMReclaimMoment>(this)] { postToMainThread(self, [self] { self->scheduleRefresh(); }); });
   if (in_.assistant)
     connect(in_.assistant, &IntelligenceCenter::providerChanged, this, &BMReclaimMoment::scheduleRefresh);
 }

@@ -25,6 +25,7 @@
 #include "model/ScanModel.h"
 #include "model/ScanRules.h"
 #include "platform/PreferenceStore.h"
+#include "platform/qt/MainThread.h"
 #include "screens/sweep/BMSweepingPanel.h"
 #include "screens/sweep/CachesView.h"
 #include "screens/sweep/EmptyTrashDialog.h"
@@ -132,9 +133,8 @@ CleanupView::CleanupView(SweepPageInputs inputs, QWidget* parent) : QWidget(pare
          {&AIReviewModel::selectionChanged, &AIReviewModel::statesChanged, &AIReviewModel::moveInProgressChanged})
       connect(in_.review, signal, this, &CleanupView::scheduleRefresh);
   if (in_.journal)
-    journalObserver_ = in_.journal->addObserver([self = QPointer<CleanupView>(this)] {
-      if (self) self->scheduleRefresh();
-    });
+    journalObserver_ = in_.journal->addObserver(
+        [self = QPointer<CleanupView>(this)] { postToMainThread(self, [self] { self->scheduleRefresh(); }); });
   refreshNow();
 }
 

@@ -19,6 +19,7 @@
 #include "kit/BMTransitions.h"
 #include "kit/BMType.h"
 #include "model/ScanModel.h"
+#include "platform/qt/MainThread.h"
 #include "screens/assistant/AskLauncherField.h"
 #include "screens/sweep/BMStageCards.h"
 #include "screens/today/TodayCapacity.h"
@@ -195,9 +196,8 @@ void TodayView::followModels() {
   if (inputs_.assistant) connect(inputs_.assistant, &IntelligenceCenter::providerChanged, this, &TodayView::refresh);
   if (inputs_.departed) connect(inputs_.departed, &LeftoverAppsSource::changed, this, &TodayView::refresh);
   if (inputs_.journal)
-    journalObserver_ = inputs_.journal->addObserver([self = QPointer<TodayView>(this)] {
-      if (self) self->refresh();
-    });
+    journalObserver_ = inputs_.journal->addObserver(
+        [self = QPointer<TodayView>(this)] { postToMainThread(self, [self] { self->refresh(); }); });
 }
 
 TodayView::~TodayView() {
