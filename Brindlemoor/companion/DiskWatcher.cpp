@@ -153,8 +153,19 @@ struct DiskWatcher::Worker {
 
   // Watches each folder, or the nearest parent of one still missing, and
   // drops the watches no longer needed. False with the reason when the
-  // system refuses a watch.
+  // system refuses a watch. A folder made inside a parent before the
+  // parent's watch took sends no event, so the folders are looked at again
+  // after each pass that added a watch, until nothing new is wanted.
   bool resolve(std::string* problem = nullptr) {
+    bool allSet = true;
+    // Bounded: a folder made and removed over and over must not hold it.
+    for (int pass = 0; pass < 64 && resolvePass(problem, allSet); ++pass) {
+    }
+    watched = watchOf.size();
+    return allSet;
+  }
+
+  bool resolvePass(std::string* problem, bool& allSet) {
     std::set<std::string> wanted;
     for (const std::string& folder : options.folders) {
       std::string existing = nearestExisting(folder);
@@ -169,7 +180,7 @@ struct DiskWatcher::Worker {
       pathOf.erase(it->second);
       it = watchOf.erase(it);
     }
-    bool allSet = true;
+    bool added = false;
     for (const std::string& path : wanted) {
       if (watchOf.count(path)) continue;
       const int wd = ::inotify_add_watch(inotify.get(), path.c_str(), kWatchMask);
@@ -181,9 +192,9 @@ struct DiskWatcher::Worker {
       if (auto old = pathOf.find(wd); old != pathOf.end()) watchOf.erase(old->second);
       pathOf[wd] = path;
       watchOf[path] = wd;
+      added = true;
     }
-    watched = watchOf.size();
-    return allSet;
+    return added;
   }
 
   void readEvents(std::vector<std::string>& paths, std::vector<uint32_t>& flags) {
