@@ -195,7 +195,9 @@ TEST(OnboardingTest, AProbeThatHangsCountsAsNotGranted) {
         while (!release->load()) QThread::msleep(5);
         return true;
       },
-      50ms);
+      // Long enough that the last probe, which answers at once, lands in
+      // time on a busy machine.
+      1000ms);
   EXPECT_FALSE(probe.probeNow());
   QObject context;
   std::optional<bool> answer;

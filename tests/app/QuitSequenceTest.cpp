@@ -100,10 +100,12 @@ TEST(QuitSequenceTest, QuittingDuringAMoveJournalsEveryMovedItem) {
     checkers.emplace_back(task);
     return true;
   };
-  // The user quits as soon as the first item is reported moved.
+  // The user quits as soon as the first item is reported moved. Posted to an
+  // object of this test, so a report still queued when it ends is dropped.
+  QObject window;
   request.progress = [&](const VaultMoveProgress& progress) {
     if (progress.moved < 1) return;
-    QMetaObject::invokeMethod(QCoreApplication::instance(), [&] {
+    QMetaObject::invokeMethod(&window, [&] {
       if (!quit.isRunning() && !quitDone) quit.run([&] { quitDone = true; });
     });
   };

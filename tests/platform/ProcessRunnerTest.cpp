@@ -375,8 +375,10 @@ TEST(ProcessRunnerTest, LaunchesDetachedProgramsAndReportsEarlyFailures) {
   kill(pid, SIGKILL);
   ASSERT_TRUE(processEnds(pid));
   // Reaped by the launcher's own waiter, not left as a zombie: its waitpid
-  // returns as the process ends, so the next turns of the scheduler see it.
-  for (int turn = 0; turn < 100000 && kill(pid, 0) == 0; ++turn) std::this_thread::yield();
+  // returns as the process ends (a busy machine may schedule it late).
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (kill(pid, 0) == 0 && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   EXPECT_NE(kill(pid, 0), 0);
   request.executable = "/nonexistent/opener";
   EXPECT_EQ(launchDetached(request), "Running /nonexistent/opener: No such file or directory");

@@ -95,6 +95,7 @@ TEST(LastChangedDatesTest, ReadsOffTheMainThreadAndKeepsTheAnswer) {
   dates.request("/h/a");
   dates.request("/h/a");  // one read under way is enough
   ASSERT_TRUE(test::waitUntil([&] { return dates.known("/h/a"); }));
+  ASSERT_TRUE(dates.date("/h/a").has_value());
   EXPECT_EQ(dates.date("/h/a")->secondsSince1970, 1741564800);
   dates.request("/h/a");  // kept: not read again
   EXPECT_EQ(reads.load(), 1);
