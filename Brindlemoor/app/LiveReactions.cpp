@@ -8,10 +8,10 @@
 #include "cleanup/qt/CleanerViewModel.h"
 #include "disk/qt/GrowthHistory.h"
 #include "model/ScanModel.h"
-#include "platform/qt/MainThread.h"
 #include "sweep/qt/SweepModel.h"
 #include "sweep/qt/SweepPipeline.h"
 #include "vault/ReclaimJournal.h"
+#include "vault/qt/JournalOnMainThread.h"
 
 namespace bm {
 namespace {
@@ -71,9 +71,8 @@ LiveReactions::LiveReactions(WindowModels& models, WindowState& state, QObject* 
   watchApps();
   // The journal tells on the thread that wrote it.
   appsItemsBack_ = appsItemsBack(models_.journal().entries());
-  journalObserver_ = models_.journal().addObserver([self = QPointer<LiveReactions>(this)] {
-    postToMainThread(self, [self] { self->journalCheckLater_.request(); });
-  });
+  journalObserver_ = followJournalOnMainThread(
+      models_.journal(), this, [](LiveReactions& reactions) { reactions.journalCheckLater_.request(); });
 }
 
 LiveReactions::~LiveReactions() {

@@ -27,11 +27,11 @@
 #include "kit/BMType.h"
 #include "kit/BMWorkStatus.h"
 #include "model/ScanModel.h"
-#include "platform/qt/MainThread.h"
 #include "sweep/qt/SweepModel.h"
 #include "sweep/qt/SweepPipeline.h"
 #include "vault/ReclaimJournal.h"
 #include "vault/qt/JournalFootprint.h"
+#include "vault/qt/JournalOnMainThread.h"
 
 namespace bm {
 
@@ -296,8 +296,8 @@ void BMSidebar::watchModels() {
     // A Put Back from Activity changes what the Sweep's card says is in the Trash.
     if (!journal_) {
       journal_ = &models_.journal();
-      journalObserver_ = journal_->addObserver(
-          [self = QPointer<BMSidebar>(this)] { postToMainThread(self, [self] { self->scheduleRefresh(); }); });
+      journalObserver_ =
+          followJournalOnMainThread(*journal_, this, [](BMSidebar& sidebar) { sidebar.scheduleRefresh(); });
     }
   }
   if (AppsSeam* apps = models_.uninstall(); apps && apps != watchedApps_) {

@@ -17,12 +17,12 @@
 #include "model/ScanModel.h"
 #include "model/ScanModelSystemData.h"
 #include "platform/PreferenceStore.h"
-#include "platform/qt/MainThread.h"
 #include "sweep/qt/SweepModel.h"
 #include "sweep/qt/SweepPipeline.h"
 #include "vault/ReclaimJournal.h"
 #include "vault/VaultService.h"
 #include "vault/qt/AppServices.h"
+#include "vault/qt/JournalOnMainThread.h"
 
 namespace bm {
 
@@ -146,10 +146,8 @@ void WindowModels::followSweep() {
     connect(sweep_, changed, this, &WindowModels::recordSweepSnapshot);
   // A Put Back from Activity takes out of the Trash what the Sweep moved: the
   // Trash tile measured after the reclaim is stale again.
-  journalObserver_ = journal().addObserver([self = QPointer<WindowModels>(this)] {
-    postToMainThread(self, [self] {
-      if (self->sweep_) self->sweep_->remeasureTrash();
-    });
+  journalObserver_ = followJournalOnMainThread(journal(), this, [](WindowModels& models) {
+    if (models.sweep_) models.sweep_->remeasureTrash();
   });
 }
 

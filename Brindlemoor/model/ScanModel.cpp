@@ -16,11 +16,11 @@
 #include "platform/PreferenceStore.h"
 #include "platform/Trash.h"
 #include "platform/Volume.h"
-#include "platform/qt/MainThread.h"
 #include "platform/qt/NotifyOnChange.h"
 #include "scan/SpaceScanService.h"
 #include "vault/ReclaimJournal.h"
 #include "vault/qt/AppServices.h"
+#include "vault/qt/JournalOnMainThread.h"
 
 namespace bm {
 
@@ -85,8 +85,7 @@ ScanModel::ScanModel(std::shared_ptr<VaultService> vault, ReclaimJournal& journa
   relayParts();
   // A mover on another thread tells the journal there: the findings follow
   // on the main thread.
-  QPointer<ScanModel> self(this);
-  journalObserver_ = this->journal().addObserver([self] { postToMainThread(self, [self] { self->followJournal(); }); });
+  journalObserver_ = followJournalOnMainThread(this->journal(), this, [](ScanModel& model) { model.followJournal(); });
 }
 
 ScanModel::~ScanModel() {

@@ -17,11 +17,11 @@
 #include "kit/BMVirtualRows.h"
 #include "platform/PreferenceStore.h"
 #include "platform/Trash.h"
-#include "platform/qt/MainThread.h"
 #include "screens/home/ActivityRows.h"
 #include "screens/home/ActivityWords.h"
 #include "sweep/SkippedTargets.h"
 #include "vault/ReclaimJournal.h"
+#include "vault/qt/JournalOnMainThread.h"
 #include "vault/qt/PutBack.h"
 #include "vault/qt/PutBackQueue.h"
 #include "vault/qt/TrashPresence.h"
@@ -121,8 +121,7 @@ ActivityView::ActivityView(ReclaimJournal& journal, ActivitySources& sources, Pr
   outer->addWidget(scroll);
   setAccessibleName(tr("Activity"));
 
-  journalObserver_ = journal_.addObserver(
-      [guard = QPointer<ActivityView>(this)] { postToMainThread(guard, [guard] { guard->scheduleRebuild(); }); });
+  journalObserver_ = followJournalOnMainThread(journal_, this, [](ActivityView& view) { view.scheduleRebuild(); });
   preferenceObserver_ = preferences_.addObserver([guard = QPointer<ActivityView>(this)](const std::string& key) {
     if (guard && key == kSkippedTargetsKey) guard->scheduleRebuild();
   });

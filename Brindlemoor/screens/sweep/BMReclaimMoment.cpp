@@ -27,12 +27,12 @@
 #include "kit/BMText.h"
 #include "kit/BMType.h"
 #include "model/ScanModel.h"
-#include "platform/qt/MainThread.h"
 #include "screens/sweep/EmptyTrashDialog.h"
 #include "sweep/qt/SweepModel.h"
 #include "sweep/qt/SweepTileWords.h"
 #include "vault/ReclaimJournal.h"
 #include "vault/TrashRestore.h"
+#include "vault/qt/JournalOnMainThread.h"
 
 namespace bm {
 
@@ -253,8 +253,8 @@ void BMReclaimMoment::followModels() {
   if (in_.review) connect(in_.review, &AIReviewModel::movedWithSweepChanged, this, &BMReclaimMoment::scheduleRefresh);
   // What another page puts back, or an emptied Trash takes, is not in the Trash any more.
   if (in_.journal)
-    journalObserver_ = in_.journal->addObserver(
-        [self = QPointer<BMReclaimMoment>(this)] { postToMainThread(self, [self] { self->scheduleRefresh(); }); });
+    journalObserver_ =
+        followJournalOnMainThread(*in_.journal, this, [](BMReclaimMoment& moment) { moment.scheduleRefresh(); });
   if (in_.assistant)
     connect(in_.assistant, &IntelligenceCenter::providerChanged, this, &BMReclaimMoment::scheduleRefresh);
 }

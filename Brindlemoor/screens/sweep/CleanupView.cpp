@@ -25,7 +25,6 @@
 #include "model/ScanModel.h"
 #include "model/ScanRules.h"
 #include "platform/PreferenceStore.h"
-#include "platform/qt/MainThread.h"
 #include "screens/sweep/BMSweepingPanel.h"
 #include "screens/sweep/CachesView.h"
 #include "screens/sweep/EmptyTrashDialog.h"
@@ -37,6 +36,7 @@
 #include "sweep/qt/SweepModel.h"
 #include "sweep/qt/SweepTileWords.h"
 #include "vault/ReclaimJournal.h"
+#include "vault/qt/JournalOnMainThread.h"
 #include "vault/qt/PlanWords.h"
 
 static void initSweepResources() {
@@ -133,8 +133,7 @@ CleanupView::CleanupView(SweepPageInputs inputs, QWidget* parent) : QWidget(pare
          {&AIReviewModel::selectionChanged, &AIReviewModel::statesChanged, &AIReviewModel::moveInProgressChanged})
       connect(in_.review, signal, this, &CleanupView::scheduleRefresh);
   if (in_.journal)
-    journalObserver_ = in_.journal->addObserver(
-        [self = QPointer<CleanupView>(this)] { postToMainThread(self, [self] { self->scheduleRefresh(); }); });
+    journalObserver_ = followJournalOnMainThread(*in_.journal, this, [](CleanupView& view) { view.scheduleRefresh(); });
   refreshNow();
 }
 

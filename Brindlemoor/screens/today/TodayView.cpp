@@ -19,7 +19,6 @@
 #include "kit/BMTransitions.h"
 #include "kit/BMType.h"
 #include "model/ScanModel.h"
-#include "platform/qt/MainThread.h"
 #include "screens/assistant/AskLauncherField.h"
 #include "screens/sweep/BMStageCards.h"
 #include "screens/today/TodayCapacity.h"
@@ -28,6 +27,7 @@
 #include "sweep/SweepTotals.h"
 #include "sweep/qt/SweepModel.h"
 #include "vault/ReclaimJournal.h"
+#include "vault/qt/JournalOnMainThread.h"
 
 namespace bm {
 
@@ -196,8 +196,7 @@ void TodayView::followModels() {
   if (inputs_.assistant) connect(inputs_.assistant, &IntelligenceCenter::providerChanged, this, &TodayView::refresh);
   if (inputs_.departed) connect(inputs_.departed, &LeftoverAppsSource::changed, this, &TodayView::refresh);
   if (inputs_.journal)
-    journalObserver_ = inputs_.journal->addObserver(
-        [self = QPointer<TodayView>(this)] { postToMainThread(self, [self] { self->refresh(); }); });
+    journalObserver_ = followJournalOnMainThread(*inputs_.journal, this, [](TodayView& view) { view.refresh(); });
 }
 
 TodayView::~TodayView() {

@@ -12,12 +12,12 @@
 #include "jobs/qt/WorkCenter.h"
 #include "platform/PreferenceStore.h"
 #include "platform/Trash.h"
-#include "platform/qt/MainThread.h"
 #include "sweep/SkippedTargets.h"
 #include "sweep/SweepCatalog.h"
 #include "sweep/SweepTotals.h"
 #include "sweep/qt/SweepRuns.h"
 #include "vault/ReclaimJournal.h"
+#include "vault/qt/JournalOnMainThread.h"
 #include "vault/qt/MoveWords.h"
 #include "vault/qt/PutBack.h"
 #include "vault/qt/PutBackQueue.h"
@@ -45,9 +45,8 @@ SweepModel::SweepModel(DistributionMode distribution, PreferenceStore* store, Sk
   if (env_.workCenter) trashWork_->followPutBacks(PutBackQueue::of(*env_.workCenter));
   if (store_) loadLastRecord();
   if (env_.journal) {
-    QPointer<SweepModel> self(this);
-    journalObserver_ = env_.journal->addObserver(
-        [self] { postToMainThread(self, [self] { self->restoreRecordWhenAllBack(*self->env_.journal); }); });
+    journalObserver_ = followJournalOnMainThread(
+        *env_.journal, this, [](SweepModel& model) { model.restoreRecordWhenAllBack(*model.env_.journal); });
     restoreRecordWhenAllBack(*env_.journal);
   }
 }

@@ -15,6 +15,7 @@
 #include "platform/qt/MainThread.h"
 #include "vault/JournalLabels.h"
 #include "vault/ReclaimJournal.h"
+#include "vault/qt/JournalOnMainThread.h"
 #include "worth/WorthALookRules.h"
 
 namespace bm {
@@ -507,12 +508,8 @@ void WorthALookModel::duplicatesMoved(const std::set<std::string>& moved) {
   if (!followed_) {
     // The journal the moves were written to; followed from the first move on.
     followed_ = env_.journal;
-    QPointer<WorthALookModel> self(this);
-    journalObserver_ = followed_->addObserver([self] {
-      postToMainThread(self, [self] {
-        if (self) self->followJournal();
-      });
-    });
+    journalObserver_ =
+        followJournalOnMainThread(*followed_, this, [](WorthALookModel& model) { model.followJournal(); });
   }
   showWithoutMovedAway();
 }
