@@ -68,6 +68,8 @@ BMButton::Metrics BMButton::metrics() const {
       return {BMType::system(fontSize_, QFont::Medium), 0, 0, 0, 0, 0, false};
     case Style::destructive:
       return {BMType::system(fontSize_, QFont::DemiBold), 8, 8, 17, 17, 8, false};
+    case Style::outlined:
+      return {BMType::system(fontSize_), 0, 0, 10, 10, 0, false};
   }
   return {};
 }
@@ -82,7 +84,8 @@ QSize BMButton::sizeHint() const {
   }
   double height = labelHeight + m.padTop + m.padBottom;
   if (style_ == Style::reclaim) height = 40;
-  if ((style_ == Style::bordered || style_ == Style::pill) && fixedHeight_) height = *fixedHeight_;
+  if ((style_ == Style::bordered || style_ == Style::pill || style_ == Style::outlined) && fixedHeight_)
+    height = *fixedHeight_;
   return {static_cast<int>(std::ceil(labelWidth + m.padLeading + m.padTrailing)), static_cast<int>(std::ceil(height))};
 }
 
@@ -96,6 +99,7 @@ double BMButton::opacity() const {
     // Neutral and quiet buttons have no disabled look of their own.
     case Style::bordered:
     case Style::destructive:
+    case Style::outlined:
       return 0.4;
     default:
       return 1;
@@ -116,7 +120,7 @@ void BMButton::pressedChanged() {
 
 QPainterPath BMButton::surfacePath() const {
   const QRectF box = rect();
-  QPainterPath path = style_ == Style::pill ? capsule(box) : continuousRoundedRect(box, metrics().radius);
+  QPainterPath path = isCapsule() ? capsule(box) : continuousRoundedRect(box, metrics().radius);
   const double scale = pressScale();
   if (scale != 1) {
     QTransform transform;
@@ -223,6 +227,10 @@ void BMButton::paintEvent(QPaintEvent*) {
     }
     case Style::plain:
       break;
+    case Style::outlined:
+      if (down) painter.fillPath(capsule(box), BMPalette::ink().opacity(0.06).in(environment));
+      strokeInside(painter, box, box.height() / 2, BMPalette::ink().opacity(0.16).in(environment));
+      break;
     case Style::destructive: {
       const QColor caution = BMPalette::caution().in(environment);
       painter.fillPath(continuousRoundedRect(box, m.radius), withOpacity(caution, down ? 0.16 : 0.08));
@@ -258,8 +266,8 @@ void BMButton::paintEvent(QPaintEvent*) {
       painter.drawPath(continuousRoundedRect(box.adjusted(3, 3, -3, -3), style_ == Style::reclaim ? 7 : 5));
     } else {
       painter.setPen(QPen(withOpacity(BMPalette::accent().in(environment), 0.6), 2));
-      painter.drawPath(style_ == Style::pill ? capsule(box.adjusted(1, 1, -1, -1))
-                                             : continuousRoundedRect(box.adjusted(1, 1, -1, -1), m.radius));
+      painter.drawPath(isCapsule() ? capsule(box.adjusted(1, 1, -1, -1))
+                                   : continuousRoundedRect(box.adjusted(1, 1, -1, -1), m.radius));
     }
   }
 }

@@ -31,7 +31,9 @@ struct BMButtonGlyph {
 // - quiet: text only, in the accent colour;
 // - reclaim: the primary filled action of the Sweep screens, a violet
 //   gradient, 40 points tall;
-// - plain: no chrome at all (the label alone).
+// - plain: no chrome at all (the label alone);
+// - outlined: a plain label under a thin capsule outline, no fill (a small
+//   action inside a row).
 // The label never wraps or truncates: a long title widens the button.
 class BMButton : public QAbstractButton {
   Q_OBJECT
@@ -39,14 +41,14 @@ class BMButton : public QAbstractButton {
  public:
   // destructive: an action that cannot be undone (emptying the Trash), in
   // the caution colour, never the accent of a primary action.
-  enum class Style { filled, bordered, pill, neutral, quiet, reclaim, plain, destructive };
+  enum class Style { filled, bordered, pill, neutral, quiet, reclaim, plain, destructive, outlined };
 
   BMButton(const QString& title, Style style, QWidget* parent = nullptr);
 
   Style style() const { return style_; }
   // The label's font size (not used by pill and reclaim, which have their own).
   void setFontSize(double size);
-  // Bordered and pill: a fixed height.
+  // Bordered, pill and outlined: a fixed height.
   void setFixedButtonHeight(std::optional<double> height);
   void setGlyph(std::optional<BMButtonGlyph> glyph);
   void setTitleColor(std::optional<BMAdaptiveColor> color);
@@ -74,6 +76,7 @@ class BMButton : public QAbstractButton {
     bool monospacedDigits;
   };
   Metrics metrics() const;
+  bool isCapsule() const { return style_ == Style::pill || style_ == Style::outlined; }
   double opacity() const;
   double pressScale() const;
   void pressedChanged();

@@ -19,7 +19,6 @@
 #include "disk/qt/GrowthWords.h"
 #include "kit/BMButton.h"
 #include "kit/BMConfirmDialog.h"
-#include "kit/BMPaint.h"
 #include "kit/BMPalette.h"
 #include "kit/BMSheetHost.h"
 #include "kit/BMSparkline.h"
@@ -132,33 +131,6 @@ class GearButton : public QWidget {
 
  private:
   std::function<void()> open_, quit_;
-};
-
-// "Empty…": a plain button under a thin capsule outline, 24 high.
-class EmptyTrashButton : public BMButton {
- public:
-  EmptyTrashButton() : BMButton(CompanionWords::tr("Empty\u2026"), Style::plain) {
-    setFontSize(12);
-    setFixedHeight(24);
-  }
-  QSize sizeHint() const override { return {static_cast<int>(std::ceil(textLineWidth(text(), font12()))) + 20, 24}; }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QRectF box(rect());
-    const double radius = box.height() / 2;
-    if (isDown()) p.fillPath(continuousRoundedRect(box, radius), BMPalette::ink().opacity(0.06).in(this));
-    strokeInside(p, box, radius, BMPalette::ink().opacity(0.16).in(this));
-    p.setFont(font12());
-    // Held back while a Put Back runs: the line under the row says why.
-    p.setPen(BMPalette::ink().opacity(isEnabled() ? 1.0 : 0.35).in(this));
-    p.drawText(box, Qt::AlignCenter, text());
-  }
-
- private:
-  static QFont font12() { return BMType::system(12); }
 };
 
 // A row line: dot, title, space, trailing widgets.
@@ -391,7 +363,9 @@ void CompanionPopover::rebuild() {
     QHBoxLayout* line = rowLine(row, BMPalette::ink().opacity(0.4), CompanionWords::tr("In the Trash"));
     line->addWidget(
         label(text(formatByteCount(*center_.trashBytes())), BMType::system(13), BMPalette::ink().opacity(0.78), true));
-    auto* empty = new EmptyTrashButton;
+    auto* empty = new BMButton(CompanionWords::tr("Empty\u2026"), BMButton::Style::outlined);
+    empty->setFontSize(12);
+    empty->setFixedButtonHeight(24);
     // A Put Back of any page holds the emptying back; the line below says why.
     empty->setEnabled(!center_.isEmptyingTrash() && !center_.emptyTrashRefusal());
     connect(empty, &QAbstractButton::clicked, this, &CompanionPopover::confirmEmptyTrash);
