@@ -181,13 +181,6 @@ void CoreFileSystem::throwIfCancelled(const std::exception& caught, const std::s
   throwIfStopped(stop);
 }
 
-int statAtNoFollow(int parentFd, const std::string& name, FileStatus& out) {
-  std::optional<FileStatus> status = statAt(parentFd, name);
-  if (!status) return -1;
-  out = *status;
-  return 0;
-}
-
 UniqueFd openSearchNoFollow(int parentFd, const std::string& name) {
   return openDirectoryForSearch(parentFd, name);
 }

@@ -179,10 +179,6 @@ struct FootprintFrame {
 void freeableFootprint(const std::string& path, std::optional<FileIdentity> expected, const std::stop_token& stop,
                        std::vector<std::string>& warnings, const CloneRecordVisitor& visit,
                        CloneAttributeReader& clones = CloneAttributeReader::live());
-// The same without a stop source, for the vault's per-path check.
-void vaultFreeableFootprint(const std::string& path, std::optional<FileIdentity> expected,
-                            std::vector<std::string>& warnings, const CloneRecordVisitor& visit,
-                            CloneAttributeReader& clones = CloneAttributeReader::live());
 
 // --- Clean candidate inspection ------------------------------------------
 
@@ -258,8 +254,6 @@ void sortNamesByCodePoint(std::vector<std::string>& names);
 UniqueFd openVerifiedDirectory(int parentFd, const std::string& name, const std::string& path,
                                const FileStatus& expected);
 
-// fstatat(AT_SYMLINK_NOFOLLOW) into `out`; 0, or -1 with errno set.
-int statAtNoFollow(int parentFd, const std::string& name, FileStatus& out);
 // A search-only directory descriptor (O_PATH), no link followed; invalid with errno set on failure.
 UniqueFd openSearchNoFollow(int parentFd, const std::string& name);
 // A directory descriptor, search-only or readable, no link followed.

@@ -115,10 +115,4 @@ void CoreFileSystem::freeableFootprint(const std::string& path, std::optional<Fi
   traverse(stop, path, expected, warnings, visit, clones);
 }
 
-void CoreFileSystem::vaultFreeableFootprint(const std::string& path, std::optional<FileIdentity> expected,
-                                            std::vector<std::string>& warnings, const CloneRecordVisitor& visit,
-                                            CloneAttributeReader& clones) {
-  traverse({}, path, expected, warnings, visit, clones);
-}
-
 }  // namespace bm

@@ -88,13 +88,10 @@ bool PathPolicy::isSensitiveName(std::string_view name) {
   // Asked of nearly every entry a walk meets: an ASCII name (the usual one,
   // at most a name's length) is folded on the stack rather than into a new
   // string.
-  char lowered[NAME_MAX + 1];
   if (name.size() <= NAME_MAX && !containsNonASCII(name)) {
-    for (size_t i = 0; i < name.size(); ++i) {
-      const char c = name[i];
-      lowered[i] = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-    }
-    return isSecretComponent(std::string_view(lowered, name.size()));
+    char buffer[NAME_MAX + 1];
+    std::string heap;
+    return isSecretComponent(asciiLowered(name, buffer, heap));
   }
   return isSecretComponent(Protection::folded(name));
 }

@@ -58,20 +58,6 @@ bool strictlyBelow(std::string_view path, std::string_view folder) {
   return path.size() > folder.size() && within(path, folder);
 }
 
-// `text` lower-cased into `buffer` (or `heap` when longer), ASCII only.
-std::string_view asciiLowered(std::string_view text, char (&buffer)[1024], std::string& heap) {
-  char* out = buffer;
-  if (text.size() > sizeof buffer) {
-    heap.resize(text.size());
-    out = heap.data();
-  }
-  for (size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    out[i] = (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c;
-  }
-  return std::string_view(out, text.size());
-}
-
 // Whether the components of `path` from `from` on (at a "/") begin with
 // those of `pattern`, a "*" standing for any one name; with `exact`, there
 // are no more.

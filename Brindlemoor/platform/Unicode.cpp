@@ -56,6 +56,19 @@ std::vector<std::string_view> runsOf(std::string_view text, Keep keep) {
 
 }  // namespace
 
+std::string_view asciiLowered(std::string_view text, std::span<char> buffer, std::string& heap) {
+  char* out = buffer.data();
+  if (text.size() > buffer.size()) {
+    heap.resize(text.size());
+    out = heap.data();
+  }
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    out[i] = (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c;
+  }
+  return std::string_view(out, text.size());
+}
+
 std::vector<std::string_view> textWords(std::string_view text, bool digitsInWords) {
   return digitsInWords ? runsOf(text, isRunLetterOrNumber) : runsOf(text, isRunLetter);
 }

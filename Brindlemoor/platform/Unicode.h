@@ -1,5 +1,6 @@
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,6 +15,10 @@ std::string utf8WithReplacement(std::string_view bytes);
 
 // True when any UTF-8 byte is 0x80 or above (the empty string is ASCII).
 bool containsNonASCII(std::string_view text);
+
+// `text` with its ASCII letters lower-cased, written into `buffer` (or into
+// `heap` when longer): no allocation for the paths and names of a walk.
+std::string_view asciiLowered(std::string_view text, std::span<char> buffer, std::string& heap);
 
 // Canonical composition (NFC). Invalid UTF-8 is returned unchanged, so a
 // path with stray bytes still compares byte for byte.

@@ -89,12 +89,6 @@ std::optional<std::string_view> RepositoryMarkers::in(const std::string& folder)
 }
 
 std::optional<EnclosingRepository> enclosingRepository(const std::string& resolvedPath,
-                                                       const std::vector<std::string>& roots) {
-  RepositoryMarkers markers;
-  return enclosingRepository(resolvedPath, roots, markers);
-}
-
-std::optional<EnclosingRepository> enclosingRepository(const std::string& resolvedPath,
                                                        const std::vector<std::string>& roots,
                                                        RepositoryMarkers& markers) {
   if (roots.empty()) return std::nullopt;

@@ -47,8 +47,6 @@ struct EnclosingRepository {
   std::string marker;
   bool operator==(const EnclosingRepository&) const = default;
 };
-std::optional<EnclosingRepository> enclosingRepository(const std::string& resolvedPath,
-                                                       const std::vector<std::string>& roots);
 
 // What folders hold of those markers, each folder asked once: the checks
 // of one plan, or of one move's re-checks, share one (from any thread), as

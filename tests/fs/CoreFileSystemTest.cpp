@@ -286,10 +286,10 @@ TEST_F(CoreFileSystemTest, DescriptorRelativeHelpers) {
   tree.file("f");
   tree.symlink("d", "link");
   UniqueFd root = CoreFileSystem::openDirectory(tree.root());
-  FileStatus status;
-  EXPECT_EQ(statAtNoFollow(root.get(), "link", status), 0);
-  EXPECT_TRUE(status.isSymlink());
-  EXPECT_EQ(statAtNoFollow(root.get(), "missing", status), -1);
+  const std::optional<FileStatus> status = statAt(root.get(), "link");
+  ASSERT_TRUE(status);
+  EXPECT_TRUE(status->isSymlink());
+  EXPECT_FALSE(statAt(root.get(), "missing"));
   EXPECT_EQ(errno, ENOENT);
   EXPECT_FALSE(openSearchNoFollow(root.get(), "link"));
   EXPECT_EQ(errno, ELOOP);

@@ -235,10 +235,10 @@ TEST_F(FreeableFootprintTest, Cancellation) {
   EXPECT_EQ(thrownBy([&] { walk(home + "/p", std::nullopt, test::stoppedToken()); }),
             CleanerError::operationCancelled());
   EXPECT_EQ(test::openDescriptorCount(), descriptorsBefore);
-  // The vault's twin has no stop source.
+  // Without a stop source the walk goes to the end.
   std::vector<CloneAttributes> records;
-  CoreFileSystem::vaultFreeableFootprint(
-      home + "/p", std::nullopt, warnings, [&](const CloneAttributes& r) { records.push_back(r); }, *reader);
+  CoreFileSystem::freeableFootprint(
+      home + "/p", std::nullopt, {}, warnings, [&](const CloneAttributes& r) { records.push_back(r); }, *reader);
   EXPECT_EQ(records.size(), 5u);
 }
 

@@ -22,18 +22,13 @@
 #include "screens/today/TodayFacts.h"
 #include "support/FixturePaths.h"
 #include "sweep/qt/SweepModel.h"
+#include "sweep/qt/SweepModelFixture.h"
 #include "vault/qt/PutBack.h"
 
 namespace bm {
 namespace {
 
-// What an emptying's caller shows: the sentence of what stayed, or the
-// sentence the model gave.
-std::optional<std::string> lineOf(const std::optional<EmptyingFailure>& failure) {
-  if (!failure) return std::nullopt;
-  return sweepReclaim::emptyingFailureText(*failure).toStdString();
-}
-
+using test::lineOf;
 using test::MiB;
 using test::waitUntil;
 

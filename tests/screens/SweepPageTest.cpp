@@ -25,13 +25,7 @@
 namespace bm {
 namespace {
 
-// What an emptying's caller shows: the sentence of what stayed, or the
-// sentence the model gave.
-std::optional<std::string> lineOf(const std::optional<EmptyingFailure>& failure) {
-  if (!failure) return std::nullopt;
-  return sweepReclaim::emptyingFailureText(*failure).toStdString();
-}
-
+using test::lineOf;
 using test::waitUntil;
 
 // The Sweep page over a real Sweep model of a fixture home, with fake

@@ -803,12 +803,13 @@ TEST_F(VaultPolicyTest, WorkingTrees) {
   EXPECT_EQ(denied("home/hgrepo/out"), "gitWorkingTree");
   EXPECT_EQ(gitQuestions, asked);  // only git is asked
 
-  const auto found = enclosingRepository(tree.path("home/repo/build/out"), {home});
+  RepositoryMarkers markers;
+  const auto found = enclosingRepository(tree.path("home/repo/build/out"), {home}, markers);
   ASSERT_TRUE(found);
   EXPECT_EQ(found->folder, tree.path("home/repo"));
   EXPECT_EQ(found->marker, ".git");
-  EXPECT_FALSE(enclosingRepository(tree.path("home/repo/build/out"), {tree.path("home/repo/build")}));
-  EXPECT_FALSE(enclosingRepository(tree.path("home/repo/build/out"), {}));
+  EXPECT_FALSE(enclosingRepository(tree.path("home/repo/build/out"), {tree.path("home/repo/build")}, markers));
+  EXPECT_FALSE(enclosingRepository(tree.path("home/repo/build/out"), {}, markers));
 }
 
 TEST_F(VaultPolicyTest, TheLiveGitCheckLetsIgnoredBuildOutputGo) {

@@ -3,7 +3,6 @@
 #include <QCoreApplication>
 #include <cerrno>
 
-#include "base/HomePath.h"
 #include "vault/qt/MoveWords.h"
 
 namespace bm {
@@ -29,8 +28,7 @@ QString moveProblemLine(const CleanResult& result, const MoveProblem& problem, s
   const MovedItemRecord* item = problem.path.empty() ? nullptr : result.record.find(problem.path);
   // What changed, named once; whoever shows the line says it stayed.
   if (item && item->kind == MoveItemKind::changed)
-    return CleanWords::tr("%1 changed since it was measured")
-        .arg(QString::fromStdString(home.empty() ? problem.path : abbreviatedHomePath(problem.path, home)));
+    return CleanWords::tr("%1 changed since it was measured").arg(shownPath(problem.path, home));
   if (const auto scope = result.scopeRefusals.find(problem.path); scope != result.scopeRefusals.end())
     return scopeRefusalLine(scope->second);
   // The scope check's error names the path itself.
@@ -42,7 +40,7 @@ QString moveProblemLine(const CleanResult& result, const MoveProblem& problem, s
 
 QString cleanErrorLine(const CleanError& error, std::string_view home) {
   if (error.error == 0) return QString::fromStdString(error.message);
-  const QString place = QString::fromStdString(home.empty() ? error.path : abbreviatedHomePath(error.path, home));
+  const QString place = shownPath(error.path, home);
   if (error.error == EACCES || error.error == EPERM)
     return CleanWords::tr(
                "%1 stayed where it is: Linux didn\u2019t let Brindlemoor clear it. Check that it is yours, then try "

@@ -448,8 +448,7 @@ void BMReclaimMoment::emptyTrash() {
   QPointer<BMReclaimMoment> moment(this);
   in_.sweep->emptyTrash([moment](const std::optional<EmptyingFailure>& failure) {
     if (!moment) return;
-    moment->setMessage(failure ? sweepReclaim::emptyingFailureText(*failure)
-                               : tr("The Trash was emptied \u2014 that space is free now."));
+    moment->setMessage(failure ? failure->sentence() : tr("The Trash was emptied \u2014 that space is free now."));
   });
   refresh();
 }

@@ -686,8 +686,7 @@ void CleanupView::emptyTrash() {
   QPointer<CleanupView> page(this);
   in_.sweep->emptyTrash([page](const std::optional<EmptyingFailure>& failure) {
     if (!page) return;
-    page->trashNote_ =
-        failure ? sweepReclaim::emptyingFailureText(*failure) : CleanupView::tr("The Trash was emptied.");
+    page->trashNote_ = failure ? failure->sentence() : CleanupView::tr("The Trash was emptied.");
     page->scheduleRefresh();
   });
 }

@@ -7,7 +7,6 @@
 #include "platform/NumberText.h"
 #include "screens/sweep/SweepWords.h"
 #include "vault/JournalLabels.h"
-#include "vault/qt/MoveWords.h"
 #include "vault/qt/PutBack.h"
 
 namespace bm::sweepReclaim {
@@ -245,10 +244,6 @@ std::string tidyLine(bool warningsEmpty) {
     return sweepText(
         SweepWords::tr("Nothing here comes back on its own right now \u2014 this computer is already tidy."));
   return sweepText(SweepWords::tr("No reclaimable items found in the locations that could be read."));
-}
-
-QString emptyingFailureText(const EmptyingFailure& failure) {
-  return failure.stayed ? trashEmptyErrorSentence(*failure.stayed) : failure.text;
 }
 
 }  // namespace bm::sweepReclaim

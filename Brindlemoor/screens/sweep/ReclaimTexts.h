@@ -110,9 +110,5 @@ NoticePiece noticePiece(const NoticeInputs& in);
 std::string noticeText(bool fullRunning, bool aiRunning, std::optional<IntelligenceProvider> provider);
 std::string tidyLine(bool warningsEmpty);
 
-// Why Empty Trash left something, as a sentence: what stayed and what to do,
-// or the sentence the model gave.
-QString emptyingFailureText(const EmptyingFailure& failure);
-
 }  // namespace sweepReclaim
 }  // namespace bm

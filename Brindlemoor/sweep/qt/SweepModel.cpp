@@ -18,7 +18,6 @@
 #include "sweep/qt/SweepRuns.h"
 #include "vault/ReclaimJournal.h"
 #include "vault/qt/JournalOnMainThread.h"
-#include "vault/qt/MoveWords.h"
 #include "vault/qt/PutBack.h"
 #include "vault/qt/PutBackQueue.h"
 
@@ -245,8 +244,7 @@ void SweepModel::emptyTrash(SweepTrashWork::EmptyingDone done) {
           failure = EmptyingFailure{*emptied.value, {}};
         job->finishRow(!failure
                            ? WorkCenter::Job::Outcome::done(tr("The Trash is empty \u2014 that space is free now."))
-                       : failure->stayed ? WorkCenter::Job::Outcome::failed(trashEmptyErrorSentence(*failure->stayed))
-                                         : WorkCenter::Job::Outcome::failed(failure->text));
+                           : WorkCenter::Job::Outcome::failed(failure->sentence()));
         if (!model) return;
         if (!failure) {
           model->trashMeasure_.abandon();

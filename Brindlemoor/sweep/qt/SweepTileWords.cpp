@@ -37,15 +37,13 @@ QString groupTitle(SweepTile::ReclaimGroup group) {
     case Group::installers:
       return SweepTileWords::tr("Installers for apps you already installed");
     case Group::models:
-      return SweepTileWords::tr("AI models you can re-download");
     case Group::redownloads:
-      return SweepTileWords::tr("Downloads apps fetch again");
     case Group::leftovers:
-      return SweepTileWords::tr("Leftovers of removed apps");
     case Group::trash:
       break;
   }
-  return SweepTileWords::tr("Already in your Trash");
+  // The rest are titled by their plain names.
+  return SweepTileWords::reclaimGroupText(group);
 }
 
 }  // namespace

@@ -1,8 +1,13 @@
 #include "sweep/qt/SweepTrashWork.h"
 
+#include "vault/qt/MoveWords.h"
 #include "vault/qt/PutBackQueue.h"
 
 namespace bm {
+
+QString EmptyingFailure::sentence() const {
+  return stayed ? trashEmptyErrorSentence(*stayed) : text;
+}
 
 void SweepTrashWork::followPutBacks(PutBackQueue& putBacks) {
   auto refresh = [this, &putBacks] {

@@ -19,6 +19,9 @@ class PutBackQueue;
 struct EmptyingFailure {
   std::optional<TrashEmptyError> stayed;
   QString text;
+
+  // What to show: what stayed and what to do, or the worded sentence.
+  QString sentence() const;
 };
 
 // Whether the Trash is being emptied or a Put Back runs, why it may not be

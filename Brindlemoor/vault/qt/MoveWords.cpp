@@ -18,11 +18,6 @@ QString qs(const std::string& text) {
   return QString::fromStdString(text);
 }
 
-// An item's path as the screens show it.
-QString shownPath(const std::string& path, std::string_view home) {
-  return QString::fromStdString(home.empty() ? path : abbreviatedHomePath(path, home));
-}
-
 QString systemText(int error) {
   return QString::fromLocal8Bit(std::strerror(error));
 }
@@ -217,6 +212,10 @@ QString trashEmptyErrorSentence(const TrashEmptyError& error, std::string_view h
         .arg(place);
   return MoveWords::tr("%1 stayed in the Trash: %2. Empty the Trash again, or delete it in the file manager.")
       .arg(place, systemReason(error.error));
+}
+
+QString shownPath(const std::string& path, std::string_view home) {
+  return QString::fromStdString(home.empty() ? path : abbreviatedHomePath(path, home));
 }
 
 QString systemReason(int error) {

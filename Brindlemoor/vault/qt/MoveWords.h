@@ -30,6 +30,8 @@ QString nothingMovedNotice(const QStringList& lines);
 // and what to do: "~/x stayed in the Trash: Linux didn't let Brindlemoor
 // delete it. …". Places below `home` are shown from "~".
 QString trashEmptyErrorSentence(const TrashEmptyError& error, std::string_view home = {});
+// An item's path as the screens show it: "~/…" below a non-empty `home`.
+QString shownPath(const std::string& path, std::string_view home);
 // The system's text for `error` as it reads after a colon: "input/output error".
 QString systemReason(int error);
 

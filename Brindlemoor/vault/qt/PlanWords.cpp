@@ -108,11 +108,9 @@ QString refusedPlanNotice(int64_t count, const std::set<Refusal>& reasons) {
                        : PlanWords::tr("Those we won't move automatically \u2014 %1."))
         .arg(why);
   };
-  if (onlyPersonalData(reasons))
-    return opening(count == 1 ? PlanWords::tr("it sits too close to your personal data")
-                              : PlanWords::tr("they sit too close to your personal data")) +
-           byHand(count);
-  const std::vector<const ReasonSentence*> said = saidSentences(reasons);
+  // A plan of no paths has no reasons; it keeps the personal-data words.
+  const std::vector<const ReasonSentence*> said =
+      saidSentences(reasons.empty() ? std::set<Refusal>{ProtectionReason::personalPlace} : reasons);
   if (said.size() == 1) return opening(reasonClause(*said.front(), count)) + byHand(count);
   return PlanWords::tr("Those we won't move automatically, each for its own reason.") + someSentencesText(said) +
          byHand(count);

@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -34,6 +35,12 @@
 #include "vault/TrashRestore.h"
 
 namespace bm::test {
+
+// What an emptying's caller shows, nothing when it emptied.
+inline std::optional<std::string> lineOf(const std::optional<EmptyingFailure>& failure) {
+  if (!failure) return std::nullopt;
+  return failure->sentence().toStdString();
+}
 
 // A gate a worker waits at until the test opens it.
 class Gate {

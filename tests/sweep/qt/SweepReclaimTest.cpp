@@ -6,19 +6,12 @@
 #include "base/ByteFormat.h"
 #include "sweep/SweepTestSupport.h"
 #include "sweep/qt/SweepModelFixture.h"
-#include "vault/qt/MoveWords.h"
 #include "vault/qt/PutBack.h"
 
 namespace bm {
 namespace {
 
-// What an emptying's caller shows: the sentence of what stayed, or the
-// sentence the model gave.
-std::optional<std::string> lineOf(const std::optional<EmptyingFailure>& failure) {
-  if (!failure) return std::nullopt;
-  return (failure->stayed ? trashEmptyErrorSentence(*failure->stayed) : failure->text).toStdString();
-}
-
+using test::lineOf;
 using test::waitUntil;
 
 class SweepReclaimTest : public test::SweepModelFixture {
