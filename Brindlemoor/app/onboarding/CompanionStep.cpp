@@ -3,7 +3,6 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QPainter>
-#include <QSystemTrayIcon>
 #include <QVBoxLayout>
 
 #include "app/LoginItemWords.h"
@@ -48,7 +47,6 @@ OnbCompanionStep::Services OnbCompanionStep::Services::live(CompanionCenter& com
     }
   };
   services.notificationsAllowed = [&notifier] { return notifier.available(); };
-  services.trayAvailable = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
   return services;
 }
 
