@@ -410,7 +410,7 @@ struct FindingsFixture {
         trash.get());
     ScanModel::Environment env =
         ScanModel::Environment::live(paths, AppServices{journal, center, *preferences, workers, *trash});
-    env.probeStorage = [](bool homeAccess) { return std::optional<StorageReport>(fixtureDiskReport(homeAccess)); };
+    env.probeStorage = [](bool) { return std::optional<StorageReport>(fixtureDiskReport()); };
     env.outsideHomeBytes = [] { return uint64_t{0}; };
     env.homeFolder = home;
     if (heldReports) {
@@ -435,8 +435,7 @@ struct FindingsFixture {
       workers.submit(std::move(task));
     };
     model = std::make_unique<ScanModel>(
-        vault, journal, [](bool homeAccess) { return std::optional<StorageReport>(fixtureDiskReport(homeAccess)); },
-        env);
+        vault, journal, [](bool) { return std::optional<StorageReport>(fixtureDiskReport()); }, env);
   }
 
   // The real scan of the home folder, reporting what `met` says besides.
