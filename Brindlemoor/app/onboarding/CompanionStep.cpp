@@ -28,6 +28,7 @@
 #include "platform/LoginItem.h"
 #include "platform/Notifier.h"
 #include "platform/PreferenceStore.h"
+#include "screens/companion/CompanionWords.h"
 
 namespace bm {
 
@@ -282,7 +283,7 @@ BMToggle* OnbCompanionStep::switchFor(const char* key) const {
 QString OnbCompanionStep::noteText() const {
   switch (permission_) {
     case NotificationAsk::refused:
-      return OnboardingWords::tr("No notification service is running, so Brindlemoor cannot show notifications.");
+      return CompanionWords::noNotificationService();
     case NotificationAsk::idle:
       break;
   }
