@@ -78,8 +78,7 @@ std::vector<std::string> ScanFindings::selectedPaths() const {
 
 void ScanFindings::toggle(const Finding& finding, const HomeContext& home) {
   if (!finding.actionable || deniedPaths_.contains(finding.url)) return;
-  const BMVerdict verdict = displayVerdict(finding, home);
-  if (verdict == BMVerdict::yoursAlready || verdict == BMVerdict::protectedItem) return;
+  if (!verdictMayMove(displayVerdict(finding, home))) return;
   std::set<std::string> selection = selection_;
   if (!selection.erase(finding.url)) selection.insert(finding.url);
   setSelection(std::move(selection));

@@ -17,6 +17,13 @@ namespace bm {
 // What happens if an item goes, in the user's words.
 enum class BMVerdict { rebuilds, redownload, yours, yoursAlready, protectedItem };
 
+// Whether an item of this verdict may go to the Trash: what is already in the
+// Trash (the Trash itself included) is never trashed again, any more than a
+// protected item is.
+inline bool verdictMayMove(BMVerdict verdict) {
+  return verdict != BMVerdict::protectedItem && verdict != BMVerdict::yoursAlready;
+}
+
 // The verdict's own words ("Rebuilds itself", ...), as UTF-8.
 std::string_view verdictWords(BMVerdict verdict);
 

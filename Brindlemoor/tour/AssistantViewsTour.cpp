@@ -287,9 +287,7 @@ QStringList writeAssistantViewsTour(const QString& directory, const AppContext& 
   ScanModel::Environment scanEnvironment;
   scanEnvironment.paths = paths;
   scanEnvironment.homeFolder = scanEnvironment.paths->home();
-  scanEnvironment.probeStorage = [](bool homeAccess) {
-    return std::optional<StorageReport>(fixtureDiskReport(homeAccess));
-  };
+  scanEnvironment.probeStorage = [](bool) { return std::optional<StorageReport>(fixtureDiskReport()); };
   scanEnvironment.workCenter = &work;
   scanEnvironment.now = Date::now;
   scanEnvironment.trash = &context.trash();

@@ -94,7 +94,7 @@ SnapshotFacts fixtureSnapperFacts() {
   return snapshotFacts(fixtureSnapperListing(), false, true);
 }
 
-StorageReport fixtureDiskReport(bool) {
+StorageReport fixtureDiskReport() {
   const uint64_t free = kAvailable - std::min<uint64_t>(taken(), kAvailable);
   StorageProbeInput input;
   input.totalCapacity = kCapacity;

@@ -20,7 +20,7 @@ namespace bm {
 // The tour's disk: fixed capacity, free space and System Data in place of
 // the machine's, so that two runs of the tour draw the same pictures
 // whatever the machine's disk holds at the time.
-StorageReport fixtureDiskReport(bool homeAccessAvailable = true);
+StorageReport fixtureDiskReport();
 // Space a picture put on the tour's disk for a while (a big file it made in
 // the fixture home): the disk's free space is that much less until it is
 // set back to 0.

@@ -53,7 +53,7 @@ std::vector<GrowthSample> jumpedReadings() {
   std::vector<GrowthSample> samples = fixtureReadings();
   for (GrowthSample& sample : samples) {
     const double ago = fixtureNow().secondsSince(sample.date);
-    const double free = ago > 2 * 3600 ? static_cast<double>(sample.free) - 4.6 * gibibyte : freeNow();
+    const double free = ago > fixtureSweptAgo ? static_cast<double>(sample.free) - 4.6 * gibibyte : freeNow();
     sample = GrowthSample(sample.date, static_cast<uint64_t>(free), static_cast<uint64_t>(free), capacity());
   }
   return samples;

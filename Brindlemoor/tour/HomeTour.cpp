@@ -209,8 +209,10 @@ struct ActivityFixture {
         trashed(".cache/google-chrome/Default/Cache", "Chrome cache", 22 * kMiB, "browser_caches"),
         trashed(".cache/JetBrains/IntelliJIdea2024.3/caches", "JetBrains caches", 18 * kMiB, "ide_caches"),
         trashed(".config/Code/CachedData", "VS Code cache", 14 * kMiB, "ide_caches")};
+    // The growth chart gives back what this entry moved, at the same time.
+    static_assert((27 + 22 + 18 + 14) * kMiB == fixtureSweptBytes);
     for (const TrashedItem& item : swept) sweptBytes += item.bytes;
-    sweep = entry(journalLabel(JournalLabel::sweep), JournalEntry::Kind::sweep, 2 * kHour, swept);
+    sweep = entry(journalLabel(JournalLabel::sweep), JournalEntry::Kind::sweep, fixtureSweptAgo, swept);
   }
 
   // What Put Back answers for an entry, when it answers at once.
@@ -410,7 +412,7 @@ struct FindingsFixture {
         trash.get());
     ScanModel::Environment env =
         ScanModel::Environment::live(paths, AppServices{journal, center, *preferences, workers, *trash});
-    env.probeStorage = [](bool homeAccess) { return std::optional<StorageReport>(fixtureDiskReport(homeAccess)); };
+    env.probeStorage = [](bool) { return std::optional<StorageReport>(fixtureDiskReport()); };
     env.outsideHomeBytes = [] { return uint64_t{0}; };
     env.homeFolder = home;
     if (heldReports) {
@@ -435,8 +437,7 @@ struct FindingsFixture {
       workers.submit(std::move(task));
     };
     model = std::make_unique<ScanModel>(
-        vault, journal, [](bool homeAccess) { return std::optional<StorageReport>(fixtureDiskReport(homeAccess)); },
-        env);
+        vault, journal, [](bool) { return std::optional<StorageReport>(fixtureDiskReport()); }, env);
   }
 
   // The real scan of the home folder, reporting what `met` says besides.

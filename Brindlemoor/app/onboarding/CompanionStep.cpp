@@ -3,7 +3,6 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QPainter>
-#include <QSystemTrayIcon>
 #include <QVBoxLayout>
 
 #include "app/LoginItemWords.h"
@@ -29,6 +28,7 @@
 #include "platform/LoginItem.h"
 #include "platform/Notifier.h"
 #include "platform/PreferenceStore.h"
+#include "screens/companion/CompanionWords.h"
 
 namespace bm {
 
@@ -48,7 +48,6 @@ OnbCompanionStep::Services OnbCompanionStep::Services::live(CompanionCenter& com
     }
   };
   services.notificationsAllowed = [&notifier] { return notifier.available(); };
-  services.trayAvailable = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
   return services;
 }
 
@@ -284,7 +283,7 @@ BMToggle* OnbCompanionStep::switchFor(const char* key) const {
 QString OnbCompanionStep::noteText() const {
   switch (permission_) {
     case NotificationAsk::refused:
-      return OnboardingWords::tr("No notification service is running, so Brindlemoor cannot show notifications.");
+      return CompanionWords::noNotificationService();
     case NotificationAsk::idle:
       break;
   }

@@ -34,7 +34,8 @@ class OnbCompanionStep : public QWidget {
     std::function<std::optional<std::string>(bool)> setOpenAtLogin;
     // Whether notifications can be shown now (no prompt).
     std::function<bool()> notificationsAllowed;
-    // Whether this desktop shows a tray; absent, it is taken to.
+    // Whether this desktop shows a tray; absent, it is taken to. The
+    // onboarding flow sets it from its access probes.
     std::function<bool()> trayAvailable;
 
     // The real machine's, over the app's `companion`.

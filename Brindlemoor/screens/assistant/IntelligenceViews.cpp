@@ -39,6 +39,16 @@ QWidget* separator() {
   return line;
 }
 
+// The radio at the top of its row, a pixel down to sit level with the
+// title's first line however tall the texts beside it grow.
+void addRadioColumn(QHBoxLayout& line, IntelligenceRadio* radio) {
+  auto* radioBox = new QVBoxLayout;
+  radioBox->setContentsMargins(0, 1, 0, 0);
+  radioBox->addWidget(radio);
+  radioBox->addStretch(1);
+  line.addLayout(radioBox);
+}
+
 // A row of a choice: radio, title, detail and optionally a program path, on
 // a violet wash while selected.
 AIRowButton* choiceRow(bool selected, const QString& title, const QString& detail,
@@ -55,12 +65,7 @@ AIRowButton* choiceRow(bool selected, const QString& title, const QString& detai
   auto* line = new QHBoxLayout(ground);
   line->setContentsMargins(16, 12, 16, 12);
   line->setSpacing(12);
-  auto* radio = new IntelligenceRadio(selected);
-  auto* radioBox = new QVBoxLayout;
-  radioBox->setContentsMargins(0, 1, 0, 0);
-  radioBox->addWidget(radio);
-  radioBox->addStretch(1);
-  line->addLayout(radioBox);
+  addRadioColumn(*line, new IntelligenceRadio(selected));
   auto* texts = new QVBoxLayout;
   texts->setSpacing(3);
   texts->addWidget(aiLabel(title, 14, QFont::DemiBold, BMPalette::ink().opacity(opacity), 1));
@@ -311,11 +316,7 @@ AIRowButton* IntelligenceSettingsView::makeModeRow(AIReviewMode mode, const QStr
   line->setContentsMargins(0, 0, 0, 0);
   line->setSpacing(10);
   radio = new IntelligenceRadio(false);
-  auto* radioBox = new QVBoxLayout;
-  radioBox->setContentsMargins(0, 1, 0, 0);
-  radioBox->addWidget(radio);
-  radioBox->addStretch(1);
-  line->addLayout(radioBox);
+  addRadioColumn(*line, radio);
   auto* texts = new QVBoxLayout;
   texts->setSpacing(1);
   texts->addWidget(aiLabel(title, 13, QFont::Normal, BMPalette::ink(), 1));

@@ -313,8 +313,7 @@ void CompanionSettingsView::buildRows() {
                                           [this, key](bool on) { setNotification(key, on); }));
   }
   if (notificationsDenied_) {
-    denialNotice_ =
-        notice(CompanionWords::tr("No notification service is running, so Brindlemoor cannot show notifications."));
+    denialNotice_ = notice(CompanionWords::noNotificationService());
     card->rows()->addWidget(denialNotice_);
   }
   dim(card, !tray);

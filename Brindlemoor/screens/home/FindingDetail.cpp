@@ -89,7 +89,7 @@ FindingDetail::FindingDetail(const Finding& finding, BMVerdict verdict, ScanMode
   actions->setSpacing(10);
   reveal_->setFontSize(12.5);
   actions->addWidget(reveal_);
-  if (offersMove(verdict)) {
+  if (verdictMayMove(verdict)) {
     move_ = new BMButton(tr("Move to Trash…"), BMButton::Style::filled, this);
     move_->setFontSize(12.5);
     actions->addWidget(move_);
@@ -124,12 +124,6 @@ void FindingDetail::applyDate() {
 
 bool FindingDetail::showsLastChanged() const {
   return lastChanged_ != nullptr;
-}
-
-bool FindingDetail::offersMove(BMVerdict verdict) {
-  // What is already in the Trash (the Trash itself included) is never
-  // trashed again, any more than a protected item is.
-  return verdict != BMVerdict::protectedItem && verdict != BMVerdict::yoursAlready;
 }
 
 QString FindingDetail::kindText(const Finding& finding, const HomeContext& context) {

@@ -23,8 +23,6 @@ class FindingDetail : public QWidget {
   FindingDetail(const Finding& finding, BMVerdict verdict, ScanModel& scan, LastChangedDates& dates,
                 QWidget* parent = nullptr);
 
-  // Whether the pane offers Move to Trash… for an item of this verdict.
-  static bool offersMove(BMVerdict verdict);
   static QString kindText(const Finding& finding, const HomeContext& context);
   static QString verdictHeading(BMVerdict verdict);
   static QString verdictSentence(BMVerdict verdict);

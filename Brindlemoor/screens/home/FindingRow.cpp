@@ -139,8 +139,7 @@ bool FindingRow::isDenied() const {
 }
 bool FindingRow::canSelect() const {
   if (!finding_.actionable || isDenied()) return false;
-  const BMVerdict verdict = scan_.verdict(finding_);
-  return verdict != BMVerdict::yoursAlready && verdict != BMVerdict::protectedItem;
+  return verdictMayMove(scan_.verdict(finding_));
 }
 bool FindingRow::isExpanded() const {
   return scan_.expandedPath() == finding_.url;
