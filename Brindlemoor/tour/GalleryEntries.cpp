@@ -468,16 +468,16 @@ std::vector<BMGalleryEntry> makeGalleryEntries() {
                            "one costs you to remove. It changes nothing while it looks.",
                            action);
                      }});
-  auto resultInputs = [](bool putBack, std::optional<QString> notice, bool puttingBack) {
+  // The tour disk after a Sweep of 234 MB, less what a Put Back brought home.
+  auto resultInputs = [](bool putBack, std::optional<QString> notice, bool puttingBack, uint64_t broughtBack = 0) {
     BMResultInputs inputs;
-    // The tour disk after a Sweep of 234 MB.
-    inputs.movedBytes = 245'366'784;
-    inputs.freeNow = 41'300'000'000;
-    inputs.freeAfterEmptyingTrash = 41'545'366'784;
-    inputs.segments = {{QUuid::createUuid(), "Your home folder", 2'247'286'784, BMPalette::storageHome()},
+    inputs.movedBytes = 245'366'784 - broughtBack;
+    inputs.freeNow = 41'300'000'000 - broughtBack;
+    inputs.freeAfterEmptyingTrash = inputs.freeNow + inputs.movedBytes;
+    inputs.segments = {{QUuid::createUuid(), "Your home folder", 2'247'286'784 + broughtBack, BMPalette::storageHome()},
                        {QUuid::createUuid(), "Apps", 1'500'000'000, BMPalette::storageApps()},
                        {QUuid::createUuid(), "System & everything else", 18'952'713'216, BMPalette::storageSystem()},
-                       {QUuid::createUuid(), "Free", 41'300'000'000, BMPalette::storageFree()}};
+                       {QUuid::createUuid(), "Free", inputs.freeNow, BMPalette::storageFree()}};
     if (putBack) inputs.onPutBack = [] {};
     inputs.onDone = [] {};
     inputs.notice = std::move(notice);
@@ -486,8 +486,11 @@ std::vector<BMGalleryEntry> makeGalleryEntries() {
   };
   entries.push_back({"result-card", 640, [=] { return new BMResultView(resultInputs(true, std::nullopt, false)); }});
   entries.push_back({"result-card-notice", 640, [=] {
-                       return new BMResultView(resultInputs(
-                           false, pageNoticeText(PageNotice::counted(PageNotice::Kind::notRestored, 2, 1)), false));
+                       // Two of three items back (the 38.0 and 106 MB groups); the 90.0 MB one stays
+                       // in the Trash and can still go back.
+                       return new BMResultView(
+                           resultInputs(true, pageNoticeText(PageNotice::counted(PageNotice::Kind::notRestored, 2, 1)),
+                                        false, 150'994'944));
                      }});
   entries.push_back({"result-card-putting-back", 640, [=] {
                        auto* card = new BMResultView(resultInputs(true, QString("Hidden while putting back."), true));

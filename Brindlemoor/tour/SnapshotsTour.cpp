@@ -261,8 +261,9 @@ QStringList writeSnapshotStates(const QString& directory, const AppContext& cont
         session.setAcknowledged(false);
       });
       session.cancelConfirm();
-      // Four of five ticked; the row says how far the deletion is.
-      deleteHeld(folder, snapshots, {"48", "47", "46", "44"}, "47", 1, [&] { pictures.row("row-deleting", model); });
+      // The three the confirmation asked about; the row says how far the
+      // deletion is.
+      deleteHeld(folder, snapshots, {"48", "47", "45"}, "47", 1, [&] { pictures.row("row-deleting", model); });
       session.finish();
     }
   }
