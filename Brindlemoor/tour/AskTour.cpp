@@ -49,13 +49,14 @@ std::string readyTotal(const Facts& facts) {
 // The answers an assistant gives, written from the very facts the window
 // sends it, so every figure in them is one the window shows.
 std::string reclaimAnswer(const Facts& facts) {
-  std::string text = "Brindlemoor found " + readyTotal(facts) + " that comes back on its own: Developer junk holds " +
-                     groupSize(facts, "Developer junk") + ", App caches " + groupSize(facts, "App caches") +
-                     " and Installers already used " + groupSize(facts, "Installers already used") +
-                     ". That is far less than 20 GB, and none of it is your own work. Downloads apps fetch again "
-                     "adds " +
-                     groupSize(facts, "Downloads apps fetch again") +
-                     ", but those come back only by downloading again.";
+  std::string text =
+      "Brindlemoor found " + readyTotal(facts) +
+      " it can move to the Trash now, none of it your own work: Developer junk holds " +
+      groupSize(facts, "Developer junk") + " and App caches " + groupSize(facts, "App caches") +
+      ", which rebuild themselves, and Installers already used " + groupSize(facts, "Installers already used") +
+      ", which come back by downloading again. That is far less than 20 GB. Downloads apps fetch "
+      "again adds " +
+      groupSize(facts, "Downloads apps fetch again") + ", but those come back only by downloading again.";
   if (facts.disk) text += " This disk already has " + facts.disk->free + " free of " + facts.disk->capacity + ".";
   return text;
 }
@@ -78,7 +79,8 @@ std::string longAnswer(const Facts& facts) {
   }
   text += "\n\nThe Sweep found " + groupSize(facts, "Developer junk") + " of developer junk, " +
           groupSize(facts, "App caches") + " of app caches and " + groupSize(facts, "Installers already used") +
-          " of installers you already used; all of it comes back on its own. Downloads apps fetch again hold " +
+          " of installers you already used; the junk and the caches rebuild themselves, the installers come back by "
+          "downloading again. Downloads apps fetch again hold " +
           groupSize(facts, "Downloads apps fetch again") + ", and " + groupSize(facts, "Already in your Trash") +
           " is already in your Trash.";
   if (facts.systemData && facts.systemData->total)
@@ -118,7 +120,12 @@ std::string snapshotsAnswer(const Facts& facts) {
       text += " The " + std::to_string(*facts.localSnapshots) + " snapshots snapper keeps of this disk hold " +
               *part.size +
               ": each keeps what changed since it was taken, and snapper's cleanup rules release the old ones.";
-  if (summary.unexplained) text += " The other " + *summary.unexplained + " is the system itself.";
+  std::vector<std::string> others;
+  for (const IntelligenceFacts::Part& part : summary.parts)
+    if (part.size && part.name != "Local snapshots") others.push_back(part.name + " " + *part.size);
+  for (size_t i = 0; i < others.size(); ++i)
+    text += (i == 0 ? " The rest: " : (i + 1 == others.size() ? " and " : ", ")) + others[i] +
+            (i + 1 == others.size() ? "." : "");
   text += " None of it is in your home folder, so Brindlemoor moves none of it.";
   return text;
 }
