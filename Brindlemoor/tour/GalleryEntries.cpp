@@ -468,16 +468,17 @@ std::vector<BMGalleryEntry> makeGalleryEntries() {
                            "one costs you to remove. It changes nothing while it looks.",
                            action);
                      }});
-  // The tour disk after a Sweep of 234 MB, less what a Put Back brought home.
+  // The tour disk after a Sweep of 234 MB. A Put Back moves within the
+  // disk: free space stays, only what emptying would give changes.
   auto resultInputs = [](bool putBack, std::optional<QString> notice, bool puttingBack, uint64_t broughtBack = 0) {
     BMResultInputs inputs;
     inputs.movedBytes = 245'366'784 - broughtBack;
-    inputs.freeNow = 41'300'000'000 - broughtBack;
+    inputs.freeNow = 41'300'000'000;
     inputs.freeAfterEmptyingTrash = inputs.freeNow + inputs.movedBytes;
-    inputs.segments = {{QUuid::createUuid(), "Your home folder", 2'247'286'784 + broughtBack, BMPalette::storageHome()},
+    inputs.segments = {{QUuid::createUuid(), "Your home folder", 2'247'286'784, BMPalette::storageHome()},
                        {QUuid::createUuid(), "Apps", 1'500'000'000, BMPalette::storageApps()},
                        {QUuid::createUuid(), "System & everything else", 18'952'713'216, BMPalette::storageSystem()},
-                       {QUuid::createUuid(), "Free", inputs.freeNow, BMPalette::storageFree()}};
+                       {QUuid::createUuid(), "Free", 41'300'000'000, BMPalette::storageFree()}};
     if (putBack) inputs.onPutBack = [] {};
     inputs.onDone = [] {};
     inputs.notice = std::move(notice);
