@@ -6,6 +6,8 @@
 // - the floor: each folder opened once, then per item one renameat2
 //   (RENAME_NOREPLACE) from the Trash's files/ folder to its place and one
 //   unlink of its .trashinfo: the least a Put Back does;
+// - the same floor with the identity check Put Back keeps: one statx of the
+//   item in the Trash just before its rename;
 // - Put Back as the app runs it: TrashRestore::restoreItems over the
 //   journal's records (each checked against the home's policy and its
 //   recorded identity, never through a link).
@@ -17,6 +19,7 @@
 #include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -96,7 +99,7 @@ Moved readRecords(const std::string& trash, const std::string& file) {
   return moved;
 }
 
-double floorPutBack(const Moved& moved) {
+double floorPutBack(const Moved& moved, bool checkIdentity = false) {
   const auto start = Clock::now();
   const int files = ::open((moved.trash + "/files").c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
   const int info = ::open((moved.trash + "/info").c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
@@ -108,6 +111,10 @@ double floorPutBack(const Moved& moved) {
       found = folders.emplace(folder, ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)).first;
     const std::string name = item.trashPath.substr(item.trashPath.rfind('/') + 1);
     const std::string back = item.originalPath.substr(item.originalPath.rfind('/') + 1);
+    struct statx status;
+    if (checkIdentity &&
+        ::statx(files, name.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS | STATX_BTIME, &status) != 0)
+      std::perror("floor statx");
     if (::renameat2(files, name.c_str(), found->second, back.c_str(), RENAME_NOREPLACE) != 0)
       std::perror("floor rename");
     ::unlinkat(info, (name + ".trashinfo").c_str(), 0);
@@ -168,24 +175,35 @@ int main(int argc, char** argv) {
   ::getloadavg(load, 3);
   std::printf("%d files in %d folder%s; load average %.2f %.2f %.2f on %u cores\n", spread.count, spread.folders,
               spread.folders == 1 ? "" : "s", load[0], load[1], load[2], std::thread::hardware_concurrency());
-  std::vector<double> floors, putBacks, ratios;
+  std::vector<double> floors, checkedFloors, putBacks, ratios, checkedRatios;
   for (int round = 0; round < rounds; ++round) {
     const std::string base = root + "/round" + std::to_string(round);
     const Moved forFloor = moveFiles(base + "/floor/home", base + "/floor/home/.local/share/Trash", spread);
+    const Moved forChecked = moveFiles(base + "/checked/home", base + "/checked/home/.local/share/Trash", spread);
     const Moved forApp = moveFiles(base + "/app/home", base + "/app/home/.local/share/Trash", spread);
-    double floor = 0, app = 0;
-    // Alternating which goes first, so neither always meets a warmer cache.
-    if (round % 2 == 0) {
-      floor = floorPutBack(forFloor);
-      app = putBack(forApp, base + "/app/home");
-    } else {
-      app = putBack(forApp, base + "/app/home");
-      floor = floorPutBack(forFloor);
+    double floor = 0, checked = 0, app = 0;
+    // Which goes first turns from round to round, so none always meets a
+    // warmer cache.
+    for (int turn = 0; turn < 3; ++turn) {
+      switch ((round + turn) % 3) {
+        case 0:
+          floor = floorPutBack(forFloor);
+          break;
+        case 1:
+          checked = floorPutBack(forChecked, true);
+          break;
+        default:
+          app = putBack(forApp, base + "/app/home");
+          break;
+      }
     }
     floors.push_back(floor);
+    checkedFloors.push_back(checked);
     putBacks.push_back(app);
     ratios.push_back(app / floor);
-    std::printf("round %d: floor %.4f s, Put Back %.4f s (%.2fx)\n", round, floor, app, app / floor);
+    checkedRatios.push_back(app / checked);
+    std::printf("round %d: floor %.4f s, floor with the identity check %.4f s, Put Back %.4f s (%.2fx; %.2fx)\n", round,
+                floor, checked, app, app / floor, app / checked);
     std::filesystem::remove_all(base);
   }
   std::printf(
@@ -194,6 +212,8 @@ int main(int argc, char** argv) {
       spread.count, bench::median(floors), bench::median(putBacks), bench::median(ratios),
       *std::min_element(ratios.begin(), ratios.end()), *std::max_element(ratios.begin(), ratios.end()),
       bench::median(ratios) <= 1.2 ? "met" : "MISSED");
+  std::printf("  against the floor with the identity check (median %.4f s): ratio median %.2fx\n",
+              bench::median(checkedFloors), bench::median(checkedRatios));
   ::getloadavg(load, 3);
   std::printf("load average at the end %.2f %.2f %.2f\n", load[0], load[1], load[2]);
   callsPerItem(argv[0], root, spread);

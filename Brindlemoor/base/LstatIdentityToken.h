@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace bm {
 
@@ -13,5 +14,7 @@ namespace bm {
 std::optional<std::string> lstatIdentityToken(const std::string& path);
 
 std::string deviceInodeText(uint64_t device, uint64_t inode);
+// Whether `text` is deviceInodeText(device, inode), without making it.
+bool isDeviceInodeText(std::string_view text, uint64_t device, uint64_t inode);
 
 }  // namespace bm

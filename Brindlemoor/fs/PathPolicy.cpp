@@ -10,6 +10,7 @@
 #include "base/CleanerError.h"
 #include "base/HomePath.h"
 #include "fs/ProtectedPlaces.h"
+#include "platform/FileStatus.h"
 #include "platform/Home.h"
 #include "platform/Trash.h"
 #include "platform/Unicode.h"
@@ -31,6 +32,8 @@ std::string joinAbsolute(const std::vector<std::string_view>& pieces) {
 }
 
 std::string normalizedWithHome(std::string_view path, std::string_view home) {
+  // Nearly every path asked about is already normal: taken as it is.
+  if (isNormalAbsolutePath(path)) return std::string(path);
   // Without a home, "~/x" would read as "/x".
   if (home.empty() && (path == "~" || path.starts_with("~/")))
     throw CleanerError::invalidPath("An absolute path without NUL bytes is required");

@@ -163,6 +163,20 @@ void MadeFolders::removeAll() {
   folders_.clear();
 }
 
+bool isNormalAbsolutePath(std::string_view path) {
+  if (path.empty() || path[0] != '/') return false;
+  if (path.size() == 1) return true;
+  if (path.back() == '/') return false;
+  for (size_t at = 1; at <= path.size();) {
+    size_t slash = path.find('/', at);
+    if (slash == std::string_view::npos) slash = path.size();
+    const std::string_view name = path.substr(at, slash - at);
+    if (name.empty() || name == "." || name == ".." || name.find('\0') != std::string_view::npos) return false;
+    at = slash + 1;
+  }
+  return true;
+}
+
 UniqueFd openDirectoryFromRoot(const std::string& path, MadeFolders* made, mode_t mode) {
   if (path.empty() || path[0] != '/') {
     errno = EINVAL;

@@ -106,6 +106,11 @@ class MadeFolders {
   std::vector<std::pair<UniqueFd, std::string>> folders_;
 };
 
+// Whether `path` is already in the one form the path helpers give: absolute,
+// no NUL byte, no empty, "." or ".." component, no trailing "/" (except "/").
+// Lets the helpers take such a path as it is instead of rebuilding it.
+bool isNormalAbsolutePath(std::string_view path);
+
 // Opens the folder at the absolute `path` for search, one component at a
 // time from "/", never through a link (ELOOP); "." and ".." are refused
 // (EINVAL). With `made`, each missing folder is created with `mode` and

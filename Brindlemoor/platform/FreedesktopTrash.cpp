@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -56,6 +57,10 @@ std::optional<ItemPath> splitItemPath(const std::string& path, TrashStep& why) {
   if (path.empty() || path[0] != '/') {
     why = TrashStep::notAbsolute;
     return std::nullopt;
+  }
+  if (path.size() > 1 && isNormalAbsolutePath(path)) {
+    const size_t slash = path.rfind('/');
+    return ItemPath{slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1)};
   }
   std::vector<std::string> names;
   for (size_t at = 1; at <= path.size();) {
@@ -820,21 +825,50 @@ namespace {
 class InformationFolders final : public Trash::InformationRemoval {
  public:
   bool remove(const std::string& trashedPath) override {
-    const std::optional<ItemPath> split = splitTrashedPath(trashedPath);
-    if (!split) return false;
-    auto folder = folders_.find(split->folder);
-    if (folder == folders_.end()) {
-      Opened opened{openNoSymlinks(AT_FDCWD, join(split->folder, "info"), O_PATH | O_DIRECTORY), 0};
-      if (!opened.fd) opened.error = errno;
-      folder = folders_.emplace(split->folder, std::move(opened)).first;
+    // A Put Back removes thousands in a row, nearly always of normal paths
+    // in one Trash: those are read in place, the last folder asked first.
+    std::optional<ItemPath> split;
+    std::string_view folder;
+    std::string_view name;
+    if (isNormalAbsolutePath(trashedPath)) {
+      const std::string_view path = trashedPath;
+      const size_t slash = path.rfind('/');
+      const std::string_view files = path.substr(0, slash);
+      if (slash == 0 || !files.ends_with("/files")) return false;
+      folder = files.size() == 6 ? std::string_view("/") : files.substr(0, files.size() - 6);
+      name = path.substr(slash + 1);
+    } else {
+      split = splitTrashedPath(trashedPath);
+      if (!split) return false;
+      folder = split->folder;
+      name = split->name;
     }
-    int error = folder->second.error;
+    if (last_ == folders_.end() || last_->first != folder) {
+      last_ = folders_.find(folder);
+      if (last_ == folders_.end()) {
+        Opened opened{openNoSymlinks(AT_FDCWD, join(std::string(folder), "info"), O_PATH | O_DIRECTORY), 0};
+        if (!opened.fd) opened.error = errno;
+        last_ = folders_.emplace(std::string(folder), std::move(opened)).first;
+      }
+    }
+    // The information file's name, made without a new string when it fits.
+    char onStack[NAME_MAX + 1];
+    std::string longer;
+    const char* information = onStack;
+    if (name.size() + std::strlen(kInfoSuffix) <= NAME_MAX) {
+      std::memcpy(onStack, name.data(), name.size());
+      std::strcpy(onStack + name.size(), kInfoSuffix);
+    } else {
+      longer = std::string(name) + kInfoSuffix;  // too long a name: unlinkat says so
+      information = longer.c_str();
+    }
+    int error = last_->second.error;
     if (!error) {
-      if (::unlinkat(folder->second.fd.get(), (split->name + kInfoSuffix).c_str(), 0) == 0) return true;
+      if (::unlinkat(last_->second.fd.get(), information, 0) == 0) return true;
       error = errno;
     }
     if (error == ENOENT) return false;
-    throw std::runtime_error("Removing " + join(split->folder, "info/" + split->name + kInfoSuffix) + ": " +
+    throw std::runtime_error("Removing " + join(std::string(folder), "info/" + std::string(information)) + ": " +
                              errnoText(error));
   }
 
@@ -843,7 +877,8 @@ class InformationFolders final : public Trash::InformationRemoval {
     UniqueFd fd;
     int error = 0;  // why it could not be opened
   };
-  std::map<std::string, Opened> folders_;
+  std::map<std::string, Opened, std::less<>> folders_;
+  std::map<std::string, Opened, std::less<>>::iterator last_ = folders_.end();
 };
 
 }  // namespace

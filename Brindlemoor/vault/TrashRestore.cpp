@@ -105,11 +105,13 @@ PutBackReason reasonOf(int error, PutBackReason::Kind linked) {
 // may stand for bytes that were not UTF-8 (journals written before the
 // exact bytes were kept): only the Trash's own record of the item, read the
 // same way, says which.
-std::optional<std::string> exactOriginalPath(const TrashedItem& item, Trash& trash) {
-  if (item.originalPath.find(kReplacementCharacter) == std::string::npos) return item.originalPath;
-  std::optional<std::string> recorded = trash.recordedOriginalPath(item.trashPath);
-  if (recorded && utf8WithReplacement(*recorded) == item.originalPath) return recorded;
-  return std::nullopt;
+// Null when the bytes cannot be told; a path read from the Trash is kept in
+// `recorded`.
+const std::string* exactOriginalPath(const TrashedItem& item, Trash& trash, std::optional<std::string>& recorded) {
+  if (item.originalPath.find(kReplacementCharacter) == std::string::npos) return &item.originalPath;
+  recorded = trash.recordedOriginalPath(item.trashPath);
+  if (recorded && utf8WithReplacement(*recorded) == item.originalPath) return &*recorded;
+  return nullptr;
 }
 
 // An item that an earlier run put back before it could record so: nothing
@@ -126,32 +128,39 @@ enum class Restored { now, before };
 class RunFolders {
  public:
   struct Parent {
-    int fd = -1;  // owned here
-    std::string folder;
+    int fd = -1;                          // owned here
+    const std::string* folder = nullptr;  // the open folder's own name, until forgotten
     std::string name;
   };
   // Throws std::system_error as openParentDirectory.
   Parent parentOf(const std::string& path, MadeFolders* made) {
-    const std::string normalized = normalizeAbsolutePath(path);
-    const size_t slash = normalized.rfind('/');
-    if (normalized == "/" || slash == std::string::npos) throwErrno(EINVAL);
-    Parent parent{-1, slash == 0 ? "/" : normalized.substr(0, slash), normalized.substr(slash + 1)};
-    auto found = open_.find(parent.folder);
-    if (found == open_.end()) {
-      UniqueFd fd = openDirectoryFromRoot(parent.folder, made);
-      if (!fd) throwErrno(errno);
-      found = open_.emplace(parent.folder, std::move(fd)).first;
+    // Nearly every path is already normal: looked up as it is.
+    std::string normalized;
+    std::string_view normal = path;
+    if (!isNormalAbsolutePath(path)) normal = normalized = normalizeAbsolutePath(path);
+    const size_t slash = normal.rfind('/');
+    if (normal == "/" || slash == std::string_view::npos) throwErrno(EINVAL);
+    const std::string_view folder = slash == 0 ? std::string_view("/") : normal.substr(0, slash);
+    // Items of one folder come one after another: the last folder first.
+    if (last_ == open_.end() || last_->first != folder) {
+      last_ = open_.find(folder);
+      if (last_ == open_.end()) {
+        UniqueFd fd = openDirectoryFromRoot(std::string(folder), made);
+        if (!fd) throwErrno(errno);
+        last_ = open_.emplace(std::string(folder), std::move(fd)).first;
+      }
     }
-    parent.fd = found->second.get();
-    return parent;
+    return {last_->second.get(), &last_->first, std::string(normal.substr(slash + 1))};
   }
   // Folders made for `folder` went again: it and what lies below are not open any more.
-  void forget(const std::string& folder) {
+  void forget(const std::string folder) {
     std::erase_if(open_, [&](const auto& open) { return open.first == folder || pathIsWithin(open.first, folder); });
+    last_ = open_.end();
   }
 
  private:
-  std::map<std::string, UniqueFd> open_;
+  std::map<std::string, UniqueFd, std::less<>> open_;
+  std::map<std::string, UniqueFd, std::less<>>::iterator last_ = open_.end();
 };
 
 // Puts one item back; why it stays in the Trash otherwise.
@@ -176,9 +185,10 @@ std::variant<Restored, PutBackReason> restoreOne(const TrashedItem& item, Trash&
       if (errno == ENOENT && alreadyBack(item, item.originalPath)) return Restored::before;
       return PutBackReason{Kind::goneFromTrash};
     }
-    if (deviceInodeText(status->device, status->inode) != item.identityToken)
+    if (!isDeviceInodeText(item.identityToken, status->device, status->inode))
       return PutBackReason{Kind::otherInTrashPlace};
-    const std::optional<std::string> original = exactOriginalPath(item, trash);
+    std::optional<std::string> recorded;
+    const std::string* original = exactOriginalPath(item, trash, recorded);
     if (!original) return PutBackReason{Kind::notUtf8};
     MadeFolders made;
     RunFolders::Parent to;
@@ -194,7 +204,7 @@ std::variant<Restored, PutBackReason> restoreOne(const TrashedItem& item, Trash&
     const int error = errno;
     if (!made.empty()) {
       made.removeAll();  // no folder stays behind for an item that is not there
-      folders.forget(to.folder);
+      folders.forget(*to.folder);
     }
     if (error == EEXIST) return PutBackReason{Kind::nameTaken};
     if (error == EINVAL) return PutBackReason{Kind::unsafeFileSystem};
@@ -258,19 +268,17 @@ std::optional<PutBackReason> moveRefusal(const PathPolicy& policy, const std::st
   return PutBackReason{Kind::personal};
 }
 
-bool isPlainPath(const PathPolicy& policy, const std::string& path) {
-  try {
-    return policy.normalizeUserPath(path) == path;
-  } catch (const std::exception&) {
-    return false;
-  }
+// Already in the form the policy gives a path: absolute, no "~", no empty,
+// "." or ".." component, no trailing "/", no NUL.
+bool isPlainPath(const std::string& path) {
+  return isNormalAbsolutePath(path);
 }
 
 }  // namespace
 
 std::optional<PutBackReason> putBackRefusal(const PutBackPlaces& places, const std::string& path) {
   const PathPolicy& policy = places.policy;
-  if (!isPlainPath(policy, path)) return PutBackReason{PutBackReason::Kind::notPlainPath};
+  if (!isPlainPath(path)) return PutBackReason{PutBackReason::Kind::notPlainPath};
   return moveRefusal(policy, path);
 }
 

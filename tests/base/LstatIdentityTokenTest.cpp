@@ -26,5 +26,13 @@ TEST(LstatIdentityTokenTest, WritesTheFullDeviceNumber) {
   EXPECT_EQ(deviceInodeText(0x1'0000'0003ull, 42), "4294967299:42");
 }
 
+TEST(LstatIdentityTokenTest, ComparesWithoutMakingTheText) {
+  const uint64_t device = 0x1'0000'0003ull, inode = 42;
+  for (const std::string text : {"4294967299:42", "4294967299:4", "4294967299:420", "429496729:42", "4294967299",
+                                 "4294967299:", ":42", "", "42:4294967299", "4294967299:42 "})
+    EXPECT_EQ(isDeviceInodeText(text, device, inode), text == deviceInodeText(device, inode)) << text;
+  EXPECT_TRUE(isDeviceInodeText("18446744073709551615:18446744073709551615", UINT64_MAX, UINT64_MAX));
+}
+
 }  // namespace
 }  // namespace bm

@@ -6,6 +6,7 @@
 #include "fs/FsTestHelpers.h"
 #include "fs/HomeFixture.h"
 #include "fs/PathPolicy.h"
+#include "platform/FileStatus.h"
 
 namespace bm {
 namespace {
@@ -32,6 +33,29 @@ TEST(PathIsWithinTest, BoundaryFallsAtSlash) {
 
 // Both the leftovers' "is the AppImage still somewhere" and the duplicates'
 // "does a command run this copy" read $PATH through this one reading.
+// A path already normal is taken as it is; every other one is rebuilt or
+// refused. The quick test and the rebuild must agree on which is which.
+TEST(NormalAbsolutePathTest, TheQuickTestAgreesWithTheRebuild) {
+  const struct {
+    std::string path;
+    bool normal;
+  } cases[] = {
+      {"/", true},        {"/a", true},   {"/a/b.c", true}, {"/a/.b/..c", true},
+      {"/a/b/", false},   {"//a", false}, {"/a//b", false}, {"/a/./b", false},
+      {"/a/../b", false}, {"/.", false},  {"/..", false},   {"a/b", false},
+      {"", false},        {"~/a", false}, {"//", false},    {std::string("/a\0b", 4), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(isNormalAbsolutePath(c.path), c.normal);
+    try {
+      EXPECT_EQ(normalizeAbsolutePath(c.path) == c.path, c.normal);
+    } catch (const std::exception&) {
+      EXPECT_FALSE(c.normal);
+    }
+  }
+}
+
 TEST(SearchPathFoldersInHomeTest, OnlyTheHomesFoldersOnceNormalised) {
   const std::string home = "/home/u";
   EXPECT_EQ(searchPathFoldersInHome("/usr/bin:/home/u/bin:/home/u//bin/:~/.local/bin:relative::/home/u:/home/ux/bin:"
