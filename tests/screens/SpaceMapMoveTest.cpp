@@ -14,6 +14,7 @@
 #include "model/FixtureHome.h"
 #include "model/ScanModelHarness.h"
 #include "model/SpaceMapModel.h"
+#include "screens/home/ReclaimViews.h"
 #include "screens/map/SpaceMapInspector.h"
 #include "screens/map/SpaceMapVerdictPill.h"
 #include "screens/map/SpaceMapView.h"
@@ -131,10 +132,16 @@ TEST_F(SpaceMapMoveTest, AFolderMovesThroughTheVaultIntoTheJournalAndComesBack) 
   // The moved folder leaves the map's tree.
   EXPECT_TRUE(waitUntil([&] { return !map->nodeIndex("p:" + project); }));
 
-  auto* result = qobject_cast<BMResultView*>(view->content());
+  auto* result = qobject_cast<ReclaimResultView*>(view->content());
   ASSERT_TRUE(result);
-  ASSERT_TRUE(result->putBackButton()->isVisibleTo(result));
-  result->putBackButton()->click();
+  BMResultView* card = result->card();
+  ASSERT_TRUE(card->putBackButton()->isVisibleTo(card));
+  card->putBackButton()->click();
+  // While it runs the card takes no input, and none of its buttons looks as
+  // if it would.
+  ASSERT_TRUE(h.model->isPuttingBack());
+  for (QAbstractButton* button : {card->openTrashButton(), card->putBackButton(), card->doneButton()})
+    EXPECT_FALSE(button->isEnabled()) << button->text().toStdString();
   ASSERT_TRUE(waitUntil([&] { return !h.model->isPuttingBack() && h.model->stage() == ScanStage::browsing; }));
   EXPECT_TRUE(exists(project + "/frames.bin"));
   EXPECT_TRUE(exists(project + "/audio/mix.bin"));
