@@ -13,7 +13,9 @@
 #include "kit/ConfirmTrashSheet.h"
 #include "model/FixtureHome.h"
 #include "model/ScanModelHarness.h"
+#include "model/SpaceMapAssistant.h"
 #include "model/SpaceMapModel.h"
+#include "screens/assistant/AssistantViewTexts.h"
 #include "screens/home/ReclaimViews.h"
 #include "screens/map/SpaceMapInspector.h"
 #include "screens/map/SpaceMapVerdictPill.h"
@@ -238,6 +240,37 @@ TEST_F(SpaceMapMoveTest, ARefusedFolderSaysTheVaultsOwnReason) {
     EXPECT_FALSE(text.contains(QStringLiteral("doesn't recognise"))) << text.toStdString();
   }
   EXPECT_EQ(buttonStartingWith(inspector, QStringLiteral("Move to Trash")), nullptr);
+}
+
+// An assistant that never answers; the test sets what it said.
+class SilentAssistant final : public SpaceMapAssistant {
+ public:
+  std::optional<std::string> assistantName() const override { return std::string("Claude Code"); }
+  void explain(const ExplainRequest&, std::stop_token, std::function<void(ExplainOutcome)>) override {}
+};
+
+// "Why is this here?" that failed says so in the same sentence as the
+// assistant's folder review does.
+TEST_F(SpaceMapMoveTest, AFailedExplanationReadsAsEveryAssistantFailureDoes) {
+  SilentAssistant assistant;
+  map->setAssistant(&assistant);
+  map->setExplanations({{project, SpaceExplainState{SpaceExplainState::Kind::failed, std::nullopt, "It timed out."}}});
+  const std::optional<int64_t> index = map->nodeIndex("p:" + project);
+  ASSERT_TRUE(index);
+  map->select(*index);
+  const QString sentence = QStringLiteral("Claude Code couldn\u2019t answer: It timed out.");
+  EXPECT_EQ(assistantText::couldNotAnswer(QStringLiteral("Claude Code"), "It timed out."), sentence);
+  QStringList texts;
+  EXPECT_TRUE(waitUntil([&] {
+    SpaceMapInspector* inspector = view->inspector();
+    if (!inspector || inspector->index() != *index) return false;
+    texts.clear();
+    for (const BMText* text : inspector->findChildren<BMText*>())
+      if (text->isVisibleTo(inspector)) texts << text->text();
+    return texts.contains(sentence);
+  })) << texts.join('\n').toStdString();
+  EXPECT_NE(buttonStartingWith(view->inspector(), QStringLiteral("Try again")), nullptr);
+  map->setAssistant(nullptr);
 }
 
 }  // namespace

@@ -429,8 +429,8 @@ void AIInspectorBox::rebuild() {
     case AIReviewState::Kind::failed: {
       auto* stack = new QVBoxLayout;
       stack->setSpacing(6);
-      stack->addWidget(aiLabel(AssistantWords::tr("%1 couldn\u2019t answer: %2").arg(chosen, qs(shown_->message)), 12.5,
-                               QFont::Normal, BMPalette::inkAt(0.78), 3));
+      stack->addWidget(aiLabel(assistantText::couldNotAnswer(chosen, shown_->message), 12.5, QFont::Normal,
+                               BMPalette::inkAt(0.78), 3));
       auto* again = new BMButton(AssistantWords::tr("Try again"), BMButton::Style::plain);
       again->setFontSize(12.5);
       again->setTitleColor(BMPalette::assistant());
