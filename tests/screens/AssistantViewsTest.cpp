@@ -359,7 +359,7 @@ TEST_F(AssistantViewsTest, InspectorBoxAsksForConsentUntilAModeIsChosen) {
   // The failure is led in by the assistant the user chose.
   QStringList texts;
   for (BMText* text : box.findChildren<BMText*>()) texts << text->text();
-  EXPECT_TRUE(texts.contains("Your assistant couldn\u2019t answer: It timed out.")) << texts.join(" | ").toStdString();
+  EXPECT_TRUE(texts.contains("Your assistant couldn't answer: It timed out.")) << texts.join(" | ").toStdString();
 }
 
 TEST_F(AssistantViewsTest, InspectorBoxGivesEveryWrappedTextItsFullHeight) {

@@ -258,7 +258,7 @@ TEST_F(SpaceMapMoveTest, AFailedExplanationReadsAsEveryAssistantFailureDoes) {
   const std::optional<int64_t> index = map->nodeIndex("p:" + project);
   ASSERT_TRUE(index);
   map->select(*index);
-  const QString sentence = QStringLiteral("Claude Code couldn\u2019t answer: It timed out.");
+  const QString sentence = QStringLiteral("Claude Code couldn't answer: It timed out.");
   EXPECT_EQ(assistantText::couldNotAnswer(QStringLiteral("Claude Code"), "It timed out."), sentence);
   QStringList texts;
   EXPECT_TRUE(waitUntil([&] {

@@ -71,7 +71,7 @@ QString reviewerName(IntelligenceProvider provider) {
 }
 
 QString couldNotAnswer(const QString& assistant, const std::string& message) {
-  return AssistantWords::tr("%1 couldn\u2019t answer: %2").arg(assistant, qs(message));
+  return AssistantWords::tr("%1 couldn't answer: %2").arg(assistant, qs(message));
 }
 
 QString homeForm(const std::string& path, const std::string& home) {
