@@ -302,9 +302,15 @@ QStringList writeAssistantViewsTour(const QString& directory, const AppContext& 
   {
     AIReviewModel benchReviews(reviewEnvironment);
     showReviewed(benchReviews, home);
+    // Put Back waits here once the item is back, while it is closed.
+    auto puttingBack = std::make_shared<TourGate>();
+    puttingBack->open();
+    const std::shared_ptr<Trash> gatedTrash = putBackGatedTrash(context.trash(), puttingBack);
+    ScanModel::Environment moverEnvironment = scanEnvironment;
+    moverEnvironment.trash = gatedTrash.get();
     ScanModel mover(
         std::make_shared<VaultService>(VaultService::makeDefault(paths, context.trash())), journal,
-        [](bool) { return std::optional<StorageReport>(); }, scanEnvironment);
+        [](bool) { return std::optional<StorageReport>(); }, moverEnvironment);
     const std::string title = "Assistant suggestions";
     if (startSuggestionsMove(benchReviews, mover, title, std::nullopt)) {
       settle([&] { return mover.stage() != ScanStage::planning; });
@@ -316,7 +322,14 @@ QStringList writeAssistantViewsTour(const QString& directory, const AppContext& 
     writeBoth(written, folder, "suggestions-moved", {780, 300},
               [&] { return onGround(new AISuggestionsBlock(mover, {}, benchReviews, center, work), 780); });
     if (mover.stage() == ScanStage::result && mover.canPutBack()) {
+      puttingBack->close();
       mover.putBack();
+      settle([&] { return puttingBack->waiting() > 0; });
+      // The row while it runs: its Put Back says so and takes no press.
+      if (mover.isPuttingBack())
+        writeBoth(written, folder, "suggestions-putting-back", {780, 300},
+                  [&] { return onGround(new AISuggestionsBlock(mover, {}, benchReviews, center, work), 780); });
+      puttingBack->open();
       settle([&] { return !mover.isPuttingBack(); });
       // What the block says once Put Back has brought the item back.
       writeBoth(written, folder, "suggestions-put-back", {780, 300},

@@ -86,6 +86,9 @@ CompanionFixture::CompanionFixture(const QString& name, const AppContext& contex
   env.putBacks = &PutBackQueue::of(work);
   center = std::make_unique<CompanionCenter>(env);
   center->startWatching();
+  // A watch Linux refused measures nothing; the popover measures the Trash
+  // when it opens, so its row is there as in every other state.
+  if (!watchAllowed) center->refreshTrash();
   center->checkDepartedApps(now);
   runEventsUntil(
       [this] {

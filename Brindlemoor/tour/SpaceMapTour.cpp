@@ -350,11 +350,10 @@ std::unique_ptr<SpaceMapView> makeView(TourModels& models) {
   hooks.onScan = [] {};
   hooks.onOpen = [](BMSection) {};
   hooks.now = [] { return kTourNow; };
-  // The app's own views of a move under way and of its result, as the
-  // window's map page plugs them in.
+  // The app's own view of a move under way, as the window's map page plugs
+  // it in.
   ScanModel& scan = *models.scan;
   hooks.makeReclaimProgress = [&scan] { return new ReclaimProgressView(scan); };
-  hooks.makeReclaimResult = [&scan] { return new ReclaimResultView(scan); };
   hooks.makeFindings = [&scan] {
     return new FindingsView(
         scan, [] {}, [] {});

@@ -134,6 +134,10 @@ class GatedTrash : public ForwardingTrash {
 
 }  // namespace
 
+std::shared_ptr<Trash> putBackGatedTrash(Trash& home, std::shared_ptr<TourGate> gate) {
+  return std::make_shared<GatedTrash>(home, std::move(gate));
+}
+
 std::shared_ptr<CleaningService> heldCleaningService(std::shared_ptr<const PathPolicy> paths, Trash& trash,
                                                      std::shared_ptr<TourGate> parked, std::shared_ptr<TourGate> gate) {
   return std::make_shared<CleaningService>(heldEngine(std::move(paths), std::move(parked), std::move(gate)), &trash);
@@ -149,7 +153,7 @@ TourHolds::TourHolds(AppContext& context, ReclaimJournal* journal)
       folderReview_(std::make_shared<TourGate>()),
       state_(std::make_unique<QTemporaryDir>()) {
   putBack_->open();
-  scanTrash_ = std::make_shared<GatedTrash>(context.trash(), putBack_);
+  scanTrash_ = putBackGatedTrash(context.trash(), putBack_);
   const auto clock = [held = clock_] { return Date::fromSeconds(held->load()); };
   // The tour's window writes its moves to a journal in memory.
   if (!journal) ownJournal_ = std::make_unique<ReclaimJournal>(std::nullopt, clock);

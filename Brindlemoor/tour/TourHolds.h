@@ -77,6 +77,10 @@ class TourWorkHold {
 std::shared_ptr<CleaningService> heldCleaningService(std::shared_ptr<const PathPolicy> paths, Trash& trash,
                                                      std::shared_ptr<TourGate> parked, std::shared_ptr<TourGate> gate);
 
+// The home's Trash, where a Put Back waits at `gate` once each item is
+// back, before it drops the item's Trash information.
+std::shared_ptr<Trash> putBackGatedTrash(Trash& home, std::shared_ptr<TourGate> gate);
+
 // The window's models for the snapshot tour: the app's own, over the fixture
 // home, except that the Sweep's quick look holds its developer tools and
 // downloads apps fetch again part-way, and the full scan waits before it

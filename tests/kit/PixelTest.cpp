@@ -35,12 +35,11 @@ QImage onCanvas(QWidget& widget, BMScheme scheme = BMScheme::light) {
   return ground;
 }
 
-// Neutral and quiet buttons keep their full look in a disabled context;
-// filled and bordered ones fade.
-TEST(Pixels, OnlySomeButtonStylesFadeWhenDisabled) {
+// A button in a disabled context fades, whatever its style: a quiet link or
+// a neutral Cancel that does nothing must not look as if it did.
+TEST(Pixels, ButtonsFadeWhenDisabled) {
   using Style = BMButton::Style;
-  for (const auto& [style, fades] : std::vector<std::pair<Style, bool>>{
-           {Style::neutral, false}, {Style::quiet, false}, {Style::filled, true}, {Style::bordered, true}}) {
+  for (Style style : {Style::neutral, Style::quiet, Style::filled, Style::bordered}) {
     QWidget context;
     context.resize(120, 40);
     auto* button = new BMButton("Cancel", style, &context);
@@ -48,7 +47,7 @@ TEST(Pixels, OnlySomeButtonStylesFadeWhenDisabled) {
     const QImage enabled = onCanvas(context);
     context.setEnabled(false);
     const QImage disabled = onCanvas(context);
-    EXPECT_EQ(enabled != disabled, fades) << static_cast<int>(style);
+    EXPECT_NE(enabled, disabled) << static_cast<int>(style);
   }
 }
 

@@ -274,6 +274,15 @@ class AssistantViewsTest : public testing::Test {
     pool_.waitForDone();
   }
 
+  // The box of `r`'s folder alone in a column `width` wide, as tall as it asks.
+  void placeInspectorBox(QWidget& column, const AIFolderResult& r, int width) {
+    auto* stack = new QVBoxLayout(&column);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->addWidget(new AIInspectorBox(r.root, r.rootBytes, DistributionMode::direct, *model_, *center_));
+    stack->addStretch(1);
+    column.resize(width, stack->totalHeightForWidth(width));
+  }
+
   test::FakeAssistants fakes_;
   QThreadPool pool_;
   test::TempTree preferencesFolder_;
@@ -350,7 +359,7 @@ TEST_F(AssistantViewsTest, InspectorBoxAsksForConsentUntilAModeIsChosen) {
   // The failure is led in by the assistant the user chose.
   QStringList texts;
   for (BMText* text : box.findChildren<BMText*>()) texts << text->text();
-  EXPECT_TRUE(texts.contains("Your assistant couldn\u2019t answer: It timed out.")) << texts.join(" | ").toStdString();
+  EXPECT_TRUE(texts.contains("Your assistant couldn't answer: It timed out.")) << texts.join(" | ").toStdString();
 }
 
 TEST_F(AssistantViewsTest, InspectorBoxGivesEveryWrappedTextItsFullHeight) {
@@ -367,11 +376,7 @@ TEST_F(AssistantViewsTest, InspectorBoxGivesEveryWrappedTextItsFullHeight) {
   // Narrow columns wrap the details and the locked sentence onto several lines.
   for (int width : {260, 308, 420}) {
     QWidget column;
-    auto* stack = new QVBoxLayout(&column);
-    stack->setContentsMargins(0, 0, 0, 0);
-    stack->addWidget(new AIInspectorBox(r.root, r.rootBytes, DistributionMode::direct, *model_, *center_));
-    stack->addStretch(1);
-    column.resize(width, stack->totalHeightForWidth(width));
+    placeInspectorBox(column, r, width);
     test::snapshotWidget(column, QString("inspector-box-%1").arg(width));
     int wrapped = 0;
     for (BMText* text : column.findChildren<BMText*>()) {
@@ -381,6 +386,34 @@ TEST_F(AssistantViewsTest, InspectorBoxGivesEveryWrappedTextItsFullHeight) {
       if (needed > text->heightForWidth(10'000)) ++wrapped;
     }
     EXPECT_GT(wrapped, 0) << width;
+  }
+}
+
+// In the Space Map's inspector (its panel 300 to 364 wide, inset 18) a
+// compact row's reason and its locked sentence are read whole, never cut.
+TEST_F(AssistantViewsTest, InspectorBoxKeepsItsSentencesWholeAtTheInspectorsWidths) {
+  std::vector<VerifiedSuggestion> suggestions;
+  int n = 0;
+  for (const Refusal& refusal : {Refusal(RefusalKind::sizeChangedSinceScan), Refusal(RefusalKind::datalessFile),
+                                 Refusal(RefusalKind::multiplyLinked), Refusal(RefusalKind::protectedDescendant)}) {
+    VerifiedSuggestion locked = suggestion("e" + std::to_string(++n), refusal);
+    locked.reason =
+        "Written by a benchmark run that finished in November; nothing reads it once the results are saved.";
+    suggestions.push_back(locked);
+  }
+  const AIFolderResult r = result(suggestions);
+  model_->showForPreview(r.root, AIReviewState::done(r));
+  for (int width : {300 - 2 * 18, 364 - 2 * 18}) {
+    QWidget column;
+    placeInspectorBox(column, r, width);
+    column.show();
+    QApplication::processEvents();
+    for (BMText* text : column.findChildren<BMText*>()) {
+      if (!text->isVisible()) continue;
+      const QString shown = text->visibleLines(text->width()).join(' ');
+      EXPECT_FALSE(shown.contains(QChar(0x2026)) && !text->text().contains(QChar(0x2026)))
+          << width << ": " << shown.toStdString();
+    }
   }
 }
 

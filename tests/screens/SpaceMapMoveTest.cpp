@@ -13,7 +13,10 @@
 #include "kit/ConfirmTrashSheet.h"
 #include "model/FixtureHome.h"
 #include "model/ScanModelHarness.h"
+#include "model/SpaceMapAssistant.h"
 #include "model/SpaceMapModel.h"
+#include "screens/assistant/AssistantViewTexts.h"
+#include "screens/home/ReclaimViews.h"
 #include "screens/map/SpaceMapInspector.h"
 #include "screens/map/SpaceMapVerdictPill.h"
 #include "screens/map/SpaceMapView.h"
@@ -131,10 +134,16 @@ TEST_F(SpaceMapMoveTest, AFolderMovesThroughTheVaultIntoTheJournalAndComesBack) 
   // The moved folder leaves the map's tree.
   EXPECT_TRUE(waitUntil([&] { return !map->nodeIndex("p:" + project); }));
 
-  auto* result = qobject_cast<BMResultView*>(view->content());
+  auto* result = qobject_cast<ReclaimResultView*>(view->content());
   ASSERT_TRUE(result);
-  ASSERT_TRUE(result->putBackButton()->isVisibleTo(result));
-  result->putBackButton()->click();
+  BMResultView* card = result->card();
+  ASSERT_TRUE(card->putBackButton()->isVisibleTo(card));
+  card->putBackButton()->click();
+  // While it runs the card takes no input, and none of its buttons looks as
+  // if it would.
+  ASSERT_TRUE(h.model->isPuttingBack());
+  for (QAbstractButton* button : {card->openTrashButton(), card->putBackButton(), card->doneButton()})
+    EXPECT_FALSE(button->isEnabled()) << button->text().toStdString();
   ASSERT_TRUE(waitUntil([&] { return !h.model->isPuttingBack() && h.model->stage() == ScanStage::browsing; }));
   EXPECT_TRUE(exists(project + "/frames.bin"));
   EXPECT_TRUE(exists(project + "/audio/mix.bin"));
@@ -231,6 +240,37 @@ TEST_F(SpaceMapMoveTest, ARefusedFolderSaysTheVaultsOwnReason) {
     EXPECT_FALSE(text.contains(QStringLiteral("doesn't recognise"))) << text.toStdString();
   }
   EXPECT_EQ(buttonStartingWith(inspector, QStringLiteral("Move to Trash")), nullptr);
+}
+
+// An assistant that never answers; the test sets what it said.
+class SilentAssistant final : public SpaceMapAssistant {
+ public:
+  std::optional<std::string> assistantName() const override { return std::string("Claude Code"); }
+  void explain(const ExplainRequest&, std::stop_token, std::function<void(ExplainOutcome)>) override {}
+};
+
+// "Why is this here?" that failed says so in the same sentence as the
+// assistant's folder review does.
+TEST_F(SpaceMapMoveTest, AFailedExplanationReadsAsEveryAssistantFailureDoes) {
+  SilentAssistant assistant;
+  map->setAssistant(&assistant);
+  map->setExplanations({{project, SpaceExplainState{SpaceExplainState::Kind::failed, std::nullopt, "It timed out."}}});
+  const std::optional<int64_t> index = map->nodeIndex("p:" + project);
+  ASSERT_TRUE(index);
+  map->select(*index);
+  const QString sentence = QStringLiteral("Claude Code couldn't answer: It timed out.");
+  EXPECT_EQ(assistantText::couldNotAnswer(QStringLiteral("Claude Code"), "It timed out."), sentence);
+  QStringList texts;
+  EXPECT_TRUE(waitUntil([&] {
+    SpaceMapInspector* inspector = view->inspector();
+    if (!inspector || inspector->index() != *index) return false;
+    texts.clear();
+    for (const BMText* text : inspector->findChildren<BMText*>())
+      if (text->isVisibleTo(inspector)) texts << text->text();
+    return texts.contains(sentence);
+  })) << texts.join('\n').toStdString();
+  EXPECT_NE(buttonStartingWith(view->inspector(), QStringLiteral("Try again")), nullptr);
+  map->setAssistant(nullptr);
 }
 
 }  // namespace

@@ -131,7 +131,6 @@ PagePlug spaceMapPage() {
       });
     };
     hooks.makeReclaimProgress = [&scan] { return new ReclaimProgressView(scan); };
-    hooks.makeReclaimResult = [&scan] { return new ReclaimResultView(scan); };
     hooks.makeReviewBox = [&reviews = plugged->reviews(), &center = plugged->center()](const std::string& root,
                                                                                        uint64_t bytes) -> QWidget* {
       return new AIInspectorBox(root, bytes, DistributionMode::direct, reviews, center);

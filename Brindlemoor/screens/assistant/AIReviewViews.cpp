@@ -186,11 +186,14 @@ AISuggestionRow::AISuggestionRow(VerifiedSuggestion suggestion, bool compact, AI
   column->setSpacing(2);
   column->addWidget(aiLabel(qs(suggestion_.title), compact ? 13 : 13.5, QFont::Medium,
                             locked ? BMPalette::inkSecondary() : BMPalette::ink(), compact ? 2 : 1));
+  // Linux's fonts set the compact row's words wider than its line limits
+  // were made for: the detail gets a fourth line, and the locked sentence,
+  // always one of ours and short, is never cut (it says what to do).
   column->addWidget(aiLabel(assistantText::suggestionDetail(suggestion_, compact), compact ? 11.5 : 12, QFont::Normal,
-                            BMPalette::inkSecondary(), compact ? 3 : 2));
+                            BMPalette::inkSecondary(), compact ? 4 : 2));
   if (locked) {
     column->addWidget(aiLabel(assistantText::lockedReason(*suggestion_.blocked, compact), compact ? 11.5 : 12,
-                              QFont::Medium, BMPalette::caution(), 2));
+                              QFont::Medium, BMPalette::caution(), 0));
   }
   // Stretches place the texts instead of an alignment: an aligned layout
   // gets only its size hint's height, which cuts wrapped lines.
@@ -429,8 +432,8 @@ void AIInspectorBox::rebuild() {
     case AIReviewState::Kind::failed: {
       auto* stack = new QVBoxLayout;
       stack->setSpacing(6);
-      stack->addWidget(aiLabel(AssistantWords::tr("%1 couldn\u2019t answer: %2").arg(chosen, qs(shown_->message)), 12.5,
-                               QFont::Normal, BMPalette::inkAt(0.78), 3));
+      stack->addWidget(aiLabel(assistantText::couldNotAnswer(chosen, shown_->message), 12.5, QFont::Normal,
+                               BMPalette::inkAt(0.78), 3));
       auto* again = new BMButton(AssistantWords::tr("Try again"), BMButton::Style::plain);
       again->setFontSize(12.5);
       again->setTitleColor(BMPalette::assistant());
@@ -459,7 +462,9 @@ void AIInspectorBox::rebuild() {
   headerRow->setContentsMargins(12, 10, 12, 10);
   headerRow->setSpacing(8);
   headerRow->addWidget(aiGlyph("sparkle", 12, QFont::DemiBold, BMPalette::assistant()));
-  auto* title = aiLabel(assistantText::inspectorHeader(result), 13, QFont::DemiBold, BMPalette::ink(), 1);
+  // One line, shrunk to 0.85 where it must; in the narrowest inspector a
+  // second line rather than a cut "— by hand only".
+  auto* title = aiLabel(assistantText::inspectorHeader(result), 13, QFont::DemiBold, BMPalette::ink(), 2);
   title->setMinimumScaleFactor(0.85);
   headerRow->addWidget(title, 1);
   stack->addWidget(header);

@@ -70,6 +70,10 @@ QString reviewerName(IntelligenceProvider provider) {
   return qs(std::string(displayName(provider)));
 }
 
+QString couldNotAnswer(const QString& assistant, const std::string& message) {
+  return AssistantWords::tr("%1 couldn't answer: %2").arg(assistant, qs(message));
+}
+
 QString homeForm(const std::string& path, const std::string& home) {
   return qs(homeRelativePath(path, home));
 }

@@ -25,6 +25,10 @@ namespace assistantText {
 QString chosenName(const std::optional<IntelligenceProvider>& provider);
 // The name of the assistant that did a review.
 QString reviewerName(IntelligenceProvider provider);
+// "Claude Code couldn't answer: …", wherever an assistant's request failed
+// (a folder review, the Space Map's "Why is this here?"). Its apostrophe is
+// the one of the assistant's own error texts that end the sentence.
+QString couldNotAnswer(const QString& assistant, const std::string& message);
 // "~" for the home folder, "~/…" below it, anything else as given.
 QString homeForm(const std::string& path, const std::string& home);
 

@@ -18,6 +18,7 @@
 #include "model/ScanModel.h"
 #include "platform/Date.h"
 #include "platform/Logging.h"
+#include "screens/assistant/AssistantViewTexts.h"
 #include "screens/home/PageNoticeText.h"
 #include "screens/map/MapWords.h"
 #include "screens/map/SpaceMapArtwork.h"
@@ -102,6 +103,7 @@ void SpaceMapInspector::rebuildNow() {
   if (!map_ || !scan_ || !graph_ || map_->graph() != graph_ || index_ < 0 ||
       static_cast<size_t>(index_) >= graph_->nodes.size())
     return;
+  const mi::Context context{*map_, *scan_, *graph_, index_, actions_.now()};
   content_ = new QWidget(this);
   auto* column = new QVBoxLayout(content_);
   column->setContentsMargins(0, 0, 0, 0);
@@ -115,19 +117,18 @@ void SpaceMapInspector::rebuildNow() {
         },
         true, content_));
   }
-  column->addWidget(header());
-  addSizeAndFrees(column);
-  addAssistantAndFacts(column);
+  column->addWidget(header(context));
+  addSizeAndFrees(column, context);
+  addAssistantAndFacts(column, context);
   column->addStretch(1);
   auto* actions = new QVBoxLayout();
   actions->setSpacing(8);
-  addActions(actions);
+  addActions(actions, context);
   column->addLayout(actions);
   layout()->addWidget(content_);
 }
 
-QWidget* SpaceMapInspector::header() {
-  const mi::Context context{*map_, *scan_, *graph_, index_, actions_.now()};
+QWidget* SpaceMapInspector::header(const mi::Context& context) {
   const Node& node = context.node();
   auto* row = new QWidget(content_);
   auto* layout = new QHBoxLayout(row);
@@ -152,8 +153,7 @@ QWidget* SpaceMapInspector::header() {
   return row;
 }
 
-void SpaceMapInspector::addSizeAndFrees(QVBoxLayout* column) {
-  const mi::Context context{*map_, *scan_, *graph_, index_, actions_.now()};
+void SpaceMapInspector::addSizeAndFrees(QVBoxLayout* column, const mi::Context& context) {
   auto* block = new QVBoxLayout();
   block->setSpacing(6);  // the frees line sits 6 points closer than the rest
   auto* row = new QHBoxLayout();
@@ -186,8 +186,7 @@ void SpaceMapInspector::addSizeAndFrees(QVBoxLayout* column) {
   column->addLayout(block);
 }
 
-void SpaceMapInspector::addAssistantAndFacts(QVBoxLayout* column) {
-  const mi::Context context{*map_, *scan_, *graph_, index_, actions_.now()};
+void SpaceMapInspector::addAssistantAndFacts(QVBoxLayout* column, const mi::Context& context) {
   const Node& node = context.node();
   const std::optional<std::string> root = mi::reviewRoot(context);
   if (root && map_->assistant().hasFinishedReview(*root)) {
@@ -210,7 +209,7 @@ void SpaceMapInspector::addAssistantAndFacts(QVBoxLayout* column) {
   } else if (map_->assistant().assistantName() && isTreeNode(node) && map_->isExplainable(*node.path)) {
     column->addWidget(whyBox(*node.path));
   }
-  if (QWidget* grid = factsGrid()) column->addWidget(grid);
+  if (QWidget* grid = factsGrid(context)) column->addWidget(grid);
 }
 
 QWidget* SpaceMapInspector::whyBox(const std::string& path) {
@@ -269,7 +268,7 @@ QWidget* SpaceMapInspector::whyBox(const std::string& path) {
       break;
     }
     case SpaceExplainState::Kind::failed: {
-      column->addWidget(text(tr("%1 couldn't answer: %2").arg(name, qs(state.message)), BMType::system(12.5),
+      column->addWidget(text(assistantText::couldNotAnswer(name, state.message), BMType::system(12.5),
                              BMPalette::ink().opacity(0.78), box));
       BMButton* again = plainButton(tr("Try again"), 12.5, box);
       connect(again, &QAbstractButton::clicked, box, ask);
@@ -280,8 +279,7 @@ QWidget* SpaceMapInspector::whyBox(const std::string& path) {
   return box;
 }
 
-QWidget* SpaceMapInspector::factsGrid() {
-  const mi::Context context{*map_, *scan_, *graph_, index_, actions_.now()};
+QWidget* SpaceMapInspector::factsGrid(const mi::Context& context) {
   const std::vector<mi::Fact> rows = mi::facts(context);
   if (rows.empty()) return nullptr;
   auto* grid = new QWidget(content_);
@@ -323,8 +321,7 @@ QWidget* SpaceMapInspector::secondaryRow(std::vector<std::pair<QString, std::fun
   return row;
 }
 
-void SpaceMapInspector::addActions(QVBoxLayout* column) {
-  const mi::Context context{*map_, *scan_, *graph_, index_, actions_.now()};
+void SpaceMapInspector::addActions(QVBoxLayout* column, const mi::Context& context) {
   const Node& node = context.node();
   const bool browsing = scan_->stage() == ScanStage::browsing;
   QPointer<SpaceMapModel> map = map_;
@@ -378,11 +375,10 @@ void SpaceMapInspector::addActions(QVBoxLayout* column) {
     return;
   }
 
-  addStandardMove(column);
+  addStandardMove(column, context);
 }
 
-void SpaceMapInspector::addStandardMove(QVBoxLayout* column) {
-  const mi::Context context{*map_, *scan_, *graph_, index_, actions_.now()};
+void SpaceMapInspector::addStandardMove(QVBoxLayout* column, const mi::Context& context) {
   const Node& node = context.node();
   if (isTreeNode(node)) {
     if (map_->isReclaimable(index_, *scan_)) {

@@ -16,6 +16,9 @@ class QVBoxLayout;
 namespace bm {
 
 class ScanModel;
+namespace mapInspector {
+class Context;
+}
 
 // The panel beside the sunburst that tells about one node: its header,
 // size and verdict, what a move would free, a plain-words sentence, the
@@ -47,13 +50,14 @@ class SpaceMapInspector : public SpaceMapPanel {
 
  private:
   void scheduleRebuild();
-  QWidget* header();
-  void addSizeAndFrees(QVBoxLayout* column);
-  void addAssistantAndFacts(QVBoxLayout* column);
+  // Each part reads the one context of the build.
+  QWidget* header(const mapInspector::Context& context);
+  void addSizeAndFrees(QVBoxLayout* column, const mapInspector::Context& context);
+  void addAssistantAndFacts(QVBoxLayout* column, const mapInspector::Context& context);
   QWidget* whyBox(const std::string& path);
-  QWidget* factsGrid();
-  void addActions(QVBoxLayout* column);
-  void addStandardMove(QVBoxLayout* column);
+  QWidget* factsGrid(const mapInspector::Context& context);
+  void addActions(QVBoxLayout* column, const mapInspector::Context& context);
+  void addStandardMove(QVBoxLayout* column, const mapInspector::Context& context);
   QWidget* secondaryRow(std::vector<std::pair<QString, std::function<void()>>> buttons);
   void reveal(const std::string& path);
   void moveWhole(const std::string& path);

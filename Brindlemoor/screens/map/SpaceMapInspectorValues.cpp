@@ -62,23 +62,22 @@ bool endsWith(const std::string& text, std::string_view suffix) {
 const std::array<std::string_view, 10> developerFolderNames = {
     "Developer", "Development", "node_modules", ".gradle", ".cargo", ".rustup", ".npm", ".m2", ".android", ".build"};
 
-// Why the vault keeps a Protected node where it is, when the reason is its
-// own and not the place's (whose explanation already says why): its plan of
-// the node, the last move's check of it, or its rule for the path.
-std::optional<Refusal> ownRefusal(const Context& context, const std::string& path) {
-  if (context.map.pathVerdict(context.index, context.scan) != BMVerdict::protectedItem) return std::nullopt;
-  std::optional<Refusal> refusal;
-  if (const auto found = context.map.frees().find(path);
-      found != context.map.frees().end() && found->second.kind == SpaceFreesState::Kind::refused)
+}  // namespace
+
+const std::optional<Refusal>& Context::ownRefusal() const {
+  if (ownRefusal_) return *ownRefusal_;
+  std::optional<Refusal>& refusal = ownRefusal_.emplace();
+  const std::optional<std::string>& path = node().path;
+  if (!path || map.pathVerdict(index, scan) != BMVerdict::protectedItem) return refusal;
+  if (const auto found = map.frees().find(*path);
+      found != map.frees().end() && found->second.kind == SpaceFreesState::Kind::refused)
     refusal = found->second.refusal;
-  if (!refusal) refusal = context.scan.denial(path);
-  if (!refusal && context.scan.homeContext().vault && !context.map.isHomeFolderPath(path))
-    refusal = context.scan.homeContext().vault->denyReasonForPath(path);
-  if (!refusal || refusal->kind == RefusalKind::protectedPlace) return std::nullopt;
+  if (!refusal) refusal = scan.denial(*path);
+  if (!refusal && scan.homeContext().vault && !map.isHomeFolderPath(*path))
+    refusal = scan.homeContext().vault->denyReasonForPath(*path);
+  if (refusal && refusal->kind == RefusalKind::protectedPlace) refusal.reset();
   return refusal;
 }
-
-}  // namespace
 
 bool changedRecently(const Node& node, double now) {
   return node.latestChange > 0 && now - static_cast<double>(node.latestChange) < 600;
@@ -177,7 +176,7 @@ std::optional<QString> nodeExplanation(const Context& context) {
                               context.map.pathVerdict(context.index, context.scan) == BMVerdict::protectedItem;
       // A node the vault refuses for a reason of its own says that reason,
       // one verdict beside its "Protected", as a refused finding's row does.
-      const std::optional<Refusal> refused = staysWhole ? std::nullopt : ownRefusal(context, entry->url);
+      const std::optional<Refusal> refused = staysWhole ? std::nullopt : context.ownRefusal();
       QString sentence = staysWhole ? neverMovedWholeText()
                          : refused  ? qs(refusalExplanation(*refused, node.kind == Kind::folder))
                                     : qs(plainExplanation(*entry, context.scan.homeContext()));
@@ -345,7 +344,7 @@ std::optional<QString> protectedPlaceText(const Context& context) {
   const auto found = context.map.frees().find(path);
   const bool planned = found != context.map.frees().end();
   // The sentence above already says the vault's own reason: only what to do.
-  if (ownRefusal(context, path)) return textD;
+  if (context.ownRefusal()) return textD;
   // A Flatpak's own folder: its data/ and config/ are kept, so the move
   // refuses it until its plan says otherwise.
   if ((planned && found->second.kind == SpaceFreesState::Kind::refused) ||

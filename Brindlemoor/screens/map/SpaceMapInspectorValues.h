@@ -9,6 +9,7 @@
 #include "kit/BMText.h"
 #include "model/SpaceMapModel.h"
 #include "scan/Verdicts.h"
+#include "vault/Refusal.h"
 
 namespace bm {
 
@@ -20,13 +21,26 @@ class ScanModel;
 // snapshot too (the inspector is rebuilt when it changes).
 namespace mapInspector {
 
-struct Context {
+// One drawing's view of the models; the inspector makes one per build.
+class Context {
+ public:
+  Context(SpaceMapModel& map, const ScanModel& scan, const SpaceMapGraph& graph, int64_t index, double now)
+      : map(map), scan(scan), graph(graph), index(index), now(now) {}
+
   SpaceMapModel& map;
   const ScanModel& scan;
   const SpaceMapGraph& graph;
   int64_t index;
   double now;  // seconds since 1970
   const SpaceMapGraph::Node& node() const { return graph.nodes[static_cast<size_t>(index)]; }
+  // Why the vault keeps the node, a Protected one, where it is, when the
+  // reason is its own and not the place's (whose explanation already says
+  // why); asked of the vault once, for both the sentence and the line under
+  // it.
+  const std::optional<Refusal>& ownRefusal() const;
+
+ private:
+  mutable std::optional<std::optional<Refusal>> ownRefusal_;
 };
 
 // Shared decisions.

@@ -2,15 +2,12 @@
 
 #include <QVBoxLayout>
 
-#include "base/ByteFormat.h"
-#include "base/SaturatingAdd.h"
 #include "kit/BMCenteredState.h"
-#include "kit/BMResultView.h"
 #include "kit/BMSheetHost.h"
-#include "kit/BMStorageBar.h"
 #include "kit/ConfirmTrashSheet.h"
 #include "kit/Explanations.h"
 #include "model/ScanModel.h"
+#include "screens/home/ReclaimViews.h"
 #include "screens/map/MapWords.h"
 #include "screens/map/SpaceMapInspector.h"
 #include "screens/map/SpaceMapLayout.h"
@@ -132,26 +129,10 @@ QWidget* SpaceMapView::makeState(State state) {
                                  moving ? tr("Moving to the Trash\u2026") : tr("Checking before anything moves\u2026"),
                                  QString::fromStdString(scan_->workLabel()));
     }
-    case State::reclaimResult: {
-      if (hooks_.makeReclaimResult)
-        if (QWidget* result = hooks_.makeReclaimResult()) return result;
-      BMResultInputs inputs;
-      inputs.movedBytes = scan_->reclaimedBytes();
-      inputs.freeNow = scan_->freeAfterReclaim();
-      inputs.freeAfterEmptyingTrash = saturatingAdd(scan_->freeAfterReclaim(), scan_->reclaimedFreeableBytes());
-      inputs.segments = bmStorageSegments(scan_->storageSegments());
-      QPointer<ScanModel> scan = scan_;
-      if (scan_->canPutBack())
-        inputs.onPutBack = [scan] {
-          if (scan) scan->putBack();
-        };
-      inputs.onDone = [scan] {
-        if (scan) scan->returnToBrowsing();
-      };
-      inputs.isPuttingBack = scan_->isPuttingBack();
-      inputs.homeTrash = scan_->homeContext().paths->paths().trash;
-      return new BMResultView(std::move(inputs));
-    }
+    case State::reclaimResult:
+      // The home screens' result card, which ignores input while a Put Back
+      // runs.
+      return new ReclaimResultView(*scan_);
     case State::refused:
       return makeSpaceMapRefused(hooks_.onScan);
     case State::map: {

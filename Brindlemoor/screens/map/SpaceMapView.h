@@ -37,7 +37,6 @@ class SpaceMapView : public QWidget {
     // Pages of the home screens; nothing: a plain stand-in.
     std::function<QWidget*()> makeFindings;
     std::function<QWidget*()> makeReclaimProgress;
-    std::function<QWidget*()> makeReclaimResult;
     // The assistant's folder review box (nothing: none).
     std::function<QWidget*(const std::string& root, uint64_t bytes)> makeReviewBox;
     // Shows a sheet over the window; `onUserDismissed` runs when the user
