@@ -96,11 +96,8 @@ double BMButton::opacity() const {
     case Style::pill:
     case Style::reclaim:
       return 0.45;
-    // Neutral and quiet ones too: a disabled card's link or Cancel drawn at
-    // full colour would look as if it still did something.
+    // Neutral and quiet buttons have no disabled look of their own.
     case Style::bordered:
-    case Style::neutral:
-    case Style::quiet:
     case Style::destructive:
     case Style::outlined:
       return 0.4;
