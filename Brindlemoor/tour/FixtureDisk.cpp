@@ -136,12 +136,13 @@ Date tourMoment() {
 std::vector<GrowthSample> fixtureGrowthReadings(Date now, double freeNow, double perDay) {
   constexpr double kDay = 86'400;
   constexpr double kGiB = 1073741824.0;
+  const Date swept = tourMoment().addingSeconds(fixtureReclaimAfter);
   std::vector<GrowthSample> samples;
   for (double ago = 30 * kDay; ago >= 0; ago -= 900) {
     double free = freeNow + perDay * kGiB * ago / kDay;
     // The newest reading is the disk's now.
     if (ago > 0) free += 0.15 * kGiB * ((static_cast<int>(ago / 900) * 7919) % 13 - 6) / 6;
-    if (ago > fixtureSweptAgo) free -= static_cast<double>(fixtureSweptBytes);
+    if (swept < now && now.addingSeconds(-ago) < swept) free -= static_cast<double>(fixtureSweptBytes);
     samples.push_back(
         GrowthSample(now.addingSeconds(-ago), static_cast<uint64_t>(free), static_cast<uint64_t>(free), kCapacity));
   }

@@ -39,14 +39,20 @@ void setFixtureDiskSnapshotted(bool snapshotted);
 Date tourMoment();
 SystemDataMeasurement fixtureSystemData(Date measuredAt);
 
+// When the window's reclaims move (its Sweep's, then its findings'): this
+// long after the tour's moment, once the Sweep's stages ran. Activity's
+// pictures date them the same.
+inline constexpr double fixtureReclaimAfter = 121;
+
 // The tour disk's history, one for every picture that shows it: thirty
 // days of readings every 15 minutes, free space falling by `perDay` GiB a
-// day, a little unevenly, to `freeNow` bytes at `now`, with the space the
-// tour's Sweep freed (what Activity's newest entry moved) back two hours
-// before `now`.
+// day, a little unevenly, to `freeNow` bytes at `now`; when `now` lies after
+// the window's Sweep, with the space it moved (its 16 items, Activity's
+// Sweep entry) back since. Activity's pictures look `fixtureSweptAgo`
+// after that Sweep.
 inline constexpr double fixtureGrowthPerDay = 0.35;
-inline constexpr uint64_t fixtureSweptBytes = 81ull * 1024 * 1024;
-inline constexpr double fixtureSweptAgo = 2 * 3600;
+inline constexpr uint64_t fixtureSweptBytes = 246'075'392;
+inline constexpr double fixtureSweptAgo = 60;
 std::vector<GrowthSample> fixtureGrowthReadings(Date now, double freeNow, double perDay);
 // The free space of the tour's later day with little left, in bytes.
 inline constexpr double fixtureLowFree = 8.2 * 1073741824.0;

@@ -50,10 +50,11 @@ std::vector<GrowthSample> fixtureReadings() {
 // has free, with a rise of 4.6 GiB (a reclaim of a bigger home) two hours
 // before now, after which the readings run evenly.
 std::vector<GrowthSample> jumpedReadings() {
+  constexpr double reclaimedAgo = 2 * 3600;
   std::vector<GrowthSample> samples = fixtureReadings();
   for (GrowthSample& sample : samples) {
     const double ago = fixtureNow().secondsSince(sample.date);
-    const double free = ago > fixtureSweptAgo ? static_cast<double>(sample.free) - 4.6 * gibibyte : freeNow();
+    const double free = ago > reclaimedAgo ? static_cast<double>(sample.free) - 4.6 * gibibyte : freeNow();
     sample = GrowthSample(sample.date, static_cast<uint64_t>(free), static_cast<uint64_t>(free), capacity());
   }
   return samples;

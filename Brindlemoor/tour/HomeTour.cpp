@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QVBoxLayout>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -46,6 +47,7 @@
 #include "screens/home/ReclaimViews.h"
 #include "screens/home/ScanningView.h"
 #include "sweep/SkippedTargets.h"
+#include "sweep/SweepTile.h"
 #include "tour/FixtureDisk.h"
 #include "tour/Still.h"
 #include "vault/JournalLabels.h"
@@ -61,7 +63,6 @@
 namespace bm {
 namespace {
 
-constexpr double kHour = 3600;
 constexpr double kDay = 86400;
 constexpr uint64_t kMiB = 1024 * 1024;
 
@@ -113,20 +114,72 @@ class FixtureSources : public ActivitySources {
   const std::vector<DepartedApp>& departedApps() const override { return departed; }
 };
 
-// A journal of a few reclaims of the fixture home whose items lie in a
-// Trash of the tour's own, some put back, some gone from it; noticed changes
-// around them. The sizes are the fixture home's own.
+// What the window's Sweep moves when Today's Reclaim takes what it ticks
+// (the fixture home's build products, app caches and a used installer): each
+// item with its group, catalogue target and size as the Sweep measured it.
+struct SweptItem {
+  const char* relative;
+  SweepTile::Kind group;
+  const char* target;  // none for the installer
+  uint64_t bytes;
+};
+constexpr SweptItem kSwept[] = {
+    {".cache/JetBrains/IntelliJIdea2024.3/caches/content.dat", SweepTile::Kind::developer, "ide_caches", 18'874'368},
+    {".config/Code/CachedData", SweepTile::Kind::developer, "ide_caches", 14'680'064},
+    {"snap/codium/123/.config/VSCodium/CachedData", SweepTile::Kind::developer, "ide_caches", 6'291'456},
+    {".cache/google-chrome", SweepTile::Kind::appCaches, "browser_caches", 30'408'704},
+    {".cache/mozilla/firefox/ab12.default-release/cache2", SweepTile::Kind::appCaches, "browser_caches", 28'311'552},
+    {".config/obsidian/Cache/data_1", SweepTile::Kind::appCaches, "productivity_caches", 12'582'912},
+    {"snap/firefox/common/.cache/mozilla/firefox/zz.default/cache2", SweepTile::Kind::appCaches, "browser_caches",
+     12'582'912},
+    {".var/app/com.google.Chrome/cache/google-chrome", SweepTile::Kind::appCaches, "browser_caches", 9'437'184},
+    {".config/google-chrome/Default/GPUCache", SweepTile::Kind::appCaches, "browser_caches", 5'632'000},
+    {".cache/mesa_shader_cache", SweepTile::Kind::appCaches, "system_shader_caches", 4'710'400},
+    {".cache/thumbnails", SweepTile::Kind::appCaches, "system_quicklook", 3'481'600},
+    {".cache/tracker3", SweepTile::Kind::appCaches, "system_search_index", 2'867'200},
+    {".cache/ksycoca6_en_ab12", SweepTile::Kind::appCaches, "system_icon_caches", 1'228'800},
+    {".cache/fontconfig", SweepTile::Kind::appCaches, "system_font_caches", 430'080},
+    {".var/app/org.mozilla.firefox/cache/fontconfig", SweepTile::Kind::appCaches, "system_font_caches", 184'320},
+    {"Downloads/Obsidian-1.6.7.AppImage", SweepTile::Kind::installers, nullptr, 94'371'840},
+};
+// The growth chart gives back what the Sweep moved.
+constexpr uint64_t sweptTotal() {
+  uint64_t total = 0;
+  for (const SweptItem& item : kSwept) total += item.bytes;
+  return total;
+}
+static_assert(sweptTotal() == fixtureSweptBytes);
+// The installer a Put Back of the Sweep can find something else in the
+// place of (the same download made again).
+constexpr const char* kSweptInstaller = "Downloads/Obsidian-1.6.7.AppImage";
+
+// The folder the window's findings move: the fixture home's virtual
+// machines, the one disk image in it.
+constexpr const char* kFoundFolder = "VMs";
+constexpr uint64_t kFoundBytes = 140 * kMiB;
+
+// The catalogue's targets of npm's and Cargo's caches.
+constexpr const char* kNpmTarget = "javascript_tools";
+constexpr const char* kCargoTarget = "rust_go";
+
+// The fixture home's journal as the window leaves it a minute after its
+// Sweep moved (the Sweep's entry, its items in a Trash of the tour's own),
+// with what came before the tour's day: Obsidian uninstalled three days ago
+// and put back, as the Apps pictures move and bring back its AppImage and
+// launcher; caches cleaned 32 days ago, whose Trash was emptied since (older
+// than Today's 30 days, which count only the window's moves); and the
+// noticed changes around them. `withFindings`: the window's findings move
+// too, made after the Sweep.
 struct ActivityFixture {
   QTemporaryDir folder;
-  // The tour's moment, so the entries' times read the same in every run.
-  Date now = tourMoment();
-  ReclaimJournal journal{std::nullopt, [] { return tourMoment(); }};
+  // A minute after the window's Sweep, so the entries' times read as the
+  // window's do, in every run.
+  Date now = tourMoment().addingSeconds(fixtureReclaimAfter + fixtureSweptAgo);
+  ReclaimJournal journal{std::nullopt, [this] { return now; }};
   FixtureSources sources;
   std::unique_ptr<PreferenceStore> preferences;
   std::string home;
   Uuid sweep, findings, caches;
-  // What the newest reclaim, the Sweep's, moved.
-  uint64_t sweptBytes = 0;
 
   std::string path(const std::string& relative) {
     return folder.filePath(QString::fromStdString(relative)).toStdString();
@@ -135,8 +188,11 @@ struct ActivityFixture {
   TrashedItem trashed(const std::string& relative, const std::string& group, uint64_t bytes,
                       std::optional<std::string> target = std::nullopt, bool present = true) {
     const std::string name = relative.substr(relative.rfind('/') + 1);
-    const std::string inTrash = path("Trash/files/" + name);
     QDir().mkpath(QString::fromStdString(path("Trash/files")));
+    // Two items of one name get two names in the Trash, as in a real one.
+    std::string inTrash = path("Trash/files/" + name);
+    for (int copy = 2; QFileInfo::exists(QString::fromStdString(inTrash)); ++copy)
+      inTrash = path("Trash/files/" + name + "." + std::to_string(copy));
     std::ofstream(inTrash) << name;
     TrashedItem item;
     item.originalPath = home + "/" + relative;
@@ -149,11 +205,11 @@ struct ActivityFixture {
     return item;
   }
 
-  Uuid entry(const std::string& title, JournalEntry::Kind kind, double ago, std::vector<TrashedItem> items,
+  Uuid entry(const std::string& title, JournalEntry::Kind kind, Date date, std::vector<TrashedItem> items,
              std::optional<std::map<std::string, uint64_t>> targetBytes = std::nullopt) {
     const Uuid id = journal.beginEntry(title, kind);
     std::vector<JournalEntry> entries = journal.entries();
-    entries.front().date = now.addingSeconds(-ago);
+    entries.front().date = date;
     entries.front().items = std::move(items);
     entries.front().targetBytes = targetBytes;
     if (targetBytes) {
@@ -168,23 +224,27 @@ struct ActivityFixture {
   // `noticed`: the changes the app notices on its own with the one reclaim
   // they follow: the caches that came back after it, as a Sweep measured
   // them four days ago (the fixture home, 2 GB in all, has no folder that
-  // could have grown by the gibibyte a growth notice needs).
-  ActivityFixture(std::string fixtureHome, bool noticed = false) : home(std::move(fixtureHome)) {
+  // could have grown by the gibibyte a growth notice needs, nor caches of
+  // the 256 MiB a return needs).
+  ActivityFixture(std::string fixtureHome, bool noticed = false, bool withFindings = false)
+      : home(std::move(fixtureHome)) {
     preferences = std::make_unique<PreferenceStore>(path("preferences.json"));
-    // Caches of a few hundred megabytes, cleaned twelve days ago: enough
-    // for their return to be noticed.
+    // Caches of a few hundred megabytes, under the catalogue's own targets
+    // (the ones "Skip them" leaves out of the Sweep): enough for their
+    // return to be noticed.
     const uint64_t npm = 300 * kMiB;
     const uint64_t cargo = 120 * kMiB;
-    caches = entry("Caches", JournalEntry::Kind::caches, 12 * kDay,
-                   {trashed(".npm/_cacache", "npm cache", npm, "npm", false),
-                    trashed(".cargo/registry/cache", "Cargo registry", cargo, "cargo", false)},
-                   std::map<std::string, uint64_t>{{"npm", npm}, {"cargo", cargo}});
-    // The Flatpak removed ten days ago, whose leftovers the companion found.
+    caches = entry("Caches", JournalEntry::Kind::caches, now.addingSeconds(-32 * kDay),
+                   {trashed(".npm/_cacache", "npm cache", npm, kNpmTarget, false),
+                    trashed(".cargo/registry/cache", "Cargo registry", cargo, kCargoTarget, false)},
+                   std::map<std::string, uint64_t>{{kNpmTarget, npm}, {kCargoTarget, cargo}});
+    // The Flatpak removed ten days before the tour's moment, whose leftovers
+    // the companion found.
     DepartedApp gone;
     gone.appId = "com.example.Gone";
     gone.name = "Gone";
     gone.path = home + "/.local/share/flatpak/app/com.example.Gone";
-    gone.departedAt = now.addingSeconds(-10 * kDay);
+    gone.departedAt = tourMoment().addingSeconds(-10 * kDay);
     gone.wentToTrash = false;
     gone.state = DepartedApp::State::found;
     gone.bytes = 18 * kMiB;
@@ -192,27 +252,29 @@ struct ActivityFixture {
     sources.departed = {gone};
     using Folder = FolderSnapshot::Folder;
     if (noticed) {
-      sources.snapshots = {{now.addingSeconds(-4 * kDay),
-                            FolderSnapshot::Source::sweep,
-                            {Folder("npm", std::string("target:npm"), home + "/.npm", 270 * kMiB),
-                             Folder("Cargo", std::string("target:cargo"), home + "/.cargo/registry", 100 * kMiB)}}};
+      sources.snapshots = {
+          {now.addingSeconds(-4 * kDay),
+           FolderSnapshot::Source::sweep,
+           {Folder("npm", "target:" + std::string(kNpmTarget), home + "/.npm", 270 * kMiB),
+            Folder("Cargo", "target:" + std::string(kCargoTarget), home + "/.cargo/registry", 100 * kMiB)}}};
     }
-    TrashedItem obsidian = trashed("Applications/Obsidian-1.6.7.AppImage", "Obsidian", 90 * kMiB);
-    obsidian.restored = true;
-    entry("Obsidian", JournalEntry::Kind::uninstall, 3 * kDay, {obsidian});
-    const std::string picked = journalLabel(JournalLabel::findings);
-    findings = entry(picked, JournalEntry::Kind::findings, 26 * kHour,
-                     {trashed("VMs/windows-11-dev.qcow2", picked, 140 * kMiB),
-                      trashed("Archive/laptop-2022.tar.gz", picked, 72 * kMiB)});
-    const std::vector<TrashedItem> swept = {
-        trashed(".cache/mozilla/firefox/ab12.default-release/cache2", "Firefox cache", 27 * kMiB, "browser_caches"),
-        trashed(".cache/google-chrome/Default/Cache", "Chrome cache", 22 * kMiB, "browser_caches"),
-        trashed(".cache/JetBrains/IntelliJIdea2024.3/caches", "JetBrains caches", 18 * kMiB, "ide_caches"),
-        trashed(".config/Code/CachedData", "VS Code cache", 14 * kMiB, "ide_caches")};
-    // The growth chart gives back what this entry moved, at the same time.
-    static_assert((27 + 22 + 18 + 14) * kMiB == fixtureSweptBytes);
-    for (const TrashedItem& item : swept) sweptBytes += item.bytes;
-    sweep = entry(journalLabel(JournalLabel::sweep), JournalEntry::Kind::sweep, fixtureSweptAgo, swept);
+    const std::string itsData = journalLabel(JournalLabel::itsData);
+    std::vector<TrashedItem> obsidian = {
+        trashed("Applications/Obsidian-1.6.7.AppImage", itsData, 90 * kMiB),
+        trashed(".local/share/applications/appimagekit_0f3a-Obsidian.desktop", itsData, 4096)};
+    for (TrashedItem& item : obsidian) item.restored = true;
+    entry(journalLabel(JournalLabel::uninstalled, "Obsidian"), JournalEntry::Kind::uninstall,
+          now.addingSeconds(-3 * kDay), obsidian);
+    const Date swept = now.addingSeconds(-fixtureSweptAgo);
+    std::vector<TrashedItem> items;
+    for (const SweptItem& item : kSwept)
+      items.push_back(trashed(item.relative, SweepTile::rawValue(item.group), item.bytes,
+                              item.target ? std::optional<std::string>(item.target) : std::nullopt));
+    sweep = entry(journalLabel(JournalLabel::sweep), JournalEntry::Kind::sweep, swept, std::move(items));
+    if (withFindings) {
+      const std::string picked = journalLabel(JournalLabel::findings);
+      findings = entry(picked, JournalEntry::Kind::findings, swept, {trashed(kFoundFolder, picked, kFoundBytes)});
+    }
   }
 
   // What Put Back answers for an entry, when it answers at once.
@@ -220,13 +282,11 @@ struct ActivityFixture {
   PutBackQueue putBacks;
 
   // The free-space line above the feed: a month of the fixture disk's
-  // readings, falling slowly, with the newest reclaim's space back two hours
-  // ago.
+  // readings, falling slowly, with the Sweep's space back when it moved.
   std::unique_ptr<GrowthHistory> growth;
   FreeSpaceChart* chart() {
     if (!growth) {
-      // The tour disk's one history, down to the disk as it is now, with
-      // the Sweep's space back two hours ago.
+      // The tour disk's one history, down to the disk as it is now.
       std::vector<GrowthSample> samples =
           fixtureGrowthReadings(now, static_cast<double>(fixtureDiskReport().importantAvailable), fixtureGrowthPerDay);
       const std::string file = path("growth.json");
@@ -261,60 +321,73 @@ struct ActivityFixture {
 };
 
 void writeActivity(Writer& writer, const std::string& home) {
+  // The window's Sweep moves these from the fixture home: one the home
+  // lacks means the fixture changed and the list above is to be measured
+  // again.
+  if (std::getenv("BM_HOME") && *std::getenv("BM_HOME"))
+    for (const SweptItem& item : kSwept)
+      if (!QFileInfo::exists(QString::fromStdString(home + "/" + item.relative)))
+        std::fprintf(stderr, "Activity's Sweep lists %s, which the fixture home lacks.\n", item.relative);
   {
+    // The window's journal a minute after its Sweep, as its own Activity
+    // page shows it, and what came before.
     ActivityFixture fixture(home);
-    writer.write("activity", "feed", [&] { return fixture.view(); }, {1000, 900});
-    writer.write("activity", "feed-chart", [&] { return fixture.view(true, true); }, {1000, 1100});
-    // A Put Back of the newest reclaim under way.
+    writer.write("activity", "feed", [&] { return fixture.view(); });
+    writer.write("activity", "feed-chart", [&] { return fixture.view(true, true); }, {1000, 900});
+    // A Put Back of the Sweep under way, as the window starts it.
     fixture.putBacks.run(fixture.sweep, [](std::function<void()>) {});
-    writer.write("activity", "put-back-running", [&] { return fixture.view(); }, {1000, 900});
+    writer.write("activity", "put-back-running", [&] { return fixture.view(); });
   }
   {
-    // The lines a Put Back leaves under its entry: everything came back;
-    // one item stayed because something sits where it was; the Trash was
-    // emptied since.
-    ActivityFixture fixture(home);
-    PutBackSummary all;
-    all.restoredCount = 4;
-    all.restoredBytes = fixture.sweptBytes;
+    // The lines a Put Back leaves under its entry, with the window's
+    // findings move made after the Sweep: the folder came back, as the
+    // window's own Put Back brings it; the Sweep's items came back but the
+    // installer, whose name something else took since; the old caches'
+    // Trash was emptied.
+    ActivityFixture fixture(home, false, true);
+    PutBackSummary found;
+    found.restoredCount = 1;
+    found.restoredBytes = kFoundBytes;
     PutBackSummary partly;
-    partly.restoredCount = 1;
-    partly.restoredBytes = 140 * kMiB;
-    partly.skippedPaths = {home + "/Archive/laptop-2022.tar.gz"};
+    for (const SweptItem& item : kSwept) {
+      if (std::string_view(item.relative) == kSweptInstaller) continue;
+      ++partly.restoredCount;
+      partly.restoredBytes += item.bytes;
+    }
+    partly.skippedPaths = {home + "/" + kSweptInstaller};
     partly.skippedReasons = {{PutBackReason::Kind::nameTaken}};
     PutBackSummary emptied;
     emptied.skippedPaths = {home + "/.npm/_cacache", home + "/.cargo/registry/cache"};
-    fixture.answers = {{fixture.sweep, all}, {fixture.findings, partly}, {fixture.caches, emptied}};
+    fixture.answers = {{fixture.findings, found}, {fixture.sweep, partly}, {fixture.caches, emptied}};
     // The journal marks what came back, as a real Put Back does.
     std::vector<JournalEntry> entries = fixture.journal.entries();
     for (JournalEntry& entry : entries)
       for (TrashedItem& item : entry.items)
-        if (entry.id == fixture.sweep || item.originalPath.ends_with(".qcow2")) item.restored = true;
+        if (entry.id == fixture.findings ||
+            (entry.id == fixture.sweep && item.originalPath != home + "/" + kSweptInstaller))
+          item.restored = true;
     fixture.journal.setEntries(std::move(entries));
-    writer.write("activity", "put-back-outcomes",
-                 [&] {
-                   ActivityView* view = fixture.view();
-                   for (const Uuid& entry : {fixture.sweep, fixture.findings, fixture.caches})
-                     view->startPutBack(entry, {});
-                   return view;
-                 },
-                 {1000, 900});
+    writer.write("activity", "put-back-outcomes", [&] {
+      ActivityView* view = fixture.view();
+      for (const Uuid& entry : {fixture.findings, fixture.sweep, fixture.caches}) view->startPutBack(entry, {});
+      return view;
+    });
   }
   {
     // What the app noticed on its own beside the same journal: a removed
     // app's leftovers, caches that came back after a clean; then those caches
     // left out of future Sweeps, their row offering "Undo".
     ActivityFixture fixture(home, true);
-    writer.write("activity", "noticed", [&] { return fixture.view(); }, {1000, 720});
-    saveSkippedTargets({"npm", "cargo"}, *fixture.preferences);
-    writer.write("activity", "undo", [&] { return fixture.view(); }, {1000, 720});
+    writer.write("activity", "noticed", [&] { return fixture.view(); });
+    saveSkippedTargets({kNpmTarget, kCargoTarget}, *fixture.preferences);
+    writer.write("activity", "undo", [&] { return fixture.view(); });
   }
   // Nothing moved yet and nothing noticed: the header, the chart and the
-  // empty state.
+  // empty state, at the tour's moment, before the window's Sweep.
   ActivityFixture empty(home);
+  empty.now = tourMoment();
   empty.journal.setEntries({});
-  empty.sweptBytes = 0;
-  writer.write("activity", "empty", [&] { return empty.view(false, true); }, {1000, 720});
+  writer.write("activity", "empty", [&] { return empty.view(false, true); });
 }
 
 // ---- Findings, scanning and reclaim ----

@@ -963,7 +963,8 @@ class ShellTour {
     // before show that selection.
     if (sweep.selectedTiles().empty()) return;
     view_.state().setSection(BMSection::today);
-    holds_.advance(60);
+    // At the moment Activity's pictures date the Sweep.
+    holds_.advance(tourMoment().addingSeconds(fixtureReclaimAfter).secondsSince(holds_.now()));
     view_.reclaim();
     if (!waitFor([&] { return sweep.stage() == SweepStage::done && moment() && moment()->done(); }))
       return static_cast<void>(note("the reclaim to finish"));
