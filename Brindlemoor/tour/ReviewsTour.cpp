@@ -503,24 +503,40 @@ QStringList writeReviewStates(const QString& directory, const AppContext& contex
     settle([&] { return !model.isRunning() && model.protectionChecked(); });
     writeBoth(written, directory, "duplicates", "time-limit", sheet(model.duplicatesModel()));
   }
-  // On a file system that shares extents, one copy is a clone of its keep:
-  // moving it frees nothing.
+  // On a file system that shares extents, a copy that may move is a clone
+  // of its keep: moving it frees nothing. A copy that stays anyway (its
+  // folder is the user's own, or a program starts it) keeps its blocks, so
+  // its group still shows.
   {
     WorthALookModel::Environment cloned = env;
-    cloned.finders.findHomeDuplicates = [find = env.finders.findHomeDuplicates](const ReviewHomeWalk& walk,
-                                                                                const std::stop_token& stop,
-                                                                                const ReviewProgressHandler& progress) {
-      DuplicateReport report = find(walk, stop, progress);
+    cloned.finders.findHomeDuplicates = [finders = env.finders, home = run.paths->paths().home](
+                                            const ReviewHomeWalk& walk, const std::stop_token& stop,
+                                            const ReviewProgressHandler& progress) {
+      DuplicateReport report = finders.findHomeDuplicates(walk, stop, progress);
       for (DuplicateGroup& group : report.groups) {
-        for (DuplicateFile& file : group.files) file.privateBytes = file.physicalBytes;
-        if (group.files.size() > 1) group.files.back().privateBytes = 0;
+        std::vector<std::string> paths;
+        for (DuplicateFile& file : group.files) {
+          file.privateBytes = file.physicalBytes;
+          paths.push_back(file.path);
+        }
+        const std::map<std::string, Refusal> staying = finders.protectionReasons(paths, home);
+        const std::map<std::string, ProgramUse> started = finders.programCopies(paths, home);
+        for (auto file = group.files.rbegin(); file != group.files.rend(); ++file)
+          if (file->path != group.suggestedKeep && !staying.contains(file->path) && !started.contains(file->path)) {
+            file->privateBytes = 0;
+            break;
+          }
       }
       return report;
     };
     WorthALookModel model(cloned);
     model.start();
     settle([&] { return !model.isRunning() && model.protectionChecked(); });
-    writeBoth(written, directory, "duplicates", "clone", sheet(model.duplicatesModel()));
+    // Tall enough for the group of three, which lists the clone.
+    written += writeStills(QDir(directory).filePath("duplicates"), "clone", [&](bool dark) {
+      DuplicatesReview review(model.duplicatesModel(), [] {});
+      return drawStill(review, dark, {.size = {820, 880}});
+    });
   }
   // Every copy ticked: checked by the vault, then moving.
   {
