@@ -81,13 +81,65 @@ void setFixtureDiskSnapshotted(bool on) {
   snapshotted() = on;
 }
 
+namespace {
+
+// snapper's snapshots of the tour's btrfs, newest first: taken on its timer
+// and around an update and a new kernel, each dated days before the tour's
+// moment at a time of day of its own.
+struct StagedSnapshot {
+  const char* number;
+  int daysBefore;
+  int hour, minute, second;
+  const char* description;
+  const char* cleanup;
+  uint64_t heldBytes;
+};
+
+constexpr StagedSnapshot kSnapper[] = {
+    {"48", 2, 9, 0, 0, "timeline", "timeline", 52'428'800},
+    {"47", 3, 18, 12, 40, "zypp(zypper) after update", "number", 1'288'490'188},
+    {"46", 3, 18, 9, 2, "zypp(zypper) before update", "number", 3'435'973'837},
+    {"45", 7, 8, 0, 0, "timeline", "timeline", 734'003'200},
+    {"44", 17, 21, 44, 10, "before kernel 6.12", "number", 2'147'483'648},
+};
+
+// When `snapshot` was taken, in local time.
+tm takenAt(const StagedSnapshot& snapshot) {
+  const time_t moment = static_cast<time_t>(tourMoment().secondsSince1970);
+  tm day{};
+  ::localtime_r(&moment, &day);
+  day.tm_mday -= snapshot.daysBefore;
+  day.tm_hour = snapshot.hour;
+  day.tm_min = snapshot.minute;
+  day.tm_sec = snapshot.second;
+  day.tm_isdst = -1;
+  const time_t taken = ::mktime(&day);
+  ::localtime_r(&taken, &day);
+  return day;
+}
+
+}  // namespace
+
 LocalSnapshotListing fixtureSnapperListing() {
-  const uint64_t held[] = {1'620'000'000, 940'000'000, 610'000'000, 480'000'000, 390'000'000, 260'000'000};
   std::vector<LocalSnapshot> listed;
-  for (size_t i = 0; i < std::size(held); ++i)
-    listed.push_back(LocalSnapshot{std::to_string(120 - i), "timeline", "timeline",
-                                   tourMoment().addingSeconds(-3600.0 * static_cast<double>(i + 1)), held[i]});
+  for (const StagedSnapshot& snapshot : kSnapper) {
+    tm taken = takenAt(snapshot);
+    listed.push_back(LocalSnapshot{snapshot.number, snapshot.description, snapshot.cleanup,
+                                   Date::fromSeconds(static_cast<double>(::mktime(&taken))), snapshot.heldBytes});
+  }
   return LocalSnapshotListing::listed(std::move(listed));
+}
+
+std::string fixtureSnapperLines() {
+  std::string lines;
+  for (const StagedSnapshot& snapshot : kSnapper) {
+    const tm taken = takenAt(snapshot);
+    char date[32];
+    std::strftime(date, sizeof date, "%Y-%m-%d %H:%M:%S", &taken);
+    lines += std::string(snapshot.number) + "|" + date + "|" + snapshot.description + "|" + snapshot.cleanup + "|" +
+             std::to_string(snapshot.heldBytes) + "\n";
+  }
+  return lines;
 }
 
 SnapshotFacts fixtureSnapperFacts() {

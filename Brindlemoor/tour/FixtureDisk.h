@@ -25,10 +25,14 @@ StorageReport fixtureDiskReport();
 // the fixture home): the disk's free space is that much less until it is
 // set back to 0.
 void setFixtureDiskTaken(uint64_t bytes);
-// What snapper lists on a btrfs with quota groups: six snapshots of the
-// root file system, which holds the home folder too, taken in the hours
+// What snapper lists on a btrfs with quota groups: five snapshots of the
+// root file system, which holds the home folder too, taken in the weeks
 // before the tour's moment.
 LocalSnapshotListing fixtureSnapperListing();
+// The same snapshots as lines "number|date|description|cleanup|bytes", the
+// date as snapper prints it: what the snapshots tour's stand-in snapper
+// lists.
+std::string fixtureSnapperLines();
 SnapshotFacts fixtureSnapperFacts();
 // With true, the tour's disk is such a btrfs, and its report says so, until
 // it is set back to false.
@@ -58,9 +62,9 @@ std::vector<GrowthSample> fixtureGrowthReadings(Date now, double freeNow, double
 inline constexpr double fixtureLowFree = 8.2 * 1073741824.0;
 std::optional<GrowthReading> fixtureVolumeReading(Date date);
 
-// Worth a look's own finders over the fixture home on the tour's system,
-// which has no snapshot tool (the snapshots tour draws each state of that
-// card with a stand-in).
+// Worth a look's own finders over the fixture home, or over a review home
+// laid from it, on the tour's system, which has no snapshot tool (the
+// snapshots tour draws each state of that card with a stand-in).
 WorthALookFinders fixtureWorthFinders(std::shared_ptr<const PathPolicy> paths);
 
 // Dates `root` and every folder below it `when` (seconds since 1970), so

@@ -5,29 +5,27 @@
 #include <unistd.h>
 
 #include <QApplication>
-#include <QDateTime>
 #include <QDir>
-#include <QFile>
-#include <QTimeZone>
-#include <QUrl>
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <set>
 #include <utility>
 
 #include "app/AppContext.h"
-#include "cleanup/Catalog.h"
 #include "fs/PathPolicy.h"
 #include "jobs/qt/WorkerPool.h"
 #include "kit/BMFrameClock.h"
+#include "platform/FileStatus.h"
 #include "platform/FreedesktopTrash.h"
 #include "platform/Home.h"
 #include "platform/HomePaths.h"
-#include "reviews/LargeOldFinder.h"
 #include "screens/reviews/DuplicatesReview.h"
 #include "screens/reviews/LargeOldReview.h"
 #include "tour/FixtureDisk.h"
@@ -42,75 +40,81 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr double kTourNow = 1'765'000'000;  // the fixture's "now": December 2025
 constexpr double kDay = 86400;
-constexpr uint64_t kMiB = 1024 * 1024;
 
-struct ReviewFile {
-  const char* path;
-  uint64_t bytes;
-  double daysAgo;                  // its file times
-  const char* linkedAs = nullptr;  // a second name of the same file
-  double openedDaysAgo = 0;        // in the recently used list when set
+// A file of the fixture home that the window's Worth a look finds there.
+struct WorthFile {
+  std::string relative;
+  FileStatus status;
+  std::string linkOf;  // an earlier file of the list that is the same storage
 };
 
-// Laid in this order, so each group's copies are born oldest first. Each
-// group of copies has a size of its own (the files read as zeros), the
-// large files one each too, just over the 50 MiB that makes a file large.
-const std::vector<ReviewFile>& reviewFiles() {
-  static const std::vector<ReviewFile> files = {
-      // The same film in Videos, Downloads and what an old phone held.
-      {"Videos/Holiday 2023/Beach.mov", 24 * kMiB + 4096, 700},
-      {"Downloads/Beach.mov", 24 * kMiB + 4096, 420},
-      {"Archive/Phone 2023/Beach copy.mov", 24 * kMiB + 4096, 90},
-      // An installer kept in Documents and Downloads, and twice more as two
-      // names of one file.
-      {"Documents/Installers/ubuntu-24.04-desktop-amd64.iso", 12 * kMiB + 8192, 500},
-      {"Downloads/ubuntu-24.04-desktop-amd64.iso", 12 * kMiB + 8192, 300},
-      {"Installers/iso/ubuntu.iso", 12 * kMiB + 8192, 300, "Installers/iso/ubuntu-link.iso"},
-      // A photo in Pictures and in a Git project.
-      {"Pictures/Raw/IMG_2041.CR3", 4 * kMiB + 12288, 1200},
-      {"Projects/site/assets/IMG_2041.CR3", 4 * kMiB + 12288, 200},
-      // A clip in an old project and in its copy.
-      {"Projects/old-site/intro.mp4", 9 * kMiB + 16384, 800},
-      {"Archive/site-2023/intro.mp4", 9 * kMiB + 16384, 640},
-      // Large files nobody opened for long.
-      {"VMs/windows-11-dev.qcow2", 140 * kMiB, 640, nullptr, 640},
-      {"Videos/Wedding/Ceremony full.mkv", 96 * kMiB, 1100, nullptr, 900},
-      {"Downloads/DaVinci_Resolve_18.6.6_Linux.zip", 84 * kMiB, 500, nullptr, 500},
-      {"Videos/GoPro/GX010233.MP4", 78 * kMiB, 450, nullptr, 410},
-      {"Archive/laptop-2022.tar.gz", 72 * kMiB, 760, nullptr, 700},
-      {"Documents/Thesis/dataset-raw.h5", 64 * kMiB, 800, nullptr, 800},
-      {"Music/Ardour/Album demo/export/Album demo (master).wav", 56 * kMiB, 520, nullptr, 520},
-  };
+// The paths of what the window's Worth a look finds in `home`; none when
+// the walk failed.
+std::set<std::string> worthPaths(const std::string& home, const WorthALookFinders& finders) {
+  std::set<std::string> paths;
+  const std::stop_source stop;
+  const auto quiet = [](const ReviewProgress&) {};
+  try {
+    const ReviewHomeWalk walk = finders.walkHome(home, stop.get_token(), quiet);
+    for (const LargeOldItem& item : finders.findLargeOld(walk, stop.get_token()).items) paths.insert(item.path);
+    for (const DuplicateGroup& group : finders.findHomeDuplicates(walk, stop.get_token(), quiet).groups)
+      for (const DuplicateFile& file : group.files) {
+        paths.insert(file.path);
+        paths.insert(file.sharedWith.begin(), file.sharedWith.end());
+      }
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "Worth a look found nothing in %s: %s\n", home.c_str(), error.what());
+    return {};
+  }
+  return paths;
+}
+
+// What the window's Worth a look finds in the fixture home, found once,
+// oldest born first: laid again in that order, each copy of a group is born
+// before the next as there, and the same copy is suggested to keep.
+const std::vector<WorthFile>& worthFiles(const AppContext& context) {
+  static const std::vector<WorthFile> files = [&] {
+    const std::string home = context.paths()->paths().home;
+    const std::set<std::string> paths = worthPaths(home, fixtureWorthFinders(context.paths()));
+    std::vector<WorthFile> found;
+    for (const std::string& path : paths) {
+      const std::optional<FileStatus> status = statPath(path);
+      if (status && status->isRegular() && path.starts_with(home + "/"))
+        found.push_back({path.substr(home.size() + 1), *status, {}});
+    }
+    const auto born = [](const WorthFile& file) {
+      const FileTime time = file.status.born.value_or(file.status.modified);
+      return std::pair(time.seconds, time.nanoseconds);
+    };
+    std::stable_sort(found.begin(), found.end(),
+                     [&](const WorthFile& a, const WorthFile& b) { return born(a) < born(b); });
+    for (size_t i = 0; i < found.size(); ++i)
+      for (size_t j = 0; j < i; ++j)
+        if (found[j].linkOf.empty() && found[j].status.device == found[i].status.device &&
+            found[j].status.inode == found[i].status.inode) {
+          found[i].linkOf = found[j].relative;
+          break;
+        }
+    return found;
+  }();
   return files;
 }
 
-timespec at(double daysAgo) {
-  return {static_cast<time_t>(kTourNow - daysAgo * kDay), 0};
-}
-
-std::string isoDate(double daysAgo) {
-  return QDateTime::fromSecsSinceEpoch(static_cast<qint64>(kTourNow - daysAgo * kDay), QTimeZone::utc())
-      .toString(Qt::ISODate)
-      .toStdString();
-}
-
-// The desktop's recently used list of the review home, as GLib writes it.
-std::string recentlyUsed(const std::string& home) {
-  std::string bookmarks;
-  for (const ReviewFile& file : reviewFiles()) {
-    if (file.openedDaysAgo == 0) continue;
-    const std::string href =
-        QUrl::fromLocalFile(QString::fromStdString(home + "/" + file.path)).toEncoded().toStdString();
-    const std::string when = isoDate(file.openedDaysAgo);
-    bookmarks += "  <bookmark href=\"" + href + "\" added=\"" + isoDate(file.daysAgo) + "\" modified=\"" + when +
-                 "\" visited=\"" + when + "\"/>\n";
+// Writes into `to` what `from` holds other than zeros: the fixture's large
+// files are allocated without being written, and read as zeros.
+bool copyWritten(int from, int to, uint64_t size) {
+  static const std::vector<char> zeros(1 << 20);
+  std::vector<char> buffer(zeros.size());
+  for (uint64_t offset = 0; offset < size;) {
+    const ssize_t got = ::pread(from, buffer.data(), buffer.size(), static_cast<off_t>(offset));
+    if (got <= 0) return got == 0;
+    if (std::memcmp(buffer.data(), zeros.data(), static_cast<size_t>(got)) != 0 &&
+        ::pwrite(to, buffer.data(), static_cast<size_t>(got), static_cast<off_t>(offset)) != got)
+      return false;
+    offset += static_cast<uint64_t>(got);
   }
-  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<xbel version=\"1.0\"\n"
-         "      xmlns:bookmark=\"http://www.freedesktop.org/standards/desktop-bookmarks\"\n"
-         "      xmlns:mime=\"http://www.freedesktop.org/standards/shared-mime-info\"\n>\n" +
-         bookmarks + "</xbel>\n";
+  return true;
 }
 
 // Returns once the clock the file system stamps births with has passed the
@@ -129,38 +133,53 @@ void waitPastBirth(const fs::path& path) {
   } while (std::pair<int64_t, int64_t>(now.tv_sec, now.tv_nsec) <= born);
 }
 
-// Gives each file its blocks without writing them and its fixed times; the
-// folders, the home folder included, are dated like the oldest file.
-bool layReviewHome(const std::string& home) {
+// Lays `file` of the fixture home again at `path`, its contents, mode and
+// times the same, its blocks allocated as there. Reading the original
+// leaves its access time as it was: the apps tour reads an AppImage's as
+// when it was last started.
+bool layAgain(const fs::path& fixtureHome, const WorthFile& file, const fs::path& path) {
+  const int from = ::open((fixtureHome / file.relative).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NOATIME);
+  const int to = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, file.status.mode & 07777);
+  const off_t size = static_cast<off_t>(file.status.size);
+  bool laid = from >= 0 && to >= 0 &&
+              (size == 0 || ::posix_fallocate(to, 0, size) == 0 || ::ftruncate(to, size) == 0) &&
+              copyWritten(from, to, file.status.size);
+  const timespec times[2] = {{file.status.accessed.seconds, file.status.accessed.nanoseconds},
+                             {file.status.modified.seconds, file.status.modified.nanoseconds}};
+  if (laid) laid = ::futimens(to, times) == 0;
+  if (from >= 0) ::close(from);
+  if (to >= 0) ::close(to);
+  return laid;
+}
+
+// A home holding only what Worth a look finds in the fixture home, each
+// file where it lies there; the folders are dated like the fixture home.
+bool layReviewHome(const std::string& home, const AppContext& context) {
+  const fs::path fixtureHome = context.paths()->paths().home;
+  const std::vector<WorthFile>& files = worthFiles(context);
+  if (files.empty()) return false;
   std::error_code error;
   fs::remove_all(home, error);
-  for (const ReviewFile& file : reviewFiles()) {
-    const fs::path path = fs::path(home) / file.path;
+  fs::create_directories(home, error);
+  for (const WorthFile& file : files) {
+    const fs::path path = fs::path(home) / file.relative;
     fs::create_directories(path.parent_path(), error);
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
-    if (fd < 0) return false;
-    const bool sized = ::posix_fallocate(fd, 0, static_cast<off_t>(file.bytes)) == 0 ||
-                       ::ftruncate(fd, static_cast<off_t>(file.bytes)) == 0;
-    const timespec times[2] = {at(file.daysAgo), at(file.daysAgo)};
-    ::futimens(fd, times);
-    ::close(fd);
-    if (!sized) return false;
-    if (file.linkedAs && ::link(path.c_str(), (fs::path(home) / file.linkedAs).c_str()) != 0) return false;
+    if (!file.linkOf.empty()) {
+      if (::link((fs::path(home) / file.linkOf).c_str(), path.c_str()) != 0) return false;
+      continue;
+    }
+    if (!layAgain(fixtureHome, file, path)) return false;
     waitPastBirth(path);
   }
-  // A Git project: what lies in it stays unless Git ignores it.
-  fs::create_directories(fs::path(home) / "Projects/site/.git", error);
-  QFile list(QString::fromStdString(home + "/.local/share/recently-used.xbel"));
-  fs::create_directories(fs::path(home) / ".local/share", error);
-  if (!list.open(QIODevice::WriteOnly) || list.write(QByteArray::fromStdString(recentlyUsed(home))) < 0) return false;
-  list.close();
-  dateFolders(home, at(1200).tv_sec);
+  const std::optional<FileStatus> dated = statPath(fixtureHome.string());
+  if (!dated) return false;
+  dateFolders(home, static_cast<time_t>(dated->modified.seconds));
   return true;
 }
 
 // Lays the review home, or says it could not.
-bool laidReviewHome(const std::string& home) {
-  if (layReviewHome(home)) return true;
+bool laidReviewHome(const std::string& home, const AppContext& context) {
+  if (layReviewHome(home, context)) return true;
   std::fprintf(stderr, "The reviews' home could not be laid at %s\n", home.c_str());
   return false;
 }
@@ -171,24 +190,25 @@ std::string reviewHome(const HomePaths& tourHome) {
   return (fs::path(tourHome.home).parent_path() / "reviews-tour" / "home").string();
 }
 
-// The app's walk, comparison, large-old finder and vault over the review
-// home. The files were born today, so the finder looks from two years on;
-// when each was opened is the home's own recently used list.
-WorthALookFinders reviewFinders(std::shared_ptr<const PathPolicy> paths) {
+// `path` below `from` as the same path below `to`.
+std::string rebased(const std::string& path, const std::string& from, const std::string& to) {
+  return path.starts_with(from + "/") ? to + path.substr(from.size()) : path;
+}
+
+// The window's finders over a review home. What starts a copy there is what
+// starts its original in the fixture home, whose menu entries name the
+// originals.
+WorthALookFinders reviewFinders(std::shared_ptr<const PathPolicy> paths, std::shared_ptr<const PathPolicy> fixture) {
   WorthALookFinders finders = fixtureWorthFinders(paths);
-  finders.findLargeOld = [paths](const ReviewHomeWalk& walk, const std::stop_token& stop) {
-    LargeOldOptions options;
-    options.now = Date::fromSeconds(Date::now().secondsSince1970 + 2 * 365 * kDay);
-    QFile list(QString::fromStdString(walk.home + "/.local/share/recently-used.xbel"));
-    const std::string text = list.open(QIODevice::ReadOnly) ? list.readAll().toStdString() : std::string();
-    // On a root that records reads, whatever the machine's mounts.
-    const LargeOldFinder finder{options,
-                                ReviewCatalogCoverage(catalogTargets(DistributionMode::direct), *paths),
-                                std::make_shared<DesktopLastOpenedReader>(parseRecentlyUsed(text)),
-                                stop,
-                                {},
-                                parseMountInfo("1 0 8:1 / / rw,relatime - ext4 /dev/sda1 rw\n")};
-    return finder.run(walk.result, walk.started);
+  finders.programCopies = [home = paths->paths().home, fixtureHome = fixture->paths().home,
+                           started = fixtureWorthFinders(fixture).programCopies](const std::vector<std::string>& copies,
+                                                                                 const std::string&) {
+    std::vector<std::string> originals;
+    for (const std::string& copy : copies) originals.push_back(rebased(copy, home, fixtureHome));
+    std::map<std::string, ProgramUse> uses;
+    for (const auto& [original, use] : started(originals, fixtureHome))
+      uses.emplace(rebased(original, fixtureHome, home), use);
+    return uses;
   };
   return finders;
 }
@@ -280,7 +300,7 @@ struct ReviewRun {
   ReviewRun(const std::string& home, const AppContext& context)
       : paths(std::make_shared<const PathPolicy>(HomePaths{home, home + "/.local/share/Trash", {}})), vault(paths) {
     env.paths = paths;
-    env.finders = reviewFinders(paths);
+    env.finders = reviewFinders(paths, context.paths());
     env.vault = vault.service();
     env.workCenter = &workCenter;
     env.journal = &journal;
@@ -296,7 +316,7 @@ struct ReviewHomeRun::Run : ReviewRun {
 
 ReviewHomeRun::ReviewHomeRun(const AppContext& context, const std::string& name)
     : home_((fs::path(reviewHome(context.paths()->paths())).parent_path().parent_path() / name / "home").string()) {
-  if (laidReviewHome(home_)) run_ = std::make_unique<Run>(home_, context);
+  if (laidReviewHome(home_, context)) run_ = std::make_unique<Run>(home_, context);
 }
 
 ReviewHomeRun::~ReviewHomeRun() = default;
@@ -362,7 +382,7 @@ WorkCenter::Environment quietWorkCenter() {
 
 QStringList writeReviewsTour(const QString& directory, const AppContext& context) {
   const std::string home = reviewHome(context.paths()->paths());
-  if (!laidReviewHome(home)) return {};
+  if (!laidReviewHome(home, context)) return {};
   BMFrameClock::shared().setTimeSource([] { return 1000.4; });
   QStringList written;
   ReviewRun run(home, context);
@@ -458,7 +478,7 @@ QStringList writeReviewsTour(const QString& directory, const AppContext& context
 QStringList writeReviewStates(const QString& directory, const AppContext& context) {
   const std::string home =
       (fs::path(reviewHome(context.paths()->paths())).parent_path().parent_path() / "review-states" / "home").string();
-  if (!laidReviewHome(home)) return {};
+  if (!laidReviewHome(home, context)) return {};
   BMFrameClock::shared().setTimeSource([] { return 1000.4; });
   QStringList written;
   ReviewRun run(home, context);
@@ -483,24 +503,40 @@ QStringList writeReviewStates(const QString& directory, const AppContext& contex
     settle([&] { return !model.isRunning() && model.protectionChecked(); });
     writeBoth(written, directory, "duplicates", "time-limit", sheet(model.duplicatesModel()));
   }
-  // On a file system that shares extents, one copy is a clone of its keep:
-  // moving it frees nothing.
+  // On a file system that shares extents, a copy that may move is a clone
+  // of its keep: moving it frees nothing. A copy that stays anyway (its
+  // folder is the user's own, or a program starts it) keeps its blocks, so
+  // its group still shows.
   {
     WorthALookModel::Environment cloned = env;
-    cloned.finders.findHomeDuplicates = [find = env.finders.findHomeDuplicates](const ReviewHomeWalk& walk,
-                                                                                const std::stop_token& stop,
-                                                                                const ReviewProgressHandler& progress) {
-      DuplicateReport report = find(walk, stop, progress);
+    cloned.finders.findHomeDuplicates = [finders = env.finders, home = run.paths->paths().home](
+                                            const ReviewHomeWalk& walk, const std::stop_token& stop,
+                                            const ReviewProgressHandler& progress) {
+      DuplicateReport report = finders.findHomeDuplicates(walk, stop, progress);
       for (DuplicateGroup& group : report.groups) {
-        for (DuplicateFile& file : group.files) file.privateBytes = file.physicalBytes;
-        if (group.files.size() > 1) group.files.back().privateBytes = 0;
+        std::vector<std::string> paths;
+        for (DuplicateFile& file : group.files) {
+          file.privateBytes = file.physicalBytes;
+          paths.push_back(file.path);
+        }
+        const std::map<std::string, Refusal> staying = finders.protectionReasons(paths, home);
+        const std::map<std::string, ProgramUse> started = finders.programCopies(paths, home);
+        for (auto file = group.files.rbegin(); file != group.files.rend(); ++file)
+          if (file->path != group.suggestedKeep && !staying.contains(file->path) && !started.contains(file->path)) {
+            file->privateBytes = 0;
+            break;
+          }
       }
       return report;
     };
     WorthALookModel model(cloned);
     model.start();
     settle([&] { return !model.isRunning() && model.protectionChecked(); });
-    writeBoth(written, directory, "duplicates", "clone", sheet(model.duplicatesModel()));
+    // Tall enough for the group of three, which lists the clone.
+    written += writeStills(QDir(directory).filePath("duplicates"), "clone", [&](bool dark) {
+      DuplicatesReview review(model.duplicatesModel(), [] {});
+      return drawStill(review, dark, {.size = {820, 880}});
+    });
   }
   // Every copy ticked: checked by the vault, then moving.
   {

@@ -16,8 +16,9 @@ class AppContext;
 
 // Renders the review sheets in their states, light and dark, as
 // <directory>/<area>/<state>-<light|dark>.png (areas duplicates and
-// large-old): the app's own reviews and vault over a home of their own laid
-// beside the home of `context`, on its pool. Returns the files written.
+// large-old): the app's own reviews and vault over a copy of what Worth a
+// look finds in the home of `context`, on its pool. Returns the files
+// written.
 QStringList writeReviewsTour(const QString& directory, const AppContext& context);
 
 // The review sheets in the states past a plain run, over a review home of
@@ -26,10 +27,12 @@ QStringList writeReviewsTour(const QString& directory, const AppContext& context
 // confirmation.
 QStringList writeReviewStates(const QString& directory, const AppContext& context);
 
-// The tour's one home of large old files and copies, laid afresh beside the
-// home of `context` in a folder called `name`, with the app's finders and a
-// vault over it (moves go to its own Trash and a journal in memory). Every
-// picture of Worth a look's cards and sheets comes from these files.
+// The large old files and copies that the window's Worth a look finds in
+// the home of `context`, laid again in a home of their own beside it, in a
+// folder called `name`, with the window's finders and a vault over it
+// (moves go to its own Trash and a journal in memory). Every picture of
+// Worth a look's cards and sheets comes from these files, so each states
+// the window's figures.
 class ReviewHomeRun {
  public:
   ReviewHomeRun(const AppContext& context, const std::string& name);

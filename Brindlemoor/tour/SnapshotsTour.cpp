@@ -19,6 +19,7 @@
 #include "platform/HomePaths.h"
 #include "screens/reviews/SnapshotsReview.h"
 #include "screens/worth/WorthALookRow.h"
+#include "tour/FixtureDisk.h"
 #include "tour/ReviewsTour.h"
 #include "tour/Still.h"
 #include "vault/ReclaimJournal.h"
@@ -52,12 +53,10 @@ case "$*" in
 esac
 )SH";
 
-const char* const kSnapshots =
-    "48|2026-12-15 09:00:00|timeline|timeline|52428800\n"
-    "47|2026-12-14 18:12:40|zypp(zypper) after update|number|1288490188\n"
-    "46|2026-12-14 18:09:02|zypp(zypper) before update|number|3758096384\n"
-    "45|2026-12-10 08:00:00|timeline|timeline|734003200\n"
-    "44|2026-11-30 21:44:10|before kernel 6.12|number|2147483648\n";
+// The tour disk's snapshots, as every picture of that btrfs shows them.
+QByteArray stagedSnapshots() {
+  return QByteArray::fromStdString(fixtureSnapperLines());
+}
 
 bool writeSnapperFile(const QString& path, const QByteArray& text, bool program = false) {
   QFile file(path);
@@ -172,7 +171,8 @@ QStringList writeSnapshotsTour(const QString& directory, const AppContext& conte
   QTemporaryDir empty;
   const QDir folder(fake.path());
   if (!fake.isValid() || !empty.isValid() || !writeSnapperFile(folder.filePath("snapper"), kFakeSnapper, true) ||
-      !writeSnapperFile(folder.filePath("state"), kSnapshots) || !writeSnapperFile(folder.filePath("refuse"), "45\n"))
+      !writeSnapperFile(folder.filePath("state"), stagedSnapshots()) ||
+      !writeSnapperFile(folder.filePath("refuse"), "45\n"))
     return {};
   auto snapper = std::make_shared<SnapperRunner>(fake.path().toStdString());
   auto missing = std::make_shared<SnapperRunner>(empty.path().toStdString());
@@ -249,7 +249,7 @@ QStringList writeSnapshotStates(const QString& directory, const AppContext& cont
     if (listedAfterStart(nothing)) pictures.sheet("empty", nothing.snapshotsModel());
   }
 
-  writeSnapperFile(folder.filePath("state"), kSnapshots);
+  writeSnapperFile(folder.filePath("state"), stagedSnapshots());
   {
     WorthALookModel model(quickEnvironment(context, workCenter, journal, snapper, false));
     if (listedAfterStart(model)) {
@@ -268,7 +268,7 @@ QStringList writeSnapshotStates(const QString& directory, const AppContext& cont
     }
   }
 
-  writeSnapperFile(folder.filePath("state"), kSnapshots);
+  writeSnapperFile(folder.filePath("state"), stagedSnapshots());
   {
     WorthALookModel model(quickEnvironment(context, workCenter, journal, snapper, false));
     if (listedAfterStart(model)) {
@@ -286,7 +286,7 @@ QStringList writeSnapshotStates(const QString& directory, const AppContext& cont
     }
   }
 
-  writeSnapperFile(folder.filePath("state"), kSnapshots);
+  writeSnapperFile(folder.filePath("state"), stagedSnapshots());
   {
     WorthALookModel model(quickEnvironment(context, workCenter, journal, snapper, false));
     if (listedAfterStart(model)) {

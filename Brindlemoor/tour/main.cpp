@@ -62,7 +62,7 @@ int main(int argc, char** argv) {
   bm::AppState appState(context->preferences());
   QTimer::singleShot(0, [&] {
     // The tour's parts by name; BM_TOUR_ONLY=sweep,home draws only those
-    // (snapshots, permissions and map need no fixture home). The Ask
+    // (permissions and map need no fixture home). The Ask
     // palette's phases come with the shell, over its window; "ask" draws
     // the launcher.
     const QDir out(directory);

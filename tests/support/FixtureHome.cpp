@@ -519,8 +519,9 @@ void addBigFolder(bm::test::AppHome& fixture, double now) {
 // it; large files (their last use the tour's: a file born today is never
 // old), just over the 50 MiB a file needs to be large, so the fixture stays
 // small; and copies of one size each: a large video in Videos and
-// Downloads, a photo in Pictures and in a project, a clip in a project and
-// a backup.
+// Downloads, a photo in Pictures, in a project and on an old laptop's
+// documents (a group of three, so that one copy can be a clone of another
+// and the group still show), a clip in a project and a backup.
 void addWorthALook(bm::test::AppHome& fixture, double now) {
   std::string report;
   for (int page = 0; report.size() < 3 * kMB; ++page)
@@ -537,6 +538,7 @@ void addWorthALook(bm::test::AppHome& fixture, double now) {
       {"Downloads/Beach.mov", 53 * off_t{kMB} + 8192},
       {"Pictures/Raw/IMG_2041.CR3", 4 * off_t{kMB} + 12288},
       {"Projects/site/assets/IMG_2041.CR3", 4 * off_t{kMB} + 12288},
+      {"Documents/Old laptop/IMG_2041.CR3", 4 * off_t{kMB} + 12288},
       {"Projects/site/assets/intro.mp4", 9 * off_t{kMB} + 16384},
       {"Backups/site-2023/intro.mp4", 9 * off_t{kMB} + 16384},
   };
