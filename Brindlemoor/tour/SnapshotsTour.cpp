@@ -274,10 +274,10 @@ QStringList writeSnapshotStates(const QString& directory, const AppContext& cont
     if (listedAfterStart(model)) {
       LocalSnapshotsModel& snapshots = model.snapshotsModel();
       SnapshotReviewSession& session = snapshots.session();
-      // Stopped while the second of three is deleted: that deletion
-      // finishes once the held snapper is let go, and the third is never
-      // asked for.
-      if (deleteHeld(folder, snapshots, {"48", "47", "46"}, "47", 1, [&] { session.stop(); }))
+      // The three ticked in the list, stopped while the second is deleted:
+      // that deletion finishes once the held snapper is let go, and the
+      // third is never asked for.
+      if (deleteHeld(folder, snapshots, {"48", "47", "45"}, "47", 1, [&] { session.stop(); }))
         pictures.sheet("stopped", snapshots);
       session.finish();
       runEventsUntil([&] { return !model.isRunning(); });
