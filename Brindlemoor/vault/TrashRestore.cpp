@@ -163,12 +163,43 @@ class RunFolders {
   std::map<std::string, UniqueFd, std::less<>>::iterator last_ = open_.end();
 };
 
+// The judge of the places one run puts items back to. Once a folder's rules
+// are known, an entry of it is judged by its name, as its whole path would
+// be; a name the rules refuse, or a path they cannot tell, goes to the
+// whole judge for its reason.
+class RunJudge {
+ public:
+  explicit RunJudge(const PutBackPlaces& places) : places_(places) {}
+  std::optional<PutBackReason> refusal(const std::string& path) {
+    if (path.size() > 1 && isNormalAbsolutePath(path)) {
+      const size_t slash = path.rfind('/');
+      const std::string_view folder = slash == 0 ? std::string_view("/") : std::string_view(path).substr(0, slash);
+      const std::string_view name = std::string_view(path).substr(slash + 1);
+      if (!containsNonASCII(name)) {
+        if (!folder_ || *folder_ != folder) {
+          folder_ = std::string(folder);
+          names_ = places_.policy.protection().entryNames(folder, ProtectionUse::move);
+        }
+        char buffer[256];
+        std::string heap;
+        if (names_ && !names_->refuses(name, asciiLowered(name, buffer, heap))) return std::nullopt;
+      }
+    }
+    return putBackRefusal(places_, path);
+  }
+
+ private:
+  const PutBackPlaces& places_;
+  std::optional<std::string> folder_;
+  std::optional<Protection::EntryNames> names_;
+};
+
 // Puts one item back; why it stays in the Trash otherwise.
-std::variant<Restored, PutBackReason> restoreOne(const TrashedItem& item, Trash& trash, const PutBackPlaces& places,
+std::variant<Restored, PutBackReason> restoreOne(const TrashedItem& item, Trash& trash, RunJudge& judge,
                                                  TrashRestore::ExclusiveRename rename, RunFolders& folders) {
   try {
     using Kind = PutBackReason::Kind;
-    if (std::optional<PutBackReason> refused = putBackRefusal(places, item.originalPath)) return *refused;
+    if (std::optional<PutBackReason> refused = judge.refusal(item.originalPath)) return *refused;
     RunFolders::Parent from;
     try {
       from = folders.parentOf(item.trashPath, nullptr);
@@ -220,12 +251,13 @@ TrashRestoreResult TrashRestore::restoreItems(const std::vector<TrashedItem>& it
                                               const PutBackPlaces& places, ExclusiveRename rename) {
   TrashRestoreResult result;
   RunFolders folders;
+  RunJudge judge(places);
   const std::unique_ptr<Trash::InformationRemoval> information = trash.informationRemoval();
   for (const TrashedItem& item : items) {
     if (item.restored) continue;
     const std::variant<Restored, PutBackReason> outcome =
         item.emptied ? std::variant<Restored, PutBackReason>(PutBackReason{PutBackReason::Kind::emptied})
-                     : restoreOne(item, trash, places, rename, folders);
+                     : restoreOne(item, trash, judge, rename, folders);
     if (const PutBackReason* why = std::get_if<PutBackReason>(&outcome)) {
       logLine("journal", "Left in the Trash: " + utf8WithReplacement(item.originalPath) + ": " + logText(*why));
       result.skipped.push_back(item.originalPath);

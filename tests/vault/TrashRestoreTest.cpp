@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
@@ -239,6 +240,39 @@ TEST_F(RestoreItemsTest, ARefusedRenameKeepsTheItemAndLeavesNoFolderBehind) {
 
 namespace bm {
 namespace {
+
+// One run judges many items of one folder by their names once it knows the
+// folder's rules: each must meet the verdict its whole path meets alone.
+TEST_F(RestoreItemsTest, ItemsOfOneFolderMeetTheVerdictsTheirPathsMeetAlone) {
+  const std::vector<std::string> folders = {"project", "", ".config", "Downloads", ".cache/pip", "Documents"};
+  const std::vector<std::string> names = {"notes.txt", "id_rsa", ".env",    "wallet.dat", "Secrets",   "TOKENS.json",
+                                          "build",     ".ssh",   "x.lrcat", ".gnupg",     "setup.deb", "Caf\xc3\xa9"};
+  const PutBackPlaces places(policy);
+  std::vector<TrashedItem> items;
+  for (const std::string& folder : folders)
+    for (const std::string& name : names) {
+      TrashedItem item = trashed("t" + std::to_string(items.size()), "x", 1);
+      item.originalPath = tree.path("home/" + (folder.empty() ? name : folder + "/" + name));
+      items.push_back(item);
+    }
+  const TrashRestoreResult result = TrashRestore::restoreItems(items, trash, places);
+  size_t goesBack = 0;
+  for (const TrashedItem& item : items) {
+    SCOPED_TRACE(item.originalPath);
+    const std::optional<PutBackReason> alone = putBackRefusal(places, item.originalPath);
+    EXPECT_EQ(result.restoredIDs.count(item.trashPath), alone ? 0u : 1u);
+    if (!alone) {
+      ++goesBack;
+      continue;
+    }
+    const auto skipped = std::find(result.skipped.begin(), result.skipped.end(), item.originalPath);
+    ASSERT_NE(skipped, result.skipped.end());
+    EXPECT_EQ(result.reasons[skipped - result.skipped.begin()].kind, alone->kind);
+  }
+  // Both verdicts occur in the folders asked about.
+  EXPECT_GT(goesBack, 0u);
+  EXPECT_LT(goesBack, items.size());
+}
 
 // The journal is outside input: an item goes back only where the home's
 // policy lets something go back now, whatever its record says.
