@@ -177,8 +177,10 @@ class RunJudge {
       const std::string_view name = std::string_view(path).substr(slash + 1);
       if (!containsNonASCII(name)) {
         if (!folder_ || *folder_ != folder) {
-          folder_ = std::string(folder);
+          // The folder is named only once its rules are known.
+          folder_.reset();
           names_ = places_.policy.protection().entryNames(folder, ProtectionUse::move);
+          folder_ = std::string(folder);
         }
         char buffer[256];
         std::string heap;

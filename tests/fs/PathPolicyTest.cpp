@@ -31,8 +31,6 @@ TEST(PathIsWithinTest, BoundaryFallsAtSlash) {
   for (const Case& c : cases) EXPECT_EQ(pathIsWithin(c.path, c.folder), c.within) << c.path << " in " << c.folder;
 }
 
-// Both the leftovers' "is the AppImage still somewhere" and the duplicates'
-// "does a command run this copy" read $PATH through this one reading.
 // A path already normal is taken as it is; every other one is rebuilt or
 // refused. The quick test and the rebuild must agree on which is which.
 TEST(NormalAbsolutePathTest, TheQuickTestAgreesWithTheRebuild) {
@@ -56,6 +54,8 @@ TEST(NormalAbsolutePathTest, TheQuickTestAgreesWithTheRebuild) {
   }
 }
 
+// Both the leftovers' "is the AppImage still somewhere" and the duplicates'
+// "does a command run this copy" read $PATH through this one reading.
 TEST(SearchPathFoldersInHomeTest, OnlyTheHomesFoldersOnceNormalised) {
   const std::string home = "/home/u";
   EXPECT_EQ(searchPathFoldersInHome("/usr/bin:/home/u/bin:/home/u//bin/:~/.local/bin:relative::/home/u:/home/ux/bin:"
