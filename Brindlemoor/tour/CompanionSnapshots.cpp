@@ -31,7 +31,7 @@ constexpr double day = 86400;
 }  // namespace
 
 CompanionFixture::CompanionFixture(const QString& name, const AppContext& context, double freeNow, double perDay,
-                                   bool watchAllowed) {
+                                   bool watchAllowed, uint64_t movedIn) {
   const Date now = tourMoment();
   preferences = std::make_unique<PreferenceStore>(folder.filePath("preferences.json").toStdString());
   preferences->setBool(companionKeys::tray, true);
@@ -77,7 +77,11 @@ CompanionFixture::CompanionFixture(const QString& name, const AppContext& contex
     problem = "inotify: the limit of watches is reached";
     return nullptr;
   };
-  env.measureTrash = [&trash = context.trash()](std::stop_token) { return trash.measure(); };
+  env.measureTrash = [&trash = context.trash(), movedIn](std::stop_token) {
+    std::optional<uint64_t> measured = trash.measure();
+    if (measured) *measured += movedIn;
+    return measured;
+  };
   // The fixture home was made today, and leftovers changed in the last
   // day are held back: the planner looks three days ahead, as the
   // window's companion does.
@@ -110,8 +114,9 @@ QStringList writeCompanionSnapshots(const QString& directory, const AppContext& 
   CompanionFixture first("first", context, -1, 0);
   // Three weeks without the free space moving: not filling up.
   CompanionFixture steady("steady", context, free, 0);
-  // A Put Back from Activity runs (held for the picture): Empty waits.
-  CompanionFixture puttingBack("putting-back", context, free, fixtureGrowthPerDay);
+  // The window's Sweep is being put back from Activity (held for the
+  // picture): its items are still in the Trash, and Empty waits.
+  CompanionFixture puttingBack("putting-back", context, free, fixtureGrowthPerDay, true, fixtureSweptBytes);
   PutBackQueue::of(puttingBack.work).run(Uuid::random(), [](const std::function<void()>&) {});
   const Date now = tourMoment();
   auto popover = [now](CompanionFixture& fixture) {

@@ -20,8 +20,10 @@ class PreferenceStore;
 // system refuses the file-system watch; `freeNow` (bytes) below 0: no
 // reading was taken yet; `perDay`: GiB the free space fell by each day.
 struct CompanionFixture {
+  // `movedIn`: bytes the window moved that the fixture home's Trash does not
+  // hold on disk, counted in its measure.
   CompanionFixture(const QString& name, const AppContext& context, double freeNow, double perDay,
-                   bool watchAllowed = true);
+                   bool watchAllowed = true, uint64_t movedIn = 0);
   ~CompanionFixture();
 
   QTemporaryDir folder;
