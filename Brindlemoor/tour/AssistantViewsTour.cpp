@@ -287,7 +287,7 @@ QStringList writeAssistantViewsTour(const QString& directory, const AppContext& 
   ScanModel::Environment scanEnvironment;
   scanEnvironment.paths = paths;
   scanEnvironment.homeFolder = scanEnvironment.paths->home();
-  scanEnvironment.probeStorage = [](bool) { return std::optional<StorageReport>(fixtureDiskReport()); };
+  scanEnvironment.probeStorage = fixtureStorage;
   scanEnvironment.workCenter = &work;
   scanEnvironment.now = Date::now;
   scanEnvironment.trash = &context.trash();

@@ -157,6 +157,10 @@ StorageReport fixtureDiskReport() {
   return report;
 }
 
+std::optional<StorageReport> fixtureStorage(bool) {
+  return fixtureDiskReport();
+}
+
 SystemDataMeasurement fixtureSystemData(Date measuredAt) {
   using Kind = SystemDataPart::Kind;
   SystemDataMeasurement measurement;

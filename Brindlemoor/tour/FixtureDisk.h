@@ -21,6 +21,8 @@ namespace bm {
 // the machine's, so that two runs of the tour draw the same pictures
 // whatever the machine's disk holds at the time.
 StorageReport fixtureDiskReport();
+// The same as a storage probe reads it, never this machine's disk.
+std::optional<StorageReport> fixtureStorage(bool);
 // Space a picture put on the tour's disk for a while (a big file it made in
 // the fixture home): the disk's free space is that much less until it is
 // set back to 0.

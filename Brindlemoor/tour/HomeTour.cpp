@@ -485,7 +485,7 @@ struct FindingsFixture {
         trash.get());
     ScanModel::Environment env =
         ScanModel::Environment::live(paths, AppServices{journal, center, *preferences, workers, *trash});
-    env.probeStorage = [](bool) { return std::optional<StorageReport>(fixtureDiskReport()); };
+    env.probeStorage = fixtureStorage;
     env.outsideHomeBytes = [] { return uint64_t{0}; };
     env.homeFolder = home;
     if (heldReports) {
@@ -509,8 +509,7 @@ struct FindingsFixture {
       }
       workers.submit(std::move(task));
     };
-    model = std::make_unique<ScanModel>(
-        vault, journal, [](bool) { return std::optional<StorageReport>(fixtureDiskReport()); }, env);
+    model = std::make_unique<ScanModel>(vault, journal, fixtureStorage, env);
   }
 
   // The real scan of the home folder, reporting what `met` says besides.

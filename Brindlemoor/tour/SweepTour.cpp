@@ -195,7 +195,7 @@ std::unique_ptr<ScanModel> storageOnlyScan(const std::shared_ptr<const PathPolic
                                               [](const VaultPlanItem&, const std::string&, const VaultMeterRef&) {},
                                               &services.trash);
   // The tour's own disk, never this machine's.
-  auto read = [](bool) { return std::optional<StorageReport>(fixtureDiskReport()); };
+  auto read = fixtureStorage;
   ScanModel::Environment env = ScanModel::Environment::live(paths, services);
   env.probeStorage = read;
   return std::make_unique<ScanModel>(vault, services.journal, read, env);

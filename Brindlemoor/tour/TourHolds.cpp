@@ -262,7 +262,7 @@ WindowModels::Dependencies TourHolds::dependencies() {
       work->submit(run, std::move(task));
     };
     // The tour's own disk: every picture of every run shows the same figures.
-    env.probeStorage = [](bool) { return std::optional<StorageReport>(fixtureDiskReport()); };
+    env.probeStorage = fixtureStorage;
     auto service = std::make_shared<SpaceScanService>(paths);
     env.scanFolder = [gate, service, stopShort](const std::string& folder, DistributionMode distribution, double budget,
                                                 SpaceScanService::ProgressHandler progress,

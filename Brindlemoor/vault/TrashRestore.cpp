@@ -153,6 +153,7 @@ class RunFolders {
     return {last_->second.get(), &last_->first, std::string(normal.substr(slash + 1))};
   }
   // Folders made for `folder` went again: it and what lies below are not open any more.
+  // A copy: the caller's name is a key this erases.
   void forget(const std::string folder) {
     std::erase_if(open_, [&](const auto& open) { return open.first == folder || pathIsWithin(open.first, folder); });
     last_ = open_.end();
@@ -302,17 +303,12 @@ std::optional<PutBackReason> moveRefusal(const PathPolicy& policy, const std::st
   return PutBackReason{Kind::personal};
 }
 
-// Already in the form the policy gives a path: absolute, no "~", no empty,
-// "." or ".." component, no trailing "/", no NUL.
-bool isPlainPath(const std::string& path) {
-  return isNormalAbsolutePath(path);
-}
-
 }  // namespace
 
 std::optional<PutBackReason> putBackRefusal(const PutBackPlaces& places, const std::string& path) {
   const PathPolicy& policy = places.policy;
-  if (!isPlainPath(path)) return PutBackReason{PutBackReason::Kind::notPlainPath};
+  // Only a path already in the form the policy gives one goes back.
+  if (!isNormalAbsolutePath(path)) return PutBackReason{PutBackReason::Kind::notPlainPath};
   return moveRefusal(policy, path);
 }
 
