@@ -241,7 +241,7 @@ LargeOldItem item(std::string path, uint64_t bytes, LargeOldKind kind, LastUseEv
   return LargeOldItem{std::move(path), bytes, kind, false, {evidence, Date::fromSeconds(1'700'000'000)}, 1, 2};
 }
 
-TEST(LargeOldReviewTest, NotesCountOnlyWhatTheirSentenceSays) {
+TEST(LargeOldReviewTest, TheShieldNoteCountsEveryRefusalAndNamesOnlyTrueReasons) {
   WorkerPool workers;
   LargeOldReviewModel model{test::pathsOf("/h"), vaultReviewProtection(test::pathsOf("/h")), workers};
   LargeOldReview sheet(model, [] {});
@@ -254,20 +254,29 @@ TEST(LargeOldReviewTest, NotesCountOnlyWhatTheirSentenceSays) {
   found.truncated = true;
   found.scannedCount = 12345;
   model.setReport(found);
-  // A refusal for another reason is not "a folder Brindlemoor never moves
-  // things from": it shows its own reason on its row only.
   model.setProtection({{"/h/b.iso", RefusalKind::gitWorkingTree}});
   auto notes = sheet.notes();
-  ASSERT_EQ(notes.size(), 2u);
+  ASSERT_EQ(notes.size(), 3u);
   EXPECT_TRUE(notes[0].second.startsWith("1 date comes from the file system,"));
   EXPECT_TRUE(notes[0].second.endsWith("so treat it as approximate."));
   EXPECT_EQ(notes[1].second, "Stopped at the time limit after 12,345 items — these are the ones found so far.");
+  // Not in one of the user's folders: the note names no place.
+  EXPECT_EQ(notes[2].second,
+            "1 of these stays where it is: Brindlemoor won’t move it, and its row says why. Open it in Files to "
+            "decide.");
   model.setProtection(
       {{"/h/b.iso", Refusal(ProtectionReason::personalPlace)}, {"/h/c.zip", Refusal(ProtectionReason::personalPlace)}});
   notes = sheet.notes();
   ASSERT_EQ(notes.size(), 3u);
   EXPECT_TRUE(notes[2].second.startsWith("2 of these sit in Downloads, Documents, Videos"));
   EXPECT_TRUE(notes[2].second.endsWith("Open them in Files to decide."));
+  model.setProtection(
+      {{"/h/b.iso", Refusal(ProtectionReason::personalPlace)}, {"/h/c.zip", RefusalKind::gitWorkingTree}});
+  notes = sheet.notes();
+  ASSERT_EQ(notes.size(), 3u);
+  EXPECT_EQ(notes[2].second,
+            "2 of these stay where they are: Brindlemoor won’t move them, and each row says why. Open them in Files "
+            "to decide.");
   EXPECT_EQ(sheet.headlineText(), "200 B in files you haven’t opened in a year");
   EXPECT_TRUE(LargeOldReview::evidenceText({LastUseEvidence::Kind::fileTimesOnly, Date::fromSeconds(1'700'000'000)})
                   .startsWith("Last read ≈ "));

@@ -679,6 +679,13 @@
             <numerusform>Deleted %n snapshots · stopped, %1 left</numerusform>
         </translation>
     </message>
+    <message numerus="yes">
+        <source>%n of these stay(s) where they are: Brindlemoor won’t move them, and each row says why. Open them in %1 to decide.</source>
+        <translation>
+            <numerusform>%n of these stays where it is: Brindlemoor won’t move it, and its row says why. Open it in %1 to decide.</numerusform>
+            <numerusform>%n of these stay where they are: Brindlemoor won’t move them, and each row says why. Open them in %1 to decide.</numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>ScanJobWords</name>

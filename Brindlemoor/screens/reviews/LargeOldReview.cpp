@@ -86,19 +86,25 @@ std::vector<std::pair<QString, QString>> LargeOldReview::notes() const {
                                   nullptr, pluralForm(scanned))
                                    .arg(groupedCount(scanned)));
   }
-  // Only refusals for a folder that is never moved from fit this sentence;
-  // other refusals show their own reason on their row.
+  // Every refusal counts; the sentence names the user's own folders only
+  // when that is the reason of each, and otherwise points at the rows.
   int64_t p = 0;
+  bool allPersonal = true;
   for (const LargeOldItem& item : report->items) {
     auto it = model_.protection().find(item.path);
-    if (it != model_.protection().end() && it->second == Refusal(ProtectionReason::personalPlace)) ++p;
+    if (it == model_.protection().end()) continue;
+    ++p;
+    allPersonal = allPersonal && it->second == Refusal(ProtectionReason::personalPlace);
   }
   if (p > 0)
     made.emplace_back("shield.lefthalf.filled",
-                      ReviewWords::tr("%n of these sit(s) in Downloads, Documents, Videos or another of your own "
-                                      "folders, where Brindlemoor moves nothing picked by hand. Open them in %1 to "
-                                      "decide.",
-                                      nullptr, static_cast<int>(p))
+                      (allPersonal ? ReviewWords::tr("%n of these sit(s) in Downloads, Documents, Videos or another of "
+                                                     "your own folders, where Brindlemoor moves nothing picked by "
+                                                     "hand. Open them in %1 to decide.",
+                                                     nullptr, static_cast<int>(p))
+                                   : ReviewWords::tr("%n of these stay(s) where they are: Brindlemoor won’t move them, "
+                                                     "and each row says why. Open them in %1 to decide.",
+                                                     nullptr, static_cast<int>(p)))
                           .arg(QStringLiteral("Files")));
   return made;
 }
