@@ -146,15 +146,32 @@ SnapshotFacts fixtureSnapperFacts() {
   return snapshotFacts(fixtureSnapperListing(), false, true);
 }
 
-StorageReport fixtureDiskReport() {
-  const uint64_t free = kAvailable - std::min<uint64_t>(taken(), kAvailable);
+namespace {
+
+StorageReport diskReport(bool withSnapshots) {
+  // The snapshots hold blocks the live files no longer use: on the btrfs
+  // the same home and system leave that much less free.
+  uint64_t held = 0;
+  if (withSnapshots)
+    for (const StagedSnapshot& snapshot : kSnapper) held += snapshot.heldBytes;
+  const uint64_t used = std::min<uint64_t>(taken() + held, kAvailable);
   StorageProbeInput input;
   input.totalCapacity = kCapacity;
-  input.rawFree = free;
+  input.rawFree = kAvailable - used;
   input.reservedBytes = kReserved;
   StorageReport report = buildStorageReport(input);
-  if (snapshotted()) report.snapshots = fixtureSnapperFacts();
+  if (withSnapshots) report.snapshots = fixtureSnapperFacts();
   return report;
+}
+
+}  // namespace
+
+StorageReport fixtureDiskReport() {
+  return diskReport(snapshotted());
+}
+
+StorageReport fixtureSnapshottedDiskReport() {
+  return diskReport(true);
 }
 
 std::optional<StorageReport> fixtureStorage(bool) {

@@ -143,7 +143,7 @@ QStringList writeSystemDataSnapshots(const QString& directory, const AppContext&
   // The same home on a file system whose snapshots snapper keeps.
   SystemDataScanSource withSnapshots;
   SystemDataScanFacts snapshotted = scan.scanFacts();
-  snapshotted.storage->snapshots = fixtureSnapperFacts();
+  snapshotted.storage = fixtureSnapshottedDiskReport();
   withSnapshots.setScanFacts(snapshotted);
   // What the snapshots review shows of them.
   WorkCenter workCenter(quietWorkCenter());

@@ -262,8 +262,8 @@ TEST(LargeOldReviewTest, TheShieldNoteCountsEveryRefusalAndNamesOnlyTrueReasons)
   EXPECT_EQ(notes[1].second, "Stopped at the time limit after 12,345 items — these are the ones found so far.");
   // Not in one of the user's folders: the note names no place.
   EXPECT_EQ(notes[2].second,
-            "1 of these stays where it is: Brindlemoor won’t move it, and its row says why. Open it in Files to "
-            "decide.");
+            "1 of these stays where it is: Brindlemoor won’t move it — point at its Protected pill to see why. Open it "
+            "in Files to decide.");
   model.setProtection(
       {{"/h/b.iso", Refusal(ProtectionReason::personalPlace)}, {"/h/c.zip", Refusal(ProtectionReason::personalPlace)}});
   notes = sheet.notes();
@@ -275,8 +275,8 @@ TEST(LargeOldReviewTest, TheShieldNoteCountsEveryRefusalAndNamesOnlyTrueReasons)
   notes = sheet.notes();
   ASSERT_EQ(notes.size(), 3u);
   EXPECT_EQ(notes[2].second,
-            "2 of these stay where they are: Brindlemoor won’t move them, and each row says why. Open them in Files "
-            "to decide.");
+            "2 of these stay where they are: Brindlemoor won’t move them — point at each Protected pill to see why. "
+            "Open them in Files to decide.");
   EXPECT_EQ(sheet.headlineText(), "200 B in files you haven’t opened in a year");
   EXPECT_TRUE(LargeOldReview::evidenceText({LastUseEvidence::Kind::fileTimesOnly, Date::fromSeconds(1'700'000'000)})
                   .startsWith("Last read ≈ "));

@@ -680,10 +680,10 @@
         </translation>
     </message>
     <message numerus="yes">
-        <source>%n of these stay(s) where they are: Brindlemoor won’t move them, and each row says why. Open them in %1 to decide.</source>
+        <source>%n of these stay(s) where they are: Brindlemoor won’t move them — point at each Protected pill to see why. Open them in %1 to decide.</source>
         <translation>
-            <numerusform>%n of these stays where it is: Brindlemoor won’t move it, and its row says why. Open it in %1 to decide.</numerusform>
-            <numerusform>%n of these stay where they are: Brindlemoor won’t move them, and each row says why. Open them in %1 to decide.</numerusform>
+            <numerusform>%n of these stays where it is: Brindlemoor won’t move it — point at its Protected pill to see why. Open it in %1 to decide.</numerusform>
+            <numerusform>%n of these stay where they are: Brindlemoor won’t move them — point at each Protected pill to see why. Open them in %1 to decide.</numerusform>
         </translation>
     </message>
 </context>

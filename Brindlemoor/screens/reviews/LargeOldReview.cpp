@@ -87,7 +87,8 @@ std::vector<std::pair<QString, QString>> LargeOldReview::notes() const {
                                    .arg(groupedCount(scanned)));
   }
   // Every refusal counts; the sentence names the user's own folders only
-  // when that is the reason of each, and otherwise points at the rows.
+  // when that is the reason of each, and otherwise points at the pills,
+  // whose tooltips give each reason.
   int64_t p = 0;
   bool allPersonal = true;
   for (const LargeOldItem& item : report->items) {
@@ -97,15 +98,17 @@ std::vector<std::pair<QString, QString>> LargeOldReview::notes() const {
     allPersonal = allPersonal && it->second == Refusal(ProtectionReason::personalPlace);
   }
   if (p > 0)
-    made.emplace_back("shield.lefthalf.filled",
-                      (allPersonal ? ReviewWords::tr("%n of these sit(s) in Downloads, Documents, Videos or another of "
-                                                     "your own folders, where Brindlemoor moves nothing picked by "
-                                                     "hand. Open them in %1 to decide.",
-                                                     nullptr, static_cast<int>(p))
-                                   : ReviewWords::tr("%n of these stay(s) where they are: Brindlemoor won’t move them, "
-                                                     "and each row says why. Open them in %1 to decide.",
-                                                     nullptr, static_cast<int>(p)))
-                          .arg(QStringLiteral("Files")));
+    made.emplace_back(
+        "shield.lefthalf.filled",
+        (allPersonal ? ReviewWords::tr("%n of these sit(s) in Downloads, Documents, Videos or another of "
+                                       "your own folders, where Brindlemoor moves nothing picked by "
+                                       "hand. Open them in %1 to decide.",
+                                       nullptr, static_cast<int>(p))
+                     : ReviewWords::tr("%n of these stay(s) where they are: Brindlemoor won’t move them — "
+                                       "point at each Protected pill to see why. Open them in %1 to "
+                                       "decide.",
+                                       nullptr, static_cast<int>(p)))
+            .arg(QStringLiteral("Files")));
   return made;
 }
 
