@@ -30,9 +30,10 @@ namespace {
 
 // snapper as it answers on a btrfs root with quota groups: a JSON listing of
 // the snapshots left in `state`, a deletion that waits while a hold-<number>
-// file exists, and "No permissions." for the numbers in `refuse` (or for the
-// listing itself once refuse-listing exists), as snapper answers a user its
-// ALLOW_USERS and ALLOW_GROUPS leave out.
+// file exists, a deletion that fails for the numbers in `refuse`, and "No
+// permissions." for the listing once refuse-listing exists, as snapper
+// answers a user its ALLOW_USERS and ALLOW_GROUPS leave out (they allow or
+// refuse every snapshot of a configuration at once).
 const char* const kFakeSnapper = R"SH(#!/bin/sh
 dir="$(dirname "$0")"
 case "$*" in
@@ -47,7 +48,7 @@ case "$*" in
   '-c root delete '*)
     n=$4
     while [ -e "$dir/hold-$n" ]; do sleep 0.05; done
-    if grep -qx "$n" "$dir/refuse"; then echo 'No permissions.' >&2; exit 1; fi
+    if grep -qx "$n" "$dir/refuse"; then echo 'Deleting snapshot failed.' >&2; exit 1; fi
     { grep -v "^$n|" "$dir/state" || true; } > "$dir/state.new" && mv "$dir/state.new" "$dir/state" ;;
   *) echo "Unknown command '$*'." >&2; exit 2 ;;
 esac
@@ -204,7 +205,7 @@ QStringList writeSnapshotsTour(const QString& directory, const AppContext& conte
     confirm();
 
     // The second of three waits in snapper while it is drawn; the third is
-    // one snapper refuses.
+    // one snapper fails to delete.
     writeSnapperFile(folder.filePath("hold-47"), "");
     snapshots.startDeletion();
     if (runEventsUntil([&] {
