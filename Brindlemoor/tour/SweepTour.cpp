@@ -729,12 +729,18 @@ QStringList writeSweepTour(const QString& directory, const AppContext& context) 
   // it over a real home folder.
   const char* fixture = std::getenv("BM_HOME");
   if (!fixture || !*fixture) return written;
+  // The bar with every group ticked, the look-first ones too; the reclaims
+  // below move what the Sweep ticks itself, as the window's Sweep does.
+  const auto ticked = sweep.selection();
+  for (const SweepTile& tile : sweep.tiles())
+    if (tile.bytes > 0 && !sweep.selection().contains(tile.kind)) sweep.toggleKind(tile.kind);
+  written += writeGalleryEntries(sweepDirectory, {{"reclaim-bar", 1000, [&] { return page(worth, sweep); }}});
   const auto tick = [&] {
     for (const SweepTile& tile : sweep.tiles())
-      if (tile.bytes > 0 && !sweep.selection().contains(tile.kind)) sweep.toggleKind(tile.kind);
+      if (tile.bytes > 0 && sweep.selection().contains(tile.kind) != ticked.contains(tile.kind))
+        sweep.toggleKind(tile.kind);
   };
   tick();
-  written += writeGalleryEntries(sweepDirectory, {{"reclaim-bar", 1000, [&] { return page(worth, sweep); }}});
   if (sweep.selectedTiles().empty()) return written;
   std::unique_ptr<ScanModel> scan = storageOnlyScan(paths, services);
   scan->refreshStorage(true);
@@ -795,9 +801,16 @@ QStringList writeSweepTour(const QString& directory, const AppContext& context) 
                                                          for (const TrashedItem& item : entry->items)
                                                            if (item.inTrash()) moved.push_back(item.originalPath);
                                                      std::sort(moved.begin(), moved.end());
+                                                     // The used installer stays, as in Activity's partial Put Back
+                                                     // of this Sweep.
+                                                     auto taken = std::find_if(moved.begin(), moved.end(),
+                                                                               [](const std::string& path) {
+                                                                                 return path.ends_with(".AppImage");
+                                                                               });
+                                                     if (taken == moved.end()) taken = moved.begin();
                                                      if (moved.size() > 1) {
-                                                       QFile file(QString::fromStdString(moved.front()));
-                                                       if (file.open(QIODevice::NewOnly)) blocker = moved.front();
+                                                       QFile file(QString::fromStdString(*taken));
+                                                       if (file.open(QIODevice::NewOnly)) blocker = *taken;
                                                      }
                                                      BMReclaimMoment* view = moment(sweep, *scan, journal, true);
                                                      view->putBackAll();
