@@ -26,7 +26,9 @@ Phase quickPhase(const SweepPipelineReadings& r) {
 }
 
 Phase fullPhase(const SweepPipelineReadings& r) {
-  if (!r.fullRequested) return Phase::waiting();
+  // A run stopped before its full scan began starts none: the stage takes
+  // no part in it, as the assistant's review after a stop.
+  if (!r.fullRequested) return r.stopped ? Phase::off() : Phase::waiting();
   if (r.isScanning) return running(r.scanFraction);
   if (r.worthALookRunning) return Phase::running(std::nullopt);
   return Phase::done();

@@ -48,6 +48,13 @@ TEST(SweepPipelineRulesTest, FullScan) {
   EXPECT_EQ(sweepStages(r).full, Phase::running(std::nullopt));
   r.worthALookRunning = false;
   EXPECT_EQ(sweepStages(r).full, Phase::done());
+  // Stopped before it was asked for: it never starts, so it never reads
+  // "starting" or "queued".
+  r.stopped = true;
+  EXPECT_EQ(sweepStages(r).full, Phase::done());
+  r.fullRequested = false;
+  EXPECT_EQ(sweepStages(r).full, Phase::off());
+  EXPECT_FALSE(sweepStages(r).isComplete());
 }
 
 TEST(SweepPipelineRulesTest, AssistantReview) {
