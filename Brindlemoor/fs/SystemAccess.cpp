@@ -129,7 +129,9 @@ AccessRow busRow(AccessRow::Kind kind, const AccessFacts& facts) {
       break;
     case AccessRow::Kind::notifications:
       row.title = "Notifications";
-      row.what = "The companion tells you when the disk runs low or the Trash fills up.";
+      row.what =
+          "The companion tells you when an app you removed leaves files behind or the disk runs low, and sends a "
+          "short summary on Sundays.";
       break;
     default:
       row.title = "Tray";

@@ -188,6 +188,13 @@ TEST_F(CachesViewTest, AFailedMeasurementShowsItsNoticeUntilDismissed) {
   ASSERT_EQ(view.state(), CachesView::State::idle);
   ASSERT_NE(view.dismissibleNotice(), nullptr);
   EXPECT_NE(view.measureButton(), nullptr);
+  // Not the bare error: a sentence with what to do.
+  QStringList said;
+  for (const BMText* text : view.dismissibleNotice()->findChildren<BMText*>()) said << text->text();
+  EXPECT_TRUE(
+      said.contains("Brindlemoor couldn’t finish: I/O error: Permission denied. Check that the folder it names is "
+                    "yours and opens in Files, then try again."))
+      << said.join(" | ").toStdString();
   test::snapshotWidget(view, "caches-page-failed");
   cleaner->dismissError();
   settle();

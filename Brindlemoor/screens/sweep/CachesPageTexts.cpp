@@ -17,6 +17,15 @@ QString idleMessage(size_t catalogCount) {
       .arg(catalogCount);
 }
 
+QString failureSentence(const QString& error) {
+  QString said = error.trimmed();
+  while (said.endsWith('.')) said.chop(1);
+  return SweepWords::tr(
+             "Brindlemoor couldn’t finish: %1. Check that the folder it names is yours and opens in "
+             "Files, then try again.")
+      .arg(said);
+}
+
 QString tickedLine(size_t tickedCount, uint64_t tickedBytes) {
   const int groups = static_cast<int>(tickedCount);
   return SweepWords::tr("%n group(s) ticked \u00b7 %1", nullptr, groups)

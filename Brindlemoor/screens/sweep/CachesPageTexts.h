@@ -21,6 +21,8 @@ namespace cachesPage {
 
 // "<count> caches the catalog knows — …".
 QString idleMessage(size_t catalogCount);
+// A failed measure or clean as a sentence: what Linux said, what to do.
+QString failureSentence(const QString& error);
 // "3 groups ticked · 1.2 GB".
 QString tickedLine(size_t tickedCount, uint64_t tickedBytes);
 // The note under the confirmation's list when ticked targets cost a

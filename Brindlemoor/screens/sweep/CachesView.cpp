@@ -193,7 +193,7 @@ void CachesView::refreshIdle() {
   noticeText_ = error;
   if (!error) return;
   auto* notice = new BMNoticeRow(
-      *error, tr("Dismiss"), [this] { model_.dismissError(); }, false);
+      cachesPage::failureSentence(*error), tr("Dismiss"), [this] { model_.dismissError(); }, false);
   notice->setMaximumWidth(420);
   static_cast<QVBoxLayout*>(state->action()->layout())->addWidget(notice, 0, Qt::AlignHCenter);
   notice_ = notice;
