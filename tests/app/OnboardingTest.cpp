@@ -24,6 +24,7 @@
 #include "model/ScanModel.h"
 #include "platform/FreedesktopTrash.h"
 #include "platform/PreferenceStore.h"
+#include "screens/assistant/AIReviewViews.h"
 #include "screens/assistant/IntelligenceViews.h"
 #include "support/FixturePaths.h"
 #include "support/ProcessHelpers.h"
@@ -506,8 +507,15 @@ TEST_P(OnboardingRenderingTest, TheAIStepDisclosesWhatTheChosenAssistantIsSent) 
   };
   EXPECT_TRUE(disclosed().contains("the assistant you choose")) << disclosed().toStdString();
   EXPECT_TRUE(disclosed().contains("tools switched off")) << disclosed().toStdString();
-  world.flow->model().setAiChoice(IntelligenceProvider::claudeCode);
+  // The assistants' own picker, its Off row among the choices; a press
+  // chooses in place.
+  auto* picker = area->findChild<IntelligenceProviderPicker*>();
+  ASSERT_TRUE(picker);
+  ASSERT_TRUE(picker->row(std::nullopt));
+  ASSERT_TRUE(picker->row(IntelligenceProvider::claudeCode));
+  picker->row(IntelligenceProvider::claudeCode)->click();
   QCoreApplication::processEvents();
+  EXPECT_EQ(world.flow->model().aiChoice(), IntelligenceProvider::claudeCode);
   EXPECT_TRUE(disclosed().contains("to Claude Code through your installed CLI")) << disclosed().toStdString();
   world.picture(QString("onboarding-ai-found-%1").arg(GetParam() == BMScheme::dark));
   EXPECT_EQ(cutContent(*area), std::vector<std::string>());

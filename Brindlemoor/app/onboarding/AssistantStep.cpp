@@ -32,54 +32,6 @@ std::optional<Phase> phaseOf(const IntelligenceCenter& center, IntelligenceProvi
   return found->second.phase;
 }
 
-// One choice of the list: a ring that fills when picked, the name and what
-// was found about it.
-class ChoiceRow : public QWidget {
- public:
-  ChoiceRow(QString title, QString detail, bool picked, std::function<void()> pick)
-      : title_(std::move(title)), detail_(std::move(detail)), picked_(picked), pick_(std::move(pick)) {
-    setFixedHeight(detail_.isEmpty() ? 40 : 52);
-    setCursor(Qt::PointingHandCursor);
-    setAccessibleName(title_);
-    setAccessibleDescription(picked_ ? OnboardingWords::tr("Selected") : detail_);
-  }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const BMEnvironment environment = renderContext::of(this);
-    if (picked_)
-      painter.fillPath(continuousRoundedRect(QRectF(rect()), 10), BMPalette::assistant().opacity(0.1).in(environment));
-    const QRectF ring(12, height() / 2.0 - 8, 16, 16);
-    painter.setPen(
-        QPen(picked_ ? BMPalette::assistant().in(environment) : BMPalette::inkTertiary().in(environment), 1.5));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawEllipse(ring.adjusted(0.75, 0.75, -0.75, -0.75));
-    if (picked_) {
-      painter.setPen(Qt::NoPen);
-      painter.setBrush(BMPalette::assistant().in(environment));
-      painter.drawEllipse(ring.adjusted(4, 4, -4, -4));
-    }
-    const QFont titleFont = BMType::system(14, QFont::DemiBold);
-    const QFont detailFont = BMType::system(12);
-    double y = detail_.isEmpty() ? (height() - textLineHeight(titleFont)) / 2 : 8;
-    drawTextLine(painter, QPointF(40, y), title_, titleFont, BMPalette::ink().in(environment));
-    if (!detail_.isEmpty())
-      drawTextLine(painter, QPointF(40, y + textLineHeight(titleFont) + 2), detail_, detailFont,
-                   BMPalette::inkSecondary().in(environment));
-  }
-  void mouseReleaseEvent(QMouseEvent* event) override {
-    if (rect().contains(event->position().toPoint()) && pick_) pick_();
-  }
-
- private:
-  QString title_;
-  QString detail_;
-  bool picked_;
-  std::function<void()> pick_;
-};
-
 }  // namespace
 
 OnbAIStep::OnbAIStep(OnboardingFlowModel& flow, IntelligenceCenter& center, QWidget* parent)
@@ -120,9 +72,11 @@ OnbAIStep::OnbAIStep(OnboardingFlowModel& flow, IntelligenceCenter& center, QWid
   layout->addStretch(1);
 
   connect(&center_, &IntelligenceCenter::statusesChanged, this, &OnbAIStep::refresh);
+  // The picker and the disclosure follow the choice in place: the press
+  // that made it is still running in the picker.
   connect(&flow_, &OnboardingFlowModel::aiChoiceChanged, this, [this] {
-    shown_.reset();
-    refresh();
+    if (picker_) picker_->refresh();
+    if (disclosure_) disclosure_->setProvider(flow_.aiChoice());
   });
   refresh();
 }
@@ -159,11 +113,16 @@ void OnbAIStep::refresh() {
   emblem_->setMuted(now == Face::none);
   title_->setText(now == Face::none ? OnboardingWords::tr("AI is off \u2014 and that\u2019s fine")
                                     : OnboardingWords::tr("Connect an AI assistant"));
-  if (shown_ == now && now != Face::found) return;
+  if (shown_ == now) return;
   shown_ = now;
+  picker_ = nullptr;
+  disclosure_ = nullptr;
   QLayout* layout = block_->layout();
   while (QLayoutItem* item = layout->takeAt(0)) {
-    delete item->widget();
+    if (QWidget* widget = item->widget()) {
+      widget->hide();
+      widget->deleteLater();
+    }
     delete item;
   }
   layout->addWidget(now == Face::looking ? lookingFace() : now == Face::found ? foundFace() : noneFace());
@@ -193,21 +152,13 @@ QWidget* OnbAIStep::foundFace() {
       "only when you ask. Without one, everything works the same and there\u2019s no AI anywhere in the app."));
   body->setPreferredWidth(700);
   column->addWidget(body);
-  auto* list = new BMPanel(16);
-  auto* rows = new QVBoxLayout(list);
-  rows->setContentsMargins(6, 6, 6, 6);
-  rows->setSpacing(2);
-  for (IntelligenceProvider provider : allIntelligenceProviders()) {
-    const auto found = center_.statuses().find(provider);
-    const QString detail = found == center_.statuses().end() ? QString() : assistantText::statusSummary(found->second);
-    rows->addWidget(new ChoiceRow(QString::fromUtf8(displayName(provider).data()), detail, flow_.aiChoice() == provider,
-                                  [this, provider] { flow_.setAiChoice(provider); }));
-  }
-  rows->addWidget(
-      new ChoiceRow(OnboardingWords::tr("Off"), {}, !flow_.aiChoice(), [this] { flow_.setAiChoice(std::nullopt); }));
-  column->addWidget(list);
+  picker_ = new IntelligenceProviderPicker(
+      [this] { return flow_.aiChoice(); },
+      [this](IntelligenceProviderPicker::Selection choice) { flow_.setAiChoice(choice); }, true, center_);
+  column->addWidget(picker_);
   // What the chosen assistant would be sent, and how it is run.
-  column->addWidget(new IntelligenceDisclosure(flow_.aiChoice()));
+  disclosure_ = new IntelligenceDisclosure(flow_.aiChoice());
+  column->addWidget(disclosure_);
   return face;
 }
 

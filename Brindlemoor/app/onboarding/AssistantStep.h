@@ -6,6 +6,8 @@ namespace bm {
 
 class BMText;
 class IntelligenceCenter;
+class IntelligenceDisclosure;
+class IntelligenceProviderPicker;
 class OnbEmblem;
 class OnbTitle;
 class OnboardingFlowModel;
@@ -38,6 +40,8 @@ class OnbAIStep : public QWidget {
   OnbEmblem* emblem_;
   OnbTitle* title_;
   QWidget* block_ = nullptr;
+  IntelligenceProviderPicker* picker_ = nullptr;  // while the found face shows
+  IntelligenceDisclosure* disclosure_ = nullptr;
   std::optional<Face> shown_;
 };
 
