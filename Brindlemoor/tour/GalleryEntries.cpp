@@ -475,9 +475,10 @@ std::vector<BMGalleryEntry> makeGalleryEntries() {
     inputs.movedBytes = 245'366'784 - broughtBack;
     inputs.freeNow = 41'300'000'000;
     inputs.freeAfterEmptyingTrash = inputs.freeNow + inputs.movedBytes;
-    inputs.segments = {{QUuid::createUuid(), "Your home folder", 2'247'286'784, BMPalette::storageHome()},
-                       {QUuid::createUuid(), "Apps", 1'500'000'000, BMPalette::storageApps()},
-                       {QUuid::createUuid(), "System & everything else", 18'952'713'216, BMPalette::storageSystem()},
+    // Today's figures of that disk: home 2.1 GB, apps 579 MB, System 15.5 GB.
+    inputs.segments = {{QUuid::createUuid(), "Your home folder", 2'251'493'376, BMPalette::storageHome()},
+                       {QUuid::createUuid(), "Apps", 607'000'000, BMPalette::storageApps()},
+                       {QUuid::createUuid(), "System & everything else", 16'641'506'624, BMPalette::storageSystem()},
                        {QUuid::createUuid(), "Free", 41'300'000'000, BMPalette::storageFree()}};
     if (putBack) inputs.onPutBack = [] {};
     inputs.onDone = [] {};
@@ -487,10 +488,10 @@ std::vector<BMGalleryEntry> makeGalleryEntries() {
   };
   entries.push_back({"result-card", 640, [=] { return new BMResultView(resultInputs(true, std::nullopt, false)); }});
   entries.push_back({"result-card-notice", 640, [=] {
-                       // Two of three items back (the 38.0 and 106 MB groups); the 90.0 MB one stays
-                       // in the Trash and can still go back.
+                       // The Sweep's 16 items: 15 back (the 38.0 and 106 MB groups); the 90.0 MB
+                       // AppImage stays in the Trash and can still go back.
                        return new BMResultView(
-                           resultInputs(true, pageNoticeText(PageNotice::counted(PageNotice::Kind::notRestored, 2, 1)),
+                           resultInputs(true, pageNoticeText(PageNotice::counted(PageNotice::Kind::notRestored, 15, 1)),
                                         false, 150'994'944));
                      }});
   entries.push_back({"result-card-putting-back", 640, [=] {

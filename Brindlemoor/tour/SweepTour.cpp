@@ -62,6 +62,8 @@ namespace {
 using StagePhase = BMSweepStages::Phase;
 
 constexpr double kTourNow = 1'765'000'000;
+// How long the Sweep had run when its measuring is drawn, as on Today.
+constexpr double kHeldSweepRan = 9;
 
 BMSweepStages tourStages(StagePhase quick, StagePhase full, StagePhase ai, BMSweepStages::Folders folders = {}) {
   BMSweepStages value;
@@ -87,7 +89,7 @@ BMStageCards* cards(BMSweepStages stages, std::optional<QString> summary, std::o
   fields.stages = stages;
   fields.quickSummary = std::move(summary);
   fields.quickDuration = duration;
-  fields.quickStarted = Date::fromSeconds(kTourNow - 95);
+  fields.quickStarted = Date::fromSeconds(kTourNow - 9);
   return new BMStageCards(fields, nullptr, [] { return Date::fromSeconds(kTourNow); });
 }
 
@@ -109,11 +111,11 @@ std::vector<BMGalleryEntry> stageEntries() {
          return column({cards(tourStages(StagePhase::running(0.42), StagePhase::waiting(), StagePhase::needsSetup()),
                               std::nullopt, std::nullopt),
                         cards(tourStages(StagePhase::done(), StagePhase::running(0.37), StagePhase::waiting()),
-                              QString("234 MB can come back"), 48),
+                              QString("234 MB can come back"), 41),
                         cards(tourStages(StagePhase::done(), StagePhase::done(), StagePhase::running(0.25), {3, 12}),
-                              QString("234 MB went to the Trash"), 48),
+                              QString("234 MB went to the Trash"), 41),
                         cards(tourStages(StagePhase::done(), StagePhase::done(), StagePhase::off()),
-                              QString("234 MB can come back"), 48)},
+                              QString("234 MB can come back"), 41)},
                        16);
        }},
   };
@@ -411,7 +413,7 @@ class HeldSweep {
     env.trash = trash;
     env.workers = &workers;
     env.workCenter = &center_;
-    env.now = [] { return Date::fromSeconds(kTourNow - 47); };
+    env.now = [] { return Date::fromSeconds(kTourNow - kHeldSweepRan); };
     return env;
   }
 
@@ -484,7 +486,7 @@ class FinishedSweep {
     env.trash = trash;
     env.workers = &workers;
     env.workCenter = &center_;
-    env.now = [] { return Date::fromSeconds(kTourNow - 47); };
+    env.now = [] { return Date::fromSeconds(kTourNow - kHeldSweepRan); };
     return env;
   }
 
@@ -594,7 +596,7 @@ QStringList writeMeasuring(const QString& directory, WorthALookModel& worth,
   env.makeCleaningService = [paths = env.paths, &trash = services.trash, parked, gate] {
     return heldCleaningService(paths, trash, parked, gate);
   };
-  env.now = [] { return Date::fromSeconds(kTourNow - 47); };
+  env.now = [] { return Date::fromSeconds(kTourNow - kHeldSweepRan); };
   SweepModel sweep(
       DistributionMode::direct, nullptr, [] { return std::set<std::string>{}; }, std::move(env));
   sweep.start();

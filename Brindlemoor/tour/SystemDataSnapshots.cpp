@@ -138,6 +138,8 @@ QStringList writeSystemDataSnapshots(const QString& directory, const AppContext&
   SystemDataScanSource incomplete;
   SystemDataScanFacts stopped = scan.scanFacts();
   stopped.wasTruncated = true;
+  // It read only part of the home: the rest counts as System Data here.
+  stopped.knownHomeFootprintBytes = 1'500'000'000;
   incomplete.setScanFacts(stopped);
 
   // The same home on a file system whose snapshots snapper keeps.
