@@ -189,7 +189,8 @@ void writeOnboardingStates(QStringList& written, const QString& directory, MainV
     using Phase = IntelligenceProviderStatus::Phase;
     intelligence.showStatusesForPreview(
         {{IntelligenceProvider::claudeCode,
-          {Phase::installed, std::string("/usr/local/bin/claude"), std::string("2.1.4"), IntelligenceLogin::unknown()}},
+          {Phase::installed, std::string("/usr/local/bin/claude"), std::string("2.1.4"),
+           IntelligenceLogin::signedIn("Claude account")}},
          {IntelligenceProvider::codex,
           {Phase::notInstalled, std::nullopt, std::nullopt, IntelligenceLogin::unknown()}}});
     OnboardingStill still(view, OnboardingStep::ai);
@@ -268,14 +269,22 @@ void writeOnboardingMoreStates(QStringList& written, const QString& directory, M
     view.models().companion().applyTraySetting();
   }
   // The statuses the pictures after these were drawn with: Claude Code found.
-  intelligence.showStatusesForPreview(
-      {{IntelligenceProvider::claudeCode,
-        {Phase::installed, std::string("/usr/local/bin/claude"), std::string("2.1.4"), IntelligenceLogin::unknown()}},
-       {IntelligenceProvider::codex, missing}});
+  intelligence.showStatusesForPreview({{IntelligenceProvider::claudeCode,
+                                        {Phase::installed, std::string("/usr/local/bin/claude"), std::string("2.1.4"),
+                                         IntelligenceLogin::signedIn("Claude account")}},
+                                       {IntelligenceProvider::codex, missing}});
 }
 
 QStringList writeOnboardingTour(const QString& directory, MainView& view) {
   QStringList written;
+  // Claude Code found where the rest of the tour finds it, not in the
+  // fixture's folder of the moment.
+  using Phase = IntelligenceProviderStatus::Phase;
+  view.models().intelligence().showStatusesForPreview(
+      {{IntelligenceProvider::claudeCode,
+        {Phase::installed, std::string("/usr/local/bin/claude"), std::string("2.1.4"),
+         IntelligenceLogin::signedIn("Claude account")}},
+       {IntelligenceProvider::codex, {Phase::notInstalled, std::nullopt, std::nullopt, IntelligenceLogin::unknown()}}});
   for (int i = 0; i < kOnboardingStepCount; ++i) {
     OnboardingStill still(view, static_cast<OnboardingStep>(i));
     settleAccess(still);
@@ -661,7 +670,7 @@ class ShellTour {
       intelligence.showStatusesForPreview(
           {{IntelligenceProvider::claudeCode,
             {Phase::installed, std::string("/usr/local/bin/claude"), std::string("2.1.4"),
-             IntelligenceLogin::unknown()}},
+             IntelligenceLogin::signedIn("Claude account")}},
            {IntelligenceProvider::codex,
             {Phase::notInstalled, std::nullopt, std::nullopt, IntelligenceLogin::unknown()}}});
       if (IntelligenceWindowSupport* support = view_.assistantSupport()) support->offer();

@@ -539,22 +539,16 @@ class SwappingTrash : public ForwardingTrash {
   int batches_ = 0;
 };
 
-// The moment after a reclaim in which one item stayed in place: the app's
-// Sweep over a small home of its own (two browsers' caches), one of whose
-// cache folders its browser made anew right before it moved.
-QStringList writeMomentStayed(const QString& directory, WorkerPool& workers) {
+// The moment after a reclaim in which one item stayed in place: the
+// window's Sweep over the fixture home, one of whose cache folders its app
+// made anew right before it moved. Everything that moved goes back after.
+SweepModel::Environment fixtureSweepEnvironment(const std::shared_ptr<const PathPolicy>& paths,
+                                                const AppServices& services);
+
+QStringList writeMomentStayed(const QString& directory, WorkerPool& workers,
+                              const std::shared_ptr<const PathPolicy>& paths) {
   QTemporaryDir folder;
   if (!folder.isValid()) return {};
-  const std::string home = folder.filePath("home").toStdString();
-  const auto file = [&](const std::string& relative, qint64 bytes) {
-    const QString path = QString::fromStdString(home + "/" + relative);
-    QDir().mkpath(QFileInfo(path).path());
-    QFile made(path);
-    if (made.open(QIODevice::WriteOnly)) made.write(QByteArray(bytes, 'x'));
-  };
-  file(".cache/google-chrome-beta/Default/Cache/Cache_Data/data_1", 3 << 20);
-  file(".cache/google-chrome-unstable/Default/Cache/Cache_Data/data_1", 1 << 20);
-  auto paths = std::make_shared<const PathPolicy>(HomePaths::forFixture(home));
   SwappingTrash trash(paths->paths().trash);
   ReclaimJournal journal(folder.filePath("journal.json").toStdString());
   WorkCenter center;
@@ -562,18 +556,20 @@ QStringList writeMomentStayed(const QString& directory, WorkerPool& workers) {
   const AppServices services{journal, center, preferences, workers, trash};
   SweepModel sweep(
       DistributionMode::direct, nullptr, [] { return std::set<std::string>{}; },
-      SweepModel::Environment::live(paths, fixtureAppsEnvironment(paths, trash), services));
+      fixtureSweepEnvironment(paths, services));
   sweep.start();
   if (!waitFor([&] { return sweep.stage() == SweepStage::results && sweep.stillMeasuringKinds().empty(); })) return {};
-  for (const SweepTile& tile : sweep.tiles())
-    if (SweepTile::isTickable(tile.kind) && tile.bytes > 0 && !sweep.selection().contains(tile.kind))
-      sweep.toggleKind(tile.kind);
   if (sweep.selectedTiles().empty()) return {};
   std::unique_ptr<ScanModel> scan = storageOnlyScan(paths, services);
   scan->refreshStorage(true);
   sweep.reclaim(journal);
   if (!waitFor([&] { return sweep.stage() == SweepStage::done && scan->storage(); })) return {};
-  return writeGalleryEntries(directory, {{"moment-stayed", 1100, [&] { return moment(sweep, *scan, journal, true); }}});
+  QStringList written =
+      writeGalleryEntries(directory, {{"moment-stayed", 1100, [&] { return moment(sweep, *scan, journal, true); }}});
+  bool back = false;
+  sweep.putBack(journal, [&](const PutBackSummary&) { back = true; });
+  waitFor([&] { return back; });
+  return written;
 }
 
 // The app's Sweep over the fixture home. The fixture was made just now, and
@@ -722,7 +718,6 @@ QStringList writeSweepTour(const QString& directory, const AppContext& context) 
                                                                      [] { return Date::fromSeconds(kTourNow); });
                                                        }}});
   }
-  written += writeMomentStayed(sweepDirectory, workers);
   written += writeGalleryEntries(sweepDirectory, resultEntries(worth, sweep));
   written += writeGalleryEntries(sweepDirectory, decisionEntries());
   written += writeLastSweep(sweepDirectory, worth, sweep, paths, services);
@@ -841,6 +836,8 @@ QStringList writeSweepTour(const QString& directory, const AppContext& context) 
   bool back = false;
   sweep.putBack(journal, [&](const PutBackSummary&) { back = true; });
   waitFor([&] { return back; });
+  // Last, as its Put Back leaves the home measured anew.
+  written += writeMomentStayed(sweepDirectory, workers, paths);
   return written;
 }
 
