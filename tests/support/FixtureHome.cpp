@@ -475,7 +475,7 @@ while [ $# -gt 0 ]; do
   shift
 done
 case "$schema" in
-  *suggestions*) answer='{"suggestions":[{"id":"e1","title":"A finished benchmark run'"'"'s scratch disk","reason":"Scratch disks a finished benchmark run wrote; nothing reads them once the results are saved.","comesBack":"Running the benchmark again makes them again","risk":"low"}],"keep":[]}' ;;
+  *suggestions*) answer='{"suggestions":[{"id":"e1","title":"Scratch disk of a finished benchmark run","reason":"Written by a benchmark run that finished in November; nothing reads it once the results are saved.","comesBack":"Running the benchmark again makes it again.","risk":"low"}],"keep":[]}' ;;
   *topic*) answer='{"answer":"Most of this home is one benchmark run'"'"'s scratch disks in Projects.","topic":"space"}' ;;
   *) answer='{"sentence":"Files a program keeps for itself, made again when they are needed."}' ;;
 esac
