@@ -192,7 +192,7 @@ TEST_F(CachesViewTest, AFailedMeasurementShowsItsNoticeUntilDismissed) {
   QStringList said;
   for (const BMText* text : view.dismissibleNotice()->findChildren<BMText*>()) said << text->text();
   EXPECT_TRUE(
-      said.contains("Brindlemoor couldn’t finish: I/O error: Permission denied. Check that the folder it names is "
+      said.contains("Brindlemoor couldn’t finish — I/O error: Permission denied. Check that the folder it names is "
                     "yours and opens in Files, then try again."))
       << said.join(" | ").toStdString();
   test::snapshotWidget(view, "caches-page-failed");

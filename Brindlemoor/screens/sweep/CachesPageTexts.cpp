@@ -21,7 +21,7 @@ QString failureSentence(const QString& error) {
   QString said = error.trimmed();
   while (said.endsWith('.')) said.chop(1);
   return SweepWords::tr(
-             "Brindlemoor couldn’t finish: %1. Check that the folder it names is yours and opens in "
+             "Brindlemoor couldn’t finish — %1. Check that the folder it names is yours and opens in "
              "Files, then try again.")
       .arg(said);
 }

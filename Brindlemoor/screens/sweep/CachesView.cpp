@@ -194,7 +194,10 @@ void CachesView::refreshIdle() {
   if (!error) return;
   auto* notice = new BMNoticeRow(
       cachesPage::failureSentence(*error), tr("Dismiss"), [this] { model_.dismissError(); }, false);
-  notice->setMaximumWidth(420);
+  // At its full width, with the height its lines take there: the centred
+  // column would give it the height of a shorter, wider line.
+  notice->setFixedWidth(420);
+  notice->setFixedHeight(notice->heightForWidth(420));
   static_cast<QVBoxLayout*>(state->action()->layout())->addWidget(notice, 0, Qt::AlignHCenter);
   notice_ = notice;
 }
