@@ -130,7 +130,7 @@ AccessRow busRow(AccessRow::Kind kind, const AccessFacts& facts) {
     case AccessRow::Kind::notifications:
       row.title = "Notifications";
       row.what =
-          "The companion tells you when an app you removed leaves files behind or the disk runs low, and sends a "
+          "The companion can tell you when an app you removed leaves files behind or the disk runs low, and send a "
           "short summary on Sundays.";
       break;
     default:
