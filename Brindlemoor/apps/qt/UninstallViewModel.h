@@ -137,6 +137,9 @@ class UninstallViewModel : public QObject {
   const std::optional<MeasuringProgress>& measuring() const { return measuring_; }
   bool isPlanningLeftBehind() const { return isPlanningLeftBehind_; }
   bool leftBehindPlanned() const { return leftBehindPlanned_; }
+  // The newest landing was a whole plan, so its count is true; it changes
+  // only with the note.
+  bool leftBehindCountKnown() const { return leftBehindCountKnown_; }
   const std::optional<std::string>& leftBehindNote() const { return leftBehindNote_; }
   const std::optional<std::string>& leftBehindNonce() const { return leftBehindNonce_; }
   const std::optional<LeftoverScanResult>& detailLeftovers() const { return detailLeftovers_; }
@@ -309,6 +312,7 @@ class UninstallViewModel : public QObject {
   std::optional<MeasuringProgress> measuring_;
   bool isPlanningLeftBehind_ = false;
   bool leftBehindPlanned_ = false;
+  bool leftBehindCountKnown_ = false;
   std::optional<std::string> leftBehindNote_;
   std::optional<std::string> leftBehindNonce_;
   std::optional<LeftoverScanResult> detailLeftovers_;

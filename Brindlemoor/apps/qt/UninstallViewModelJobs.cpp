@@ -175,6 +175,8 @@ void UninstallViewModel::planLeftBehind() {
 void UninstallViewModel::landPlan(std::optional<LeftBehindPlan> plan, std::optional<std::string> failure) {
   setIsPlanningLeftBehind(false);
   setLeftBehindPlanned(true);
+  // Set before the note, whose change redraws what reads it.
+  leftBehindCountKnown_ = plan && plan->complete;
   if (plan) {
     const bool selectedGone = selection_ && selection_->kind == AppsSelection::Kind::leftBehind &&
                               std::none_of(plan->apps.begin(), plan->apps.end(),

@@ -123,8 +123,10 @@ QString chipTitle(AppsFilter filter, const UninstallViewModel& model) {
                                 : AppsWords::tr("Unused 6 months");
     case AppsFilter::leftBehind:
       // Kept apps have rows of their own below; small traces are not counted.
-      return model.leftBehindPlanned() ? AppsWords::tr("Left behind \u00b7 %1").arg(model.leftBehindForList().size())
-                                       : AppsWords::tr("Left behind");
+      // A plan that could not tell gives no count: 0 would claim nothing.
+      return model.leftBehindPlanned() && model.leftBehindCountKnown()
+                 ? AppsWords::tr("Left behind \u00b7 %1").arg(model.leftBehindForList().size())
+                 : AppsWords::tr("Left behind");
     case AppsFilter::bigData:
       if (std::optional<int64_t> count = model.bigDataCount())
         return AppsWords::tr("With big data \u00b7 %1").arg(*count);

@@ -281,6 +281,8 @@ TEST_F(UninstallViewModelTest, TheLeftBehindPlanLandsOnlyForTheNewestRequestAndA
   EXPECT_EQ(model->leftBehindNote(),
             "Some installed app could not be read, so Brindlemoor can\u2019t tell what is left behind. Nothing is "
             "listed rather than guessed.");
+  // A plan that could not tell has no count to show.
+  EXPECT_FALSE(model->leftBehindCountKnown());
   model->planLeftBehind();
   workers.settle();
   EXPECT_EQ(model->leftBehind().front().id, "new.one");
@@ -288,6 +290,7 @@ TEST_F(UninstallViewModelTest, TheLeftBehindPlanLandsOnlyForTheNewestRequestAndA
   EXPECT_EQ(model->leftBehindNote(),
             "Brindlemoor couldn\u2019t look for leftovers of removed apps (the disk went away), so none are listed and "
             "nothing was changed. Check that you can open your app folders in Files, then look again.");
+  EXPECT_FALSE(model->leftBehindCountKnown());
 }
 
 // Folders held back only because they changed today are not "nothing left
@@ -311,6 +314,8 @@ TEST_F(UninstallViewModelTest, FoldersHeldBackBecauseTheyChangedTodayAreNotNothi
     model->planLeftBehind();
     workers.settle();
     EXPECT_EQ(model->leftBehindNote(), note);
+    // Whole plans: their count, 0 included, is true.
+    EXPECT_TRUE(model->leftBehindCountKnown());
   }
 }
 
