@@ -39,10 +39,8 @@ CompanionFixture::CompanionFixture(const QString& name, const AppContext& contex
   const std::string growthPath = folder.filePath(name + ".json").toStdString();
   QFile growth(QString::fromStdString(growthPath));
   growth.open(QIODevice::WriteOnly);
-  std::vector<GrowthSample> samples;
-  if (freeNow >= 0 && perDay >= 0) samples = fixtureGrowthReadings(now, freeNow, perDay);
-  const uint64_t reading = freeNow >= 0 ? static_cast<uint64_t>(freeNow) : 0;
-  if (freeNow >= 0 && perDay < 0) samples = {GrowthSample(now, reading, reading, fixtureDiskReport().totalCapacity)};
+  const std::vector<GrowthSample> samples =
+      freeNow < 0 ? std::vector<GrowthSample>{} : fixtureGrowthReadings(now, freeNow, perDay);
   growth.write(QByteArray::fromStdString(encodeGrowthHistory(samples, {})));
   growth.close();
   GrowthHistory::Environment growthEnv;
@@ -117,9 +115,8 @@ QStringList writeCompanionSnapshots(const QString& directory, const AppContext& 
   // Three weeks without the free space moving: not filling up.
   CompanionFixture steady("steady", context, free, 0);
   // The window's Sweep is being put back from Activity (held for the
-  // picture): its items are still in the Trash, and Empty waits; watching
-  // began with the window, as its Today says.
-  CompanionFixture puttingBack("putting-back", context, free, -1, true, fixtureSweptBytes);
+  // picture): its items are still in the Trash, and Empty waits.
+  CompanionFixture puttingBack("putting-back", context, free, fixtureGrowthPerDay, true, fixtureSweptBytes);
   PutBackQueue::of(puttingBack.work).run(Uuid::random(), [](const std::function<void()>&) {});
   const Date now = tourMoment();
   auto popover = [now](CompanionFixture& fixture) {

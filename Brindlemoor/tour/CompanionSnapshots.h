@@ -18,8 +18,7 @@ class PreferenceStore;
 // free-space readings: its Trash, and the Flatpak com.example.Gone removed
 // ten days ago, whose leftovers it has looked for. `watchAllowed` false: the
 // system refuses the file-system watch; `freeNow` (bytes) below 0: no
-// reading was taken yet; `perDay`: GiB the free space fell by each day,
-// below 0: watching began just now (one reading).
+// reading was taken yet; `perDay`: GiB the free space fell by each day.
 struct CompanionFixture {
   // `movedIn`: bytes the window moved that the fixture home's Trash does not
   // hold on disk, counted in its measure.
