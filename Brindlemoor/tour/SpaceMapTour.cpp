@@ -77,8 +77,9 @@ double tourNow() {
 constexpr double kDay = 86400;
 constexpr uint64_t kMiB = 1024 * 1024;
 const QSize kPageSize(1080, 728);
-// The items a running scan has examined 3 s in: fewer than the home holds.
-constexpr uint64_t kLoadingItems = 212;
+// The items a running scan has examined 3 s in: fewer than the 131 files
+// the finished scan counts.
+constexpr uint64_t kLoadingItems = 96;
 
 // The map's own home beside the fixture home, a copy of it as the window
 // finds it: the other tours move things into and out of the fixture home,
