@@ -195,6 +195,158 @@ std::string rebased(const std::string& path, const std::string& from, const std:
   return path.starts_with(from + "/") ? to + path.substr(from.size()) : path;
 }
 
+// An entry of the fixture home as the tour found it.
+struct RestingEntry {
+  std::string relative;
+  FileStatus status;
+  std::string linkTarget;
+  std::optional<std::string> contents;  // a small file's, read at once
+};
+
+std::vector<RestingEntry>& restingEntries() {
+  static std::vector<RestingEntry> entries;
+  return entries;
+}
+
+std::string& restingHome() {
+  static std::string home;
+  return home;
+}
+
+constexpr uint64_t kKeptContents = 64 * 1024;
+
+std::optional<std::string> smallContents(const fs::path& path, uint64_t size) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NOATIME);
+  if (fd < 0) return std::nullopt;
+  std::string contents(size, '\0');
+  const ssize_t got = ::pread(fd, contents.data(), contents.size(), 0);
+  ::close(fd);
+  if (got != static_cast<ssize_t>(size)) return std::nullopt;
+  return contents;
+}
+
+// Lays a file of the resting home at `path`: its blocks, its contents (kept
+// in memory, else copied from the home where it is still as it was), its
+// mode and times.
+bool layResting(const RestingEntry& entry, const fs::path& path) {
+  const FileStatus& status = entry.status;
+  const fs::path original = fs::path(restingHome()) / entry.relative;
+  const std::optional<FileStatus> now = statPath(original.string());
+  const bool unchanged = now && now->isRegular() && now->size == status.size &&
+                         now->modified.seconds == status.modified.seconds &&
+                         now->modified.nanoseconds == status.modified.nanoseconds;
+  if (!entry.contents && unchanged) return layAgain(restingHome(), WorthFile{entry.relative, status, {}}, path);
+  const int to = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, status.mode & 07777);
+  if (to < 0) return false;
+  const auto size = static_cast<off_t>(status.size);
+  bool laid = size == 0 || ::posix_fallocate(to, 0, size) == 0 || ::ftruncate(to, size) == 0;
+  if (laid && entry.contents)
+    laid =
+        ::pwrite(to, entry.contents->data(), entry.contents->size(), 0) == static_cast<ssize_t>(entry.contents->size());
+  const timespec times[2] = {{status.accessed.seconds, status.accessed.nanoseconds},
+                             {status.modified.seconds, status.modified.nanoseconds}};
+  if (laid) laid = ::futimens(to, times) == 0;
+  ::close(to);
+  return laid;
+}
+
+}  // namespace
+
+void noteHomeAtRest(const std::string& home) {
+  std::vector<RestingEntry>& entries = restingEntries();
+  entries.clear();
+  restingHome() = home;
+  std::error_code error;
+  for (auto it = fs::recursive_directory_iterator(home, error); !error && it != fs::recursive_directory_iterator();
+       it.increment(error)) {
+    const std::optional<FileStatus> status = statPath(it->path().string());
+    if (!status) continue;
+    RestingEntry entry{it->path().lexically_relative(home).string(), *status, {}, {}};
+    if (status->isSymlink()) entry.linkTarget = fs::read_symlink(it->path(), error).string();
+    if (status->isRegular() && status->size <= kKeptContents) entry.contents = smallContents(it->path(), status->size);
+    entries.push_back(std::move(entry));
+  }
+  if (const std::optional<FileStatus> root = statPath(home)) entries.push_back({"", *root, {}, {}});
+}
+
+bool layHomeAtRest(const std::string& to) {
+  const std::vector<RestingEntry>& entries = restingEntries();
+  if (entries.empty() || entries.back().relative != "") return false;
+  std::error_code error;
+  if (!fs::create_directories(to, error) && error) return false;
+  // Files laid again because their blocks came in pieces, held until the
+  // copy is laid so that the next try lands elsewhere.
+  std::vector<std::string> pieces;
+  const auto dropPieces = [&pieces] {
+    for (const std::string& piece : pieces) ::unlink(piece.c_str());
+  };
+  for (const RestingEntry& entry : entries) {
+    if (entry.relative.empty()) continue;
+    const fs::path path = fs::path(to) / entry.relative;
+    const FileStatus& status = entry.status;
+    if (status.isDirectory()) {
+      if (!fs::create_directory(path, error) && error) return false;
+    } else if (status.isSymlink()) {
+      // A link into the home leads to the same place in the copy, relative:
+      // a longer target than the original's would take a block of its own.
+      std::string target = entry.linkTarget;
+      if (target.starts_with(restingHome() + "/"))
+        target = fs::path(target).lexically_relative((fs::path(restingHome()) / entry.relative).parent_path()).string();
+      const timespec times[2] = {{status.accessed.seconds, status.accessed.nanoseconds},
+                                 {status.modified.seconds, status.modified.nanoseconds}};
+      if (::symlink(target.c_str(), path.c_str()) != 0 ||
+          ::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW) != 0)
+        return false;
+    } else if (status.isRegular()) {
+      // Free space in pieces gives a large file more extents, and an index
+      // block more on disk, than its size needs: it is laid again until it
+      // takes no more than that (nor than the original), whatever pieces
+      // the original's own free space came in.
+      const uint64_t wanted = std::min<uint64_t>(status.blocks, (status.size + 4095) / 4096 * 8);
+      for (int attempt = 0;; ++attempt) {
+        if (!layResting(entry, path)) {
+          dropPieces();
+          return false;
+        }
+        const std::optional<FileStatus> laid = statPath(path.string());
+        if (!laid || laid->blocks <= wanted || attempt == 7) break;
+        const std::string piece = path.string() + ".piece-" + std::to_string(attempt);
+        if (::rename(path.c_str(), piece.c_str()) != 0) break;
+        pieces.push_back(piece);
+      }
+    }
+  }
+  dropPieces();
+  // Folders take their modes and dates once all below them is laid,
+  // deepest first (the walk listed each before what it holds): laying a
+  // file dates its folder anew.
+  for (auto entry = entries.rbegin(); entry != entries.rend(); ++entry) {
+    if (!entry->status.isDirectory()) continue;
+    const std::string path = entry->relative.empty() ? to : (fs::path(to) / entry->relative).string();
+    const timespec times[2] = {{entry->status.accessed.seconds, entry->status.accessed.nanoseconds},
+                               {entry->status.modified.seconds, entry->status.modified.nanoseconds}};
+    if (::chmod(path.c_str(), entry->status.mode & 07777) != 0 ||
+        ::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW) != 0)
+      return false;
+  }
+  return true;
+}
+
+void removeHomeCopy(const std::string& home) {
+  std::error_code error;
+  if (!fs::exists(home, error)) return;
+  // A copy of a read-only folder (Go's module cache) takes its write bit
+  // back first, or nothing below it could go.
+  for (auto it = fs::recursive_directory_iterator(home, error); !error && it != fs::recursive_directory_iterator();
+       it.increment(error))
+    if (it->is_directory(error) && !it->is_symlink(error))
+      fs::permissions(it->path(), fs::perms::owner_write, fs::perm_options::add, error);
+  fs::permissions(home, fs::perms::owner_write, fs::perm_options::add, error);
+  fs::remove_all(home, error);
+}
+
+namespace {
+
 // The window's finders over a review home. What starts a copy there is what
 // starts its original in the fixture home, whose menu entries name the
 // originals.

@@ -55,6 +55,20 @@ struct ReviewFindings {
 };
 const ReviewFindings& reviewFindings(const AppContext& context);
 
+// Notes the fixture home `home` as the tour finds it before any part runs:
+// every folder, file and link, with its mode, size, blocks and times, and
+// the contents of its small files.
+void noteHomeAtRest(const std::string& home);
+
+// Lays a copy of that home at `to`: each entry at the same place, as noted,
+// each file with its blocks on disk and its contents (a large file's taken
+// from the home where it is unchanged), links into the home leading into
+// the copy. False when none was noted or any of it could not be laid.
+bool layHomeAtRest(const std::string& to);
+
+// Removes such a copy, read-only folders included.
+void removeHomeCopy(const std::string& home);
+
 // A work center that keeps its jobs to itself (no notifications, no badge).
 WorkCenter::Environment quietWorkCenter();
 

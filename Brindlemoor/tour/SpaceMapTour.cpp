@@ -22,6 +22,10 @@
 #include <utility>
 
 #include "app/AppContext.h"
+#include "apps/AppScanner.h"
+#include "apps/AppsEnvironment.h"
+#include "apps/qt/LiveAppsEnvironment.h"
+#include "apps/qt/UninstallViewModel.h"
 #include "assistant/IntelligenceError.h"
 #include "base/CleanerError.h"
 #include "disk/GrowthHistoryFile.h"
@@ -36,6 +40,7 @@
 #include "model/ScanModel.h"
 #include "model/SpaceMapAssistant.h"
 #include "model/SpaceMapModel.h"
+#include "platform/FileStatus.h"
 #include "platform/FreedesktopTrash.h"
 #include "platform/Home.h"
 #include "platform/HomePaths.h"
@@ -65,84 +70,23 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr double kTourNow = 1'765'000'000;  // the fixture's "now": December 2025
+// The window's clock: the fixture home's dates count from its day.
+double tourNow() {
+  return tourMoment().secondsSince1970;
+}
 constexpr double kDay = 86400;
 constexpr uint64_t kMiB = 1024 * 1024;
 const QSize kPageSize(1080, 728);
+// The items a running scan has examined 3 s in: fewer than the 131 files
+// the finished scan counts.
+constexpr uint64_t kLoadingItems = 96;
 
-struct FixtureFile {
-  const char* path;
-  uint64_t mebibytes;
-  double daysAgo;
-};
-
-// A home with a few projects, media, downloads, caches and an item in the
-// Trash: enough folders for five rings.
-const std::vector<FixtureFile>& fixtureFiles() {
-  static const std::vector<FixtureFile> files = {
-      {"Projects/website/node_modules/typescript/lib/typescript.js", 30, 40},
-      {"Projects/website/node_modules/react-dom/cjs/react-dom.development.js", 24, 40},
-      {"Projects/website/node_modules/webpack/lib/index.js", 18, 40},
-      {"Projects/website/node_modules/sass/sass.dart.js", 9, 40},
-      {"Projects/website/dist/bundle.js", 14, 12},
-      {"Projects/website/src/assets/hero.png", 8, 12},
-      {"Projects/engine/target/debug/engine", 42, 6},
-      {"Projects/engine/target/debug/deps/libcore.rlib", 21, 6},
-      {"Projects/engine/src/main.rs", 3, 6},
-      {"Videos/Holiday 2024/beach.mov", 96, 300},
-      {"Videos/Holiday 2024/harbour.mov", 41, 300},
-      {"Videos/Clips/standup.mp4", 22, 90},
-      {"Music/Albums/Night Drive/01 Intro.flac", 28, 600},
-      {"Music/Albums/Night Drive/02 Coast.flac", 19, 600},
-      {"Downloads/ubuntu-24.04-desktop-amd64.iso", 64, 200},
-      {"Downloads/installer.deb", 12, 120},
-      {".cache/pip/wheels/numpy.whl", 23, 20},
-      {".cache/mozilla/firefox/cache2/entries.bin", 17, 2},
-      {".cache/thumbnails/large/thumbs.bin", 6, 15},
-      {".cache/huggingface/hub/models--bert-base/blobs/model.bin", 34, 50},
-      {".cache/zed/languages/index.bin", 9, 8},
-      {".local/share/evolution/mail/local/cur/messages.bin", 11, 3},
-      {"Documents/Thesis/draft.pdf", 15, 45},
-      {".local/share/Trash/files/old-backup.zip", 9, 30},
-      {"Pictures/Screenshots/screenshot.png", 7, 60},
-  };
-  return files;
-}
-
-// Gives each file its blocks without writing them and dates it; every folder
-// takes the date of its newest file.
-bool layFixture(const std::string& home) {
-  for (const FixtureFile& file : fixtureFiles()) {
-    const fs::path path = fs::path(home) / file.path;
-    std::error_code error;
-    fs::create_directories(path.parent_path(), error);
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
-    if (fd < 0) return false;
-    const int allocated = ::posix_fallocate(fd, 0, static_cast<off_t>(file.mebibytes * kMiB));
-    if (allocated != 0 && ::ftruncate(fd, static_cast<off_t>(file.mebibytes * kMiB)) != 0) {
-      ::close(fd);
-      return false;
-    }
-    const double when = kTourNow - file.daysAgo * kDay;
-    const timespec times[2] = {{static_cast<time_t>(when), 0}, {static_cast<time_t>(when), 0}};
-    ::futimens(fd, times);
-    ::close(fd);
-  }
-  // Folders, the home folder included, are dated like their oldest file so
-  // that no change looks recent.
-  dateFolders(home, static_cast<time_t>(kTourNow - 700 * kDay));
-  return true;
-}
-
-// The map's own home beside the fixture home: the other tours move things
-// into and out of the fixture home, so a map of it would change with their
-// timing; this one holds only the files laid below, the same every run.
+// The map's own home beside the fixture home, a copy of it as the window
+// finds it: the other tours move things into and out of the fixture home,
+// so a map of it would change with their timing; the copy, taken before
+// the map's first scan, stays as the map tour leaves it.
 std::string mapHomeBeside(const HomePaths& tourHome) {
   return (fs::path(tourHome.home).parent_path() / "map-tour" / "home").string();
-}
-
-HomePaths mapHomePaths(const std::string& mapHome) {
-  return {mapHome, mapHome + "/.local/share/Trash", {}};
 }
 
 // The vault the tour plans with: the home folder's own, without the system
@@ -183,6 +127,12 @@ struct ModelOptions {
   std::optional<std::string> scanFails;
 };
 
+// The map's home: its folders and the size of the apps beside it.
+struct MapHome {
+  HomePaths paths;
+  uint64_t applicationsBytes = 0;
+};
+
 // The scan model of the tour: the fixture home, a fixed volume, an in-memory
 // journal, a quiet work center, its own preference file, and the real vault
 // without the system roots that hold the fixture home.
@@ -191,7 +141,7 @@ struct TourModels {
   std::shared_ptr<const PathPolicy> paths = std::make_shared<const PathPolicy>(mapPaths);
   std::string home = paths->home();
   // The scan's clock: the tour moves it on to show time passing.
-  std::shared_ptr<double> clock = std::make_shared<double>(kTourNow);
+  std::shared_ptr<double> clock = std::make_shared<double>(tourNow());
   std::unique_ptr<PreferenceStore> preferences;
   // The map home's own Trash, not the fixture home's that other tours fill.
   FreedesktopTrash trash{mapPaths.trash};
@@ -206,7 +156,7 @@ struct TourModels {
   std::vector<std::function<void()>> held;
   std::function<void(std::function<void()>)> runLive;
 
-  explicit TourModels(HomePaths ofMap, const ModelOptions& options = ModelOptions()) : mapPaths(std::move(ofMap)) {
+  explicit TourModels(const MapHome& ofMap, const ModelOptions& options = ModelOptions()) : mapPaths(ofMap.paths) {
     const auto storage = [unknown = options.volumeUnknown](bool) {
       return unknown ? std::nullopt : std::optional<StorageReport>(fixtureDiskReport());
     };
@@ -247,12 +197,12 @@ struct TourModels {
       runLive(std::move(work));
     };
     scan = std::make_unique<ScanModel>(vault, journal, storage, env);
-    scan->setApplicationsBytes(180 * kMiB);
+    scan->setApplicationsBytes(ofMap.applicationsBytes);
     SpaceMapModel::Environment mapEnv = SpaceMapModel::Environment::live(paths, workers);
     mapEnv.planOne = [paths = paths, home = home](const std::string& path, const VaultMeterRef& meter) {
       return tourPolicy(paths).makePlan({path}, {home}, meter);
     };
-    mapEnv.now = [] { return kTourNow; };
+    mapEnv.now = [] { return tourNow(); };
     map = std::make_unique<SpaceMapModel>(mapEnv);
     map->follow(*scan);
     scan->refreshStorage(true);
@@ -281,18 +231,15 @@ struct TourModels {
 
 // The growth history of a week: the home folder's folders, two levels deep,
 // as a scan a week ago measured them (the fixture's changes of the week
-// taken off: the engine was built, the browser cache filled, a download went)
-// beside the scan of `tree`.
+// taken off: Obsidian's AppImage was downloaded and installed, the browser
+// cache filled) beside the scan of `tree`.
 std::unique_ptr<GrowthHistory> weekOfGrowth(const SpaceTree& tree, const std::string& home,
                                             const QTemporaryDir& folder) {
   constexpr auto MiB = static_cast<int64_t>(kMiB);
-  const std::map<std::string, int64_t> grewBy = {{"Projects", 63 * MiB},
-                                                 {"Projects/engine", 63 * MiB},
-                                                 {".cache", 17 * MiB},
-                                                 {".cache/mozilla", 17 * MiB},
-                                                 {"Downloads", -64 * MiB}};
-  FolderSnapshot weekAgo{Date::fromSeconds(kTourNow - 7 * kDay), FolderSnapshot::Source::scan, {}};
-  FolderSnapshot today{Date::fromSeconds(kTourNow - 600), FolderSnapshot::Source::scan, {}};
+  const std::map<std::string, int64_t> grewBy = {
+      {"Downloads", 90 * MiB}, {"Applications", 90 * MiB}, {".cache", 27 * MiB}, {".cache/mozilla", 27 * MiB}};
+  FolderSnapshot weekAgo{Date::fromSeconds(tourNow() - 7 * kDay), FolderSnapshot::Source::scan, {}};
+  FolderSnapshot today{Date::fromSeconds(tourNow() - 600), FolderSnapshot::Source::scan, {}};
   const auto note = [&](const SpaceNode& node) {
     const auto grew = grewBy.find(node.path.substr(std::min(node.path.size(), home.size() + 1)));
     const int64_t change = grew == grewBy.end() ? 0 : grew->second;
@@ -311,7 +258,7 @@ std::unique_ptr<GrowthHistory> weekOfGrowth(const SpaceTree& tree, const std::st
   if (file.open(QIODevice::WriteOnly)) file.write(QByteArray::fromStdString(encodeGrowthHistory({}, {weekAgo, today})));
   file.close();
   GrowthHistory::Environment env;
-  env.now = [] { return Date::fromSeconds(kTourNow); };
+  env.now = [] { return Date::fromSeconds(tourNow()); };
   env.readVolume = [](Date) { return std::nullopt; };
   env.runInBackground = [](std::function<void()> work) { work(); };
   return std::make_unique<GrowthHistory>(path.toStdString(), env);
@@ -334,22 +281,41 @@ class TourAssistant : public SpaceMapAssistant {
   std::function<void(ExplainOutcome)> waiting_;
 };
 
-// Lays the map's home afresh; false (and says why) when it could not.
+// Lays the map's home afresh as a copy of the fixture home as the tour
+// found it; false (and says why) when it could not.
 bool freshMapHome(const std::string& mapHome) {
-  std::error_code error;
-  fs::remove_all(fs::path(mapHome).parent_path(), error);
-  if (!fs::create_directories(mapHome, error) || !layFixture(mapHome)) {
-    std::fprintf(stderr, "The space map tour could not lay its fixture in %s.\n", mapHome.c_str());
+  removeHomeCopy(fs::path(mapHome).parent_path().string());
+  if (!layHomeAtRest(mapHome)) {
+    std::fprintf(stderr, "The space map tour could not copy the fixture home to %s.\n", mapHome.c_str());
+    removeHomeCopy(fs::path(mapHome).parent_path().string());
     return false;
   }
   return true;
+}
+
+// What the window's Apps page counts as the apps' own size: the fixture's
+// apps, scanned once, as the map's Applications.
+uint64_t fixtureApplicationsBytes(const AppContext& context) {
+  static const uint64_t bytes = [&] {
+    const AppsEnvironment apps = fixtureAppsEnvironment(context.paths(), context.trash());
+    const UninstallViewModel::Environment env =
+        UninstallViewModel::Environment::over(apps, AppScanner::Environment::live(apps.folders, apps.paths));
+    uint64_t total = 0;
+    for (const InstalledApp& app : env.scanInstalledApps(std::stop_token())) total += app.appSize;
+    return total;
+  }();
+  return bytes;
+}
+
+MapHome mapHomeOf(const std::string& mapHome, const AppContext& context) {
+  return {{mapHome, mapHome + "/.local/share/Trash", {}}, fixtureApplicationsBytes(context)};
 }
 
 std::unique_ptr<SpaceMapView> makeView(TourModels& models) {
   SpaceMapView::Hooks hooks;
   hooks.onScan = [] {};
   hooks.onOpen = [](BMSection) {};
-  hooks.now = [] { return kTourNow; };
+  hooks.now = [] { return tourNow(); };
   // The app's own view of a move under way, as the window's map page plugs
   // it in.
   ScanModel& scan = *models.scan;
@@ -405,25 +371,25 @@ bool moveConfirmed(TourModels& models, const std::string& path) {
   return waitFor([&] { return models.scan->stage() == ScanStage::result; });
 }
 
-// One package of the website goes to the Trash, then the whole
-// node_modules folder that held it; then the first move is put back. The
-// package comes back into a folder the map no longer holds, so the map says
-// its numbers are out of date.
+// One scratch disk of the benchmark goes to the Trash, then the whole
+// bench-runs folder that held it; then the first move is put back. The disk
+// comes back into a folder the map no longer holds, so the map says its
+// numbers are out of date.
 void wentBack(QStringList& written, const QString& directory, TourModels& models, SpaceMapView& view) {
   const auto stopped = [](const char* why) {
     std::fprintf(stderr, "The space map tour drew no notice of items back from the Trash: %s.\n", why);
   };
-  const std::string modules = models.home + "/Projects/website/node_modules";
-  const std::string package = modules + "/webpack";
+  const std::string modules = models.home + "/Projects/pixel-lab/bench-runs";
+  const std::string package = modules + "/2024-11-02/scratch-3.img";
   models.scan->returnToBrowsing();
-  if (!moveConfirmed(models, package)) return stopped("the package did not move");
+  if (!moveConfirmed(models, package)) return stopped("the scratch disk did not move");
   std::optional<Uuid> first;
   for (const JournalEntry& entry : models.journal.entries())
     for (const TrashedItem& item : entry.items)
       if (item.originalPath == package) first = entry.id;
-  if (!first) return stopped("the package's move is not in the journal");
+  if (!first) return stopped("the scratch disk's move is not in the journal");
   models.scan->returnToBrowsing();
-  if (!moveConfirmed(models, modules)) return stopped("node_modules did not move");
+  if (!moveConfirmed(models, modules)) return stopped("bench-runs did not move");
   models.scan->returnToBrowsing();
   bool done = false;
   putBack(
@@ -463,12 +429,12 @@ QStringList writeSpaceMapTour(const QString& directory, const AppContext& contex
     return written;
   }
   const std::string mapHome = mapHomeBeside(context.paths()->paths());
-  const HomePaths mapPaths = mapHomePaths(mapHome);
   if (!freshMapHome(mapHome)) return written;
+  const MapHome ofMap = mapHomeOf(mapHome, context);
 
   {
     // Before the first scan: the volume ring.
-    TourModels models(mapPaths);
+    TourModels models(ofMap);
     auto view = makeView(models);
     writeBoth(written, directory, "idle", *view);
   }
@@ -477,7 +443,7 @@ QStringList writeSpaceMapTour(const QString& directory, const AppContext& contex
     // ring to draw yet.
     ModelOptions unknown;
     unknown.volumeUnknown = true;
-    TourModels models(mapPaths, unknown);
+    TourModels models(ofMap, unknown);
     auto view = makeView(models);
     writeBoth(written, directory, "idle-unmeasured", *view);
   }
@@ -486,7 +452,7 @@ QStringList writeSpaceMapTour(const QString& directory, const AppContext& contex
     // the notice under the rings.
     ModelOptions limited;
     limited.stopsAtTheLimit = true;
-    TourModels models(mapPaths, limited);
+    TourModels models(ofMap, limited);
     models.scanHome();
     auto view = makeView(models);
     writeBoth(written, directory, "time-limit", *view);
@@ -494,31 +460,34 @@ QStringList writeSpaceMapTour(const QString& directory, const AppContext& contex
   {
     // A running scan, with what it reports; it runs until stopped.
     ModelOptions running;
+    // Its biggest items so far are the home's own, at their sizes on disk.
     running.heldReports = [](const std::string& home) {
-      return std::vector<ProgressEvent>{
-          makeCountProgress(home + "/Projects/website/node_modules/webpack", 0, 48211),
-          makeBigItemProgress(home + "/Videos/Holiday 2024/beach.mov", 96 * kMiB),
-          makeBigItemProgress(home + "/Downloads/ubuntu-24.04-desktop-amd64.iso", 64 * kMiB),
-          makeBigItemProgress(home + "/Projects/engine/target/debug/engine", 42 * kMiB)};
+      std::vector<ProgressEvent> reports = {
+          makeCountProgress(home + "/.local/share/flatpak/app/org.mozilla.firefox", 0, kLoadingItems)};
+      for (const char* relative : {"Projects/pixel-lab/bench-runs/2024-11-02/scratch-1.img", "VMs/windows-11-dev.qcow2",
+                                   "Applications/Obsidian-1.6.7.AppImage"})
+        if (const std::optional<FileStatus> status = statPath(home + "/" + relative))
+          reports.push_back(makeBigItemProgress(home + "/" + relative, status->allocatedBytes()));
+      return reports;
     };
-    TourModels models(mapPaths, running);
+    TourModels models(ofMap, running);
     models.scan->startScan(DistributionMode::direct, true, 30);
-    // 48,211 items take a while: the picture is 12 s into the scan.
-    *models.clock = kTourNow + 12;
-    waitFor([&] { return models.scan->biggestSoFar().size() == 3 && models.scan->elapsed() >= 12; });
+    // The picture is 3 s into the scan.
+    *models.clock = tourNow() + 3;
+    waitFor([&] { return models.scan->biggestSoFar().size() == 3 && models.scan->elapsed() >= 3; });
     auto view = makeView(models);
     writeBoth(written, directory, "loading", *view);
     models.scan->stopScan();
     waitFor([&] { return !models.scan->isScanning(); });
   }
   {
-    TourModels models(mapPaths);
+    TourModels models(ofMap);
     models.scanHome();
     noteHomeFigure(directory, models);
     auto view = makeView(models);
     writeBoth(written, directory, "folders", *view);
-    if (std::optional<int64_t> website = models.index("Projects/website")) {
-      writeBoth(written, directory, "hover", *view, [&] { hover(*view, *website); });
+    if (std::optional<int64_t> lab = models.index("Projects/pixel-lab")) {
+      writeBoth(written, directory, "hover", *view, [&] { hover(*view, *lab); });
       if (view->stage()) {
         QEvent leave(QEvent::Leave);
         QApplication::sendEvent(view->stage()->view(), &leave);
@@ -531,16 +500,16 @@ QStringList writeSpaceMapTour(const QString& directory, const AppContext& contex
                models.map->frees().at(models.home + "/" + relative).kind != SpaceFreesState::Kind::measuring;
       });
     };
-    if (std::optional<int64_t> modules = models.index("Projects/website/node_modules")) {
-      models.map->select(*modules);
+    if (std::optional<int64_t> runs = models.index("Projects/pixel-lab/bench-runs")) {
+      models.map->select(*runs);
       waitFor([] { return true; });
-      measured("Projects/website/node_modules");
+      measured("Projects/pixel-lab/bench-runs");
       writeBoth(written, directory, "inspector-folder", *view);
     }
-    if (std::optional<int64_t> movie = models.index("Videos/Holiday 2024/beach.mov")) {
+    if (std::optional<int64_t> movie = models.index("Videos/Holiday 2023/Beach.mov")) {
       models.map->select(*movie);
       waitFor([] { return true; });
-      measured("Videos/Holiday 2024/beach.mov");
+      measured("Videos/Holiday 2023/Beach.mov");
       writeBoth(written, directory, "inspector-file", *view);
     }
     if (std::optional<int64_t> projects = models.index("Projects")) {
@@ -548,7 +517,8 @@ QStringList writeSpaceMapTour(const QString& directory, const AppContext& contex
       models.map->zoom(*projects);
       writeBoth(written, directory, "zoomed", *view);
     }
-    if (std::optional<int64_t> target = models.index("Projects/engine/target")) {
+    const std::string run = "Projects/pixel-lab/bench-runs/2024-11-02";
+    if (std::optional<int64_t> target = models.index(run)) {
       // "Why is this here?" is offered only with an assistant chosen, so
       // these pictures alone have one: a folder outside any review offers to
       // ask about it, waits for the answer, then shows it; another folder's
@@ -563,22 +533,22 @@ QStringList writeSpaceMapTour(const QString& directory, const AppContext& contex
         });
       };
       models.map->select(*target);
-      measured("Projects/engine/target");
+      measured(run);
       writeBoth(written, directory, "why-ask", *view);
       models.map->explainRequest(*target, *models.scan);
       writeBoth(written, directory, "why-loading", *view);
       assistant.answer(
-          Explanation{"Rust keeps every build of the engine here; cargo builds it again on the next run, so it can "
-                      "go once you are not working on it.",
+          Explanation{"The scratch disks of a pixel-lab benchmark run in November 2024, beside its results.csv; "
+                      "the benchmark writes them again when it runs, so they can go once you have kept the results.",
                       IntelligenceProvider::claudeCode});
-      answered("Projects/engine/target");
+      answered(run);
       writeBoth(written, directory, "why-answer", *view);
-      if (std::optional<int64_t> dist = models.index("Projects/website/dist")) {
-        models.map->select(*dist);
-        measured("Projects/website/dist");
-        models.map->explainRequest(*dist, *models.scan);
+      if (std::optional<int64_t> vms = models.index("VMs")) {
+        models.map->select(*vms);
+        measured("VMs");
+        models.map->explainRequest(*vms, *models.scan);
         assistant.answer(IntelligenceError::timedOut("Claude Code").description());
-        answered("Projects/website/dist");
+        answered("VMs");
         writeBoth(written, directory, "why-failed", *view);
       }
       models.map->select(std::nullopt);
@@ -595,8 +565,8 @@ QStringList writeSpaceMapTour(const QString& directory, const AppContext& contex
       std::unique_ptr<GrowthHistory> history = weekOfGrowth(*tree, models.home, historyFolder);
       models.map->setGrowthSource(history.get());
       models.map->applyGrouping(SpaceMapGrouping::growth, *models.scan, DistributionMode::direct);
-      if (std::optional<int64_t> engine = models.index("Projects/engine")) models.map->select(*engine);
-      measured("Projects/engine");
+      if (std::optional<int64_t> downloads = models.index("Downloads")) models.map->select(*downloads);
+      measured("Downloads");
       writeBoth(written, directory, "growth", *view);
       models.map->select(std::nullopt);
       models.map->applyGrouping(SpaceMapGrouping::folders, *models.scan, DistributionMode::direct);
@@ -604,12 +574,12 @@ QStringList writeSpaceMapTour(const QString& directory, const AppContext& contex
     }
     models.map->applyGrouping(SpaceMapGrouping::folders, *models.scan, DistributionMode::direct);
 
-    if (std::optional<int64_t> dist = models.index("Projects/website/dist")) {
-      models.map->select(*dist);
+    if (std::optional<int64_t> vms = models.index("VMs")) {
+      models.map->select(*vms);
       // The vault's check before the move, held until drawn: the app's own
       // progress view, with Cancel.
       models.hold = true;
-      models.scan->planReclaim({models.home + "/Projects/website/dist"}, "Space Map", BMSection::findings);
+      models.scan->planReclaim({models.home + "/VMs"}, "Space Map", BMSection::findings);
       if (models.scan->stage() == ScanStage::planning && !models.held.empty())
         writeBoth(written, directory, "reclaim-checking", *view);
       models.release();
@@ -643,11 +613,13 @@ QStringList writeSpaceMapTour(const QString& directory, const AppContext& contex
     if (std::FILE* file = std::fopen(blocked.c_str(), "w")) std::fclose(file);
     ModelOptions refused;
     refused.scanned = blocked;
-    TourModels models(mapPaths, refused);
+    TourModels models(ofMap, refused);
     models.scanHome();
     auto view = makeView(models);
     writeBoth(written, directory, "refused", *view);
   }
+  // The copy is as large as the fixture home: it goes once drawn.
+  removeHomeCopy(fs::path(mapHome).parent_path().string());
   return written;
 }
 
@@ -658,21 +630,21 @@ QStringList writeSpaceMapStates(const QString& directory, const AppContext& cont
   const std::string mapHome =
       (fs::path(mapHomeBeside(context.paths()->paths())).parent_path().parent_path() / "map-states" / "home").string();
   if (!freshMapHome(mapHome)) return written;
-  const HomePaths mapPaths = mapHomePaths(mapHome);
+  const MapHome ofMap = mapHomeOf(mapHome, context);
   {
     // The last scan ended with an error: the idle page says so.
     ModelOptions failing;
     failing.scanFails = "Input/output error.";
-    TourModels models(mapPaths, failing);
+    TourModels models(ofMap, failing);
     models.scanHome();
     auto view = makeView(models);
     writeBoth(written, directory, "idle-error", *view);
   }
   {
-    // A download written to two minutes ago: it is still being written to.
+    // A model download written to two minutes ago: it is still being written to.
     // Its own scan sees it; it goes after its picture, before the scan of
     // the other states, so none of them counts it.
-    const std::string recording = mapHome + "/.cache/zed/languages/download.part";
+    const std::string recording = mapHome + "/.cache/huggingface/hub/models--org--model/blobs/cd34.incomplete";
     // Its folder's times are set back after, so no later picture finds it changed.
     const std::string folder = fs::path(recording).parent_path().string();
     struct stat before {};
@@ -680,19 +652,23 @@ QStringList writeSpaceMapStates(const QString& directory, const AppContext& cont
     const int fd = ::open(recording.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
     if (fd >= 0) {
       const auto bytes = static_cast<off_t>(16 * kMiB);
-      const timespec times[2] = {{static_cast<time_t>(kTourNow - 120), 0}, {static_cast<time_t>(kTourNow - 120), 0}};
+      const timespec times[2] = {{static_cast<time_t>(tourNow() - 120), 0}, {static_cast<time_t>(tourNow() - 120), 0}};
       if (::posix_fallocate(fd, 0, bytes) == 0 || ::ftruncate(fd, bytes) == 0) ::futimens(fd, times);
       ::close(fd);
     }
-    TourModels recordingModels(mapPaths);
+    TourModels recordingModels(ofMap);
     recordingModels.scanHome();
     auto stillWritten = makeView(recordingModels);
     // The map is drawn from the scan's tree once it is built.
     recordingModels.map->rebuildIfNeeded(*recordingModels.scan, DistributionMode::direct);
-    waitFor([&] { return recordingModels.index(".cache/zed/languages/download.part").has_value(); });
-    if (const std::optional<int64_t> index = recordingModels.index(".cache/zed/languages/download.part")) {
+    waitFor([&] {
+      return recordingModels.index(".cache/huggingface/hub/models--org--model/blobs/cd34.incomplete").has_value();
+    });
+    if (const std::optional<int64_t> index =
+            recordingModels.index(".cache/huggingface/hub/models--org--model/blobs/cd34.incomplete")) {
       recordingModels.map->select(*index);
-      const std::string path = recordingModels.home + "/.cache/zed/languages/download.part";
+      const std::string path =
+          recordingModels.home + "/.cache/huggingface/hub/models--org--model/blobs/cd34.incomplete";
       waitFor([&] {
         return !recordingModels.map->frees().contains(path) ||
                recordingModels.map->frees().at(path).kind != SpaceFreesState::Kind::measuring;
@@ -705,7 +681,7 @@ QStringList writeSpaceMapStates(const QString& directory, const AppContext& cont
       ::utimensat(AT_FDCWD, folder.c_str(), times, AT_SYMLINK_NOFOLLOW);
     }
   }
-  TourModels models(mapPaths);
+  TourModels models(ofMap);
   models.scanHome();
   auto view = makeView(models);
   const auto inspect = [&](const std::string& relative, const QString& state) {
@@ -730,16 +706,17 @@ QStringList writeSpaceMapStates(const QString& directory, const AppContext& cont
   models.map->select(models.map->rootIndex());
   writeBoth(written, directory, "inspector-home", *view);
   // An item already in the Trash, and one the vault keeps where it is.
-  inspect(".local/share/Trash/files/old-backup.zip", "inspector-trash-item");
+  inspect(".local/share/Trash/files/Viewer_Pro-2.1.AppImage", "inspector-trash-item");
   inspect("Documents", "inspector-personal");
-  // A cache that became a Git working tree after the scan: the vault's
-  // check before the move refuses it, and the inspector says it stays.
-  if (const std::optional<int64_t> pip = models.index(".cache/pip")) {
-    const std::string path = models.home + "/.cache/pip";
+  // Ollama's folder, one of the biggest things listed, became a Git working
+  // tree after the scan: the vault's check before the move refuses it, and
+  // the inspector says it stays.
+  if (const std::optional<int64_t> ollama = models.index(".ollama")) {
+    const std::string path = models.home + "/.ollama";
     const fs::path repository = fs::path(path) / ".git";
     std::error_code error;
     fs::create_directories(repository, error);
-    models.map->select(*pip);
+    models.map->select(*ollama);
     models.scan->planReclaim({path}, "Space Map", BMSection::findings);
     waitFor([&] { return models.scan->stage() != ScanStage::planning; });
     if (models.scan->stage() == ScanStage::browsing && models.scan->deniedPaths().contains(path))
@@ -786,6 +763,8 @@ QStringList writeSpaceMapStates(const QString& directory, const AppContext& cont
       }
   models.map->select(std::nullopt);
   models.map->applyGrouping(SpaceMapGrouping::folders, *models.scan, DistributionMode::direct);
+  view.reset();
+  removeHomeCopy(fs::path(mapHome).parent_path().string());
   return written;
 }
 

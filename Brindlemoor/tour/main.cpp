@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QTimer>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <utility>
 #include <vector>
@@ -60,6 +61,9 @@ int main(int argc, char** argv) {
   const bm::HomePaths home = bm::HomePaths::ofProcess();
   const std::unique_ptr<bm::AppContext> context = bm::AppContext::ofHome(home, bm::fixtureDiskCentres());
   bm::AppState appState(context->preferences());
+  // The map draws a copy of the fixture home as it is now, before the
+  // parts move things into and out of it.
+  if (std::getenv("BM_HOME")) bm::noteHomeAtRest(home.home);
   QTimer::singleShot(0, [&] {
     // The tour's parts by name; BM_TOUR_ONLY=sweep,home draws only those
     // (permissions and map need no fixture home). The Ask

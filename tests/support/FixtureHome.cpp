@@ -599,6 +599,15 @@ void settleAllocation(const std::string& home) {
     const off_t wanted = (status.st_size + kBlock - 1) / kBlock * kBlock;
     return read && status.st_blocks * 512 > wanted;
   };
+  // Laying a file again dates its folder anew: each folder keeps the date
+  // it was given (an aged folder stays aged whether or not a file in it
+  // had to be laid again).
+  std::vector<std::pair<std::string, struct stat>> folders;
+  for (const std::string& path : large) {
+    struct stat folder {};
+    const std::string parent = fs::path(path).parent_path().string();
+    if (::lstat(parent.c_str(), &folder) == 0) folders.emplace_back(parent, folder);
+  }
   for (const std::string& path : large) {
     struct stat status {};
     for (int attempt = 0; attempt < 8 && extra(path, status); ++attempt) {
@@ -612,6 +621,10 @@ void settleAllocation(const std::string& home) {
     }
   }
   for (const std::string& copy : tries) ::unlink(copy.c_str());
+  for (const auto& [folder, status] : folders) {
+    const timespec times[2] = {status.st_atim, status.st_mtim};
+    ::utimensat(AT_FDCWD, folder.c_str(), times, AT_SYMLINK_NOFOLLOW);
+  }
 }
 
 // False when both files have a birth time and `later`'s is not after
