@@ -543,12 +543,14 @@ QStringList writeSpaceMapTour(const QString& directory, const AppContext& contex
                       IntelligenceProvider::claudeCode});
       answered(run);
       writeBoth(written, directory, "why-answer", *view);
-      if (std::optional<int64_t> vms = models.index("VMs")) {
-        models.map->select(*vms);
-        measured("VMs");
-        models.map->explainRequest(*vms, *models.scan);
+      // Another folder of the same zoom, whose question fails.
+      const std::string site = "Projects/site";
+      if (std::optional<int64_t> other = models.index(site)) {
+        models.map->select(*other);
+        measured(site);
+        models.map->explainRequest(*other, *models.scan);
         assistant.answer(IntelligenceError::timedOut("Claude Code").description());
-        answered("VMs");
+        answered(site);
         writeBoth(written, directory, "why-failed", *view);
       }
       models.map->select(std::nullopt);
