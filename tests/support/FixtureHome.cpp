@@ -553,6 +553,9 @@ bool rewriteFile(const std::string& path, const std::string& copy, const struct 
   const int from = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
   const int to = ::open(copy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, status.st_mode & 07777);
   bool copied = from >= 0 && to >= 0;
+  // Asked for whole, the blocks come in as few pieces as the free space
+  // allows.
+  if (copied && status.st_size > 0) copied = ::posix_fallocate(to, 0, status.st_size) == 0;
   std::vector<char> buffer(4 * kMB);
   while (copied) {
     const ssize_t got = ::read(from, buffer.data(), buffer.size());
@@ -610,7 +613,7 @@ void settleAllocation(const std::string& home) {
   }
   for (const std::string& path : large) {
     struct stat status {};
-    for (int attempt = 0; attempt < 8 && extra(path, status); ++attempt) {
+    for (int attempt = 0; attempt < 16 && extra(path, status); ++attempt) {
       const std::string copy = path + ".settle-" + std::to_string(attempt);
       struct stat made {};
       if (!rewriteFile(path, copy, status)) {
