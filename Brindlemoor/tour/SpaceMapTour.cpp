@@ -710,12 +710,16 @@ QStringList writeSpaceMapStates(const QString& directory, const AppContext& cont
   // An item already in the Trash, and one the vault keeps where it is.
   inspect(".local/share/Trash/files/Viewer_Pro-2.1.AppImage", "inspector-trash-item");
   inspect("Documents", "inspector-personal");
-  // Projects, one of the biggest things listed, holds Git projects: the
-  // vault's check before the move refuses it, and the inspector says it
+  // ~/VMs, one of the biggest things listed and offered to move, became a
+  // Git working tree after the scan, as in the window's own refused move:
+  // the vault's check before the move refuses it, and the inspector says it
   // stays.
-  if (const std::optional<int64_t> projects = models.index("Projects")) {
-    const std::string path = models.home + "/Projects";
-    models.map->select(*projects);
+  if (const std::optional<int64_t> vms = models.index("VMs")) {
+    const std::string path = models.home + "/VMs";
+    const fs::path repository = fs::path(path) / ".git";
+    std::error_code error;
+    fs::create_directories(repository, error);
+    models.map->select(*vms);
     models.scan->planReclaim({path}, "Space Map", BMSection::findings);
     waitFor([&] { return models.scan->stage() != ScanStage::planning; });
     if (models.scan->stage() == ScanStage::browsing && models.scan->deniedPaths().contains(path))
@@ -725,6 +729,7 @@ QStringList writeSpaceMapStates(const QString& directory, const AppContext& cont
     if (models.scan->stage() != ScanStage::browsing) models.scan->stopWork();
     waitFor([&] { return models.scan->stage() == ScanStage::browsing; });
     models.scan->setPageNotice(std::nullopt);
+    fs::remove_all(repository, error);
   }
   // A cache whose measuring the vault refused (a Git working tree inside
   // it): the inspector says so instead of offering the move.
