@@ -9,6 +9,8 @@
 
 #include <atomic>
 #include <cerrno>
+#include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -212,6 +214,22 @@ UniqueFd openDirectoryFromRoot(const std::string& path, MadeFolders* made, mode_
     current = std::move(next);
   }
   return current;
+}
+
+bool isStillAt(int fd, std::string_view path) {
+  char link[32];
+  std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+  char current[PATH_MAX];
+  const ssize_t length = ::readlink(link, current, sizeof current);
+  if (length > 0 && static_cast<size_t>(length) < sizeof current && std::string_view(current, length) == path)
+    return true;
+  // Not told, or told another path (renamed, or " (deleted)"): the path
+  // as it is now decides.
+  UniqueFd now = openNoSymlinks(AT_FDCWD, std::string(path), O_PATH | O_DIRECTORY);
+  if (!now) return false;
+  const std::optional<FileStatus> held = statFd(fd);
+  const std::optional<FileStatus> named = statFd(now.get());
+  return held && named && held->device == named->device && held->inode == named->inode;
 }
 
 std::string resolveExistingLinks(const std::string& path) {

@@ -448,11 +448,14 @@ struct FreedesktopTrash::Place {
   std::string topdir;  // empty for the home trash
   UniqueFd info;
   UniqueFd files;
+  std::string infoPath;  // trashDir/info and trashDir/files, as they must still be
+  std::string filesPath;
 };
 
 struct FreedesktopTrash::Batch {
   struct Parent {
     UniqueFd fd;
+    uint64_t device = 0;
     int error = 0;  // why it could not be opened
   };
   std::vector<MountEntry> mounts;
@@ -468,7 +471,8 @@ struct FreedesktopTrash::Batch {
 // One item on its way: where it is, what it is and where it goes.
 struct FreedesktopTrash::Prepared {
   size_t index = 0;
-  int parent = -1;  // owned by the batch
+  int parent = -1;                      // owned by the batch
+  const std::string* folder = nullptr;  // where `parent` was opened, owned by the batch
   std::string base;
   // The object that must still be there just before the rename: the one the
   // caller checked, or else the one read here.
@@ -489,7 +493,12 @@ const FreedesktopTrash::Place* FreedesktopTrash::placeFor(Batch& batch, const st
       UniqueFd info = trash ? openNoSymlinks(trash.get(), "info", O_PATH | O_DIRECTORY) : UniqueFd();
       UniqueFd files = trash ? openNoSymlinks(trash.get(), "files", O_PATH | O_DIRECTORY) : UniqueFd();
       if (info && files)
-        place = Place{destination->trashDir, destination->topdir, std::move(info), std::move(files)};
+        place = Place{destination->trashDir,
+                      destination->topdir,
+                      std::move(info),
+                      std::move(files),
+                      join(destination->trashDir, "info"),
+                      join(destination->trashDir, "files")};
       else
         problem = TrashFailure{TrashStep::openTrash, errno, destination->trashDir, {}};
     }
@@ -521,8 +530,10 @@ std::optional<FreedesktopTrash::Prepared> FreedesktopTrash::prepare(Batch& batch
   // relative to this descriptor.
   auto parent = batch.parents.find(split->folder);
   if (parent == batch.parents.end()) {
-    Batch::Parent opened{openNoSymlinks(AT_FDCWD, split->folder, O_PATH | O_DIRECTORY), 0};
+    Batch::Parent opened{openNoSymlinks(AT_FDCWD, split->folder, O_PATH | O_DIRECTORY), 0, 0};
     if (!opened.fd) opened.error = errno;
+    if (const std::optional<FileStatus> folder = opened.fd ? statFd(opened.fd.get()) : std::nullopt)
+      opened.device = folder->device;
     parent = batch.parents.emplace(split->folder, std::move(opened)).first;
   }
   if (!parent->second.fd) {
@@ -533,6 +544,7 @@ std::optional<FreedesktopTrash::Prepared> FreedesktopTrash::prepare(Batch& batch
   Prepared prepared;
   prepared.index = index;
   prepared.parent = parent->second.fd.get();
+  prepared.folder = &parent->first;
   prepared.base = split->name;
   // What the caller checked is compared just before the rename; read here
   // only when it checked nothing.
@@ -544,6 +556,9 @@ std::optional<FreedesktopTrash::Prepared> FreedesktopTrash::prepare(Batch& batch
     prepared.item = ExpectedIdentity{item->device, item->inode, item->changed, std::nullopt};
     prepared.read = true;
   }
+  // Another file system mounted there cannot be renamed away; no Trash is
+  // made for it on that file system.
+  if (prepared.item.device != parent->second.device) return fail(TrashStep::mountPoint, EBUSY);
 
   const std::string original = join(split->folder, split->name);
   TrashFailure noPlace;
@@ -653,6 +668,23 @@ bool FreedesktopTrash::commit(const Prepared& prepared, TrashMoveOutcome& outcom
   }
   if (::renameat2(prepared.parent, prepared.base.c_str(), place.files.get(), placement.name.c_str(),
                   RENAME_NOREPLACE) == 0) {
+    // The folders were opened for the whole batch: each is proved still the
+    // one its path names once the item is in. A folder renamed meanwhile
+    // (out of the home, into a secret folder) may have held the item
+    // elsewhere than where it was checked, or taken it elsewhere than the
+    // Trash recorded: it goes back where it came from and stays.
+    const bool fromItsPlace = isStillAt(prepared.parent, *prepared.folder);
+    if (!fromItsPlace || !isStillAt(place.files.get(), place.filesPath) || !isStillAt(info, place.infoPath)) {
+      if (::renameat2(place.files.get(), placement.name.c_str(), prepared.parent, prepared.base.c_str(),
+                      RENAME_NOREPLACE) == 0) {
+        dropInfo();
+        if (fromItsPlace) return fail(TrashStep::openTrash, ENOENT, place.trashDir);
+        outcome.refusal = TrashRefusal::changed;
+        return fail(TrashStep::changed, 0);
+      }
+      logLine("Trash", "A folder of " + placement.originalPath + " or of its Trash moved while it went in, and it " +
+                           "could not go back: " + errnoText());
+    }
     outcome.trashedPath = join(place.trashDir, "files/" + placement.name);
     if (std::optional<FileStatus> landed = statAt(place.files.get(), placement.name))
       outcome.landedIdentity = deviceInode(*landed);
@@ -765,11 +797,17 @@ InterruptedMove FreedesktopTrash::settleAt(int files, int info, const TrashPlace
                         named->inode == temporary->inode;
     const BoundedFile written = marked ? readBoundedFileAt(info, infoName, kConfigFileSizeLimit) : BoundedFile{};
     const bool ours = written.contents && *written.contents == placement.information;
-    if (ours && item->device == placement.device && item->inode == placement.inode) {
+    const bool noted = item->device == placement.device && item->inode == placement.inode;
+    if (ours && noted) {
       settled.state = InterruptedMove::State::arrived;
       settled.trashedPath = join(placement.trashFolder, "files/" + placement.name);
+    } else if (marked && !noted && ::unlinkat(info, infoName.c_str(), 0) == 0) {
+      // Another object holds the name (the move stopped between the
+      // information and the rename that would have failed): the information
+      // this move wrote names our item's place and must not stay on it.
+      ++settled.removedInformation;
     }
-    // The item is in; its temporary has no more to say.
+    // Its temporary has no more to say.
     if (ownTemporary && ::unlinkat(info, placement.infoTemporary.c_str(), 0) == 0) ++settled.removedInformation;
     return settled;
   }
@@ -843,13 +881,17 @@ class InformationFolders final : public Trash::InformationRemoval {
       folder = split->folder;
       name = split->name;
     }
-    if (last_ == folders_.end() || last_->first != folder) {
-      last_ = folders_.find(folder);
-      if (last_ == folders_.end()) {
-        Opened opened{openNoSymlinks(AT_FDCWD, join(std::string(folder), "info"), O_PATH | O_DIRECTORY), 0};
-        if (!opened.fd) opened.error = errno;
-        last_ = folders_.emplace(std::string(folder), std::move(opened)).first;
-      }
+    if (last_ == folders_.end() || last_->first != folder) last_ = folders_.find(folder);
+    // Opened for an earlier item: still the info folder of that Trash, or opened afresh.
+    if (last_ != folders_.end() && last_->second.fd && !isStillAt(last_->second.fd.get(), last_->second.path)) {
+      folders_.erase(last_);
+      last_ = folders_.end();
+    }
+    if (last_ == folders_.end()) {
+      const std::string path = join(std::string(folder), "info");
+      Opened opened{openNoSymlinks(AT_FDCWD, path, O_PATH | O_DIRECTORY), 0, path};
+      if (!opened.fd) opened.error = errno;
+      last_ = folders_.emplace(std::string(folder), std::move(opened)).first;
     }
     // The information file's name, made without a new string when it fits.
     char onStack[NAME_MAX + 1];
@@ -875,7 +917,8 @@ class InformationFolders final : public Trash::InformationRemoval {
  private:
   struct Opened {
     UniqueFd fd;
-    int error = 0;  // why it could not be opened
+    int error = 0;     // why it could not be opened
+    std::string path;  // of info/
   };
   std::map<std::string, Opened, std::less<>> folders_;
   std::map<std::string, Opened, std::less<>>::iterator last_ = folders_.end();

@@ -139,8 +139,8 @@ struct StateFileWriter {
   }
 
   // Temporary files of this path that a process ended mid-write left behind.
-  // Taken between this process's writes; only one running instance writes a
-  // state file, so no other process is writing one now.
+  // Taken between this process's writes; the caller is the file's one
+  // writer, so no other process is writing one now.
   void removeLeftoverTemporaries() {
     std::lock_guard lock(ioMutex);
     UniqueFd dir = openNoSymlinks(AT_FDCWD, folder, O_RDONLY | O_DIRECTORY);
@@ -313,8 +313,8 @@ const std::string& StateFile::path() const {
   return impl_->path;
 }
 
-StateFile::LoadResult StateFile::load() {
-  impl_->writer->removeLeftoverTemporaries();
+StateFile::LoadResult StateFile::load(Leftovers leftovers) {
+  if (leftovers == Leftovers::remove) impl_->writer->removeLeftoverTemporaries();
   LoadResult result;
   BoundedFile read = readBoundedFile(impl_->path, kStateFileSizeLimit);
   if (read.unreadable) {

@@ -32,11 +32,15 @@ class StateFile {
     bool unreadable = false;              // it exists but could not be read
     std::string problem;                  // why, when unreadable
   };
-  // Removes the temporary files that an earlier process ended mid-save left
-  // beside it, then reads the whole file with readBoundedFile and the state file limit (no
-  // FIFO, device, link or file larger than 64 MiB is read). An unreadable
-  // file is remembered for moving aside.
-  LoadResult load();
+  // Whether load() removes the temporary files that an earlier process
+  // ended mid-save left beside it: only the file's one writer may, as
+  // another process's save may be under way.
+  enum class Leftovers { remove, keep };
+  // Reads the whole file with readBoundedFile and the state file limit (no
+  // FIFO, device, link or file larger than 64 MiB is read), after removing
+  // the leftovers when asked. An unreadable file is remembered for moving
+  // aside.
+  LoadResult load(Leftovers leftovers = Leftovers::remove);
 
   // The owner could not decode what load() returned: it is moved aside before
   // the first save.

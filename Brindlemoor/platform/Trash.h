@@ -48,6 +48,7 @@ enum class TrashStep {
   openFolder,                 // its folder could not be opened
   linkInPath,                 // a folder on its path is a symbolic link
   readItem,                   // it could not be read
+  mountPoint,                 // another file system is mounted there
   changed,                    // it is not the object checked, or it changed meanwhile
   makeHomeTrash,              // the home Trash could not be made
   homeTrashElsewhere,         // an item of the home whose volume is not the home Trash `place`'s

@@ -29,6 +29,8 @@ const char* toString(PutBackReason::Kind kind) {
       return "notUtf8";
     case Kind::wayBackLinked:
       return "wayBackLinked";
+    case Kind::wayBackMoved:
+      return "wayBackMoved";
     case Kind::nameTaken:
       return "nameTaken";
     case Kind::unsafeFileSystem:

@@ -20,6 +20,8 @@ struct PutBackReason {
     otherInTrashPlace,  // another item is in its place in the Trash
     notUtf8,            // its former path held bytes this record does not keep
     wayBackLinked,      // a folder on its way back is a symbolic link
+    wayBackMoved,       // a folder on its way back was moved while it went back; `error`: why
+                        // it could not return to the Trash (0: it did)
     nameTaken,          // an item with that name is already there
     unsafeFileSystem,   // its file system cannot move it back without risk
     emptied,            // it was emptied from the Trash

@@ -135,8 +135,9 @@ void ReclaimJournal::load() {
   if (!file_) return;
   // The writer's lock first: what is read is then what only this journal
   // changes. Without it the journal still reads, to show.
-  claimWriter();
-  StateFile::LoadResult loaded = file_->load();
+  // Another writer's save may be under way: its temporary is not a leftover.
+  const bool writer = !claimWriter();
+  StateFile::LoadResult loaded = file_->load(writer ? StateFile::Leftovers::remove : StateFile::Leftovers::keep);
   if (!loaded.contents) {
     if (loaded.unreadable) logLine("journal", "journal.json cannot be read (" + loaded.problem + "); starting empty");
     return;
@@ -163,9 +164,13 @@ void ReclaimJournal::save() {
 }
 
 void ReclaimJournal::save(SaveLanded landed) {
+  startSave(std::move(landed), false);
+}
+
+uint64_t ReclaimJournal::startSave(SaveLanded landed, bool awaited) {
   if (!file_) {
     if (landed) landed(std::nullopt);
-    return;
+    return 0;
   }
   Snapshot entries;
   uint64_t save = 0;
@@ -177,13 +182,17 @@ void ReclaimJournal::save(SaveLanded landed) {
     save = ++saves_;
     post = toOwnerThread_;
     if (landed) landed_[save] = std::move(landed);
+    if (awaited) awaited_[save];
     for (Noted& noted : noted_)
       if (noted.savedBy == kNextSave) noted.savedBy = save;
   }
   const std::optional<std::string> refused = claimWriter();
   // Without a background writer nothing would try again, nor for a journal
   // that never writes.
-  if (refused && (!post || !retriesSaving())) return saveLanded(save, refused);
+  if (refused && (!post || !retriesSaving())) {
+    saveLanded(save, refused);
+    return save;
+  }
   try {
     if (!refused) makeDirectories(parentFolder(*filePath_), 0700);
     std::string text = encodeJournal(*entries);  // entries without items are left out
@@ -195,7 +204,7 @@ void ReclaimJournal::save(SaveLanded landed) {
         error = failure.what();
       }
       saveLanded(save, error);
-      return;
+      return save;
     }
     file_->saveAsync(
         std::move(text),
@@ -215,6 +224,19 @@ void ReclaimJournal::save(SaveLanded landed) {
   } catch (const std::exception& error) {
     saveLanded(save, std::string(error.what()));
   }
+  return save;
+}
+
+std::optional<std::string> ReclaimJournal::awaitSave(uint64_t save) {
+  if (save == 0) return std::nullopt;
+  flush();
+  std::lock_guard guard(lock_);
+  auto heard = awaited_.find(save);
+  if (heard == awaited_.end()) return std::nullopt;
+  std::optional<std::optional<std::string>> outcome = std::move(heard->second);
+  awaited_.erase(heard);
+  // Every queued write has landed after the flush: no outcome is none heard.
+  return outcome ? *outcome : std::optional<std::string>("The journal's save did not finish");
 }
 
 void ReclaimJournal::saveLanded(uint64_t save, const std::optional<std::string>& error) {
@@ -225,6 +247,7 @@ void ReclaimJournal::saveLanded(uint64_t save, const std::optional<std::string>&
     std::lock_guard guard(lock_);
     post = toOwnerThread_;
     // Told the first outcome only; a retry's reaches lastSaveError.
+    if (auto awaited = awaited_.find(save); awaited != awaited_.end() && !awaited->second) awaited->second = error;
     if (auto waiting = landed_.find(save); waiting != landed_.end()) {
       landed = std::move(waiting->second);
       landed_.erase(waiting);
@@ -352,7 +375,6 @@ void ReclaimJournal::appendItems(const std::vector<TrashedItem>& items, const Uu
 
 std::optional<std::string> ReclaimJournal::noteMovesAhead(const Uuid& entryID, const std::vector<MoveAhead>& moves,
                                                           uint64_t& batch) {
-  batch = 0;
   if (!pending_ || moves.empty()) return std::nullopt;
   // What an earlier run left is settled before anything new is noted.
   settleInterruptedMoves();
@@ -410,7 +432,8 @@ std::optional<std::string> ReclaimJournal::noteMovesAhead(const Uuid& entryID, c
     return std::string(error.what());
   }
   std::lock_guard guard(lock_);
-  batch = nextBatch_++;
+  // A later round of the batch joins its notes: all settle together.
+  if (batch == 0) batch = nextBatch_++;
   notesInFile_ = true;
   notesFileBytes_ += lines.size();
   notesFileCount_ += notes.size();
@@ -418,7 +441,7 @@ std::optional<std::string> ReclaimJournal::noteMovesAhead(const Uuid& entryID, c
   return std::nullopt;
 }
 
-void ReclaimJournal::settleMoves(const Uuid& entryID, const std::vector<TrashedItem>& moved, uint64_t batch) {
+uint64_t ReclaimJournal::settleMoves(const Uuid& entryID, const std::vector<TrashedItem>& moved, uint64_t batch) {
   std::set<std::string> landed;
   for (const TrashedItem& item : moved) landed.insert(item.trashPath);
   const bool appended = mutate([&](Entries& current) {
@@ -438,8 +461,9 @@ void ReclaimJournal::settleMoves(const Uuid& entryID, const std::vector<TrashedI
       return false;
     });
   }
-  if (appended) save();
+  const uint64_t save = appended ? startSave({}, true) : 0;
   if (batch != 0) forgetSettled(0);
+  return save;
 }
 
 bool ReclaimJournal::hasNotesOf(uint64_t batch) const {

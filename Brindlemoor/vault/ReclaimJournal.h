@@ -136,14 +136,22 @@ class ReclaimJournal {
   void setRemainingBytes(const std::map<std::string, uint64_t>& remaining, const Uuid& entryID);
   // Before a batch of moves into the entry: notes each item, with the place
   // the Trash chose for it, in the write-ahead file and syncs it once.
-  // `batch` names the batch for settleMoves. The reason when they cannot be
-  // noted: the batch must not move then. Nothing to note without a file,
-  // or for an entry that is not there.
+  // `batch` names the batch for settleMoves: 0 for a new one, which it is
+  // then set to; a batch's later rounds (names taken meanwhile) pass it
+  // again and their notes join it. The reason when they cannot be noted:
+  // the round must not move then. Nothing to note without a file, or for an
+  // entry that is not there.
   std::optional<std::string> noteMovesAhead(const Uuid& entryID, const std::vector<MoveAhead>& moves, uint64_t& batch);
   // After the batch: appends the moved items to the entry and saves. The
   // batch's notes are forgotten, those of the moved items once journal.json
-  // holds them; the write-ahead file goes once no note is left.
-  void settleMoves(const Uuid& entryID, const std::vector<TrashedItem>& moved, uint64_t batch);
+  // holds them; the write-ahead file goes once no note is left. The save it
+  // started, for awaitSave; 0 when nothing was saved.
+  uint64_t settleMoves(const Uuid& entryID, const std::vector<TrashedItem>& moved, uint64_t batch);
+  // Waits until `save` (from settleMoves) has landed and says how it went:
+  // nothing, or why it failed. A background write's outcome reaches
+  // lastSaveError only later, on the owner thread; this is that save's own.
+  // Once per save.
+  std::optional<std::string> awaitSave(uint64_t save);
   // Notes of the batch are still waiting for journal.json to hold them (a
   // save under way, or one that failed).
   bool hasNotesOf(uint64_t batch) const;
@@ -206,6 +214,9 @@ class ReclaimJournal {
   // Changes the entries under the writers' lock: `change` edits a copy,
   // which then replaces them. Returns whether `change` said it changed.
   bool mutate(const std::function<bool(Entries&)>& change);
+  // Starts a save; which one. `awaited`: its first outcome is kept for
+  // awaitSave.
+  uint64_t startSave(SaveLanded landed, bool awaited);
   // Takes the writer's lock unless this journal has it; why not.
   std::optional<std::string> claimWriter();
   // A save has landed: the notes it settles go, and the file with them
@@ -247,6 +258,8 @@ class ReclaimJournal {
   uint64_t saves_ = 0;  // saves started
   std::optional<std::string> lastSaveError_;
   std::map<uint64_t, SaveLanded> landed_;  // per save, who waits for its outcome
+  // Saves a mover waits for: nothing until the first outcome lands, then it.
+  std::map<uint64_t, std::optional<std::optional<std::string>>> awaited_;
   std::map<uint64_t, Observer> observers_;
   uint64_t nextObserver_ = 1;
   OwnerThreadPoster toOwnerThread_;

@@ -392,14 +392,17 @@ class MoveJournalling {
     ReclaimJournal& journal = *request_.journal;
     std::stable_sort(moved.begin(), moved.end(),
                      [](const TrashedItem& a, const TrashedItem& b) { return a.bytes > b.bytes; });
-    journal.settleMoves(entryID, moved, note.noted());
+    const uint64_t save = journal.settleMoves(entryID, moved, note.noted());
+    // This batch's own save: with the journal writing in the background,
+    // lastSaveError would still tell of an earlier one.
+    const std::optional<std::string> failed = journal.awaitSave(save);
     // The marks of this app's moves stay until journal.json holds them:
     // a kill before that leaves each moved item provably ours.
     if (!note.placed().empty()) {
       journal.flush();
       if (!journal.hasNotesOf(note.noted())) trash.dropMoveMarks(note.placed());
     }
-    if (std::optional<std::string> failed = journal.lastSaveError()) tally.unsaved(*failed);
+    if (failed) tally.unsaved(*failed);
   }
 
   // The entry the record names; an opened entry nothing landed in goes.

@@ -123,8 +123,11 @@ bool alreadyBack(const TrashedItem& item, const std::string& original) {
 enum class Restored { now, before };
 
 // The folders one run opens: each distinct parent once, from "/" and never
-// through a link, then used for every item in it. A folder made for an item
-// that could not go back is taken away, and forgotten here.
+// through a link, then used for every item in it while it is still the
+// folder its path names (another program may rename it meanwhile, out of
+// the home or into a secret folder): one that moved is opened afresh. A
+// folder made for an item that could not go back is taken away, and
+// forgotten here.
 class RunFolders {
  public:
   struct Parent {
@@ -142,13 +145,15 @@ class RunFolders {
     if (normal == "/" || slash == std::string_view::npos) throwErrno(EINVAL);
     const std::string_view folder = slash == 0 ? std::string_view("/") : normal.substr(0, slash);
     // Items of one folder come one after another: the last folder first.
-    if (last_ == open_.end() || last_->first != folder) {
-      last_ = open_.find(folder);
-      if (last_ == open_.end()) {
-        UniqueFd fd = openDirectoryFromRoot(std::string(folder), made);
-        if (!fd) throwErrno(errno);
-        last_ = open_.emplace(std::string(folder), std::move(fd)).first;
-      }
+    if (last_ == open_.end() || last_->first != folder) last_ = open_.find(folder);
+    if (last_ != open_.end() && !isStillAt(last_->second.get(), folder)) {
+      open_.erase(last_);
+      last_ = open_.end();
+    }
+    if (last_ == open_.end()) {
+      UniqueFd fd = openDirectoryFromRoot(std::string(folder), made);
+      if (!fd) throwErrno(errno);
+      last_ = open_.emplace(std::string(folder), std::move(fd)).first;
     }
     return {last_->second.get(), &last_->first, std::string(normal.substr(slash + 1))};
   }
@@ -234,7 +239,16 @@ std::variant<Restored, PutBackReason> restoreOne(const TrashedItem& item, Trash&
     }
     // Never over anything. A file system without RENAME_NOREPLACE answers
     // EINVAL: the item stays, there is no plain-rename fallback.
-    if (rename(from.fd, from.name.c_str(), to.fd, to.name.c_str()) == 0) return Restored::now;
+    if (rename(from.fd, from.name.c_str(), to.fd, to.name.c_str()) == 0) {
+      // Its folder proved still the one its path names once the item is in:
+      // renamed meanwhile, it may have taken the item elsewhere (out of the
+      // home, into a secret folder), and the item goes back into the Trash.
+      if (isStillAt(to.fd, *to.folder)) return Restored::now;
+      const int undone = rename(to.fd, to.name.c_str(), from.fd, from.name.c_str()) == 0 ? 0 : errno;
+      if (!made.empty()) made.removeAll();
+      folders.forget(*to.folder);
+      return PutBackReason{Kind::wayBackMoved, undone};
+    }
     const int error = errno;
     if (!made.empty()) {
       made.removeAll();  // no folder stays behind for an item that is not there

@@ -477,6 +477,114 @@ TEST_F(TrashFixture, MovesOnlyTheObjectTheCallerChecked) {
   EXPECT_TRUE(outcome.trashedPath) << static_cast<int>(outcome.failure.value_or(TrashFailure{}).step);
 }
 
+// A batch opens each item's folder once. One renamed after that (here while
+// the batch's places are noted) holds items that were not checked where
+// they lie now: they stay, and nothing is moved from its new place nor
+// recorded as moved from the old one.
+TEST_F(TrashFixture, AFolderRenamedInsideTheBatchKeepsItsItems) {
+  struct Case {
+    const char* name;
+    std::string to;  // where the folder goes
+    bool exchange;   // swapped with what lies there instead
+  };
+  const std::string outside = tree.dir("outside");
+  for (const Case& c :
+       {Case{"out of the home", outside + "/junk", false}, Case{"into a secret folder", home + "/.ssh/junk", false},
+        Case{"exchanged with another folder", home + "/.gnupg", true}}) {
+    SCOPED_TRACE(c.name);
+    const std::string folder = home + "/C2/junk";
+    const std::string a = tree.file("home/C2/junk/a.o", "a"), b = tree.file("home/C2/junk/b.o", "b");
+    tree.dir("home/.ssh");
+    tree.file("home/.gnupg/a.o", "keep");
+    const auto renamed = [&](const std::vector<TrashPlacement>& placements) -> std::optional<std::string> {
+      EXPECT_EQ(placements.size(), 2u);
+      const int done = ::renameat2(AT_FDCWD, folder.c_str(), AT_FDCWD, c.to.c_str(),
+                                   c.exchange ? RENAME_EXCHANGE : RENAME_NOREPLACE);
+      EXPECT_EQ(done, 0) << std::strerror(errno);
+      return std::nullopt;
+    };
+    const std::vector<TrashMoveOutcome> outcomes =
+        trash.trashItems({TrashRequest{a, {}}, TrashRequest{b, {}}}, renamed);
+    ASSERT_EQ(outcomes.size(), 2u);
+    for (const TrashMoveOutcome& outcome : outcomes) {
+      EXPECT_FALSE(outcome.trashedPath) << outcome.originalPath;
+      EXPECT_EQ(outcome.refusal, TrashRefusal::changed);
+    }
+    EXPECT_EQ(test::readFile(c.to + "/a.o"), "a");
+    EXPECT_EQ(test::readFile(c.to + "/b.o"), "b");
+    EXPECT_TRUE(entries(trashPath + "/files").empty());
+    EXPECT_TRUE(entries(trashPath + "/info").empty());
+    std::filesystem::remove_all(c.to);
+    std::filesystem::remove_all(folder);
+    std::filesystem::remove_all(home + "/.gnupg");
+  }
+  // The same batch without the rename moves both.
+  const std::string a = tree.file("home/C2/junk/a.o", "a"), b = tree.file("home/C2/junk/b.o", "b");
+  for (const TrashMoveOutcome& outcome : trash.trashItems({a, b})) EXPECT_TRUE(outcome.trashedPath);
+}
+
+// The same as a real race: another program renames the folder out of the
+// home as soon as the first item of a move of 1,000 reaches the Trash. What
+// it found still in the folder right after its rename must never reach the
+// Trash afterwards: nothing is moved from outside the home.
+TEST_F(TrashFixture, NothingIsMovedFromAFolderThatLeftTheHomeDuringTheMove) {
+  constexpr int kItems = 1000;
+  const std::string folder = home + "/C2/junk";
+  const std::string outside = tree.dir("outside") + "/junk";
+  bool raced = false;
+  for (int round = 0; round < 5; ++round) {
+    SCOPED_TRACE(round);
+    std::vector<std::string> paths;
+    for (int i = 0; i < kItems; ++i)
+      paths.push_back(tree.file("home/C2/junk/r" + std::to_string(round) + "-" + std::to_string(i) + ".o", "x"));
+    const size_t before = entries(trashPath + "/files").size();
+    std::atomic<bool> started{false}, ended{false};
+    std::vector<std::string> leftBehind;  // in the folder right after it left the home
+    std::thread other([&] {
+      started = true;
+      while (!ended && entries(trashPath + "/files").size() == before) {
+      }
+      if (!ended && std::rename(folder.c_str(), outside.c_str()) == 0) leftBehind = entries(outside);
+    });
+    while (!started) {
+    }
+    const std::vector<TrashMoveOutcome> outcomes = trash.trashItems(paths);
+    ended = true;
+    other.join();
+    raced = raced || !leftBehind.empty();
+    for (const std::string& name : leftBehind) {
+      EXPECT_TRUE(test::pathExists(outside + "/" + name)) << name << " was moved from outside the home";
+    }
+    size_t moved = 0;
+    for (const TrashMoveOutcome& outcome : outcomes) moved += outcome.trashedPath ? 1 : 0;
+    EXPECT_EQ(moved + entries(outside).size() + entries(folder).size(), static_cast<size_t>(kItems));
+    std::filesystem::remove_all(outside);
+    std::filesystem::remove_all(folder);
+  }
+  if (!raced) GTEST_SKIP() << "the other program never caught the move under way";
+}
+
+// A folder where another file system is mounted cannot be renamed into the
+// Trash: it stays, and no Trash is made for it on that file system.
+TEST_F(TrashFixture, AMountPointStaysAndNoTrashIsMadeInsideIt) {
+  const std::string point = tree.dir("home/.cache/fontconfig");
+  test::ScopedTmpfs disk(point);
+  if (!disk.mounted()) GTEST_SKIP() << disk.whyNot();
+  tree.file("home/.cache/fontconfig/cache-1", "c");
+  const auto mounted = statPath(point);
+  ASSERT_TRUE(mounted);
+  FreedesktopTrash seeing(trashPath, [&] {
+    return std::vector<MountEntry>{MountEntry{mounted->device, "/", point, "tmpfs", "none", false}};
+  });
+  const TrashMoveOutcome outcome = seeing.trashItems({point}).at(0);
+  EXPECT_FALSE(outcome.trashedPath);
+  ASSERT_TRUE(outcome.failure);
+  EXPECT_EQ(outcome.failure->step, TrashStep::mountPoint);
+  EXPECT_EQ(entries(point), std::vector<std::string>{"cache-1"}) << "no .Trash-<uid> made inside";
+  // What lies on it moves to the Trash of that file system, as on any disk.
+  EXPECT_TRUE(seeing.trashItems({point + "/cache-1"}).at(0).trashedPath);
+}
+
 // Emptying and the removal of information open their folders without
 // following links: a trash folder swapped for a link leads nowhere.
 TEST_F(TrashFixture, EmptyingNeverFollowsALinkedFolder) {

@@ -232,6 +232,45 @@ TEST_F(PendingMovesTest, RecoverySettlesEachNoteAtItsOwnPlace) {
   EXPECT_EQ(test::readFile(lost), "l");
 }
 
+// A move takes an item's own name in the Trash without a look; when another
+// program's item holds that name without information, the information's
+// link succeeds and only the rename fails. A kill between the two leaves
+// this app's information, naming our item's place, on the other item: the
+// next start removes it (it is provably ours), whatever that item is, and
+// touches nothing else.
+TEST_F(PendingMovesTest, AKillInTheTakenNameWindowLeavesNoInformationOnAnotherItem) {
+  const std::string info = trashPath + "/info/report-1.odt.trashinfo";
+  const std::string theirs = trashPath + "/files/report-1.odt";
+  for (const char* kind : {"file", "folder", "link"}) {
+    SCOPED_TRACE(kind);
+    const std::string ours = tree.file("home/k/report-1.odt", "ours");
+    const TrashPlacement place = placementOf(ours);
+    ASSERT_EQ(place.name, "report-1.odt");
+    if (std::string(kind) == "file") tree.file("home/.local/share/Trash/files/report-1.odt", "theirs");
+    if (std::string(kind) == "folder") tree.file("home/.local/share/Trash/files/report-1.odt/inside", "theirs");
+    if (std::string(kind) == "link") tree.symlink("/nowhere", "home/.local/share/Trash/files/report-1.odt");
+    {
+      // Noted ahead, the information written and linked under the item's
+      // name; killed before the rename.
+      auto writer = open();
+      const Uuid entry = writer->beginEntry("Sweep", JournalEntry::Kind::sweep);
+      uint64_t batch = 0;
+      ASSERT_FALSE(writer->noteMovesAhead(entry, {aheadOf(place)}, batch));
+      tree.file("home/.local/share/Trash/info/" + place.infoTemporary, place.information);
+      tree.hardlink("home/.local/share/Trash/info/" + place.infoTemporary,
+                    "home/.local/share/Trash/info/report-1.odt.trashinfo");
+    }
+    auto journal = open();
+    EXPECT_EQ(recover(*journal), (ReclaimJournal::Recovery{0, 2}));
+    EXPECT_FALSE(test::pathExists(info)) << "our information stayed on their item";
+    EXPECT_TRUE(std::filesystem::directory_iterator(trashPath + "/info") == std::filesystem::directory_iterator());
+    EXPECT_TRUE(std::filesystem::symlink_status(theirs).type() != std::filesystem::file_type::not_found);
+    EXPECT_EQ(test::readFile(ours), "ours");
+    EXPECT_FALSE(test::pathExists(pendingPath));
+    std::filesystem::remove_all(theirs);
+  }
+}
+
 // No move is noted before the notes of the run before it are settled: the
 // first move settles them itself (or waits for the thread that does), so
 // an old note never meets a new move's, and the journal says when it is done.

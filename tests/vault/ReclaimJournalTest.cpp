@@ -335,6 +335,22 @@ TEST_F(ReclaimJournalTest, DatesKeepWholeSeconds) {
   EXPECT_EQ(open()->entry(id)->date, Date::fromSeconds(1'800'000'000));
 }
 
+// A save under way leaves its temporary beside journal.json. Only the
+// journal's one writer takes such a file for what an interrupted save left:
+// a second journal of the file (another process) never removes it.
+TEST_F(ReclaimJournalTest, OnlyTheWriterClearsWhatAnInterruptedSaveLeft) {
+  auto writer = open();
+  ASSERT_FALSE(writer->writerRefusal());
+  const std::string inFlight = tree.file("support/.journal.json.tmp-AbC123", "a save under way");
+  auto reader = open();
+  ASSERT_TRUE(reader->writerRefusal());
+  EXPECT_TRUE(test::pathExists(inFlight)) << "a journal that may not write removed the writer's save";
+  writer.reset();
+  auto next = open();
+  ASSERT_FALSE(next->writerRefusal());
+  EXPECT_FALSE(test::pathExists(inFlight)) << "the writer clears what no save is using any more";
+}
+
 TEST_F(ReclaimJournalTest, AFailedSaveIsReported) {
   tree.file("blocked", "a file where a folder should be");
   ReclaimJournal journal(tree.path("blocked/journal.json"));

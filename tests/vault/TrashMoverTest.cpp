@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <mutex>
 #include <thread>
 
 #include "base/LstatIdentityToken.h"
@@ -214,6 +216,83 @@ TEST_F(TrashMoverTest, ObserversHearOfAMoveOnTheOwnersThread) {
   EXPECT_GE(heard, 1);
   EXPECT_FALSE(elsewhere);
   EXPECT_EQ(journal.entry(entry)->items.size(), 2u);
+}
+
+// A cache that regrows the same names between two Sweeps: from the second
+// move on, every name is taken in the Trash and each item goes a second
+// naming round. Every round's notes settle with its batch, so no later move
+// of the session is refused for notes left under way.
+TEST_F(TrashMoverTest, TheSameNamesMoveAgainAndAgainInOneSession) {
+  constexpr int kNames = 2000;
+  constexpr int kMoves = 8;
+  const Uuid entry = journal.beginEntry("sweep", JournalEntry::Kind::sweep);
+  int64_t moved = 0;
+  for (int run = 0; run < kMoves; ++run) {
+    TrashMover::Request request;
+    for (int i = 0; i < kNames; ++i) request.items.push_back(item("home/cache/f" + std::to_string(i), 1));
+    request.trash = &trash;
+    request.journal = &journal;
+    request.context = JournalContext{entry, "sweep"};
+    const MoveRecord record = TrashMover::move(request);
+    moved += record.movedCount();
+    ASSERT_TRUE(record.problems.empty()) << "move " << run + 1 << ": " << record.problems[0].path << " "
+                                         << record.problems[0].failure.trash.detail
+                                         << record.problems[0].failure.detail;
+  }
+  EXPECT_EQ(moved, kMoves * kNames);
+  EXPECT_EQ(journal.entry(entry)->items.size(), size_t{kMoves * kNames});
+  EXPECT_FALSE(test::pathExists(tree.path("support/journal.pending")));
+}
+
+// With the journal writing in the background, as in the app, each move
+// reports its own save: one whose save failed says so, and the next, whose
+// save landed, is clean (the failure reaches lastSaveError only later, on
+// the owner's thread).
+TEST_F(TrashMoverTest, EachMoveReportsItsOwnSave) {
+  std::vector<std::function<void()>> posted;
+  std::mutex postedLock;
+  journal.writeInBackground([&](std::function<void()> task) {
+    std::lock_guard guard(postedLock);
+    posted.push_back(std::move(task));
+  });
+  const auto ownerTurn = [&] {
+    std::vector<std::function<void()>> tasks;
+    {
+      std::lock_guard guard(postedLock);
+      tasks.swap(posted);
+    }
+    for (auto& task : tasks) task();
+  };
+  const auto moveOne = [&](const std::string& name) {
+    TrashMover::Request request;
+    request.items = {item("home/" + name)};
+    request.trash = &trash;
+    request.journal = &journal;
+    request.opening = TrashMover::Opening{"findings", JournalEntry::Kind::findings};
+    return TrashMover::move(request);
+  };
+  const auto unsaved = [](const MoveRecord& record) {
+    return std::any_of(record.problems.begin(), record.problems.end(), [](const MoveProblem& problem) {
+      return problem.failure.step == MoveFailure::Step::journalSave;
+    });
+  };
+  // A folder where journal.json should go: its save fails on the writer.
+  tree.file("support/journal.json/inside", "x");
+  const MoveRecord failed = moveOne("first");
+  EXPECT_EQ(failed.movedCount(), 1);
+  EXPECT_TRUE(unsaved(failed)) << "the save of this move failed";
+  ownerTurn();
+  ASSERT_TRUE(journal.lastSaveError());
+
+  std::filesystem::remove_all(tree.path("support/journal.json"));
+  const MoveRecord saved = moveOne("second");
+  EXPECT_EQ(saved.movedCount(), 1);
+  EXPECT_FALSE(unsaved(saved)) << "this move's save landed";
+  ownerTurn();
+  EXPECT_FALSE(journal.lastSaveError());
+  ReclaimJournal reader(tree.path("support/journal.json"));
+  reader.load();
+  EXPECT_EQ(reader.entries().size(), 2u) << "the second save holds both moves";
 }
 
 }  // namespace

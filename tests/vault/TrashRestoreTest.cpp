@@ -2,9 +2,14 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <functional>
 #include <system_error>
+#include <thread>
+#include <utility>
 
 #include "FakeTrash.h"
 #include "fs/PathPolicy.h"
@@ -272,6 +277,141 @@ TEST_F(RestoreItemsTest, ItemsOfOneFolderMeetTheVerdictsTheirPathsMeetAlone) {
   // Both verdicts occur in the folders asked about.
   EXPECT_GT(goesBack, 0u);
   EXPECT_LT(goesBack, items.size());
+}
+
+// What another program does to the home, once, at the given moment of a run.
+std::function<void()> meddle;
+int renamesDone = 0;
+
+// Right before the run's second rename: the folder moves after the run
+// proved it still in place for that item.
+int meddleBeforeSecondRename(int fromDir, const char* fromName, int toDir, const char* toName) {
+  if (++renamesDone == 2 && meddle) std::exchange(meddle, nullptr)();
+  return TrashRestore::renameNoReplace(fromDir, fromName, toDir, toName);
+}
+
+// Between two items: once the first is back and its information gone.
+class MeddlingTrash : public test::FakeTrash {
+ public:
+  using FakeTrash::FakeTrash;
+  bool removeInfoFor(const std::string& trashedPath) override {
+    if (meddle) std::exchange(meddle, nullptr)();
+    return FakeTrash::removeInfoFor(trashedPath);
+  }
+};
+
+// A run opens each folder once for its items. One that another program
+// renames meanwhile (out of the home, into a secret folder, or exchanged
+// with another) is not followed: between two items, the next goes to the
+// folder its path names now; during an item's own rename, the item returns
+// to the Trash and says why. Nothing lands in the folder's new place.
+TEST_F(RestoreItemsTest, AFolderRenamedDuringARunIsNotFollowed) {
+  struct Case {
+    const char* name;
+    const char* folder;  // the items' folder, below the home
+    const char* moved;   // the folder another program renames: it or one above
+    std::string to;      // where it goes
+    bool exchange;       // swapped with what lies there instead
+  };
+  tree.dir("outside");
+  const Case cases[] = {
+      {"out of the home", "F1", "F1", tree.path("outside/F1"), false},
+      {"into a secret folder", "F1", "F1", tree.path("home/.ssh/F3"), false},
+      {"exchanged with a secret folder", "F1", "F1", tree.path("home/.gnupg"), true},
+      {"a folder above exchanged with another", "P/sub", "P", tree.path("home/Q"), true},
+  };
+  for (const bool duringTheRename : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (duringTheRename ? ", during the second item's rename" : ", between items"));
+      tree.dir("home/.ssh");
+      tree.file("home/.gnupg/pubring.kbx", "keys");
+      tree.file("home/Q/sub/other", "q");
+      tree.dir(std::string("home/") + c.folder);
+      MeddlingTrash meddling(tree.path("trash"));
+      const TrashedItem first = trashed(std::string(c.folder) + "/a", "a", 1);
+      const TrashedItem second = trashed(std::string(c.folder) + "/b", "b", 1);
+      const std::string moved = tree.path(std::string("home/") + c.moved);
+      // Where the items' folder is once it moved.
+      const std::string movedFolder = c.to + std::string(c.folder).substr(std::string(c.moved).size());
+      renamesDone = 0;
+      meddle = [&] {
+        ASSERT_EQ(::renameat2(AT_FDCWD, moved.c_str(), AT_FDCWD, c.to.c_str(),
+                              c.exchange ? RENAME_EXCHANGE : RENAME_NOREPLACE),
+                  0)
+            << std::strerror(errno);
+      };
+      const TrashRestoreResult result =
+          duringTheRename ? TrashRestore::restoreItems({first, second}, trash, policy, meddleBeforeSecondRename)
+                          : TrashRestore::restoreItems({first, second}, meddling, policy);
+      EXPECT_FALSE(meddle) << "the folder was never moved";
+      meddle = nullptr;
+      EXPECT_EQ(test::readFile(movedFolder + "/a"), "a") << "the first went back before its folder moved";
+      EXPECT_FALSE(test::pathExists(movedFolder + "/b")) << "the second was put back where its folder went";
+      if (duringTheRename) {
+        EXPECT_EQ(result.restoredIDs, std::set<std::string>{first.trashPath});
+        EXPECT_EQ(result.reasons, std::vector<PutBackReason>{PutBackReason::Kind::wayBackMoved});
+        EXPECT_EQ(test::readFile(second.trashPath), "b");
+      } else {
+        EXPECT_EQ(result.restoredIDs, (std::set<std::string>{first.trashPath, second.trashPath}));
+        EXPECT_EQ(test::readFile(second.originalPath), "b");
+      }
+      for (const char* gone : {"home/F1", "home/P", "home/Q", "home/.ssh", "home/.gnupg", "outside/F1", "trash"})
+        std::filesystem::remove_all(tree.path(gone));
+    }
+  }
+}
+
+std::set<std::string> namesIn(const std::string& folder) {
+  std::set<std::string> names;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, error))
+    names.insert(entry.path().filename().string());
+  return names;
+}
+
+// The same as a real race: another program, woken as the first item
+// arrives, renames the folder out of the home while a run of 1,000 goes on.
+// Nothing is put back into it once it has left: each item reported back
+// lies at its path, or went back before the folder left.
+TEST_F(RestoreItemsTest, NothingGoesBackIntoAFolderThatLeftTheHomeDuringTheRun) {
+  constexpr int kItems = 1000;
+  const std::string folder = tree.path("home/F1");
+  const std::string outside = tree.dir("outside") + "/F1";
+  bool raced = false;
+  for (int round = 0; round < 5; ++round) {
+    SCOPED_TRACE(round);
+    tree.dir("home/F1");
+    std::vector<TrashedItem> items;
+    for (int i = 0; i < kItems; ++i) items.push_back(trashed("F1/x" + std::to_string(i), "x", 1));
+    std::atomic<bool> started{false}, ended{false};
+    std::set<std::string> whenItLeft;  // what the folder held right after it left the home
+    std::thread other([&] {
+      started = true;
+      while (!ended && namesIn(folder).empty()) {
+      }
+      if (!ended && std::rename(folder.c_str(), outside.c_str()) == 0) whenItLeft = namesIn(outside);
+    });
+    while (!started) {
+    }
+    const TrashRestoreResult result = TrashRestore::restoreItems(items, trash, policy);
+    ended = true;
+    other.join();
+    raced = raced || !whenItLeft.empty();
+    const std::set<std::string> atTheEnd = namesIn(outside);
+    for (const std::string& name : atTheEnd)
+      EXPECT_TRUE(whenItLeft.count(name)) << name << " went back outside the home";
+    for (const TrashedItem& item : items) {
+      const std::string name = item.originalPath.substr(item.originalPath.rfind('/') + 1);
+      if (result.restoredIDs.count(item.trashPath))
+        EXPECT_TRUE(test::pathExists(item.originalPath) || atTheEnd.count(name)) << name;
+      else
+        EXPECT_TRUE(test::pathExists(item.trashPath)) << name;
+    }
+    std::filesystem::remove_all(outside);
+    std::filesystem::remove_all(folder);
+    std::filesystem::remove_all(tree.path("trash/files"));
+  }
+  if (!raced) GTEST_SKIP() << "the other program never caught the run under way";
 }
 
 // The journal is outside input: an item goes back only where the home's

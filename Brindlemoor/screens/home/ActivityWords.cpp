@@ -79,6 +79,11 @@ QString ActivityWords::putBackReason(const PutBackReason& reason) {
           "Trash, where the file manager can put it back");
     case Kind::wayBackLinked:
       return tr("a folder on its way back is a symbolic link");
+    case Kind::wayBackMoved:
+      if (reason.error != 0)
+        return tr("a folder on its way back was moved while it went back, and it could not return to the Trash: %1")
+            .arg(QString::fromStdString(systemErrorText(reason.error)));
+      return tr("a folder on its way back was moved while it went back; it stayed in the Trash");
     case Kind::nameTaken:
       return tr("an item with that name is already there");
     case Kind::unsafeFileSystem:

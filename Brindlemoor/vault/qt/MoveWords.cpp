@@ -107,6 +107,8 @@ QString trashFailureReason(const TrashFailure& failure) {
       return MoveWords::tr("a folder on its path is a symbolic link");
     case TrashStep::changed:
       return MoveWords::tr("it changed while it was being moved");
+    case TrashStep::mountPoint:
+      return MoveWords::tr("another file system is mounted there, and a mount point cannot go to the Trash");
     case TrashStep::openTrash:
       return MoveWords::tr("its Trash folder %1 cannot be opened: %2")
           .arg(qs(failure.place), systemText(failure.error));

@@ -45,6 +45,8 @@ QString whyNothingWentBack(const std::vector<PutBackReason>& reasons) {
         return QCoreApplication::translate("PutBack", "no identity was recorded to tell them by");
       case Kind::wayBackLinked:
         return QCoreApplication::translate("PutBack", "a folder on the way back is a symbolic link");
+      case Kind::wayBackMoved:
+        return QCoreApplication::translate("PutBack", "a folder on the way back was moved meanwhile");
       case Kind::nameTaken:
         return QCoreApplication::translate("PutBack", "items of the same names are already there");
       case Kind::notPlainPath:
