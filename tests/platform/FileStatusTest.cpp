@@ -119,6 +119,27 @@ TEST_P(NoSymlinkOpenTest, ALinkInAnyComponentIsRefusedWithEloop) {
   EXPECT_TRUE(fcntl(created.get(), F_GETFD) & FD_CLOEXEC);
 }
 
+// A folder opened earlier is still at its path only while the path, read
+// without links, names that very folder.
+TEST(FileStatusTest, AnOpenFolderIsStillAtItsPathOnlyWhileThePathNamesIt) {
+  test::TempTree tree;
+  const std::string folder = tree.dir("home/F1");
+  tree.dir("home/G");
+  UniqueFd held = openNoSymlinks(AT_FDCWD, folder, O_PATH | O_DIRECTORY);
+  ASSERT_TRUE(held);
+  EXPECT_TRUE(isStillAt(held.get(), folder));
+  EXPECT_FALSE(isStillAt(held.get(), tree.path("home/G")));
+  ASSERT_EQ(std::rename(folder.c_str(), tree.path("home/F2").c_str()), 0);
+  EXPECT_FALSE(isStillAt(held.get(), folder)) << "renamed";
+  EXPECT_TRUE(isStillAt(held.get(), tree.path("home/F2")));
+  tree.dir("home/F1");
+  EXPECT_FALSE(isStillAt(held.get(), folder)) << "another folder of the same name";
+  tree.symlink(tree.path("home/F2"), "home/L");
+  EXPECT_FALSE(isStillAt(held.get(), tree.path("home/L"))) << "reached only through a link";
+  std::filesystem::remove_all(tree.path("home/F2"));
+  EXPECT_FALSE(isStillAt(held.get(), tree.path("home/F2"))) << "deleted";
+}
+
 TEST(FileStatusTest, RealPathResolvesLinksAndDotsOrGivesNothing) {
   test::TempTree tree;
   tree.file("real/inner/file", "x");
