@@ -183,8 +183,9 @@ PermissionStatusView::PermissionStatusView(SystemAccessModel::Probes probes, QWi
                                BMPalette::ink()));
   auto* subtitle =
       new BMText(SettingsWords::tr(
-                     "It reads names, sizes and dates, and opens a file only to compare copies or to read what names "
-                     "your apps. Nothing leaves this computer \u2014 there is no network code to send it with."),
+                     "It reads names, sizes and dates, and opens a file only to compare copies or to read what "
+                     "describes your apps, folders and Trash. Nothing leaves this computer \u2014 there is no network "
+                     "code to send it with."),
                  BMType::system(12), BMPalette::inkSecondary());
   subtitle->setLineSpacing(2);
   subtitle->setMaxLines(3);

@@ -217,6 +217,33 @@ InstallerPlan InstallerLane::plan(std::stop_token stop) const {
   return plan;
 }
 
+std::map<std::string, InstallerPlanItem> InstallerLane::usedInstallers(const std::vector<std::string>& paths,
+                                                                       std::stop_token stop) const {
+  std::map<std::string, InstallerPlanItem> used;
+  std::vector<std::string> names;
+  for (const std::string& path : paths) {
+    if (path.size() <= downloads.size() + 1 || !path.starts_with(downloads) || path[downloads.size()] != '/') continue;
+    std::string name = path.substr(downloads.size() + 1);
+    if (name.find('/') == std::string::npos && installerExtension(name)) names.push_back(std::move(name));
+  }
+  if (names.empty()) return used;
+  ChildOpen folder = openDirectoryByComponents(downloads);
+  if (!folder.opened()) return used;
+  // Read once, when the first installer needs it, as plan() reads it.
+  std::optional<InstalledBundleCatalog> catalog;
+  const InstalledApps installed = [&]() -> const InstalledBundleCatalog& {
+    if (!catalog) catalog = scanInstalledApps(folders, stop);
+    return *catalog;
+  };
+  const std::string nonce = makeNonce();
+  for (const std::string& name : names) {
+    if (stop.stop_requested()) break;
+    Classified classified = classify(folder.fd.get(), name, installed, nonce);
+    if (auto* item = std::get_if<InstallerPlanItem>(&classified)) used.emplace(item->path, std::move(*item));
+  }
+  return used;
+}
+
 InstallerLane::Classified InstallerLane::classify(int downloadsFd, const std::string& name,
                                                   const InstalledApps& installed, const std::string& planNonce) const {
   const std::string path = downloads + "/" + name;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <stop_token>
 #include <string>
 #include <variant>
@@ -41,6 +42,12 @@ struct InstallerLane {
   // requested, a stop throws CleanerError OperationCancelled; problems with
   // the download folder are warnings.
   InstallerPlan plan(std::stop_token stop = {}) const;
+
+  // Those of `paths` that plan() offers as installers already used, each
+  // as it would be offered: the same judge, asked only about the entries of
+  // the download folder that `paths` names. Anything unreadable is not one.
+  std::map<std::string, InstallerPlanItem> usedInstallers(const std::vector<std::string>& paths,
+                                                          std::stop_token stop = {}) const;
 
   // One entry of the open download folder, against the catalogue of
   // installed apps.

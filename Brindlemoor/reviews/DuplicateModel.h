@@ -71,6 +71,9 @@ struct DuplicateFile {
   bool mayMove = true;
   // A program that starts this copy: moving it would break that program.
   std::optional<ProgramUse> startedBy;
+  // The app this copy installed, when the Sweep takes it as an installer
+  // already used: it does not stay, whatever this review may move.
+  std::optional<std::string> usedInstallerOf;
 
   // Removing it alone frees nothing: it has other names, or every block of
   // it is shared with a reflinked copy.

@@ -107,7 +107,8 @@ void orderGroups(std::vector<DuplicateGroup>& groups) {
 }
 
 DuplicateReport settleKeepers(DuplicateReport report, const std::set<std::string>& staying,
-                              const std::set<std::string>& changed, const std::map<std::string, ProgramUse>& programs) {
+                              const std::set<std::string>& changed, const std::map<std::string, ProgramUse>& programs,
+                              const std::map<std::string, std::string>& usedInstallers) {
   const std::vector<std::string> preferred = preferredKeepFolders(report.scope);
   // A copy gone or changed since the comparison is no copy: it can neither be
   // the one that stays nor count as one.
@@ -117,24 +118,31 @@ DuplicateReport settleKeepers(DuplicateReport report, const std::set<std::string
   for (DuplicateGroup& group : report.groups) {
     std::vector<DuplicateFile> started;
     std::vector<DuplicateFile> refused;
+    std::vector<DuplicateFile> remaining;
     for (DuplicateFile& file : group.files) {
       file.mayMove = !staying.contains(file.path);
       const auto program = programs.find(file.path);
       file.startedBy = program == programs.end() ? std::nullopt : std::optional<ProgramUse>(program->second);
+      const auto installer = usedInstallers.find(file.path);
+      file.usedInstallerOf =
+          installer == usedInstallers.end() ? std::nullopt : std::optional<std::string>(installer->second);
+      // The Sweep takes a used installer: it is no copy that stays.
+      if (file.usedInstallerOf) continue;
+      remaining.push_back(file);
       if (file.startedBy) started.push_back(file);
       if (!file.mayMove) refused.push_back(file);
     }
     // Moving a copy a program starts breaks that program; a refused copy
     // stays anyway, so no copy that may move has to be kept for it. Else the
     // keep the comparison suggested stays the keep.
-    const bool listed = std::any_of(group.files.begin(), group.files.end(),
+    const bool listed = std::any_of(remaining.begin(), remaining.end(),
                                     [&](const DuplicateFile& file) { return file.path == group.suggestedKeep; });
     if (!started.empty())
       group.suggestedKeep = suggestedKeep(started, preferred);
     else if (!refused.empty())
       group.suggestedKeep = suggestedKeep(refused, preferred);
     else if (!listed)
-      group.suggestedKeep = suggestedKeep(group.files, preferred);
+      group.suggestedKeep = suggestedKeep(remaining.empty() ? group.files : remaining, preferred);
     putKeepFirst(group);
   }
   orderGroups(report.groups);

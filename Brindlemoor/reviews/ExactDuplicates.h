@@ -42,14 +42,18 @@ void putKeepFirst(DuplicateGroup& group);
 void orderGroups(std::vector<DuplicateGroup>& groups);
 
 // The report once the vault judged its copies: the copies in `staying` may
-// not move, those in `programs` are started by a program. Each group keeps
-// the copy a program starts; else, when a copy stays anyway, one of those
-// (then every copy that may move is extra); else its suggested keep. A
-// group where no copy may move frees nothing but stays listed. Copies in
-// `changed` (gone or changed since the comparison) leave their group, and a
-// group left with one copy leaves the report.
+// not move, those in `programs` are started by a program, those in
+// `usedInstallers` the Sweep takes as installers already used (by the app
+// each installed). Each group keeps the copy a program starts; else, when a
+// copy stays anyway, one of those (then every copy that may move is extra);
+// else its suggested keep. A used installer stays nowhere, so it is kept
+// only when every copy is one. A group where no copy may move frees nothing
+// but stays listed. Copies in `changed` (gone or changed since the
+// comparison) leave their group, and a group left with one copy leaves the
+// report.
 DuplicateReport settleKeepers(DuplicateReport report, const std::set<std::string>& staying,
-                              const std::set<std::string>& changed, const std::map<std::string, ProgramUse>& programs);
+                              const std::set<std::string>& changed, const std::map<std::string, ProgramUse>& programs,
+                              const std::map<std::string, std::string>& usedInstallers = {});
 
 }  // namespace ExactDuplicates
 

@@ -349,7 +349,7 @@ namespace {
 
 // The window's finders over a review home. What starts a copy there is what
 // starts its original in the fixture home, whose menu entries name the
-// originals.
+// originals; so is what the Sweep takes as an installer already used.
 WorthALookFinders reviewFinders(std::shared_ptr<const PathPolicy> paths, std::shared_ptr<const PathPolicy> fixture) {
   WorthALookFinders finders = fixtureWorthFinders(paths);
   finders.programCopies = [home = paths->paths().home, fixtureHome = fixture->paths().home,
@@ -361,6 +361,17 @@ WorthALookFinders reviewFinders(std::shared_ptr<const PathPolicy> paths, std::sh
     for (const auto& [original, use] : started(originals, fixtureHome))
       uses.emplace(rebased(original, fixtureHome, home), use);
     return uses;
+  };
+  // The Sweep's installers are judged in the fixture home, whose copies
+  // were born in the order they were installed.
+  finders.usedInstallers = [home = paths->paths().home, fixtureHome = fixture->paths().home,
+                            used =
+                                fixtureWorthFinders(fixture).usedInstallers](const std::vector<std::string>& copies) {
+    std::vector<std::string> originals;
+    for (const std::string& copy : copies) originals.push_back(rebased(copy, home, fixtureHome));
+    std::map<std::string, std::string> installers;
+    for (const auto& [original, app] : used(originals)) installers.emplace(rebased(original, fixtureHome, home), app);
+    return installers;
   };
   return finders;
 }

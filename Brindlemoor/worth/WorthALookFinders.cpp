@@ -1,5 +1,7 @@
 #include "worth/WorthALookFinders.h"
 
+#include "apps/AppFolders.h"
+#include "apps/InstallerLane.h"
 #include "cleanup/CleanMode.h"
 #include "disk/SnapperRunner.h"
 #include "reviews/ExactDuplicates.h"
@@ -41,6 +43,17 @@ WorthALookFinders WorthALookFinders::live(std::shared_ptr<const PathPolicy> path
   };
   finders.programCopies = [home = paths->paths()](const std::vector<std::string>& copies, const std::string&) {
     return bm::programCopies(copies, ProgramPlaces::live(home));
+  };
+  const AppFolders folders = AppFolders::live(paths->paths());
+  finders.usedInstallers = [lane = InstallerLane{folders.downloads, folders}](const std::vector<std::string>& copies) {
+    std::map<std::string, std::string> used;
+    try {
+      for (const auto& [path, item] : lane.usedInstallers(copies))
+        used.emplace(path, item.matchedApp.displayName.value_or(item.matchedApp.name));
+    } catch (const std::exception&) {
+      // Unread: no copy is told as one the Sweep takes.
+    }
+    return used;
   };
   return finders;
 }

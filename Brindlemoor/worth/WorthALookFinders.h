@@ -45,6 +45,10 @@ struct WorthALookFinders {
   // each with what starts it; none: no copy is started by anything.
   std::function<std::map<std::string, ProgramUse>(const std::vector<std::string>& paths, const std::string& home)>
       programCopies;
+  // The paths the Sweep takes as installers already used (the judge of its
+  // installers), each with the name of the app it installed; none: no copy
+  // is one.
+  std::function<std::map<std::string, std::string>(const std::vector<std::string>& paths)> usedInstallers;
 
   // The app's, with the vault's default policy for the home of `paths`.
   static WorthALookFinders live(std::shared_ptr<const PathPolicy> paths);

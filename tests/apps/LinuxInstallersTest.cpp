@@ -2,6 +2,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <map>
+#include <set>
+
 #include "apps/AppsTestSupport.h"
 #include "apps/InstallerService.h"
 #include "base/CleanerError.h"
@@ -112,6 +115,53 @@ TEST_F(LinuxInstallersTest, AnInstallerOfAnInstalledAppIsOfferedEachKindByItsOwn
   // The package file went to dpkg-deb as one absolute argument.
   EXPECT_NE(test::readFile(log).find("dpkg-deb|-f " + fixture.downloads() + "/notes_1.2_amd64.deb Package Version"),
             std::string::npos);
+}
+
+// Asked about single paths (the copies another review lists), the lane
+// judges as its plan does: only a used installer right in Downloads is one;
+// the installed AppImage a menu entry starts is the app, never an installer.
+TEST_F(LinuxInstallersTest, ThePathsAskedAboutAreJudgedAsThePlanJudgesThem) {
+  const std::string obsidian = download("Obsidian-1.6.7.AppImage", 90000);
+  const std::string lone = download("Lone-2.0.AppImage", 5000);
+  const std::string notes = download("notes_1.2_amd64.deb");
+  const std::string other = download("other_2.0_amd64.deb");
+  fixture.tree().symlink(obsidian, "home/Downloads/Fake.AppImage");
+  const std::string nested = fixture.tree().sizedFile("home/Downloads/old/Obsidian-1.6.7.AppImage", 90000);
+  const std::string notInstaller = download("Obsidian-1.6.7.txt");
+  const std::string app = linux.addAppImage({.file = "Obsidian-1.6.7.AppImage",
+                                             .bytes = 90000,
+                                             .entryName = "Obsidian",
+                                             .entryStem = "appimagekit_0f3a-Obsidian"});
+  linux.addPackage({.entry = "notes.desktop", .name = "Notes", .exec = "notes", .package = "notes"});
+
+  struct Case {
+    std::string path;
+    bool used;
+  };
+  const Case cases[] = {
+      {obsidian, true},                                 // its app installed from it
+      {notes, true},                                    // the package installed from it
+      {app, false},                                     // the app itself, in an AppImage folder
+      {lone, false},                                    // no other copy: the app itself
+      {other, false},                                   // its package is not installed
+      {fixture.downloads() + "/Fake.AppImage", false},  // a link
+      {nested, false},                                  // not right in Downloads
+      {notInstaller, false},                            // no installer's name
+      {fixture.downloads() + "/Gone.AppImage", false},  // not there
+  };
+  std::vector<std::string> paths;
+  for (const Case& c : cases) paths.push_back(c.path);
+  const InstallerLane lane = service.lane();
+  const std::map<std::string, InstallerPlanItem> used = lane.usedInstallers(paths);
+  std::set<std::string> planned;
+  for (const InstallerPlanItem& item : service.plan().items) planned.insert(item.path);
+  for (const Case& c : cases) {
+    EXPECT_EQ(used.count(c.path) > 0, c.used) << c.path;
+    // One judge: what the Sweep's plan offers.
+    EXPECT_EQ(used.count(c.path) > 0, planned.count(c.path) > 0) << c.path;
+  }
+  ASSERT_TRUE(used.count(obsidian));
+  EXPECT_EQ(used.at(obsidian).matchedApp.path, app);
 }
 
 TEST_F(LinuxInstallersTest, AnInstallerNewerThanItsAppOrWithoutAnAnswerStays) {

@@ -93,6 +93,7 @@ TEST(SettleKeepersTest, TheKeepIsAProgramsCopyElseARefusedOneElseTheSuggestedOne
     std::string keep;
     std::vector<std::string> extra;
     std::set<std::string> changed = {};
+    std::map<std::string, std::string> installers = {};  // what the Sweep takes as installers already used
   };
   const Case cases[] = {
       {"all may move: the comparison's suggested keep stays",
@@ -132,6 +133,30 @@ TEST(SettleKeepersTest, TheKeepIsAProgramsCopyElseARefusedOneElseTheSuggestedOne
        at("y/a"),
        {at("z/a")},
        {at("x/a")}},
+      {"a used installer beside the app a menu entry starts: the app is kept, the Sweep takes the installer",
+       {file(at("Downloads/Tool.AppImage"), y2020), file(at("Applications/Tool.AppImage"), y2024)},
+       {at("Downloads/Tool.AppImage")},
+       {{at("Applications/Tool.AppImage"), menu}},
+       at("Applications/Tool.AppImage"),
+       {},
+       {},
+       {{at("Downloads/Tool.AppImage"), "Tool"}}},
+      {"a used installer stays nowhere: the copy that may move is kept, not the installer",
+       {file(at("Downloads/tool.deb"), y2020), file(at("Backup/tool.deb"), y2024)},
+       {at("Downloads/tool.deb")},
+       {},
+       at("Backup/tool.deb"),
+       {},
+       {},
+       {{at("Downloads/tool.deb"), "tool"}}},
+      {"every copy a used installer: one is kept all the same",
+       {file(at("Downloads/tool.deb"), y2020), file(at("Downloads/tool (1).deb"), y2024)},
+       {at("Downloads/tool.deb"), at("Downloads/tool (1).deb")},
+       {},
+       at("Downloads/tool.deb"),
+       {},
+       {},
+       {{at("Downloads/tool.deb"), "tool"}, {at("Downloads/tool (1).deb"), "tool"}}},
       {"the copy that stays anyway is gone: a copy that may move must stay",
        {file(at("Downloads/a"), y2024), file(at("Projects/a"), y2020), file(at("Other/a"), y2024)},
        {at("Downloads/a")},
@@ -147,7 +172,8 @@ TEST(SettleKeepersTest, TheKeepIsAProgramsCopyElseARefusedOneElseTheSuggestedOne
     group.files = c.files;
     group.suggestedKeep = c.files.front().path;
     report.groups = {group};
-    const DuplicateReport settled = ExactDuplicates::settleKeepers(report, c.staying, c.changed, c.programs);
+    const DuplicateReport settled =
+        ExactDuplicates::settleKeepers(report, c.staying, c.changed, c.programs, c.installers);
     ASSERT_EQ(settled.groups.size(), 1u) << c.what;
     const DuplicateGroup& made = settled.groups[0];
     EXPECT_EQ(made.suggestedKeep, c.keep) << c.what;
@@ -163,9 +189,16 @@ TEST(SettleKeepersTest, TheKeepIsAProgramsCopyElseARefusedOneElseTheSuggestedOne
     EXPECT_EQ(movable, c.extra) << c.what;
     EXPECT_EQ(settled.extraBytes(), extraBytes) << c.what;
     EXPECT_EQ(made.extraCopies().size(), made.files.size() - 1) << c.what;
-    for (const DuplicateFile& copy : made.files) EXPECT_EQ(copy.mayMove, !c.staying.contains(copy.path)) << c.what;
+    for (const DuplicateFile& copy : made.files) {
+      EXPECT_EQ(copy.mayMove, !c.staying.contains(copy.path)) << c.what;
+      const auto installer = c.installers.find(copy.path);
+      EXPECT_EQ(copy.usedInstallerOf,
+                installer == c.installers.end() ? std::nullopt : std::optional<std::string>(installer->second))
+          << c.what;
+    }
     // Settling again changes nothing.
-    EXPECT_EQ(ExactDuplicates::settleKeepers(settled, c.staying, c.changed, c.programs), settled) << c.what;
+    EXPECT_EQ(ExactDuplicates::settleKeepers(settled, c.staying, c.changed, c.programs, c.installers), settled)
+        << c.what;
     for (const DuplicateFile& copy : made.files) EXPECT_FALSE(c.changed.contains(copy.path)) << c.what;
   }
 }

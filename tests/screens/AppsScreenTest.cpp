@@ -10,6 +10,7 @@
 #include "kit/BMButton.h"
 #include "kit/BMScroll.h"
 #include "kit/BMSheetHost.h"
+#include "kit/BMText.h"
 #include "screens/apps/AppsActionRow.h"
 #include "screens/apps/AppsControls.h"
 #include "screens/apps/AppsDetailPane.h"
@@ -46,6 +47,7 @@ struct AppsScreenTest : ::testing::Test {
   std::vector<LeftBehindApp> removed = {test::leftBehindApp("org.sample.gone", {5 * kMB, 3 * kMB})};
   std::vector<std::string> uninstalled;
   int scans = 0;
+  bool lookFails = false;  // the detail's look at what an app keeps fails
 
   UninstallViewModel::Environment environment() {
     UninstallViewModel::Environment env;
@@ -59,7 +61,8 @@ struct AppsScreenTest : ::testing::Test {
       scan.totalBytes = kMB;
       return std::optional<LeftoverScanResult>(scan);
     };
-    env.scanLeftovers = [](const InstalledApp& app, std::stop_token) {
+    env.scanLeftovers = [this](const InstalledApp& app, std::stop_token) {
+      if (lookFails) throw UninstallError::scanFailed("~/.config: Permission denied");
       LeftoverScanResult scan;
       scan.appId = app.appId;
       scan.appName = app.name;
@@ -249,6 +252,28 @@ TEST_F(AppsScreenTest, AnErrorBelowALongListIsScrolledIntoView) {
   const QRect inViewport(notice->mapTo(scroll->viewport(), QPoint(0, 0)), notice->size());
   EXPECT_TRUE(scroll->viewport()->rect().contains(inViewport))
       << inViewport.y() << "+" << inViewport.height() << " in " << scroll->viewport()->height();
+}
+
+// After a failed look the header's figure is what the list beside it
+// holds (the app alone), not the data measured before.
+TEST_F(AppsScreenTest, AFailedLooksHeaderCountsWhatItsListHolds) {
+  scanned();
+  lookFails = true;
+  model->select(AppsSelection::installed(installed[0].id));
+  workers.settle();
+  ASSERT_TRUE(model->errorMessage());
+  AppsDetailPane pane(*model, icons, {});
+  show(pane);
+  auto* header = pane.findChild<AppsDetailHeader*>();
+  ASSERT_NE(header, nullptr);
+  const QList<BMText*> texts = header->findChildren<BMText*>();
+  ASSERT_GE(texts.size(), 2);
+  uint64_t listed = 0;
+  for (const AppsDetailItem& item : model->detailItems()) listed += item.bytes;
+  EXPECT_EQ(listed, 40 * kMB);
+  EXPECT_EQ(texts[0]->text(), "Alpha takes " + QString::fromStdString(formatByteCount(listed)));
+  EXPECT_TRUE(texts[1]->text().contains(QString::fromUtf8("what it keeps couldn\u2019t be read")))
+      << texts[1]->text().toStdString();
 }
 
 TEST_F(AppsScreenTest, KeepingALeftBehindAppSwapsItsButtonAndMovesTheSelectionOn) {

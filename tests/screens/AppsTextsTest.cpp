@@ -149,16 +149,17 @@ TEST(AppsTextsTest, TheInstalledFactsLine) {
     }
     EXPECT_EQ(appsTexts::installedFacts(app, now), QString::fromUtf8(c.facts));
   }
-  // The list of what it keeps could not be read: said so where nothing was
-  // measured; a measurement the title counts is said as the title says it.
+  // The list of what it keeps could not be read: said so, measured before
+  // or not, and the title gives the figure the detail counts.
   InstalledApp app = installed("Foo.AppImage");
   app.spotlightIndexed = true;
   EXPECT_EQ(appsTexts::installedFacts(app, now, true),
             QString::fromUtf8("Never opened. The app is 412 MB; what it keeps couldn\u2019t be read."));
   app.data = seven;
   EXPECT_EQ(appsTexts::installedFacts(app, now, true),
-            QString::fromUtf8("Never opened. The app is 412 MB, its data 1.3 GB in 7 places."));
+            QString::fromUtf8("Never opened. The app is 412 MB; what it keeps couldn\u2019t be read."));
   EXPECT_EQ(appsTexts::installedTitle(app), "Foo takes 1.7 GB");
+  EXPECT_EQ(appsTexts::installedTitle(app, app.appSize), "Foo takes 412 MB");
 }
 
 TEST(AppsTextsTest, TheLeftBehindExplanation) {

@@ -237,6 +237,67 @@ TEST(DuplicatesReviewTest, RowNotesFollowTheTicks) {
             "Brindlemoor moves none of these copies, so nothing here can go.");
 }
 
+// A copy the Sweep takes as an installer already used is told so, under
+// the copy and under the card, and is not shown as one this review
+// shields, though the vault holds it back here.
+TEST(DuplicatesReviewTest, AnInstallerTheSweepTakesIsSaidSoNotShielded) {
+  const ProgramUse menu{ProgramUse::Kind::menuEntry, "Tool"};
+  auto made = [&](bool keepStarted, bool keepMayMove, std::vector<std::optional<std::string>> others) {
+    DuplicateGroup group{"s", 1, {copy("/h/Apps/t.AppImage", 10)}, "/h/Apps/t.AppImage"};
+    if (keepStarted) group.files[0].startedBy = menu;
+    group.files[0].mayMove = keepMayMove;
+    for (size_t i = 0; i < others.size(); ++i) {
+      DuplicateFile other = copy("/h/Downloads/t" + std::to_string(i) + ".AppImage", 10);
+      other.mayMove = false;
+      other.usedInstallerOf = others[i];
+      group.files.push_back(other);
+    }
+    return group;
+  };
+  struct Case {
+    const char* what;
+    DuplicateGroup group;
+    const char* why;
+  };
+  const Case cases[] = {
+      {"the app a menu entry starts, and its installer", made(true, true, {"Tool"}),
+       "The copy the menu entry “Tool” starts stays, and the Sweep moves the other as an installer already used."},
+      {"two installers", made(true, true, {"Tool", "Tool"}),
+       "The copy the menu entry “Tool” starts stays, and the Sweep moves the others as installers already used."},
+      {"an installer and a copy held back", made(true, true, {"Tool", std::nullopt}),
+       "The copy the menu entry “Tool” starts stays; the Sweep moves the installers already used, and none of the "
+       "others can go."},
+      {"a keep held back too, and an installer", made(false, false, {"Tool"}),
+       "One copy always stays, and the Sweep moves the other as an installer already used."},
+      {"no installer: as before", made(true, true, {std::nullopt}),
+       "The copy the menu entry “Tool” starts stays, and none of the others can go."},
+  };
+  for (const Case& c : cases) EXPECT_EQ(DuplicateGroupCard::whyNothingCanGo(c.group), c.why) << c.what;
+
+  // Through the model: the vault holds the installer back, the Sweep takes it.
+  WorkerPool workers;
+  DuplicatesReviewModel model{vaultReviewProtection(test::fixtureHomePaths()), workers};
+  const std::string app = "/h/Apps/t.AppImage", installer = "/h/Downloads/t.AppImage";
+  model.setReport(report({{"s", 1, {copy(installer, 10), copy(app, 10)}, installer}}));
+  model.setProtection({{installer, Refusal(ProtectionReason::personalPlace)}});
+  model.setPrograms({{app, menu}});
+  model.setUsedInstallers({{installer, "Tool"}});
+  ASSERT_TRUE(model.report());
+  const DuplicateGroup settled = model.report()->groups.front();
+  EXPECT_EQ(settled.suggestedKeep, app);
+  ASSERT_EQ(settled.files.size(), 2u);
+  EXPECT_EQ(settled.files[1].usedInstallerOf, "Tool");
+  EXPECT_FALSE(model.canSelect(settled.files[1], settled));
+  EXPECT_EQ(DuplicateCopyRow::noteText(model, settled, settled.files[1]),
+            "Tool is installed — the Sweep moves this installer");
+  DuplicateGroupCard card(model, settled);
+  EXPECT_TRUE(card.findChildren<ReviewProtectedPill*>().empty());
+  bool noted = false;
+  for (BMText* text : card.findChildren<BMText*>())
+    noted = noted || text->text() == "Tool is installed — the Sweep moves this installer";
+  EXPECT_TRUE(noted);
+}
+
 LargeOldItem item(std::string path, uint64_t bytes, LargeOldKind kind, LastUseEvidence::Kind evidence) {
   return LargeOldItem{std::move(path), bytes, kind, false, {evidence, Date::fromSeconds(1'700'000'000)}, 1, 2};
 }

@@ -50,6 +50,11 @@ bool isUserDataLocation(const std::string& locationId) {
   return userDataLocationIds().count(locationId) > 0;
 }
 
+// The caution of a folder that can hold what the user made.
+std::string lookFirst() {
+  return AppsLists::tr("may hold things you made \u2014 look first").toStdString();
+}
+
 // What a leftover location holds.
 std::string locationMeaning(std::string_view locationId) {
   static const std::map<std::string, const char*, std::less<>> meanings = {
@@ -272,9 +277,13 @@ std::vector<AppsDetailItem> installedDetailItems(const InstalledApp& app,
     } else {
       const LeftoverMatchReason reason = leftoverMatchReason(leftover, app);
       item.match = matchWords(reason).toStdString();
-      if (app.otherCopies >= 1)
+      if (!movable && isUserDataLocation(leftover.locationId))
+        item.caution = lookFirst();
+      else if (app.otherCopies >= 1)
         item.caution = AppsLists::tr("the other copy of %1 uses it too").arg(q(app.name)).toStdString();
-      item.defaultOn = reason.strong && app.otherCopies == 0;
+      // An app that stays installed goes on using what it keeps: nothing of
+      // it is ticked for the user.
+      item.defaultOn = movable && reason.strong && app.otherCopies == 0;
     }
     items.push_back(std::move(item));
   }
@@ -295,7 +304,7 @@ std::vector<AppsDetailItem> leftBehindDetailItems(const LeftBehindApp& app, cons
     // its app ID; a gone AppImage's folders carry a name it was recorded under.
     item.match = entry.match == OrphanMatch::recordedName ? AppsLists::tr("name match").toStdString()
                                                           : AppsLists::tr("app ID match").toStdString();
-    if (holdsUserData) item.caution = AppsLists::tr("may hold things you made \u2014 look first").toStdString();
+    if (holdsUserData) item.caution = lookFirst();
     item.bytes = entry.physicalBytes;
     item.isFolder = entry.isDirectory;
     item.defaultOn = !holdsUserData;

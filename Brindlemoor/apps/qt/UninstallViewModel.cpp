@@ -112,6 +112,10 @@ void UninstallViewModel::setIsLoadingLeftovers(bool loading) {
   if (storeChanged(isLoadingLeftovers_, loading)) announce(&UninstallViewModel::isLoadingLeftoversChanged);
 }
 
+void UninstallViewModel::setDetailUnread(bool unread) {
+  if (storeChanged(detailUnread_, unread)) announce(&UninstallViewModel::detailUnreadChanged);
+}
+
 void UninstallViewModel::setToggled(std::set<std::string> toggled) {
   if (storeChanged(toggled_, toggled)) announce(&UninstallViewModel::toggledChanged);
 }
@@ -278,6 +282,15 @@ const std::vector<AppsDetailItem>& UninstallViewModel::detailItems() const {
   return detailItems_;
 }
 
+uint64_t UninstallViewModel::detailFigure() const {
+  const std::optional<InstalledApp> app = selectedInstalledApp();
+  if (!app) return 0;
+  if (!detailUnread_) return appsLists::appTotalBytes(*app);
+  uint64_t listed = 0;
+  for (const AppsDetailItem& item : detailItems()) listed = saturatingAdd(listed, item.bytes);
+  return listed;
+}
+
 bool UninstallViewModel::isTicked(const AppsDetailItem& item) const {
   return appsLists::isTicked(item, toggled_);
 }
@@ -314,6 +327,7 @@ void UninstallViewModel::select(const std::optional<AppsSelection>& selection) {
   setToggled({});
   setDetailLeftovers(std::nullopt);
   setDetailIdentities({});
+  setDetailUnread(false);
   setSelection(selection);
   setRunning(false);
   if (std::optional<InstalledApp> app = selectedInstalledApp()) {

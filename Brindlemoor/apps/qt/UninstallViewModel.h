@@ -59,6 +59,7 @@ class UninstallViewModel : public QObject {
   Q_PROPERTY(std::optional<std::string> leftBehindNonce READ leftBehindNonce NOTIFY leftBehindNonceChanged)
   Q_PROPERTY(std::optional<bm::LeftoverScanResult> detailLeftovers READ detailLeftovers NOTIFY detailLeftoversChanged)
   Q_PROPERTY(bool isLoadingLeftovers READ isLoadingLeftovers NOTIFY isLoadingLeftoversChanged)
+  Q_PROPERTY(bool detailUnread READ detailUnread NOTIFY detailUnreadChanged)
   Q_PROPERTY(std::set<std::string> toggled READ toggled NOTIFY toggledChanged)
   Q_PROPERTY(bool isMoving READ isMoving NOTIFY isMovingChanged)
   Q_PROPERTY(std::optional<bm::AppsMoveResult> result READ result NOTIFY resultChanged)
@@ -144,6 +145,10 @@ class UninstallViewModel : public QObject {
   const std::optional<std::string>& leftBehindNonce() const { return leftBehindNonce_; }
   const std::optional<LeftoverScanResult>& detailLeftovers() const { return detailLeftovers_; }
   bool isLoadingLeftovers() const { return isLoadingLeftovers_; }
+  // The last look at what the selected app keeps failed: its list holds
+  // nothing of that look. Cleared by a look that lands and by a new
+  // selection.
+  bool detailUnread() const { return detailUnread_; }
   const std::set<std::string>& toggled() const { return toggled_; }
   bool isMoving() const { return isMoving_; }
   const std::optional<AppsMoveResult>& result() const { return result_; }
@@ -185,6 +190,10 @@ class UninstallViewModel : public QObject {
   // the detail shows, and before a move).
   bool isRunning() const;
   const std::vector<AppsDetailItem>& detailItems() const;
+  // The figure the installed detail's header gives: the app with its
+  // measured data, or, once the look at what it keeps failed, what the list
+  // beside it holds.
+  uint64_t detailFigure() const;
   std::vector<AppsDetailItem> installedDetailItems(const InstalledApp& app) const;
   appsLists::ShownPaths shownPaths() const { return {env_.home, env_.systemRoot}; }
   std::vector<AppsDetailItem> checkedItems() const;
@@ -234,6 +243,7 @@ class UninstallViewModel : public QObject {
   void leftBehindNonceChanged();
   void detailLeftoversChanged();
   void isLoadingLeftoversChanged();
+  void detailUnreadChanged();
   void toggledChanged();
   void isMovingChanged();
   void resultChanged();
@@ -268,6 +278,7 @@ class UninstallViewModel : public QObject {
   void setLeftBehindNonce(std::optional<std::string> nonce);
   void setDetailLeftovers(std::optional<LeftoverScanResult> leftovers);
   void setIsLoadingLeftovers(bool loading);
+  void setDetailUnread(bool unread);
   void setToggled(std::set<std::string> toggled);
   void setIsMoving(bool moving);
   void setResult(std::optional<AppsMoveResult> result);
@@ -317,6 +328,7 @@ class UninstallViewModel : public QObject {
   std::optional<std::string> leftBehindNonce_;
   std::optional<LeftoverScanResult> detailLeftovers_;
   bool isLoadingLeftovers_ = false;
+  bool detailUnread_ = false;
   std::set<std::string> toggled_;
   bool isMoving_ = false;
   std::optional<AppsMoveResult> result_;

@@ -148,12 +148,14 @@ void UninstallViewModel::loadDetailLeftovers(const InstalledApp& app) {
           const AppData data = AppData::fromScanResult(*found);
           setDetailLeftovers(std::move(found));
           setDetailIdentities(std::move(identities));
+          setDetailUnread(false);
           storeMeasuredData(data, id);
           setIsLoadingLeftovers(false);
           return;
         }
         setIsLoadingLeftovers(false);
         if (failure && failure->kind() == UninstallError::Kind::cancelled) return;
+        setDetailUnread(true);
         setErrorMessage(appsLists::detailFailedMessage(name, failure ? failure->message() : otherFailure));
       });
 }

@@ -686,6 +686,27 @@
             <numerusform>%n of these stay where they are: Brindlemoor won’t move them — point at each Protected pill to see why. Open them in %1 to decide.</numerusform>
         </translation>
     </message>
+    <message numerus="yes">
+        <source>The copy the menu entry “%1” starts stays, and the Sweep moves the other(s) as installer(s) already used.</source>
+        <translation>
+            <numerusform>The copy the menu entry “%1” starts stays, and the Sweep moves the other as an installer already used.</numerusform>
+            <numerusform>The copy the menu entry “%1” starts stays, and the Sweep moves the others as installers already used.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>The copy the command “%1” runs stays, and the Sweep moves the other(s) as installer(s) already used.</source>
+        <translation>
+            <numerusform>The copy the command “%1” runs stays, and the Sweep moves the other as an installer already used.</numerusform>
+            <numerusform>The copy the command “%1” runs stays, and the Sweep moves the others as installers already used.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>One copy always stays, and the Sweep moves the other(s) as installer(s) already used.</source>
+        <translation>
+            <numerusform>One copy always stays, and the Sweep moves the other as an installer already used.</numerusform>
+            <numerusform>One copy always stays, and the Sweep moves the others as installers already used.</numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>ScanJobWords</name>

@@ -44,7 +44,7 @@ std::optional<DuplicateReport> DuplicatesReviewModel::settled(std::optional<Dupl
   if (!report) return report;
   std::set<std::string> staying, changed;
   for (const auto& [path, reason] : protection_) (changedSinceCompared(reason) ? changed : staying).insert(path);
-  return ExactDuplicates::settleKeepers(std::move(*report), staying, changed, programs_);
+  return ExactDuplicates::settleKeepers(std::move(*report), staying, changed, programs_, usedInstallers_);
 }
 
 void DuplicatesReviewModel::dropUnmovableTicks() {
@@ -71,14 +71,24 @@ void DuplicatesReviewModel::setReport(std::optional<DuplicateReport> report) {
   emit reportChanged();
 }
 
-void DuplicatesReviewModel::setPrograms(std::map<std::string, ProgramUse> programs) {
-  if (programs == programs_) return;
-  programs_ = std::move(programs);
+void DuplicatesReviewModel::resettle() {
   std::optional<DuplicateReport> report = settled(report_);
   if (report == report_) return;
   report_ = std::move(report);
   dropUnmovableTicks();
   emit reportChanged();
+}
+
+void DuplicatesReviewModel::setPrograms(std::map<std::string, ProgramUse> programs) {
+  if (programs == programs_) return;
+  programs_ = std::move(programs);
+  resettle();
+}
+
+void DuplicatesReviewModel::setUsedInstallers(std::map<std::string, std::string> installers) {
+  if (installers == usedInstallers_) return;
+  usedInstallers_ = std::move(installers);
+  resettle();
 }
 
 void DuplicatesReviewModel::setScope(DuplicateScope scope) {

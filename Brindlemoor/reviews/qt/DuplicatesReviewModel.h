@@ -51,6 +51,10 @@ class DuplicatesReviewModel : public QObject {
   // The copies programs start: each group keeps one of them.
   void setPrograms(std::map<std::string, ProgramUse> programs);
   const std::map<std::string, ProgramUse>& programs() const { return programs_; }
+  // The copies the Sweep takes as installers already used, each with the
+  // app it installed: none of them is kept while another copy can be.
+  void setUsedInstallers(std::map<std::string, std::string> installers);
+  const std::map<std::string, std::string>& usedInstallers() const { return usedInstallers_; }
 
   // Reviews a picked folder, walked afresh, on a worker. A newer review or
   // stop() drops the older.
@@ -89,10 +93,13 @@ class DuplicatesReviewModel : public QObject {
     std::optional<DuplicateReport> report;
     std::map<std::string, Refusal> protection;
   };
-  // The report as it is with the current refusals and programs.
+  // The report as it is with the current refusals, programs and used
+  // installers.
   std::optional<DuplicateReport> settled(std::optional<DuplicateReport> report) const;
   // Ticks only of copies that may go.
   void dropUnmovableTicks();
+  // Settles the report again after what it is settled with changed.
+  void resettle();
   void run(DuplicateScope scope, std::function<DuplicateReport(const std::stop_token&, const ReviewProgressHandler&)>);
 
   ReviewPhase phase_;
@@ -102,6 +109,7 @@ class DuplicatesReviewModel : public QObject {
   std::optional<ReviewProgress> compareProgress_;
   std::map<std::string, Refusal> protection_;
   std::map<std::string, ProgramUse> programs_;
+  std::map<std::string, std::string> usedInstallers_;
   VaultReviewSession session_;
   ReviewProtectionCheck protectionCheck_;
   BMJob jobs_;

@@ -142,11 +142,9 @@ AppsDetailPane::Shape AppsDetailPane::shapeNow() const {
   } else if (std::optional<InstalledApp> app = model_.selectedInstalledApp()) {
     shape.shows = Shows::installed;
     shape.id = app->id;
-    shape.title = appsTexts::installedTitle(*app);
-    // A list that could not be read has no figure beside it.
-    const bool dataUnread =
-        !model_.isLoadingLeftovers() && !model_.detailLeftovers() && model_.errorMessage().has_value();
-    shape.subtitle = appsTexts::installedFacts(*app, now, dataUnread);
+    // The header counts what the list beside it holds.
+    shape.title = appsTexts::installedTitle(*app, model_.detailFigure());
+    shape.subtitle = appsTexts::installedFacts(*app, now, model_.detailUnread());
     shape.items = model_.detailItems();
     shape.loading = model_.isLoadingLeftovers();
     shape.running = model_.isRunning();

@@ -272,9 +272,9 @@ QStringList statusLines(const LeftBehindApp& app, bool kept) {
           AppsWords::tr("Not installed \u00b7 left %1").arg(size), AppsWords::tr("Left %1 behind").arg(size)};
 }
 
-QString installedTitle(const InstalledApp& app) {
+QString installedTitle(const InstalledApp& app, std::optional<uint64_t> figure) {
   const QString shown = name(app.otherCopies >= 1 ? copyName(app) : app.name);
-  return AppsWords::tr("%1 takes %2").arg(shown, bytesText(appsLists::appTotalBytes(app)));
+  return AppsWords::tr("%1 takes %2").arg(shown, bytesText(figure.value_or(appsLists::appTotalBytes(app))));
 }
 
 // Two sentences: when it was opened, then its size and its data's.
@@ -286,9 +286,9 @@ QString installedFacts(const InstalledApp& app, Date now, bool dataUnread) {
     opened = AppsWords::tr("Never opened.");
   else
     opened = AppsWords::tr("No record of opening it.");
-  // A measurement the list already has stands, as it does in the title: the
-  // error notice tells why the items are not listed.
-  return opened + ' ' + sizeFacts(app, dataUnread && !app.data);
+  // No figure of its data beside a list that holds none of it, whatever an
+  // earlier measurement said: the error notice tells why.
+  return opened + ' ' + sizeFacts(app, dataUnread);
 }
 
 QString installedShieldNote(const InstalledApp& app) {

@@ -43,12 +43,14 @@ QStringList rowFacts(const InstalledApp& app, Date now);
 QStringList statusLines(const LeftBehindApp& app, bool kept);
 
 // Installed-app detail.
-QString installedTitle(const InstalledApp& app);
+// "Obsidian takes 102 MB": the app with its measured data, or `figure`
+// where the detail counts otherwise.
+QString installedTitle(const InstalledApp& app, std::optional<uint64_t> figure = std::nullopt);
 // The file name of one copy of an app, without ".AppImage": what tells
 // copies apart where several are installed.
 std::string copyName(const InstalledApp& app);
 // `dataUnread`: what the app keeps could not be read for its list; said so
-// where no measurement of it stands either.
+// instead of a figure of its data.
 QString installedFacts(const InstalledApp& app, Date now, bool dataUnread = false);
 QString installedShieldNote(const InstalledApp& app);
 QString runningNotice(const InstalledApp& app);

@@ -81,16 +81,45 @@ QString DuplicateGroupCard::whyNothingCanGo(const DuplicateGroup& group) {
   if (group.files.empty() ||
       std::any_of(extras.begin(), extras.end(), [](const DuplicateFile& file) { return file.mayMove; }))
     return {};
+  // Installers already used go with the Sweep, though not from here.
+  const auto installers = static_cast<int>(std::count_if(
+      extras.begin(), extras.end(), [](const DuplicateFile& file) { return file.usedInstallerOf.has_value(); }));
+  const bool allInstallers = installers > 0 && installers == static_cast<int>(extras.size());
   const bool noneMayMove =
       std::none_of(group.files.begin(), group.files.end(), [](const DuplicateFile& file) { return file.mayMove; });
-  if (noneMayMove) return tr("Brindlemoor moves none of these copies, so nothing here can go.");
+  if (noneMayMove && installers == 0) return tr("Brindlemoor moves none of these copies, so nothing here can go.");
   const DuplicateFile& keep = group.files.front();
-  if (keep.startedBy && keep.startedBy->kind == ProgramUse::Kind::menuEntry)
-    return tr("The copy the menu entry “%1” starts stays, and none of the others can go.")
-        .arg(QString::fromStdString(keep.startedBy->name));
-  if (keep.startedBy)
-    return tr("The copy the command “%1” runs stays, and none of the others can go.")
-        .arg(QString::fromStdString(keep.startedBy->name));
+  const QString program = keep.startedBy ? QString::fromStdString(keep.startedBy->name) : QString();
+  if (keep.startedBy && keep.startedBy->kind == ProgramUse::Kind::menuEntry) {
+    if (allInstallers)
+      return ReviewWords::tr(
+                 "The copy the menu entry “%1” starts stays, and the Sweep moves the other(s) as installer(s) already "
+                 "used.",
+                 nullptr, installers)
+          .arg(program);
+    if (installers > 0)
+      return tr("The copy the menu entry “%1” starts stays; the Sweep moves the installers already used, and none "
+                "of the others can go.")
+          .arg(program);
+    return tr("The copy the menu entry “%1” starts stays, and none of the others can go.").arg(program);
+  }
+  if (keep.startedBy) {
+    if (allInstallers)
+      return ReviewWords::tr(
+                 "The copy the command “%1” runs stays, and the Sweep moves the other(s) as installer(s) already used.",
+                 nullptr, installers)
+          .arg(program);
+    if (installers > 0)
+      return tr("The copy the command “%1” runs stays; the Sweep moves the installers already used, and none of "
+                "the others can go.")
+          .arg(program);
+    return tr("The copy the command “%1” runs stays, and none of the others can go.").arg(program);
+  }
+  if (allInstallers)
+    return ReviewWords::tr("One copy always stays, and the Sweep moves the other(s) as installer(s) already used.",
+                           nullptr, installers);
+  if (installers > 0)
+    return tr("One copy always stays; the Sweep moves the installers already used, and none of the others can go.");
   return tr("One copy always stays, and none of the others can go.");
 }
 
@@ -113,7 +142,9 @@ DuplicateCopyRow::DuplicateCopyRow(DuplicatesReviewModel& model, const Duplicate
                                    QWidget* parent)
     : ReviewRowFrame(BMPalette::accentWashFaint(), parent), model_(model), group_(group), file_(std::move(file)) {
   const auto protection = model_.protection().find(file_.path);
-  const bool isProtected = protection != model_.protection().end();
+  // An installer already used is the Sweep's to move, never one this
+  // review shields: it says so instead of a Protected pill.
+  const bool isProtected = protection != model_.protection().end() && !file_.usedInstallerOf;
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(14, 9, 14, 9);
   row->setSpacing(12);
@@ -158,6 +189,9 @@ DuplicateCopyRow::DuplicateCopyRow(DuplicatesReviewModel& model, const Duplicate
 
 QString DuplicateCopyRow::noteText(const DuplicatesReviewModel& model, const DuplicateGroup& group,
                                    const DuplicateFile& file) {
+  if (file.usedInstallerOf)
+    return tr("%1 is installed \u2014 the Sweep moves this installer")
+        .arg(QString::fromStdString(*file.usedInstallerOf));
   if (!file.sharedWith.empty()) {
     const auto others = static_cast<int>(file.sharedWith.size());
     return ReviewWords::tr("Shares its space with %n other name(s) (a clone or hard link) — nothing to free here",
@@ -182,7 +216,7 @@ void DuplicateCopyRow::refresh() {
   setWashed(ticked);
   if (selector_)
     selector_->setState(ticked, isBrowsing(model_) && model_.canSelect(file_, group_),
-                        model_.protection().count(file_.path) > 0);
+                        model_.protection().count(file_.path) > 0 && !file_.usedInstallerOf);
   if (note_) {
     const QString text = noteText(model_, group_, file_);
     note_->setText(text);

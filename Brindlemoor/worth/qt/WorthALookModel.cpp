@@ -94,6 +94,7 @@ struct FolderFound {
 struct ProtectionFound {
   std::map<std::string, Refusal> refused;
   std::map<std::string, ProgramUse> programs;
+  std::map<std::string, std::string> installers;
 };
 
 }  // namespace
@@ -409,17 +410,20 @@ void WorthALookModel::refreshProtection() {
   // The latest check covers both reports; a folder picked meanwhile has its
   // own copies and its own check.
   protectionRun_.start<ProtectionFound>(
-      [reasons = env_.finders.protectionReasons, started = env_.finders.programCopies, home = env_.home,
+      [reasons = env_.finders.protectionReasons, started = env_.finders.programCopies,
+       installers = env_.finders.usedInstallers, home = env_.home,
        paths = std::vector<std::string>(unique.begin(), unique.end()),
        copies = std::move(copies)](const BMJob::Context&) {
         ProtectionFound found;
         if (reasons) found.refused = reasons(paths, home);
         if (started && !copies.empty()) found.programs = started(copies, home);
+        if (installers && !copies.empty()) found.installers = installers(copies);
         return found;
       },
       [this, scope = duplicates_.scope()](BMJob::Result<ProtectionFound> result) {
         if (!result.value || duplicates_.scope() != scope) return;
         duplicates_.setPrograms(std::move(result.value->programs));
+        duplicates_.setUsedInstallers(std::move(result.value->installers));
         setProtection(std::move(result.value->refused));
         setProtectionChecked(true);
       });

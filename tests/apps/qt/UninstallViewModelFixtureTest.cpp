@@ -14,6 +14,7 @@
 #include "jobs/qt/WorkerPool.h"
 #include "platform/PreferenceStore.h"
 #include "platform/qt/MainThread.h"
+#include "support/SignalCounter.h"
 #include "support/WaitUntil.h"
 #include "vault/qt/PutBack.h"
 
@@ -135,6 +136,59 @@ TEST_F(UninstallViewModelFixtureTest, ALeftBehindAppKeptForAReinstallStaysKeptAf
   model.setFilter(AppsFilter::leftBehind);
   ASSERT_EQ(model.rows().size(), 1u);
   EXPECT_TRUE(model.rows().front().kept);
+}
+
+// What an app keeps is ticked for the user only when the app itself goes
+// too: an installed Flatpak stays (its software centre removes it), so its
+// folder starts unticked with the caution a removed app's folder carries;
+// an AppImage's menu entry goes with it.
+TEST_F(UninstallViewModelFixtureTest, TheDataOfAnAppThatStaysIsNotTicked) {
+  world.linux.addFlatpak({.id = "org.example.Notes", .name = "Notes"});
+  const std::string notesData = fixture.keep("org.example.Notes", "flatpak_data", 200000);
+  const std::string notesEntry = fixture.keep("org.example.Notes", "menu_entry", 4096);
+  const std::string image = world.linux.addAppImage(
+      {.file = "Bar-1.0.AppImage", .bytes = 300000, .entryName = "Bar", .entryStem = "appimagekit_0b1c-Bar"});
+  const std::string barEntry = fixture.home() + "/.local/share/applications/appimagekit_0b1c-Bar.desktop";
+
+  UninstallViewModel model(environment());
+  model.scanApps();
+  settle(model);
+  struct Case {
+    const char* name;
+    std::map<std::string, bool> ticked;  // by path: ticked by default
+    std::map<std::string, std::optional<std::string>> caution;
+  };
+  const Case cases[] = {
+      {"Notes",
+       {{notesData, false}, {notesEntry, false}},
+       {{notesData, "may hold things you made \u2014 look first"}, {notesEntry, std::nullopt}}},
+      {"Bar", {{image, true}, {barEntry, true}}, {{barEntry, std::nullopt}}},
+  };
+  for (const Case& c : cases) {
+    std::optional<std::string> id;
+    for (const InstalledApp& app : model.apps())
+      if (app.name == c.name) id = app.id;
+    ASSERT_TRUE(id) << c.name;
+    model.select(std::nullopt);
+    test::SignalCounter landed(&model, &UninstallViewModel::detailLeftoversChanged);
+    model.select(AppsSelection::installed(*id));
+    ASSERT_TRUE(test::waitUntil([&] { return landed.count() > 0 && !model.isLoadingLeftovers(); })) << c.name;
+    std::map<std::string, bool> ticked;
+    std::map<std::string, std::optional<std::string>> caution;
+    for (const AppsDetailItem& item : model.detailItems()) {
+      if (c.ticked.count(item.id)) ticked[item.id] = model.isTicked(item);
+      if (c.caution.count(item.id)) caution[item.id] = item.caution;
+    }
+    EXPECT_EQ(ticked, c.ticked) << c.name;
+    EXPECT_EQ(caution, c.caution) << c.name;
+  }
+  // Notes: nothing ticked, so nothing to move until the user ticks it.
+  model.select(std::nullopt);
+  for (const InstalledApp& app : model.apps())
+    if (app.name == "Notes") model.select(AppsSelection::installed(app.id));
+  settle(model);
+  EXPECT_TRUE(model.checkedItems().empty());
+  EXPECT_FALSE(model.canMove());
 }
 
 // A running AppImage keeps the move button off.

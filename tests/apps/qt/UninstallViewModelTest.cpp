@@ -262,6 +262,49 @@ TEST_F(UninstallViewModelTest, AFailedDetailLoadSaysSoButAStopDoesNot) {
   EXPECT_FALSE(model->detailLeftovers());
 }
 
+// The header counts what the list beside it holds: after a failed look
+// that is the app alone, whatever the measuring found before; a look that
+// lands counts the data again.
+TEST_F(UninstallViewModelTest, AFailedLookCountsInTheHeaderOnlyWhatTheListHolds) {
+  const InstalledApp a = appNamed("A", 30 * kMB);
+  scans = {{a}};
+  leftovers[a.id] = keeps(a, {{"/home/u/.cache/org.sample.A", 4 * kMB}});
+  detailFailure = UninstallError::scanFailed("~/.config: Permission denied");
+  test::SignalCounter unread(model.get(), &UninstallViewModel::detailUnreadChanged);
+  scanAndSettle();  // the app is selected, and the look at what it keeps fails
+  ASSERT_EQ(model->selection(), AppsSelection::installed(a.id));
+  ASSERT_TRUE(model->apps().front().data);
+  EXPECT_EQ(model->apps().front().data->bytes, 10 * kMB);  // measured
+
+  auto listed = [&] {
+    uint64_t total = 0;
+    for (const AppsDetailItem& item : model->detailItems()) total += item.bytes;
+    return total;
+  };
+  ASSERT_TRUE(model->errorMessage());
+  EXPECT_EQ(unread.count(), 1);
+  EXPECT_TRUE(model->detailUnread());
+  ASSERT_EQ(model->detailItems().size(), 1u);  // the app itself
+  EXPECT_EQ(model->detailFigure(), listed());
+  EXPECT_EQ(model->detailFigure(), 30 * kMB);
+
+  // Dismissing the error lists nothing more: the figure stays.
+  model->setErrorMessage(std::nullopt);
+  EXPECT_TRUE(model->detailUnread());
+  EXPECT_EQ(model->detailFigure(), 30 * kMB);
+
+  // Looking again, and the look lands: the app with what it keeps.
+  detailFailure.reset();
+  model->select(std::nullopt);
+  EXPECT_FALSE(model->detailUnread());
+  model->select(AppsSelection::installed(a.id));
+  workers.settle();
+  EXPECT_FALSE(model->detailUnread());
+  EXPECT_EQ(model->detailFigure(), listed());
+  EXPECT_EQ(model->detailFigure(), 34 * kMB);
+  EXPECT_EQ(unread.count(), 2);
+}
+
 TEST_F(UninstallViewModelTest, TheLeftBehindPlanLandsOnlyForTheNewestRequestAndAFailureKeepsTheList) {
   scans = {{}};
   plans = {LeftBehindPlan{{leftBehindApp("old.one", {2 * kMB})}, "n1", true, {}},

@@ -43,6 +43,14 @@ class WorthALookKeepersTest : public testing::Test {
           finders.programCopies = [](const std::vector<std::string>& paths, const std::string&) {
             return programCopies(paths, ProgramPlaces{{homePath("KeeperEntries")}, {}});
           };
+          // The downloaded AppImage is the installer of the one in
+          // Applications, as the Sweep judges it.
+          finders.usedInstallers = [](const std::vector<std::string>& paths) {
+            std::map<std::string, std::string> used;
+            for (const std::string& path : paths)
+              if (path == homePath("Downloads/Keeper-Tool.AppImage")) used.emplace(path, "Keeper Tool");
+            return used;
+          };
         }) {}
 
   void SetUp() override {
@@ -90,6 +98,8 @@ TEST_F(WorthALookKeepersTest, TheKeepStaysAndACopyHeldBackCountsButIsNeverTicked
   ASSERT_TRUE(tool.files.front().startedBy);
   EXPECT_EQ(tool.files.front().startedBy->name, "Keeper Tool");
   EXPECT_FALSE(copyAt(tool, loadedAppImage).mayMove);
+  EXPECT_EQ(copyAt(tool, loadedAppImage).usedInstallerOf, "Keeper Tool");
+  EXPECT_FALSE(tool.files.front().usedInstallerOf);
   ASSERT_EQ(tool.extraCopies().size(), 1u);
   EXPECT_EQ(tool.extraCopies().front().path, loadedAppImage);
   for (const DuplicateFile& file : tool.files) EXPECT_FALSE(duplicates.canSelect(file, tool));
