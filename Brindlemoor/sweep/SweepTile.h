@@ -41,6 +41,9 @@ struct SweepTile {
   std::map<std::string, std::map<std::string, uint64_t>> appBytesByTarget;
   std::set<std::string> leftOut;
   uint64_t itemCount = 0;
+  // Per target: the Trash items a reclaim of it makes, as planned after
+  // measuring (catalogue kinds only).
+  std::map<std::string, uint64_t> plannedItems;
   std::vector<std::string> warnings;
   std::optional<ScanResult> scanResult;
 

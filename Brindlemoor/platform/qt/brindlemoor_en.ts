@@ -895,17 +895,17 @@
         </translation>
     </message>
     <message numerus="yes">
-        <source>in 1 group · %1 place(s)</source>
+        <source>in 1 group · %1 item(s)</source>
         <translation>
-            <numerusform>in 1 group · %1 place</numerusform>
-            <numerusform>in 1 group · %1 places</numerusform>
+            <numerusform>in 1 group · %1 item</numerusform>
+            <numerusform>in 1 group · %1 items</numerusform>
         </translation>
     </message>
     <message numerus="yes">
-        <source>in %1 groups · %2 place(s)</source>
+        <source>in %1 groups · %2 item(s)</source>
         <translation>
-            <numerusform>in %1 groups · %2 place</numerusform>
-            <numerusform>in %1 groups · %2 places</numerusform>
+            <numerusform>in %1 groups · %2 item</numerusform>
+            <numerusform>in %1 groups · %2 items</numerusform>
         </translation>
     </message>
 </context>
@@ -971,10 +971,10 @@
         </translation>
     </message>
     <message numerus="yes">
-        <source>%n place(s) in %1. They rebuild or download again on their own, and everything can go back from Activity until the Trash is emptied.</source>
+        <source>%1 item(s) in %2. They rebuild or download again on their own, and everything can go back from Activity until the Trash is emptied.</source>
         <translation>
-            <numerusform>%n place in %1. They rebuild or download again on their own, and everything can go back from Activity until the Trash is emptied.</numerusform>
-            <numerusform>%n places in %1. They rebuild or download again on their own, and everything can go back from Activity until the Trash is emptied.</numerusform>
+            <numerusform>%1 item in %2. They rebuild or download again on their own, and everything can go back from Activity until the Trash is emptied.</numerusform>
+            <numerusform>%1 items in %2. They rebuild or download again on their own, and everything can go back from Activity until the Trash is emptied.</numerusform>
         </translation>
     </message>
 </context>
