@@ -66,8 +66,13 @@ SweepTile sweepCatalogTile(SweepTile::Kind kind, const ScanResult& result, const
       auto bytes = perPath.find(target.id + "/" + *path.id);
       if (bytes == perPath.end() || bytes->second == 0) continue;
       std::string appName = target.title;
+      bool ofApp = false;
       if (path.app)
-        if (auto name = appNames.find(*path.app); name != appNames.end()) appName = name->second;
+        if (auto name = appNames.find(*path.app); name != appNames.end()) {
+          appName = name->second;
+          ofApp = true;
+        }
+      if (!ofApp) tile.notApps.insert(appName);
       uint64_t& slot = tile.appBytesByTarget[target.id][appName];
       slot = saturatingAdd(slot, bytes->second);
     }

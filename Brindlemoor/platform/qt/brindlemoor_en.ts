@@ -818,13 +818,6 @@
         </translation>
     </message>
     <message numerus="yes">
-        <source>%n app(s) · each rebuilds what it needs</source>
-        <translation>
-            <numerusform>%n app · each rebuilds what it needs</numerusform>
-            <numerusform>%n apps · each rebuilds what it needs</numerusform>
-        </translation>
-    </message>
-    <message numerus="yes">
         <source>%n installer(s) whose app is already installed</source>
         <translation>
             <numerusform>%n installer whose app is already installed</numerusform>
@@ -906,6 +899,20 @@
         <translation>
             <numerusform>in %1 groups · %2 item</numerusform>
             <numerusform>in %1 groups · %2 items</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n app(s)</source>
+        <translation>
+            <numerusform>%n app</numerusform>
+            <numerusform>%n apps</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n other cache(s)</source>
+        <translation>
+            <numerusform>%n other cache</numerusform>
+            <numerusform>%n other caches</numerusform>
         </translation>
     </message>
 </context>

@@ -260,8 +260,10 @@ const std::array<TodayProgressEntry, 6>& progressEntries() {
   static const std::array<TodayProgressEntry, 6> entries = {{
       {Kind::appCaches, QT_TRANSLATE_NOOP("TodayWords", "App caches"), nullptr},
       {Kind::installers, QT_TRANSLATE_NOOP("TodayWords", "Installers already used"), nullptr},
+      // What the developer kind holds here: editors' and compilers' caches
+      // (npm, pip and Cargo are among the downloads apps fetch again).
       {Kind::developer, QT_TRANSLATE_NOOP("TodayWords", "Developer"),
-       QT_TRANSLATE_NOOP("TodayWords", "npm, pip, Cargo\u2026")},
+       QT_TRANSLATE_NOOP("TodayWords", "VS Code, JetBrains, ccache\u2026")},
       {Kind::redownloads, QT_TRANSLATE_NOOP("TodayWords", "Downloads apps fetch again"), nullptr},
       {Kind::leftovers, QT_TRANSLATE_NOOP("TodayWords", "Leftovers of removed apps"), nullptr},
       {Kind::trash, QT_TRANSLATE_NOOP("TodayWords", "Trash"), nullptr},
