@@ -43,7 +43,7 @@ class PlanRun {
   PlanRun(const PathPolicy& paths, ProgressCallback& callback, CloneAttributeReader& clones)
       : paths_(paths), callback_(callback), stop_(callback.stopToken()), clones_(clones) {}
 
-  CleanPlan build(const std::vector<Target>& targets) {
+  CleanPlan build(const std::vector<Target>& targets, bool measureFreeable) {
     CacheSelection selection = planCacheSelections(paths_, targets, callback_);
     errors_ = std::move(selection.errors);
     const size_t n = selection.candidates.size();
@@ -58,7 +58,7 @@ class PlanRun {
     std::vector<CleanPath> kept = orderAndPrune(std::move(items_));
     uint64_t physical = 0;
     for (const CleanPath& item : kept) physical = saturatingAdd(physical, item.physicalBytes);
-    const uint64_t planned = std::min(measurePlannedFreeable(kept), physical);
+    const uint64_t planned = measureFreeable ? std::min(measurePlannedFreeable(kept), physical) : physical;
     ProgressEvent finished = cleaningEvent(1.0, nullptr, ProgressStep::checking, physical);
     finished.kind = ProgressKind::finished;
     callback_.report(finished);
@@ -203,7 +203,11 @@ class PlanRun {
 
 CleanPlan buildCleanPlan(const PathPolicy& paths, const std::vector<Target>& targets, ProgressCallback& callback,
                          CloneAttributeReader& clones) {
-  return PlanRun(paths, callback, clones).build(targets);
+  return PlanRun(paths, callback, clones).build(targets, true);
+}
+
+CleanPlan buildCleanPlanItems(const PathPolicy& paths, const std::vector<Target>& targets, ProgressCallback& callback) {
+  return PlanRun(paths, callback, CloneAttributeReader::live()).build(targets, false);
 }
 
 std::vector<CleanPath> orderAndPrune(std::vector<CleanPath> items) {

@@ -22,6 +22,11 @@ class ProgressCallback;
 CleanPlan buildCleanPlan(const PathPolicy& paths, const std::vector<Target>& targets, ProgressCallback& callback,
                          CloneAttributeReader& clones = CloneAttributeReader::live());
 
+// The same items without measuring what each frees (its freeable bytes are
+// its physical ones, as is the plan's figure): what a clean would move, told
+// before one runs.
+CleanPlan buildCleanPlanItems(const PathPolicy& paths, const std::vector<Target>& targets, ProgressCallback& callback);
+
 // The final items: shallower first (then by path, planning order kept for
 // equals), anything inside or equal to a kept item dropped (letter case
 // ignored), the rest sorted by path.

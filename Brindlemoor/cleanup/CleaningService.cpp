@@ -103,6 +103,18 @@ ScanResult CleaningService::scan(const std::vector<Target>& targets, const Progr
   return runCancellable(operation.stop(), [&] { return engine_.measure(targets, *callback); });
 }
 
+std::map<std::string, uint64_t> CleaningService::plannedItems(const std::vector<Target>& targets,
+                                                              const std::stop_token& callerStop) {
+  OperationScope operation(*this, callerStop);
+  auto callback = ClosureProgressCallback::stopAware(operation.stop(), [](const ProgressEvent&) {});
+  const auto& plan = engine_.planItems ? engine_.planItems : engine_.plan;
+  const CleanPlan planned = runCancellable(operation.stop(), [&] { return plan(targets, *callback); });
+  std::map<std::string, uint64_t> items;
+  for (const CleanPath& item : planned.paths)
+    if (item.targetID) ++items[*item.targetID];
+  return items;
+}
+
 CleanResult CleaningService::clean(const std::vector<Target>& targets, const JournalRecorder& journal,
                                    const std::function<bool()>& exclusionsStillHold, const ProgressHandler& progress,
                                    const std::stop_token& callerStop) {
@@ -178,7 +190,10 @@ CleaningService::Engine liveCleaningEngine(std::shared_ptr<const PathPolicy> pat
                                  [paths](const std::vector<Target>& targets, ProgressCallback& callback) {
                                    return buildCleanPlan(*paths, targets, callback);
                                  },
-                                 [paths](const std::string& path) { classifyPathScope(*paths, path); }};
+                                 [paths](const std::string& path) { classifyPathScope(*paths, path); },
+                                 [paths](const std::vector<Target>& targets, ProgressCallback& callback) {
+                                   return buildCleanPlanItems(*paths, targets, callback);
+                                 }};
 }
 
 }  // namespace bm

@@ -54,6 +54,9 @@ class CleaningService {
     std::function<ScanResult(const std::vector<Target>&, ProgressCallback&)> measure;
     std::function<CleanPlan(const std::vector<Target>&, ProgressCallback&)> plan;
     std::function<void(const std::string&)> checkScope;
+    // The plan's items alone, what each frees not measured: a count told
+    // before a clean. Absent: `plan`.
+    std::function<CleanPlan(const std::vector<Target>&, ProgressCallback&)> planItems = {};
   };
 
   // `trash`: where the moves go (required).
@@ -64,6 +67,11 @@ class CleaningService {
   // operation began.
   ScanResult scan(const std::vector<Target>& targets, const ProgressHandler& progress,
                   const std::stop_token& callerStop = {});
+
+  // The Trash items a clean of `targets` would make now, by target id (a
+  // target that makes none is absent). Nothing moves; fails as `scan` does.
+  std::map<std::string, uint64_t> plannedItems(const std::vector<Target>& targets,
+                                               const std::stop_token& callerStop = {});
 
   // Moves the plan's items through the one mover. `journal` absent: the
   // moves are not recorded. `exclusionsStillHold` is asked right before each

@@ -144,6 +144,11 @@ void ScanModel::relayParts() {
   relay(result_, &ReclaimResult::isPuttingBackChanged, &ScanModel::isPuttingBackChanged);
   relay(result_, &ReclaimResult::reclaimEntryIDChanged, &ScanModel::reclaimEntryIDChanged);
   relay(result_, &ReclaimResult::movedPlanItemsChanged, &ScanModel::movedPlanItemsChanged);
+  // A result on screen says the free space as the newest look at the volume
+  // has it, as every other view does, not as it was when the move ended.
+  connect(homeStorage_, &HomeStorage::storageChanged, this, [this] {
+    if (stage() == Stage::result && storage()) result_->setFreeAfterReclaim(storage()->importantAvailable);
+  });
 }
 
 const std::string& ScanModel::volumeName() {

@@ -286,6 +286,10 @@ class ScanModel : public QObject {
   // `done` gets what came back; a call that cannot start gets an empty
   // summary at once.
   void putBack(std::function<void(const PutBackSummary&)> done = {});
+  // While a move's result shows, its free space is read again on a worker:
+  // the result screen asks each time it is shown. The result also follows
+  // every newer storage report.
+  void rereadFreeSpace();
 
   // Storage bar and home summary. The pieces name their colour's role; the
   // view that draws them picks the colour (bmStorageSegments).
@@ -411,6 +415,7 @@ class ScanModel : public QObject {
   BMJob planJob_{this, env_.runInBackground};
   BMJob moveJob_{this, env_.runInBackground};
   BMJob afterMove_{this, env_.runInBackground};
+  BMJob freeNow_{this, env_.runInBackground};
   // The journal as the latest scan's walk began: the tree is measured
   // against it, and what changed while it walked is followed after.
   std::vector<JournalEntry> journalAtScanStart_;

@@ -304,6 +304,21 @@ void ScanModel::finishMove(const VaultMoveResult& outcome, const std::vector<Vau
       });
 }
 
+void ScanModel::rereadFreeSpace() {
+  if (stage() != Stage::result) return;
+  freeNow_.start<std::optional<StorageReport>>([read = readStorage_](const BMJob::Context&) { return read(true); },
+                                               [this](BMJob::Result<std::optional<StorageReport>> result) {
+                                                 const std::optional<StorageReport> report =
+                                                     result.value ? *result.value : std::nullopt;
+                                                 if (!report || stage() != Stage::result) return;
+                                                 // A running scan stores its own report when it ends.
+                                                 if (isScanning())
+                                                   result_->setFreeAfterReclaim(report->importantAvailable);
+                                                 else
+                                                   homeStorage_->setStorage(report);  // the result follows it
+                                               });
+}
+
 // --- Put Back ---------------------------------------------------------------------
 
 void ScanModel::putBack(std::function<void(const PutBackSummary&)> done) {

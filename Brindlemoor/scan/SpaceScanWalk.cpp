@@ -181,14 +181,15 @@ class SpaceScanWalk {
 
   // Leaves the file's path in scratchPath when it returns bytes enough to
   // be a node or a big item; others are never joined.
-  uint64_t accountFile(int dirfd, const char* name, const FileStatus& status, const std::string& folderPath) {
+  std::optional<uint64_t> accountFile(int dirfd, const char* name, const FileStatus& status,
+                                      const std::string& folderPath) {
     bool joined = false;
     if (scanner_.dataless.mayAnswerYes()) {
       joinPathInto(state_.scratchPath, folderPath, name);
       joined = true;
       if (scanner_.dataless.isDataless(status, state_.scratchPath)) return 0;
     }
-    if (!state_.hardlinks->recordSighting(status)) return 0;
+    if (!state_.hardlinks->recordSighting(status)) return std::nullopt;
 
     const uint64_t bytes = status.allocatedBytes();
     partial_.totalBytes = saturatingAdd(partial_.totalBytes, bytes);
@@ -348,9 +349,11 @@ class SpaceScanWalk {
                                : isPersonalContentPath(state_.scratchPath))
         top.walk.sensitiveFile = true;
     }
-    const uint64_t bytes = accountFile(top.reader.fd(), name, status, top.path);
+    const std::optional<uint64_t> counted = accountFile(top.reader.fd(), name, status, top.path);
+    const uint64_t bytes = counted.value_or(0);
     top.total = saturatingAdd(top.total, bytes);
-    if (bytes != 0) ++top.files;
+    // Every file once, empty ones too, as `find -type f` counts them.
+    if (counted) ++top.files;
     top.latest = std::max(top.latest, status.modified.seconds);
     if (top.depth >= options_.maxDepth || bytes < state_.floor || !offer(bytes)) return;
     SpaceNode node;
@@ -543,8 +546,9 @@ SpaceTreeScanner::ItemResult SpaceTreeScanner::walkDirectory(UniqueFd descriptor
   return result ? std::move(*result) : unreadFolder(path, modified);
 }
 
-uint64_t SpaceTreeScanner::accountFile(int dirfd, const char* name, const FileStatus& status,
-                                       const std::string& folderPath, ScanPartial& partial, WorkerState& state) const {
+std::optional<uint64_t> SpaceTreeScanner::accountFile(int dirfd, const char* name, const FileStatus& status,
+                                                      const std::string& folderPath, ScanPartial& partial,
+                                                      WorkerState& state) const {
   return SpaceScanWalk(*this, partial, state).accountFile(dirfd, name, status, folderPath);
 }
 
@@ -598,14 +602,14 @@ void walkItem(const SpaceTreeScanner& scanner, size_t index, const SpaceTreeScan
   }
 
   if (status->isRegular()) {
-    const uint64_t bytes =
+    const std::optional<uint64_t> counted =
         walk.accountFile(holder->fd.get(), holder->name.c_str(), *status, SpaceNode::parentPath(item.path));
     SpaceTreeScanner::ItemResult result;
     result.node.name = holder->name;
     result.node.path = item.path;
     result.node.kind = SpaceNode::Kind::file;
-    result.node.bytes = bytes;
-    result.node.fileCount = bytes != 0 ? 1 : 0;
+    result.node.bytes = counted.value_or(0);
+    result.node.fileCount = counted ? 1 : 0;
     result.node.latestChange = status->modified.seconds;
     walk.finishItem(index, item.path, item.depth, false, std::move(result));
     return;

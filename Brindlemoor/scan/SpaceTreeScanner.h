@@ -158,10 +158,10 @@ struct SpaceTreeScanner {
   // Walks one open folder on this thread alone (the descriptor passes in).
   ItemResult walkDirectory(UniqueFd descriptor, const std::string& path, int64_t depth, bool filesOnly, uint64_t device,
                            int64_t modified, ScanPartial& partial, WorkerState& state) const;
-  // Counts one regular file: its physical bytes, 0 for a dataless file or a
-  // hard link already counted.
-  uint64_t accountFile(int dirfd, const char* name, const FileStatus& status, const std::string& folderPath,
-                       ScanPartial& partial, WorkerState& state) const;
+  // Counts one regular file: its physical bytes (0 for a dataless file);
+  // nothing for a hard link of a file already counted.
+  std::optional<uint64_t> accountFile(int dirfd, const char* name, const FileStatus& status,
+                                      const std::string& folderPath, ScanPartial& partial, WorkerState& state) const;
 
   // A finished folder's node, collapsed at the depth limit.
   SpaceNode makeNode(const Frame& frame) const;

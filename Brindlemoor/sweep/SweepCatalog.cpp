@@ -51,6 +51,7 @@ SweepTile sweepCatalogTile(SweepTile::Kind kind, const ScanResult& result, const
   SweepTile tile;
   tile.kind = kind;
   tile.itemCount = result.itemCount;
+  tile.plannedItems = result.plannedItems;
   tile.warnings = result.warnings;
   for (const Target& target : catalog) {
     if (sweepKindOfTarget(target) != kind) continue;
@@ -65,8 +66,13 @@ SweepTile sweepCatalogTile(SweepTile::Kind kind, const ScanResult& result, const
       auto bytes = perPath.find(target.id + "/" + *path.id);
       if (bytes == perPath.end() || bytes->second == 0) continue;
       std::string appName = target.title;
+      bool ofApp = false;
       if (path.app)
-        if (auto name = appNames.find(*path.app); name != appNames.end()) appName = name->second;
+        if (auto name = appNames.find(*path.app); name != appNames.end()) {
+          appName = name->second;
+          ofApp = true;
+        }
+      if (!ofApp) tile.notApps.insert(appName);
       uint64_t& slot = tile.appBytesByTarget[target.id][appName];
       slot = saturatingAdd(slot, bytes->second);
     }
@@ -88,6 +94,7 @@ std::optional<ScanResult> joinCatalogParts(const std::map<SweepTile::Kind, ScanR
   ScanResult joined;
   for (const ScanResult* part : present) {
     for (const TargetSize& size : part->perTargetBytes) keepLargest(perTarget, size.targetId, size.bytes);
+    for (const auto& [id, items] : part->plannedItems) keepLargest(joined.plannedItems, id, items);
     for (const PathSize& size : part->perPathBytes) {
       auto [it, inserted] = perPath.emplace(size.id(), size);
       if (!inserted && size.bytes >= it->second.bytes) it->second = size;

@@ -35,12 +35,18 @@ struct SweepTile {
   std::map<std::string, uint64_t> perTarget;  // after the skipped list: 0 for a left-out target
   std::optional<SweepInstallerPlan> installers;
   std::vector<SweepLeftoverGroup> orphans;
-  std::map<std::string, uint64_t> appBytes;  // per app name, left-out targets excluded
+  // Per app name, left-out targets excluded. A path of no app counts under
+  // its target's title, which `notApps` then holds (thumbnails, fonts).
+  std::map<std::string, uint64_t> appBytes;
+  std::set<std::string> notApps;
   std::vector<std::string> skippedTitles;    // left-out targets that measured something
   std::map<std::string, uint64_t> measured;  // per target, before anything is left out
   std::map<std::string, std::map<std::string, uint64_t>> appBytesByTarget;
   std::set<std::string> leftOut;
   uint64_t itemCount = 0;
+  // Per target: the Trash items a reclaim of it makes, as planned after
+  // measuring (catalogue kinds only).
+  std::map<std::string, uint64_t> plannedItems;
   std::vector<std::string> warnings;
   std::optional<ScanResult> scanResult;
 
@@ -67,8 +73,12 @@ struct SweepTile {
   // Titles of the measured targets, largest first (stable), at most three.
   std::vector<std::string> topTargetTitles() const;
   // The apps whose caches the tile holds: those measured above zero, or
-  // without a per-app split the measured targets.
+  // without a per-app split the measured targets that belong to apps.
   int64_t appCount() const;
+  // What else it holds, named by its target's title (thumbnails, font
+  // caches; without a per-app split the measured targets of no app):
+  // measured above zero, the biggest first, ties by name.
+  std::vector<std::string> otherSources() const;
   // The removed apps that left files behind, as the Apps list counts them:
   // each app once (its identifier folded), small traces not counted.
   std::set<std::string> removedAppIds() const;
@@ -78,7 +88,8 @@ struct SweepTile {
   // of each.
   enum class LeftoversMatch { byAppId, byRecordedName, byEither };
   LeftoversMatch leftoversMatch() const;
-  // The biggest apps first, ties by name in code-point order.
+  // The biggest apps first, ties by name in code-point order; never what
+  // is not an app.
   std::vector<std::string> topAppNames(size_t limit) const;
 
   bool operator==(const SweepTile&) const = default;

@@ -47,12 +47,29 @@ int64_t SweepTile::appCount() const {
   int64_t count = 0;
   if (appBytes.empty()) {
     for (const Target& target : targets)
-      if (perTargetBytes(*this, target.id) > 0) ++count;
+      if (!target.apps.empty() && perTargetBytes(*this, target.id) > 0) ++count;
   } else {
-    for (const auto& entry : appBytes)
-      if (entry.second > 0) ++count;
+    for (const auto& [name, bytes] : appBytes)
+      if (bytes > 0 && !notApps.count(name)) ++count;
   }
   return count;
+}
+
+std::vector<std::string> SweepTile::otherSources() const {
+  std::vector<std::pair<std::string, uint64_t>> others;
+  if (appBytes.empty()) {
+    for (const Target& target : targets)
+      if (target.apps.empty() && perTargetBytes(*this, target.id) > 0)
+        others.emplace_back(target.title, perTargetBytes(*this, target.id));
+    std::stable_sort(others.begin(), others.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  }
+  for (const auto& [name, bytes] : appBytes)
+    if (bytes > 0 && notApps.count(name)) others.emplace_back(name, bytes);
+  // The map is in code-point order, so a stable sort keeps ties by name.
+  std::stable_sort(others.begin(), others.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+  std::vector<std::string> names;
+  for (const auto& [name, bytes] : others) names.push_back(name);
+  return names;
 }
 
 std::set<std::string> SweepTile::removedAppIds() const {
@@ -79,7 +96,7 @@ SweepTile::LeftoversMatch SweepTile::leftoversMatch() const {
 std::vector<std::string> SweepTile::topAppNames(size_t limit) const {
   std::vector<std::pair<std::string, uint64_t>> apps;
   for (const auto& [name, appTotal] : appBytes)
-    if (appTotal > 0) apps.emplace_back(name, appTotal);
+    if (appTotal > 0 && !notApps.count(name)) apps.emplace_back(name, appTotal);
   // The map is already in code-point order, so a stable sort keeps ties by name.
   std::stable_sort(apps.begin(), apps.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
   std::vector<std::string> names;

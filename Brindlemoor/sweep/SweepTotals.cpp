@@ -1,6 +1,7 @@
 #include "sweep/SweepTotals.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <iterator>
 #include <span>
 
@@ -42,17 +43,17 @@ uint64_t selectedBytes(const std::vector<SweepTile>& tiles, const KindSet& selec
   return total;
 }
 
-int64_t targetsToMove(const std::vector<SweepTile>& tiles, const KindSet& selection) {
-  int64_t count = 0;
+int64_t itemsToMove(const std::vector<SweepTile>& tiles, const KindSet& selection) {
+  uint64_t count = 0;
   for (const SweepTile& tile : selectedTiles(tiles, selection)) {
     if (tile.installers) {
-      count += static_cast<int64_t>(tile.installers->items.size());
+      count = saturatingAdd(count, static_cast<uint64_t>(tile.installers->items.size()));
       continue;
     }
-    for (const Target& target : tile.targets)
-      if (auto it = tile.perTarget.find(target.id); it != tile.perTarget.end() && it->second > 0) ++count;
+    for (const std::string& id : tile.movingTargetIds())
+      if (auto it = tile.plannedItems.find(id); it != tile.plannedItems.end()) count = saturatingAdd(count, it->second);
   }
-  return count;
+  return static_cast<int64_t>(std::min<uint64_t>(count, INT64_MAX));
 }
 
 bool isReadyKind(Kind kind) {

@@ -26,8 +26,10 @@ bool kindHasBytes(const std::vector<SweepTile>& tiles, Kind kind);
 // Ticked tiles in tile order, never the leftovers or the Trash.
 std::vector<SweepTile> selectedTiles(const std::vector<SweepTile>& tiles, const KindSet& selection);
 uint64_t selectedBytes(const std::vector<SweepTile>& tiles, const KindSet& selection);
-// Installer items, or catalogue targets holding bytes, of the ticked tiles.
-int64_t targetsToMove(const std::vector<SweepTile>& tiles, const KindSet& selection);
+// The Trash items a reclaim of the ticked tiles makes, as the result and
+// Activity count them: each installer, and the planned items of each
+// catalogue target holding bytes.
+int64_t itemsToMove(const std::vector<SweepTile>& tiles, const KindSet& selection);
 // The kinds the results call ready to go: developer, appCaches and installers.
 inline constexpr Kind readyKinds[] = {Kind::developer, Kind::appCaches, Kind::installers};
 bool isReadyKind(Kind kind);

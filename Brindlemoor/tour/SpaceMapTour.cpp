@@ -77,6 +77,8 @@ double tourNow() {
 constexpr double kDay = 86400;
 constexpr uint64_t kMiB = 1024 * 1024;
 const QSize kPageSize(1080, 728);
+// The page in the smallest main window (1024 × 600), beside the sidebar.
+const QSize kSmallestPageSize(1024 - 234, 600);
 // The items a running scan has examined 3 s in: fewer than the 131 files
 // the finished scan counts.
 constexpr uint64_t kLoadingItems = 96;
@@ -330,14 +332,13 @@ std::unique_ptr<SpaceMapView> makeView(TourModels& models) {
 }
 
 void writeBoth(QStringList& written, const QString& directory, const QString& state, QWidget& view,
-               const std::function<void()>& prepare = {}) {
+               const std::function<void()>& prepare = {}, QSize size = kPageSize) {
   written += writeStills(QDir(directory).filePath("map"), state, [&](bool dark) {
     if (prepare) prepare();
     // The view paints its own ground only behind the map.
-    return drawStill(view, dark,
-                     {.size = kPageSize,
-                      .ground = dark ? QColor(0x13, 0x11, 0x1F) : QColor(0xF6, 0xF5, 0xFB),
-                      .childrenOnly = true});
+    return drawStill(
+        view, dark,
+        {.size = size, .ground = dark ? QColor(0x13, 0x11, 0x1F) : QColor(0xF6, 0xF5, 0xFB), .childrenOnly = true});
   });
 }
 
@@ -437,6 +438,10 @@ QStringList writeSpaceMapTour(const QString& directory, const AppContext& contex
     TourModels models(ofMap);
     auto view = makeView(models);
     writeBoth(written, directory, "idle", *view);
+    // The page of the smallest window the app allows: the ring at its
+    // smallest, its figure still whole in the hole.
+    view->resize(kSmallestPageSize);
+    writeBoth(written, directory, "idle-smallest", *view, {}, kSmallestPageSize);
   }
   {
     // Before the first scan, on a volume whose figures cannot be read: no

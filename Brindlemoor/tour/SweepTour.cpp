@@ -276,6 +276,14 @@ struct Found {
     const auto found = kind ? measured.find(*kind) : measured.end();
     return found == measured.end() ? ScanResult{} : found->second;
   }
+  // As many items for each target as the finished Sweep planned: what a
+  // reclaim would move is counted alike. Nothing of them is ever moved.
+  CleanPlan itemsOf(const std::vector<Target>& targets) const {
+    CleanPlan plan;
+    for (const auto& [id, count] : resultOf(targets).plannedItems)
+      for (uint64_t i = 0; i < count; ++i) plan.paths.push_back(CleanPath::measured({}, 0, 0, 0, id));
+    return plan;
+  }
 };
 
 // Installers and leftovers from fixed plans; nothing of them ever moves.
@@ -319,6 +327,7 @@ CleaningService::Engine heldEngine(const std::string& home, std::shared_ptr<cons
     return ScanResult{};
   };
   engine.plan = [](const std::vector<Target>&, ProgressCallback&) { return CleanPlan{}; };
+  engine.planItems = [found](const std::vector<Target>& targets, ProgressCallback&) { return found->itemsOf(targets); };
   engine.checkScope = [](const std::string&) { throw std::runtime_error("Nothing moves in a held Sweep."); };
   return engine;
 }
@@ -431,6 +440,7 @@ CleaningService::Engine finishedEngine(std::shared_ptr<const Found> found) {
   CleaningService::Engine engine;
   engine.measure = [found](const std::vector<Target>& targets, ProgressCallback&) { return found->resultOf(targets); };
   engine.plan = [](const std::vector<Target>&, ProgressCallback&) { return CleanPlan{}; };
+  engine.planItems = [found](const std::vector<Target>& targets, ProgressCallback&) { return found->itemsOf(targets); };
   engine.checkScope = [](const std::string&) { throw std::runtime_error("Nothing moves in this Sweep."); };
   return engine;
 }

@@ -22,12 +22,19 @@ double tourNow() {
   return now;
 }
 
+// A target of a tile: its bytes and the Trash items a reclaim of it makes.
+struct Held {
+  std::string id;
+  uint64_t bytes = 0;
+  uint64_t items = 0;
+};
+
 // The catalogue's own rows, so a tile comes back as they declare.
-SweepTile catalogTile(Kind kind, std::vector<std::pair<std::string, uint64_t>> targets) {
+SweepTile catalogTile(Kind kind, std::vector<Held> targets) {
   const std::vector<Target> catalogue = catalogTargets(DistributionMode::direct);
   SweepTile tile;
   tile.kind = kind;
-  for (const auto& [id, bytes] : targets) {
+  for (const auto& [id, bytes, items] : targets) {
     Target target;
     target.id = id;
     target.title = id;
@@ -35,6 +42,7 @@ SweepTile catalogTile(Kind kind, std::vector<std::pair<std::string, uint64_t>> t
       if (row.id == id) target = row;
     tile.targets.push_back(target);
     tile.perTarget[id] = bytes;
+    tile.plannedItems[id] = items;
     tile.bytes += bytes;
   }
   return tile;
@@ -48,10 +56,10 @@ std::vector<SweepTile> tiles() {
   SweepTile trash;
   trash.kind = Kind::trash;
   trash.bytes = 2'200'000'000;
-  return {catalogTile(Kind::developer, {{"ide_caches", 9'240'000'000}}),
-          catalogTile(Kind::appCaches, {{"browser_caches", 3'100'000'000}, {"system_quicklook", 1'720'000'000}}),
-          catalogTile(Kind::installers, {{"installers", 1'610'000'000}}),
-          catalogTile(Kind::redownloads, {{"local_llm_models", 7'400'000'000}}),
+  return {catalogTile(Kind::developer, {{"ide_caches", 9'240'000'000, 7}}),
+          catalogTile(Kind::appCaches, {{"browser_caches", 3'100'000'000, 12}, {"system_quicklook", 1'720'000'000, 2}}),
+          catalogTile(Kind::installers, {{"installers", 1'610'000'000, 3}}),
+          catalogTile(Kind::redownloads, {{"local_llm_models", 7'400'000'000, 4}}),
           leftovers,
           trash};
 }

@@ -125,6 +125,19 @@ TEST_F(CleanPlanFixture, PreservedRootBecomesItsEntriesAndLeavesWhatMustStay) {
   EXPECT_EQ(callback.events, expected);
 }
 
+// Told before a clean, without measuring what the items free: the same items.
+TEST_F(CleanPlanFixture, TheItemsAloneAreThePlansItems) {
+  file(".gradle/caches/big.bin", 20000);
+  file(".gradle/caches/modules-2/files/a", 8192);
+  file(".gradle/caches/mixed/data/x", 4096);
+  file(".gradle/caches/mixed/keep.lock", 10);
+  const std::vector<Target> targets = {target("gradle", {spec("g", "~/.gradle/caches", std::nullopt, {"*.lock"})})};
+  test::RecordingCallback quiet;
+  const CleanPlan items = buildCleanPlanItems(policy(), targets, quiet);
+  EXPECT_EQ(urls(items), urls(plan(targets)));
+  EXPECT_EQ(items.plannedFreeableBytes, items.physicalTotal());
+}
+
 TEST_F(CleanPlanFixture, RootThatSplitsTooFarStaysWhole) {
   struct Case {
     bool preserved;

@@ -61,6 +61,17 @@ TEST(CleaningServiceTest, EmptyPlanMovesNothingAndAsksNothing) {
   EXPECT_FALSE(result.logPath.has_value());
 }
 
+TEST(CleaningServiceTest, PlannedItemsCountThePlanByTargetAndMoveNothing) {
+  test::TempTree tree;
+  Fixture f;
+  f.plan = CleanPlan::summed({itemFor(tree.file("a", "a"), 1, "x"), itemFor(tree.file("b", "b"), 1, "x"),
+                              itemFor(tree.file("c", "c"), 1, "y"), itemFor(tree.file("d", "d"), 1, std::nullopt)},
+                             {});
+  CleaningService service = f.make();
+  EXPECT_EQ(service.plannedItems({}), (std::map<std::string, uint64_t>{{"x", 2}, {"y", 1}}));
+  EXPECT_TRUE(f.recycled.empty());
+}
+
 TEST(CleaningServiceTest, RecheckKeepsReplacedVanishedAndOutOfScopeItems) {
   test::TempTree tree;
   const std::string grown = tree.file("grown", "a");

@@ -150,6 +150,29 @@ TEST_F(ScanModelReclaimTest, PlanConfirmMoveAndPutBack) {
 
 // A Put Back made elsewhere (Activity) brings the row back too; an emptied
 // one does not.
+// The disk fills while the result shows: each time it is shown again it
+// says the free space of now, and a newer look at the volume (the reading
+// every other view shows) reaches it too.
+TEST_F(ScanModelReclaimTest, TheResultSaysTheFreeSpaceOfNow) {
+  planAndWait({build});
+  moveAndWait();
+  ASSERT_EQ(m().stage(), ScanStage::result);
+  const uint64_t afterMove = m().freeAfterReclaim();
+  ASSERT_EQ(afterMove, h.storage->current().importantAvailable);
+
+  StorageReport filled = h.storage->current();
+  filled.importantAvailable = afterMove - 1'600'000'000;
+  h.storage->set(filled);
+  SignalCounter changed(&m(), &ScanModel::freeAfterReclaimChanged);
+  m().rereadFreeSpace();
+  ASSERT_TRUE(waitUntil([&] { return changed.count() > 0; }));
+  EXPECT_EQ(m().freeAfterReclaim(), filled.importantAvailable);
+
+  const uint64_t later = filled.importantAvailable - 500'000'000;
+  m().setVolumeReading(GrowthSample(Date::now(), later, later, filled.totalCapacity));
+  EXPECT_EQ(m().freeAfterReclaim(), later);
+}
+
 TEST_F(ScanModelReclaimTest, TheListFollowsAPutBackMadeElsewhere) {
   planAndWait({build});
   moveAndWait();

@@ -293,14 +293,15 @@ TEST_F(FixtureHome, CancellationThrowsAndSendsNoEndEvent) {
   EXPECT_TRUE(before->events().empty());
 }
 
-TEST_F(FixtureHome, DatalessFilesCountNothing) {
+// A file whose data is not on the disk is still a file.
+TEST_F(FixtureHome, DatalessFilesCountNoBytes) {
   SpaceTreeScanner scanner = scannerWith(smallOptions(), 1);
   scanner.dataless = DatalessPredicate([](const FileStatus&, const std::string& path) {
     return path.size() >= 5 && path.compare(path.size() - 5, 5, "a.bin") == 0;
   });
   SpaceScanResult result = scanner.scan(home);
   EXPECT_EQ(result.tree.root.bytes, expectedRoot().bytes - P("a.bin"));
-  EXPECT_EQ(result.tree.root.fileCount, 11u);
+  EXPECT_EQ(result.tree.root.fileCount, 12u);
 }
 
 // Every file of 64 KiB or more is the member of one clone group, sharing all
@@ -521,7 +522,7 @@ TEST_F(ScannerEdges, EqualChildrenAreOrderedByName) {
   EXPECT_EQ(folder->children[2].name, "c");
 }
 
-TEST_F(ScannerEdges, EmptyFilesCountNoBytesButTheirTimes) {
+TEST_F(ScannerEdges, EmptyFilesCountAsFilesWithNoBytesButTheirTimes) {
   std::string home = tree.dir("h");
   tree.sizedFile("h/f/data.bin", 100 * KiB);
   tree.file("h/f/empty", "");
@@ -531,9 +532,32 @@ TEST_F(ScannerEdges, EmptyFilesCountNoBytesButTheirTimes) {
   SpaceScanResult result = scannerWith(smallOptions(), 1).scan(home);
   const SpaceNode* folder = result.tree.root.find(home + "/f");
   ASSERT_NE(folder, nullptr);
-  EXPECT_EQ(folder->fileCount, 1u);
+  EXPECT_EQ(folder->fileCount, 2u);
   EXPECT_EQ(folder->latestChange, 9999);
   EXPECT_EQ(folder->bytes, physical(home + "/f/data.bin"));
+}
+
+// Every regular file counts once, as `find -type f` lists them with each
+// file's links counted once: empty ones, at the top and further down, too.
+TEST_F(ScannerEdges, EveryFileCountsOnceWithOrWithoutData) {
+  std::string home = tree.dir("h");
+  tree.file("h/empty.top", "");
+  tree.file("h/f/empty1", "");
+  tree.hardlink("h/f/empty1", "h/f/empty2");
+  tree.sizedFile("h/f/data.bin", 100 * KiB);
+  tree.hardlink("h/f/data.bin", "h/f/data.link");
+  tree.sizedFile("h/g/one", 70 * KiB);
+  tree.symlink(home + "/f/data.bin", "h/g/link");  // a link is no file
+  for (int processors : {1, 4}) {
+    SpaceScanResult result = scannerWith(smallOptions(), processors).scan(home);
+    const SpaceNode* f = result.tree.root.find(home + "/f");
+    const SpaceNode* g = result.tree.root.find(home + "/g");
+    ASSERT_NE(f, nullptr);
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(f->fileCount, 2u) << processors;
+    EXPECT_EQ(g->fileCount, 1u) << processors;
+    EXPECT_EQ(result.tree.root.fileCount, 4u) << processors;
+  }
 }
 
 // The shape every tree keeps, however the retention and the budget cut it.

@@ -208,9 +208,9 @@ TEST_F(ReclaimTest, TheBarSumsTheTickedTilesAndReclaimsThroughTheWindow) {
   settle();
   const uint64_t bytes = sweepModel->selectedBytes();
   ASSERT_GT(bytes, 0u);
-  const int64_t items = sweepModel->targetsToMove();
+  const int64_t items = sweepModel->itemsToMove();
   EXPECT_EQ(bar->firstLine().toStdString(), formatByteCount(bytes) + " selected in 1 group \u00b7 " +
-                                                std::to_string(items) + (items == 1 ? " place" : " places"));
+                                                std::to_string(items) + (items == 1 ? " item" : " items"));
   EXPECT_EQ(bar->reclaimButton()->text().toStdString(), "Reclaim " + formatByteCount(bytes));
   EXPECT_EQ(bar->footnote(), "Everything goes to the Trash first. Put it back from Activity at any time.");
   ASSERT_TRUE(bar->reclaimButton()->isEnabled());
@@ -347,18 +347,18 @@ TEST_F(ReclaimTest, AFinishedMoveElsewhereNeverHoldsReclaimBack) {
   EXPECT_EQ(scan->stage(), ScanStage::browsing);
 }
 
-// The bar and Today's confirmation count the places ticked, never as items;
-// what moved is counted as the Trash holds it: every item that landed there,
-// however many a place held. Put Back counts the same items.
+// The bar and Today's confirmation count what will land in the Trash, as
+// the result, the journal and Put Back count what did: one catalogue entry
+// that holds two files moves as two items.
 TEST_F(ReclaimTest, TheResultCountsWhatLandedInTheTrash) {
   cacheFile("ide_caches", ".cache/zed/db/wal.bin", 16384);
   CleanupView& view = openPage();
   sweep(*sweepModel);
   select({Kind::developer});
   settle();
-  const int64_t locations = sweepModel->targetsToMove();
-  ASSERT_GE(locations, 1);
-  const std::string ticked = std::to_string(locations) + (locations == 1 ? " place" : " places");
+  const int64_t toMove = sweepModel->itemsToMove();
+  ASSERT_EQ(toMove, 2);  // both files of the editor caches
+  const std::string ticked = std::to_string(toMove) + " items";
   EXPECT_EQ(view.reclaimBar()->firstLine().toStdString(),
             formatByteCount(sweepModel->selectedBytes()) + " selected in 1 group \u00b7 " + ticked);
   TodayFacts today;
@@ -370,7 +370,7 @@ TEST_F(ReclaimTest, TheResultCountsWhatLandedInTheTrash) {
   const std::optional<JournalEntry> entry = journal.entry(*sweepModel->journalEntryID());
   ASSERT_TRUE(entry);
   const auto items = static_cast<int64_t>(entry->items.size());
-  ASSERT_GT(items, locations);  // every path moved, journalled one by one
+  EXPECT_EQ(items, toMove);  // every path moved, journalled one by one
   EXPECT_EQ(sweepModel->movedCount(), items);
   // The Trash held one file before.
   const auto inTrash = std::distance(std::filesystem::directory_iterator(home + "/.local/share/Trash/files"),

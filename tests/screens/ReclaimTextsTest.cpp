@@ -38,9 +38,9 @@ TEST(ReclaimTexts, SelectionSummaryCountsGroupsItemsAndSuggestions) {
       {0, 0, 0, "in 0 groups"},
       {0, 1, 0, "\u00b7 1 suggestion"},
       {0, 4, 0, "\u00b7 4 suggestions"},
-      {1, 0, 1, "in 1 group \u00b7 1 place"},
-      {2, 0, 57, "in 2 groups \u00b7 57 places"},
-      {3, 0, 1500, "in 3 groups \u00b7 1,500 places"},
+      {1, 0, 1, "in 1 group \u00b7 1 item"},
+      {2, 0, 57, "in 2 groups \u00b7 57 items"},
+      {3, 0, 1500, "in 3 groups \u00b7 1,500 items"},
       {1, 3, 9, "\u00b7 1 group, 3 suggestions"},
   };
   for (const Case& c : cases) EXPECT_EQ(selectionSummary(c.groups, c.suggestions, c.items), c.text);

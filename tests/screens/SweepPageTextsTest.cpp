@@ -21,8 +21,9 @@ SweepTile tile(Kind kind, uint64_t bytes) {
   return value;
 }
 
-SweepTile withApps(SweepTile value, std::map<std::string, uint64_t> apps) {
+SweepTile withApps(SweepTile value, std::map<std::string, uint64_t> apps, std::set<std::string> notApps = {}) {
   value.appBytes = std::move(apps);
+  value.notApps = std::move(notApps);
   return value;
 }
 
@@ -42,6 +43,10 @@ TEST(SweepPageTexts, TileDetailLines) {
   const Target cargo = sweepTarget("cargo", "Cargo");
   const Target llm = sweepTarget("local_llm_models", "Local LLM models", RiskTier::largeRedownload);
   const Target pip = sweepTarget("python_tools", "Python package caches", RiskTier::largeRedownload);
+  const Target chrome =
+      sweepTarget("chrome", "Chrome", RiskTier::rebuildsInstantly, RiskLevel::safe, {{"chrome", "Chrome", true}});
+  const Target slack =
+      sweepTarget("slack", "Slack", RiskTier::rebuildsInstantly, RiskLevel::safe, {{"slack", "Slack", true}});
 
   SweepTile devLeftOut = measuredTile(Kind::developer, {{gradle, 10}, {npm, 20}},
                                       {{"npm", {{"Cargo", 9}, {"npm", 5}, {"Docker", 3}, {"Tiny", 1}}}});
@@ -63,13 +68,30 @@ TEST(SweepPageTexts, TileDetailLines) {
       {"developer, nothing", measuredTile(Kind::developer, {{gradle, 0}}), "Build products and tool caches"},
       {"developer, titles", measuredTile(Kind::developer, {{gradle, 5}, {npm, 30}, {yarn, 20}, {cargo, 10}}),
        "npm caches, Yarn, Cargo"},
-      {"developer, apps and left out", devLeftOut, "Build products from Cargo, npm and Docker \u00B7 Gradle left out"},
+      // An editor's caches are named as caches, not as build products.
+      {"developer, apps and left out", devLeftOut, "Caches of Cargo, npm and Docker \u00B7 Gradle left out"},
+      {"developer, an app's caches and caches of no app",
+       withApps(measuredTile(Kind::developer, {{npm, 20}, {gradle, 10}}), {{"VS Code", 20}, {"Gradle", 10}},
+                {"Gradle"}),
+       "npm caches, Gradle"},
       {"appCaches, one app", withApps(measuredTile(Kind::appCaches, {{gradle, 5}}), {{"Chrome", 5}}),
        "1 app \u00B7 each rebuilds what it needs"},
       {"appCaches, apps at zero", withApps(measuredTile(Kind::appCaches, {{gradle, 5}}), {{"Chrome", 0}}),
        "0 apps \u00B7 each rebuilds what it needs"},
-      {"appCaches, targets counted", measuredTile(Kind::appCaches, {{gradle, 5}, {npm, 7}, {yarn, 0}}),
+      {"appCaches, targets of apps counted", measuredTile(Kind::appCaches, {{chrome, 5}, {slack, 7}, {yarn, 0}}),
        "2 apps \u00B7 each rebuilds what it needs"},
+      // Thumbnails, fonts and shader caches are no apps: they are named.
+      {"appCaches, targets of no app named", measuredTile(Kind::appCaches, {{gradle, 5}, {npm, 7}, {yarn, 0}}),
+       "npm caches and Gradle \u00B7 each rebuilds what it needs"},
+      {"appCaches, apps and what is no app",
+       withApps(measuredTile(Kind::appCaches, {{chrome, 9}}), {{"Chrome", 5}, {"Thumbnails", 3}, {"Font caches", 2}},
+                {"Thumbnails", "Font caches"}),
+       "1 app, Thumbnails and Font caches \u00B7 each rebuilds what it needs"},
+      {"appCaches, more than three of no app",
+       withApps(measuredTile(Kind::appCaches, {{chrome, 9}}),
+                {{"Chrome", 5}, {"Slack", 5}, {"Thumbnails", 4}, {"Font caches", 3}, {"Icon caches", 2}, {"Mesa", 1}},
+                {"Thumbnails", "Font caches", "Icon caches", "Mesa"}),
+       "2 apps, Thumbnails, Font caches and 2 other caches \u00B7 each rebuilds what it needs"},
       {"installers, plan", installersWithPlan, "1 installer whose app is already installed"},
       {"installers, no items", installersNoItems,
        "Packages, Flatpak refs, AppImages and snaps of apps already installed"},

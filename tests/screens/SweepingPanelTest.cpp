@@ -48,7 +48,7 @@ class SweepingPanelTest : public test::SweepModelFixture, public testing::WithPa
 
 const QStringList captions = {"every app the catalog knows",
                               "packages and AppImages in Downloads",
-                              QString::fromUtf8("npm, pip, Cargo, Gradle\u2026"),
+                              QString::fromUtf8("VS Code, JetBrains, ccache\u2026"),
                               "models, game data, device support",
                               "matched by app ID",
                               "every trash folder"};

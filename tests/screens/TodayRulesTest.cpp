@@ -363,9 +363,11 @@ TEST(TodayRules, ConfirmationNamesTheTickedKindsButNeverTheTrash) {
       facts(SweepStage::results, {tile(Kind::developer, 5), tile(Kind::appCaches, 6),
                                   tile(Kind::redownloads, 7, {{"local_llm_models", 7}}), tile(Kind::trash, 8)});
   value.selection = {Kind::developer, Kind::redownloads, Kind::trash};
+  // The Trash items the reclaim will make, as the Sweep planned them.
+  value.tiles[2].plannedItems = {{"local_llm_models", 3}};
   EXPECT_EQ(
       R::confirmMessage(value),
-      "1 place in Developer junk, AI models you can re-download. They rebuild or download again on their own, and "
+      "3 items in Developer junk, AI models you can re-download. They rebuild or download again on their own, and "
       "everything can go back from Activity until the Trash is emptied.");
   EXPECT_EQ(R::reclaimButtonTitle(value), "Reclaim " + bytes(12));
 }

@@ -100,6 +100,10 @@ TEST(SweepCatalogTest, CatalogTileSplitsBytesByAppAndCountsARepeatedTargetOnce) 
   EXPECT_EQ(tile.bytes, 700u);
   EXPECT_EQ(tile.perTarget, (std::map<std::string, uint64_t>{{"chat", 700}, {"browser", 0}}));
   EXPECT_EQ(tile.appBytes, (std::map<std::string, uint64_t>{{"Slack", 400}, {"Zoom", 200}, {"Chat", 100}}));
+  // A path of no known app counts under its target's title, which is no app.
+  EXPECT_EQ(tile.notApps, std::set<std::string>{"Chat"});
+  EXPECT_EQ(tile.appCount(), 2);
+  EXPECT_EQ(tile.otherSources(), std::vector<std::string>{"Chat"});
   EXPECT_EQ(tile.itemCount, 12u);
   EXPECT_EQ(tile.warnings, result.warnings);
   EXPECT_EQ(tile.scanResult, result);

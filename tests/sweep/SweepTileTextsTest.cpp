@@ -35,12 +35,19 @@ TEST(SweepTileTextsTest, DetailRecords) {
   EXPECT_EQ(titled.topTargetTitles(), (std::vector<std::string>{"npm caches", "Yarn", "Cargo"}));
   EXPECT_TRUE(measuredTile(Kind::developer, {{gradle, 0}}).topTargetTitles().empty());
 
+  const Target chrome =
+      sweepTarget("chrome", "Chrome", RiskTier::rebuildsInstantly, RiskLevel::safe, {{"chrome", "Chrome", true}});
+  SweepTile thumbnails = withApps(measuredTile(Kind::appCaches, {{chrome, 5}}), {{"Chrome", 5}, {"Thumbnails", 3}});
+  thumbnails.notApps = {"Thumbnails"};
   const std::pair<SweepTile, int64_t> counts[] = {
       {withApps(measuredTile(Kind::appCaches, {{gradle, 5}}), {{"Chrome", 5}}), 1},
       {withApps(measuredTile(Kind::appCaches, {{gradle, 5}}), {{"Chrome", 0}}), 0},
-      {measuredTile(Kind::appCaches, {{gradle, 5}, {npm, 7}, {yarn, 0}}), 2},
+      {measuredTile(Kind::appCaches, {{chrome, 5}, {npm, 7}, {yarn, 0}}), 1},  // npm and Yarn are no apps
+      {thumbnails, 1},
   };
   for (const auto& [tile, count] : counts) EXPECT_EQ(tile.appCount(), count);
+  EXPECT_EQ(thumbnails.otherSources(), std::vector<std::string>{"Thumbnails"});
+  EXPECT_EQ(thumbnails.topAppNames(3), std::vector<std::string>{"Chrome"});
 }
 
 TEST(SweepTileTextsTest, TitlesAndReclaimLabels) {

@@ -23,6 +23,8 @@ std::vector<SweepTile> sampleTiles() {
   installers.installers = test::installerPlan({"a.dmg", "b.pkg"});
   SweepTile developer = measuredTile(
       Kind::developer, {{sweepTarget("a", "A"), 10}, {sweepTarget("b", "B"), 0}, {sweepTarget("c", "C"), 5}});
+  // The items a reclaim of each target makes, as planned after measuring.
+  developer.plannedItems = {{"a", 4}, {"c", 3}};
   developer.applySkipped({"c"});
   return {developer,
           plainTile(Kind::appCaches, 0),
@@ -40,8 +42,9 @@ TEST(SweepTotalsTest, SelectionTotalsNeverTakeLeftoversOrTheTrash) {
   ASSERT_EQ(selected.size(), 4u);
   EXPECT_EQ(selected.back().kind, Kind::redownloads);
   EXPECT_EQ(T::selectedBytes(tiles, all), 10u + 0 + 40 + 7);
-  // Installer items, then targets holding bytes (a left-out one counts 0).
-  EXPECT_EQ(T::targetsToMove(tiles, {Kind::developer, Kind::installers}), 2 + 1);
+  // Installer items, then the planned items of targets holding bytes (a
+  // left-out one counts 0).
+  EXPECT_EQ(T::itemsToMove(tiles, {Kind::developer, Kind::installers}), 4 + 2);
   EXPECT_EQ(T::readyBytes(tiles), 50u);
   EXPECT_EQ(T::reviewBytes(tiles), 10u);
   EXPECT_TRUE(T::hasSweepableBytes(tiles));

@@ -839,13 +839,6 @@
         </translation>
     </message>
     <message numerus="yes">
-        <source>%n app(s) · each rebuilds what it needs</source>
-        <translation>
-            <numerusform>%n app · each rebuilds what it needs</numerusform>
-            <numerusform>%n apps · each rebuilds what it needs</numerusform>
-        </translation>
-    </message>
-    <message numerus="yes">
         <source>%n installer(s) whose app is already installed</source>
         <translation>
             <numerusform>%n installer whose app is already installed</numerusform>
@@ -916,17 +909,31 @@
         </translation>
     </message>
     <message numerus="yes">
-        <source>in 1 group · %1 place(s)</source>
+        <source>in 1 group · %1 item(s)</source>
         <translation>
-            <numerusform>in 1 group · %1 place</numerusform>
-            <numerusform>in 1 group · %1 places</numerusform>
+            <numerusform>in 1 group · %1 item</numerusform>
+            <numerusform>in 1 group · %1 items</numerusform>
         </translation>
     </message>
     <message numerus="yes">
-        <source>in %1 groups · %2 place(s)</source>
+        <source>in %1 groups · %2 item(s)</source>
         <translation>
-            <numerusform>in %1 groups · %2 place</numerusform>
-            <numerusform>in %1 groups · %2 places</numerusform>
+            <numerusform>in %1 groups · %2 item</numerusform>
+            <numerusform>in %1 groups · %2 items</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n app(s)</source>
+        <translation>
+            <numerusform>%n app</numerusform>
+            <numerusform>%n apps</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n other cache(s)</source>
+        <translation>
+            <numerusform>%n other cache</numerusform>
+            <numerusform>%n other caches</numerusform>
         </translation>
     </message>
 </context>
@@ -992,10 +999,10 @@
         </translation>
     </message>
     <message numerus="yes">
-        <source>%n place(s) in %1. They rebuild or download again on their own, and everything can go back from Activity until the Trash is emptied.</source>
+        <source>%1 item(s) in %2. They rebuild or download again on their own, and everything can go back from Activity until the Trash is emptied.</source>
         <translation>
-            <numerusform>%n place in %1. They rebuild or download again on their own, and everything can go back from Activity until the Trash is emptied.</numerusform>
-            <numerusform>%n places in %1. They rebuild or download again on their own, and everything can go back from Activity until the Trash is emptied.</numerusform>
+            <numerusform>%1 item in %2. They rebuild or download again on their own, and everything can go back from Activity until the Trash is emptied.</numerusform>
+            <numerusform>%1 items in %2. They rebuild or download again on their own, and everything can go back from Activity until the Trash is emptied.</numerusform>
         </translation>
     </message>
 </context>

@@ -76,7 +76,7 @@ FindingDetail::FindingDetail(const Finding& finding, BMVerdict verdict, ScanMode
   facts->setContentsMargins(0, 0, 0, 0);
   facts->setSpacing(28);
   facts->addWidget(new BMMetaCell(tr("Physical size"), QString::fromStdString(formatByteCount(finding.physicalBytes)),
-                                  tr("— the same number du shows"), facts_),
+                                  tr("— the blocks its files take, not the folders’ own"), facts_),
                    0, Qt::AlignTop);
   facts->addWidget(new BMMetaCell(tr("Kind"), kindText(finding, scan_.homeContext()), std::nullopt, facts_), 0,
                    Qt::AlignTop);

@@ -107,9 +107,10 @@ class FindingsList : public QWidget {
   void buildTop() {
     clear(top_);
     const int count = static_cast<int>(scan_.rankedFindings().size());
-    auto* header = new BMPageHeader(FindingsView::tr("The %n biggest things in your home folder", nullptr, count),
-                                    FindingsView::tr("Ranked by real size on disk — the same numbers du shows."),
-                                    FindingsView::scanAgainButton(onScan_));
+    auto* header = new BMPageHeader(
+        FindingsView::tr("The %n biggest things in your home folder", nullptr, count),
+        FindingsView::tr("Ranked by real size on disk — the blocks their files take, not the folders’ own."),
+        FindingsView::scanAgainButton(onScan_));
     top_->layout()->addWidget(margined(header, 28, 24, 28, 14, top_));
     if (scan_.wasTruncated()) {
       // The limit the scan really had, not a fixed one.

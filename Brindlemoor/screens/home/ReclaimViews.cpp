@@ -68,6 +68,11 @@ ReclaimResultView::ReclaimResultView(ScanModel& scan, QWidget* parent)
   apply();
 }
 
+void ReclaimResultView::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  scan_.rereadFreeSpace();
+}
+
 void ReclaimResultView::apply() {
   BMResultInputs inputs;
   inputs.movedBytes = scan_.reclaimedBytes();

@@ -47,6 +47,10 @@ class ReclaimResultView : public QWidget {
 
   BMResultView* card() const { return card_; }
 
+ protected:
+  // The free space it shows is read again each time it is shown.
+  void showEvent(QShowEvent* event) override;
+
  private:
   void apply();
 

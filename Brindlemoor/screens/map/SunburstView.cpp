@@ -340,6 +340,38 @@ void SunburstView::paintHover(QPainter& painter, const SpaceWindow& window, cons
   painter.restore();
 }
 
+namespace {
+
+QFont centerSizeFont(double scale) {
+  return BMType::system(22 * scale, QFont::DemiBold);
+}
+
+QFont centerWordFont(double scale) {
+  return BMType::system(12 * scale);
+}
+
+}  // namespace
+
+SunburstView::CenterSizeFit SunburstView::fitCenterSize(const QString& size, const QString& word, double width) {
+  const auto sizeWidth = [&](double scale) { return textLineWidth(size, centerSizeFont(scale), true); };
+  const auto wordWidth = [&](double scale) {
+    return word.isEmpty() ? 0.0 : textLineWidth(word, centerWordFont(scale));
+  };
+  // In steps of 2.5 %: one line, shrunk to no less than 0.7 of its size.
+  const auto scaleAt = [](int step) { return 1 - step / 40.0; };
+  for (int step = 0; step <= 12; ++step)
+    if (sizeWidth(scaleAt(step)) + wordWidth(scaleAt(step)) <= width) return {scaleAt(step), false};
+  // Else the word goes under the figure, and the figure shrinks further
+  // when it alone is still too wide: it is never cut.
+  const bool ownLine = !word.isEmpty();
+  const QString alone = word.trimmed();
+  int step = 0;
+  while (step < 32 &&
+         (sizeWidth(scaleAt(step)) > width || (ownLine && textLineWidth(alone, centerWordFont(scaleAt(step))) > width)))
+    ++step;
+  return {scaleAt(step), ownLine};
+}
+
 void SunburstView::paintCenterLabel(QPainter& painter, const SpaceMapGraph& graph, int64_t index, double diameter,
                                     const BMEnvironment& environment) {
   if (index < 0 || static_cast<size_t>(index) >= graph.nodes.size()) return;
@@ -347,35 +379,34 @@ void SunburstView::paintCenterLabel(QPainter& painter, const SpaceMapGraph& grap
   const double width = diameter / sunburst::designDiameter * 156 * 0.86;
   const QColor ink = BMPalette::ink().in(environment);
   const QFont nameFont = BMType::system(13);
-  QFont sizeFont = BMType::system(22, QFont::DemiBold);
-  QFont unitFont = BMType::system(12);
   const QString name = QFontMetricsF(nameFont).elidedText(spaceMap::qs(node.name), Qt::ElideMiddle, width);
   const QString size = QString::fromStdString(formatByteCount(node.bytes));
-  const QString unit = node.kind == SpaceMapGraph::Kind::volume ? tr(" used") : QString();
-  // The size line shrinks to fit, down to 0.7 of its size.
-  double sizeWidth = textLineWidth(size, sizeFont, true) + (unit.isEmpty() ? 0 : textLineWidth(unit, unitFont));
-  if (sizeWidth > width) {
-    const double scale = std::max(0.7, width / sizeWidth);
-    sizeFont.setPointSizeF(22 * scale);
-    unitFont.setPointSizeF(12 * scale);
-    sizeWidth = textLineWidth(size, sizeFont, true) + (unit.isEmpty() ? 0 : textLineWidth(unit, unitFont));
-  }
+  const QString word = node.kind == SpaceMapGraph::Kind::volume ? tr(" used") : QString();
+  const CenterSizeFit fit = fitCenterSize(size, word, width);
+  const QFont sizeFont = centerSizeFont(fit.scale);
+  const QFont wordFont = centerWordFont(fit.scale);
+  const QString wordShown = fit.wordOnItsOwnLine ? word.trimmed() : word;
+  const double sizeWidth = textLineWidth(size, sizeFont, true);
+  const double wordWidth = wordShown.isEmpty() ? 0 : textLineWidth(wordShown, wordFont);
   const double nameHeight = textLineHeight(nameFont);
   const double sizeHeight = textLineHeight(sizeFont);
-  const double top = diameter / 2 - (nameHeight + 1 + sizeHeight) / 2;
+  const double wordLine = fit.wordOnItsOwnLine ? 1 + textLineHeight(wordFont) : 0;
+  const double top = diameter / 2 - (nameHeight + 1 + sizeHeight + wordLine) / 2;
   painter.save();
   painter.setClipRect(QRectF(diameter / 2 - width / 2, 0, width, diameter));
   drawTextLine(painter, QPointF(diameter / 2 - textLineWidth(name, nameFont) / 2, top), name, nameFont,
                withOpacity(ink, 0.66));
-  const double sizeLeft = diameter / 2 - sizeWidth / 2;
+  const double sizeLeft = diameter / 2 - (fit.wordOnItsOwnLine ? sizeWidth : sizeWidth + wordWidth) / 2;
   const double sizeTop = top + nameHeight + 1;
   drawTextLine(painter, QPointF(sizeLeft, sizeTop), size, sizeFont, ink, true);
-  if (!unit.isEmpty()) {
-    // The unit sits on the size's baseline.
+  if (fit.wordOnItsOwnLine) {
+    drawTextLine(painter, QPointF(diameter / 2 - wordWidth / 2, sizeTop + sizeHeight + 1), wordShown, wordFont,
+                 withOpacity(ink, 0.66));
+  } else if (!wordShown.isEmpty()) {
+    // The word sits on the size's baseline.
     const double baseline = sizeTop + QFontMetricsF(sizeFont).ascent();
-    drawTextLine(painter,
-                 QPointF(sizeLeft + textLineWidth(size, sizeFont, true), baseline - QFontMetricsF(unitFont).ascent()),
-                 unit, unitFont, withOpacity(ink, 0.66));
+    drawTextLine(painter, QPointF(sizeLeft + sizeWidth, baseline - QFontMetricsF(wordFont).ascent()), wordShown,
+                 wordFont, withOpacity(ink, 0.66));
   }
   painter.restore();
 }

@@ -71,6 +71,14 @@ class SunburstView : public QWidget {
   // square of side `diameter`.
   static void paintCenterLabel(QPainter& painter, const SpaceMapGraph& graph, int64_t node, double diameter,
                                const BMEnvironment& environment);
+  // How the size line fits `width`: the scale of its type (1 at 22 and 12
+  // points) and whether the word after the figure (the volume's "used")
+  // takes a line of its own.
+  struct CenterSizeFit {
+    double scale = 1;
+    bool wordOnItsOwnLine = false;
+  };
+  static CenterSizeFit fitCenterSize(const QString& size, const QString& word, double width);
 
  protected:
   void paintEvent(QPaintEvent* event) override;

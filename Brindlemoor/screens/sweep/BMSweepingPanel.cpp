@@ -95,8 +95,10 @@ const std::array<RowInfo, 6> kRows = {{
      QT_TRANSLATE_NOOP("SweepWords", "every app the catalog knows")},
     {Kind::installers, QT_TRANSLATE_NOOP("SweepWords", "Installers already used"),
      QT_TRANSLATE_NOOP("SweepWords", "packages and AppImages in Downloads")},
+    // Editors' and compilers' caches: npm, pip and Cargo are among the
+    // downloads apps fetch again.
     {Kind::developer, QT_TRANSLATE_NOOP("SweepWords", "Developer"),
-     QT_TRANSLATE_NOOP("SweepWords", "npm, pip, Cargo, Gradle\u2026")},
+     QT_TRANSLATE_NOOP("SweepWords", "VS Code, JetBrains, ccache\u2026")},
     {Kind::redownloads, QT_TRANSLATE_NOOP("SweepWords", "Downloads apps fetch again"),
      QT_TRANSLATE_NOOP("SweepWords", "models, game data, device support")},
     {Kind::leftovers, QT_TRANSLATE_NOOP("SweepWords", "Leftovers of removed apps"),

@@ -581,7 +581,7 @@ void CleanupView::refreshBar() {
   const uint64_t sum = saturatingAdd(sweep.selectedBytes(), in_.review ? in_.review->selectedBytes() : 0);
   const bool scanFree = !in_.scan || sweepReclaim::scanTakesSuggestions(in_.scan->stage(), in_.scan->isPuttingBack());
   const std::string waits = sweepReclaim::reclaimWaitNote(sum, suggestions > 0, scanFree);
-  bar_->set(sum, qs(sweepReclaim::selectionSummary(inputs.selectedTiles, suggestions, sweep.targetsToMove())),
+  bar_->set(sum, qs(sweepReclaim::selectionSummary(inputs.selectedTiles, suggestions, sweep.itemsToMove())),
             qs(waits.empty() ? sweepReclaim::barFootnote(suggestions > 0) : waits),
             sweepReclaim::reclaimEnabled(sum, suggestions > 0, scanFree));
   placeBar();

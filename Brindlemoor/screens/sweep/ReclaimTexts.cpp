@@ -40,13 +40,12 @@ std::string selectionSummary(size_t groups, size_t suggestions, int64_t items) {
   // Two counts in one line: one text for each form of the group count.
   const QString groupText = QString::number(groupCount);
   if (suggestions == 0) {
-    // Places, not items: a place (a cache, an installer) lands in the Trash as
-    // one item or many, which the result and Activity count. Grouped as every
-    // count of the app is; the count still picks the form.
+    // The items that will land in the Trash, as the result and Activity
+    // count them. Grouped as every count of the app is; the count still
+    // picks the form.
     const QString itemText = QString::fromStdString(numberText::grouped(items));
-    if (groups == 1)
-      return sweepText(SweepWords::tr("in 1 group \u00b7 %1 place(s)", nullptr, itemCount).arg(itemText));
-    return sweepText(SweepWords::tr("in %1 groups \u00b7 %2 place(s)", nullptr, itemCount).arg(groupText, itemText));
+    if (groups == 1) return sweepText(SweepWords::tr("in 1 group \u00b7 %1 item(s)", nullptr, itemCount).arg(itemText));
+    return sweepText(SweepWords::tr("in %1 groups \u00b7 %2 item(s)", nullptr, itemCount).arg(groupText, itemText));
   }
   if (groups == 1) return sweepText(SweepWords::tr("\u00b7 1 group, %n suggestion(s)", nullptr, suggestionCount));
   return sweepText(SweepWords::tr("\u00b7 %1 groups, %n suggestion(s)", nullptr, suggestionCount).arg(groupText));

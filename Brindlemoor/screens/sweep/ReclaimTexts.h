@@ -26,7 +26,7 @@ struct BarInputs {
   size_t selectedTiles = 0;
 };
 bool showsBar(const BarInputs& in);
-// "in 2 groups · 57 places", "· 1 group, 3 suggestions".
+// "in 2 groups · 57 items", "· 1 group, 3 suggestions".
 std::string selectionSummary(size_t groups, size_t suggestions, int64_t items);
 std::string barFootnote(bool suggestionsTicked);
 // Whether the scan model can take ticked suggestions: it is idle, or it

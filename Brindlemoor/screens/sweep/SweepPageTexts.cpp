@@ -149,17 +149,31 @@ std::string tileDetailText(const SweepTile& tile) {
           : sweepText(SweepWords::tr(" \u00B7 %1 left out").arg(SweepTileWords::nameList(tile.skippedTitles)));
   switch (tile.kind) {
     case Kind::developer: {
+      // The apps the caches belong to when they are all an app's (an
+      // editor's caches are no build products); else what the catalogue
+      // calls them.
       const std::vector<std::string> apps = tile.topAppNames(3);
       const std::vector<std::string> titles = tile.topTargetTitles();
-      const std::string text =
-          !apps.empty()     ? sweepText(SweepWords::tr("Build products from %1").arg(SweepTileWords::nameList(apps)))
-          : !titles.empty() ? sweepText(SweepTileWords::commaList(titles))
-                            : sweepText(SweepWords::tr("Build products and tool caches"));
+      const std::string text = !apps.empty() && tile.otherSources().empty()
+                                   ? sweepText(SweepWords::tr("Caches of %1").arg(SweepTileWords::nameList(apps)))
+                               : !titles.empty() ? sweepText(SweepTileWords::commaList(titles))
+                                                 : sweepText(SweepWords::tr("Build products and tool caches"));
       return text + leftOut;
     }
     case Kind::appCaches: {
-      const int64_t count = tile.appCount();
-      return sweepText(SweepWords::tr("%n app(s) \u00B7 each rebuilds what it needs", nullptr, int(count))) + leftOut;
+      // Apps are counted; what is no app (thumbnails, font caches) is named.
+      const int count = static_cast<int>(tile.appCount());
+      const std::vector<std::string> others = tile.otherSources();
+      std::vector<std::string> parts;
+      if (count > 0 || others.empty()) parts.push_back(sweepText(SweepWords::tr("%n app(s)", nullptr, count)));
+      constexpr size_t kNamed = 3;
+      const size_t named = others.size() <= kNamed ? others.size() : kNamed - 1;
+      parts.insert(parts.end(), others.begin(), others.begin() + static_cast<std::ptrdiff_t>(named));
+      if (named < others.size())
+        parts.push_back(
+            sweepText(SweepWords::tr("%n other cache(s)", nullptr, static_cast<int>(others.size() - named))));
+      return sweepText(SweepWords::tr("%1 \u00B7 each rebuilds what it needs").arg(SweepTileWords::nameList(parts))) +
+             leftOut;
     }
     case Kind::installers:
       if (tile.installers && !tile.installers->items.empty()) {

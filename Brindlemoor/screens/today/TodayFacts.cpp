@@ -2,10 +2,12 @@
 
 #include <QStringList>
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 #include "base/SaturatingAdd.h"
 #include "model/RelativeTimeText.h"
+#include "platform/NumberText.h"
 #include "screens/reviews/ReviewKit.h"
 #include "screens/today/TodayWords.h"
 #include "sweep/SweepTotals.h"
@@ -244,21 +246,24 @@ QString confirmMessage(const TodayFacts& facts) {
   QStringList names;
   for (const SweepTile& tile : SweepTotals::selectedTiles(facts.tiles, facts.selection))
     names << SweepTileWords::reclaimGroupText(tile.reclaimGroup());
-  // The same places the Cleanup bar counts (each lands as one item or many).
-  const int places = static_cast<int>(SweepTotals::targetsToMove(facts.tiles, facts.selection));
+  // The same items the Cleanup bar counts, and the result after.
+  // Grouped as every count of the app is; the count still picks the form.
+  const int64_t items = SweepTotals::itemsToMove(facts.tiles, facts.selection);
   return TodayWords::tr(
-             "%n place(s) in %1. They rebuild or download again on their own, and everything can go back from "
+             "%1 item(s) in %2. They rebuild or download again on their own, and everything can go back from "
              "Activity until the Trash is emptied.",
-             nullptr, places)
-      .arg(names.join(", "));
+             nullptr, static_cast<int>(std::min<int64_t>(items, INT_MAX)))
+      .arg(QString::fromStdString(numberText::grouped(items)), names.join(", "));
 }
 
 const std::array<TodayProgressEntry, 6>& progressEntries() {
   static const std::array<TodayProgressEntry, 6> entries = {{
       {Kind::appCaches, QT_TRANSLATE_NOOP("TodayWords", "App caches"), nullptr},
       {Kind::installers, QT_TRANSLATE_NOOP("TodayWords", "Installers already used"), nullptr},
+      // What the developer kind holds here: editors' and compilers' caches
+      // (npm, pip and Cargo are among the downloads apps fetch again).
       {Kind::developer, QT_TRANSLATE_NOOP("TodayWords", "Developer"),
-       QT_TRANSLATE_NOOP("TodayWords", "npm, pip, Cargo\u2026")},
+       QT_TRANSLATE_NOOP("TodayWords", "VS Code, JetBrains, ccache\u2026")},
       {Kind::redownloads, QT_TRANSLATE_NOOP("TodayWords", "Downloads apps fetch again"), nullptr},
       {Kind::leftovers, QT_TRANSLATE_NOOP("TodayWords", "Leftovers of removed apps"), nullptr},
       {Kind::trash, QT_TRANSLATE_NOOP("TodayWords", "Trash"), nullptr},

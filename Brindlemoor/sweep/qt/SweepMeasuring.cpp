@@ -117,7 +117,11 @@ void SweepModel::launchMeasurements(const std::shared_ptr<MeasuringRun>& run, co
     };
     context.subjob<SweepTile>(
         [service, targets, progress, kind, catalog = run->catalog, stop = context.stop()] {
-          return sweepCatalogTile(kind, service->scan(targets, progress, stop), catalog);
+          ScanResult measured = service->scan(targets, progress, stop);
+          // Planned as a reclaim plans them, so the Reclaim bar counts the
+          // items that will move, as the result and Activity count them.
+          measured.plannedItems = service->plannedItems(targets, stop);
+          return sweepCatalogTile(kind, measured, catalog);
         },
         land(kind));
   }

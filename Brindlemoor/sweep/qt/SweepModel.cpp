@@ -313,8 +313,8 @@ uint64_t SweepModel::selectedBytes() const {
   return SweepTotals::selectedBytes(tiles(), selection());
 }
 
-int64_t SweepModel::targetsToMove() const {
-  return SweepTotals::targetsToMove(tiles(), selection());
+int64_t SweepModel::itemsToMove() const {
+  return SweepTotals::itemsToMove(tiles(), selection());
 }
 
 uint64_t SweepModel::readyBytes() const {

@@ -222,7 +222,7 @@ class SweepModel : public QObject {
   bool kindHasBytes(Kind kind) const;
   std::vector<SweepTile> selectedTiles() const;
   uint64_t selectedBytes() const;
-  int64_t targetsToMove() const;
+  int64_t itemsToMove() const;
   uint64_t readyBytes() const;
   uint64_t reviewBytes() const;
   bool hasSweepableBytes() const;

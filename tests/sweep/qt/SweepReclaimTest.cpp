@@ -129,6 +129,29 @@ TEST_F(SweepReclaimTest, ARefusedReclaimOpensNoJobAndNoEntry) {
   EXPECT_EQ(model->journalEntryID(), std::nullopt);
 }
 
+// One catalogue entry can land in the Trash as many items (a browser's
+// profiles, a cache split entry by entry): what the bar counts before the
+// move is what the result counts after it, and what the journal holds.
+TEST_F(SweepReclaimTest, TheCountBeforeAReclaimIsTheCountItMoves) {
+  cacheFile("browser_caches", ".cache/chromium/Default/Cache/data.bin", 8192);
+  cacheFile("browser_caches", ".mozilla/firefox/a.default/cache2/entries.bin", 8192);
+  auto model = makeModel();
+  std::vector<int64_t> toMove;
+  QObject::connect(model.get(), &SweepModel::tilesChanged, [&] { toMove.push_back(model->itemsToMove()); });
+  QObject::connect(model.get(), &SweepModel::selectionChanged, [&] { toMove.push_back(model->itemsToMove()); });
+  sweep(*model);
+  model->toggleKind(Kind::installers);
+  ASSERT_EQ(model->selection(), (KindSet{Kind::developer, Kind::appCaches}));
+  ASSERT_FALSE(toMove.empty());
+  EXPECT_EQ(toMove.back(), 1 + 3);  // the editor's cache, the three browser caches
+
+  int64_t moved = -1;
+  QObject::connect(model.get(), &SweepModel::movedCountChanged, [&] { moved = model->movedCount(); });
+  reclaim(*model);
+  EXPECT_EQ(moved, toMove.back());
+  EXPECT_EQ(static_cast<int64_t>(journal.entry(*model->journalEntryID())->items.size()), toMove.back());
+}
+
 TEST_F(SweepReclaimTest, ATargetLeftOutWhileItMovesKeepsItsBatchInPlace) {
   auto model = makeModel();
   sweep(*model);
