@@ -143,7 +143,9 @@ std::string fixtureSnapperLines() {
 }
 
 SnapshotFacts fixtureSnapperFacts() {
-  return snapshotFacts(fixtureSnapperListing(), false, true);
+  SnapshotFacts facts = snapshotFacts(fixtureSnapperListing(), false, true);
+  facts.holdHomeFiles = true;
+  return facts;
 }
 
 namespace {
