@@ -185,7 +185,7 @@ SystemDataMeasurement fixtureSystemData(Date measuredAt) {
   using Kind = SystemDataPart::Kind;
   SystemDataMeasurement measurement;
   measurement.locations = {
-      {Kind::operatingSystem, 7'840'000'000},  // /usr and /etc
+      {Kind::operatingSystem, 6'180'000'000},  // /usr and /etc
       {Kind::virtualMemory, 1'073'741'824},    // a 1 GiB /swapfile
       {Kind::startup, 286'000'000},            // /boot
       {Kind::developerTools, 2'140'000'000},   // /usr/local and /opt
