@@ -55,8 +55,8 @@ PartTexts partTexts(const SystemDataPart& part) {
     case Kind::operatingSystem:
       return {.label = BM_TR_NOOP("SystemDataWording", "%1 itself"),
               .explanation = BM_TR_NOOP("SystemDataWording",
-                                        "the programs, libraries and settings of the system and its packages, in /usr "
-                                        "and /etc. Updates change it, and so does what you install or remove."),
+                                        "the system's programs, libraries and settings in /usr and /etc. Updates "
+                                        "change them."),
               .note = note,
               .systemNamed = true};
     case Kind::virtualMemory:
@@ -68,8 +68,7 @@ PartTexts partTexts(const SystemDataPart& part) {
     case Kind::startup:
       return {BM_TR_NOOP("SystemDataWording", "Startup and recovery"),
               BM_TR_NOOP("SystemDataWording",
-                         "the kernels and start-up images in /boot your computer boots from, and the ones kept to fall "
-                         "back on."),
+                         "the kernels and start-up images in /boot your computer boots and recovers from."),
               note};
     case Kind::developerTools:
       return {BM_TR_NOOP("SystemDataWording", "Developer tools"),

@@ -280,9 +280,7 @@ TEST(SystemDataTexts, EnglishOfEachPart) {
       "services' data and system state in /var/lib.";
   SystemDataPart debian = SystemData::sizedPart(Kind::operatingSystem, 1);
   debian.systemName = "Debian GNU/Linux";
-  const std::string system =
-      "the programs, libraries and settings of the system and its packages, in /usr and /etc. Updates change it, "
-      "and so does what you install or remove.";
+  const std::string system = "the system's programs, libraries and settings in /usr and /etc. Updates change them.";
   const char* others = "Linux doesn't let apps measure other people's files.";
   const struct {
     SystemDataPart part;
@@ -296,8 +294,7 @@ TEST(SystemDataTexts, EnglishOfEachPart) {
       {SystemData::sizedPart(Kind::virtualMemory, 1), "Virtual memory",
        "the swap file Linux moves memory out to when it runs short. It keeps its full size, used or not.", nullptr},
       {SystemData::sizedPart(Kind::startup, 1), "Startup and recovery",
-       "the kernels and start-up images in /boot your computer boots from, and the ones kept to fall back on.",
-       nullptr},
+       "the kernels and start-up images in /boot your computer boots and recovers from.", nullptr},
       {SystemData::sizedPart(Kind::updates, 1), "Downloaded packages",
        "what the package manager fetched for installs and updates. It keeps them until its cache is cleaned.", nullptr},
       {SystemData::otherAccountsPart(1), "Another account on this computer", "its home folder.", others},

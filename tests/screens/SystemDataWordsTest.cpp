@@ -229,9 +229,7 @@ TEST(SystemDataSheetWords, EachPartIsWorded) {
   const std::string others = " Linux doesn't let apps measure other people's files.";
   SystemDataPart ubuntu = sized(Kind::operatingSystem, 1);
   ubuntu.systemName = "Ubuntu";
-  const std::string system =
-      "The programs, libraries and settings of the system and its packages, in /usr and /etc. Updates change it, and "
-      "so does what you install or remove.";
+  const std::string system = "The system's programs, libraries and settings in /usr and /etc. Updates change them.";
   const struct {
     SystemDataPart part;
     std::string label, detail;
@@ -241,7 +239,7 @@ TEST(SystemDataSheetWords, EachPartIsWorded) {
       {sized(Kind::virtualMemory, 1), "Virtual memory",
        "The swap file Linux moves memory out to when it runs short. It keeps its full size, used or not."},
       {sized(Kind::startup, 1), "Startup and recovery",
-       "The kernels and start-up images in /boot your computer boots from, and the ones kept to fall back on."},
+       "The kernels and start-up images in /boot your computer boots and recovers from."},
       {sized(Kind::developerTools, 1), "Developer tools",
        "Software and toolchains installed by hand in /usr/local and /opt, outside your home folder."},
       {sized(Kind::updates, 1), "Downloaded packages",
