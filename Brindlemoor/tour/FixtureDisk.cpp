@@ -21,7 +21,8 @@ namespace bm {
 namespace {
 
 // A small disk that the fixture home and the system below fit, with ext4's
-// 5 % kept back for root: System is the named parts and the system itself.
+// 5 % kept back for root: System is the named parts and what the system
+// keeps in /var/lib.
 constexpr uint64_t kCapacity = 64'000'000'000;
 constexpr uint64_t kAvailable = 41'300'000'000;
 constexpr uint64_t kReserved = 3'200'000'000;
@@ -143,7 +144,9 @@ std::string fixtureSnapperLines() {
 }
 
 SnapshotFacts fixtureSnapperFacts() {
-  return snapshotFacts(fixtureSnapperListing(), false, true);
+  SnapshotFacts facts = snapshotFacts(fixtureSnapperListing(), false, true);
+  facts.holdHomeFiles = true;
+  return facts;
 }
 
 namespace {
@@ -182,12 +185,16 @@ SystemDataMeasurement fixtureSystemData(Date measuredAt) {
   using Kind = SystemDataPart::Kind;
   SystemDataMeasurement measurement;
   measurement.locations = {
-      {Kind::developerTools, 2'140'000'000},  // /usr/local and /opt
-      {Kind::updates, 480'000'000},           // apt's downloaded packages
-      {Kind::systemCaches, 1'930'000'000},    // /var/cache, /var/log, /var/tmp, /tmp
-      {Kind::sharedLibrary, 3'260'000'000},   // system Flatpaks and snaps
+      {Kind::operatingSystem, 6'180'000'000},  // /usr and /etc
+      {Kind::virtualMemory, 1'073'741'824},    // a 1 GiB /swapfile
+      {Kind::startup, 286'000'000},            // /boot
+      {Kind::developerTools, 2'140'000'000},   // /usr/local and /opt
+      {Kind::updates, 480'000'000},            // apt's downloaded packages
+      {Kind::systemCaches, 1'930'000'000},     // /var/cache, /var/log, /var/tmp, /tmp
+      {Kind::sharedLibrary, 3'260'000'000},    // system Flatpaks and snaps
   };
   measurement.otherAccounts = 0;
+  measurement.systemName = "Debian GNU/Linux";
   measurement.measuredAt = measuredAt;
   return measurement;
 }

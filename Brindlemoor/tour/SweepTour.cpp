@@ -772,6 +772,21 @@ QStringList writeSweepTour(const QString& directory, const AppContext& context) 
   written += writeGalleryEntries(sweepDirectory,
                                  {{"moment-moving", 1100, [&] { return moment(sweep, *scan, journal, false); }},
                                   {"moment", 1100, [&] { return moment(sweep, *scan, journal, true); }}});
+  // The same moment on the tour's btrfs, whose snapper snapshots of the root
+  // file system hold the home folder too: one of them may keep some of the
+  // space.
+  const auto snapshotsListed = [&] {
+    const std::optional<StorageReport>& report = scan->storage();
+    return report && report->snapshots.count > 0;
+  };
+  setFixtureDiskSnapshotted(true);
+  scan->refreshStorage(true);
+  if (waitFor(snapshotsListed))
+    written += writeGalleryEntries(
+        sweepDirectory, {{"moment-snapshots", 1100, [&] { return moment(sweep, *scan, journal, true); }}});
+  setFixtureDiskSnapshotted(false);
+  scan->refreshStorage(true);
+  waitFor([&] { return !snapshotsListed(); });
   // The moment's own Empty Trash, which Linux refuses: the moment says what
   // stayed.
   written += writeGalleryEntries(sweepDirectory, {{"moment-empty-trash-failed", 1100, [&] {

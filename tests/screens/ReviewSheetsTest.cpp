@@ -411,6 +411,13 @@ TEST(SnapshotsReviewTest, EachListingStateSaysWhatItIsAndWhatToDo) {
     std::vector<QString> notes;
     for (const auto& note : sheet.notes()) notes.push_back(note.second);
     EXPECT_EQ(notes, c.notes);
+    // snapper keeps a snapshot taken without a cleanup rule for good: the
+    // sheet never says they all go on their own.
+    EXPECT_EQ(sheet.explanation(),
+              c.timeshift ? "Copies of the system Timeshift keeps. Only root can read them."
+                          : "Copies of the system snapper keeps on this disk, taken on a timer and around updates. Its "
+                            "cleanup rules remove old ones on their own; a snapshot with no cleanup rule stays until "
+                            "it is deleted.");
     EXPECT_EQ(sheet.findChildren<SnapshotRow*>().size(), c.listing.snapshots.size());
     EXPECT_EQ(sheet.findChildren<SnapshotsBar*>().empty(), c.listing.snapshots.empty());
   }
