@@ -278,6 +278,13 @@ TEST(ProtectionTest, AFoldersEntryNamesJudgeAsTheWholePath) {
       kHome + "/Projects/app/src",
       kHome + "/PROJECTS",
       kHome + "/Downloads",
+      // The download folder's own entries are judged as installers: what
+      // lies in them is the user's, as all else of the folder is.
+      kHome + "/Downloads/sub",
+      kHome + "/Downloads/cache",
+      kHome + "/Downloads/Cache",
+      kHome + "/Downloads/Code Cache",
+      kHome + "/Downloads/sub/inner",
       kHome + "/Dokumente",
       kHome + "/.config",
       kHome + "/.config/gh",
@@ -374,6 +381,9 @@ TEST(ProtectionTest, AFoldersEntryNamesJudgeAsTheWholePath) {
       "app",
       "Downloads",
       "Projects",
+      "inner",
+      "Cache",
+      "Code Cache",
       "app.kdbx",
       "wallet.dat",
       "x.lrcat",
@@ -402,6 +412,10 @@ TEST(ProtectionTest, AFoldersEntryNamesJudgeAsTheWholePath) {
                                     kHome + "/snap/signal-desktop/725/.config", std::string("/")})
     EXPECT_FALSE(judge.entryNames(folder, Use::vault)) << folder;
   EXPECT_FALSE(judge.entryNames(kHome + "/Downloads", Use::move));
+  // An entry of the download folder may go as an installer; nothing in it may.
+  const std::optional<Protection::EntryNames> inDownload = judge.entryNames(kHome + "/Downloads/sub", Use::move);
+  ASSERT_TRUE(inDownload);
+  EXPECT_TRUE(inDownload->refuses("inner", "inner"));
 }
 
 TEST(ProtectionTest, LeftoversNeverReachOutsideTheHome) {
