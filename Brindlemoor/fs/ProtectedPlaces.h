@@ -57,9 +57,9 @@ struct ProtectedPlace {
 // its refusal).
 const std::vector<ProtectedPlace>& protectedPlaces();
 
-// Where a browser or mail client keeps its profiles (its mail, history,
-// bookmarks, passwords): the folder it makes in one base folder of the
-// home it runs with.
+// Where a program keeps what a person would lose with it (a browser's or
+// mail client's profiles: mail, history, bookmarks, passwords; a game's
+// saves): the folder it makes in one base folder of the home it runs with.
 enum class ProfileBase {
   home,    // ~/<folder>: ~/.mozilla, ~/.thunderbird
   config,  // the config folder: ~/.config/<folder>
@@ -79,7 +79,12 @@ struct ProfileFolder {
 // profile folder; each is protected wherever a way of installing puts that
 // base folder (profileLocations).
 const std::vector<ProfileFolder>& profileFolders();
-// The places of one profile folder below the home, one per way of
+// Where the games the catalogue knows keep their saves (Steam's userdata,
+// Minecraft's worlds, RetroArch's saves and states); each is protected
+// wherever a way of installing puts that base folder, as a profile is. A
+// "*" component stands for any one name (a launcher's instance).
+const std::vector<ProfileFolder>& gameSaveFolders();
+// The places of one profile or save folder below the home, one per way of
 // installing: native, in any Flatpak's ~/.var/app/<id> and in any snap's
 // ~/snap/<name>/<revision or common> ("*" for the id, name and revision).
 std::vector<std::string> profileLocations(const ProfileFolder& profile);
