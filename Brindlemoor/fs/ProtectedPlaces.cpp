@@ -601,8 +601,18 @@ size_t personalContentMarkerStart(std::string_view foldedFolder, size_t from) {
 }
 
 bool isVersionControlFolderName(std::string_view name) {
+  // Asked of every entry a walk meets: each marker begins with "." or "_".
+  if (name.empty() || (name[0] != '.' && name[0] != '_')) return false;
   return std::find(versionControlMarkersInOrder.begin(), versionControlMarkersInOrder.end(), name) !=
          versionControlMarkersInOrder.end();
+}
+
+std::optional<VersionControl> versionControlOfMarker(std::string_view name) {
+  if (name == ".git") return VersionControl::git;
+  if (name == ".hg") return VersionControl::mercurial;
+  if (name == ".svn") return VersionControl::subversion;
+  if (name == ".fossil" || name == ".fslckout" || name == "_FOSSIL_") return VersionControl::fossil;
+  return std::nullopt;
 }
 
 bool isSharedFolderName(std::string_view name) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -132,11 +133,18 @@ bool isPersonalContentName(std::string_view foldedName, bool namesNoSecret = fal
 // recorded name never claims one. Compared folded.
 bool isSharedFolderName(std::string_view folded);
 
-// The folders where version control keeps a working tree's history:
-// ".git", ".hg", ".svn", ".fossil", compared byte for byte, in the order
-// they are tried when looking for a working tree.
-inline constexpr std::array<std::string_view, 4> versionControlMarkersInOrder = {".fossil", ".git", ".hg", ".svn"};
+// The tools whose working trees the vault knows by their markers.
+enum class VersionControl { git, mercurial, subversion, fossil };
+
+// What marks a working tree's root: the folders where Git, Mercurial and
+// Subversion keep its history (".git", ".hg", ".svn") and Fossil's files
+// (".fossil", and its checkout's ".fslckout" or "_FOSSIL_"), compared byte
+// for byte, in the order they are tried when looking for a working tree.
+inline constexpr std::array<std::string_view, 6> versionControlMarkersInOrder = {".fossil", ".fslckout", ".git",
+                                                                                 ".hg",     ".svn",      "_FOSSIL_"};
 bool isVersionControlFolderName(std::string_view name);
+// The tool whose marker `name` is; nothing for any other name.
+std::optional<VersionControl> versionControlOfMarker(std::string_view name);
 
 // The user's XDG folders of the home's user-dirs.dirs (translated names
 // included), as normalised absolute paths.

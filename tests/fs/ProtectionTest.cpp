@@ -614,8 +614,16 @@ TEST(ProtectionTest, ANameAloneIsPersonalContentAsItsPathIs) {
 
 TEST(ProtectionTest, VersionControlNamesAreExact) {
   for (std::string_view name : versionControlMarkersInOrder) EXPECT_TRUE(isVersionControlFolderName(name)) << name;
-  for (const char* name : {".GIT", "git", ".gitignore", ".svn-old", ""})
+  for (const char* name : {".GIT", "git", ".gitignore", ".svn-old", "", "_fossil_", ".fslckout~", "_"})
     EXPECT_FALSE(isVersionControlFolderName(name)) << name;
+  // Each marker shows its tool; no other name shows one.
+  const std::pair<std::string_view, VersionControl> tools[] = {
+      {".git", VersionControl::git},       {".hg", VersionControl::mercurial},    {".svn", VersionControl::subversion},
+      {".fossil", VersionControl::fossil}, {".fslckout", VersionControl::fossil}, {"_FOSSIL_", VersionControl::fossil},
+  };
+  ASSERT_EQ(std::size(tools), versionControlMarkersInOrder.size());
+  for (const auto& [marker, tool] : tools) EXPECT_EQ(versionControlOfMarker(marker), tool) << marker;
+  for (const char* name : {".GIT", ".gitignore", "fossil", ""}) EXPECT_FALSE(versionControlOfMarker(name)) << name;
 }
 
 }  // namespace
