@@ -611,7 +611,7 @@ std::optional<VersionControl> versionControlOfMarker(std::string_view name) {
   if (name == ".git") return VersionControl::git;
   if (name == ".hg") return VersionControl::mercurial;
   if (name == ".svn") return VersionControl::subversion;
-  if (name == ".fossil" || name == ".fslckout" || name == "_FOSSIL_") return VersionControl::fossil;
+  if (name == ".fslckout" || name == "_FOSSIL_") return VersionControl::fossil;
   return std::nullopt;
 }
 

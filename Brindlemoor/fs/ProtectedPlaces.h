@@ -137,11 +137,12 @@ bool isSharedFolderName(std::string_view folded);
 enum class VersionControl { git, mercurial, subversion, fossil };
 
 // What marks a working tree's root: the folders where Git, Mercurial and
-// Subversion keep its history (".git", ".hg", ".svn") and Fossil's files
-// (".fossil", and its checkout's ".fslckout" or "_FOSSIL_"), compared byte
-// for byte, in the order they are tried when looking for a working tree.
-inline constexpr std::array<std::string_view, 6> versionControlMarkersInOrder = {".fossil", ".fslckout", ".git",
-                                                                                 ".hg",     ".svn",      "_FOSSIL_"};
+// Subversion keep its history (".git", ".hg", ".svn") and the file of a
+// Fossil checkout (".fslckout" or "_FOSSIL_"), compared byte for byte, in the
+// order they are tried when looking for a working tree. Not ".fossil": that
+// is Fossil's own settings file in a user's home, which marks no checkout.
+inline constexpr std::array<std::string_view, 5> versionControlMarkersInOrder = {".fslckout", ".git", ".hg", ".svn",
+                                                                                 "_FOSSIL_"};
 bool isVersionControlFolderName(std::string_view name);
 // The tool whose marker `name` is; nothing for any other name.
 std::optional<VersionControl> versionControlOfMarker(std::string_view name);

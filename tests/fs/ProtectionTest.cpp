@@ -618,12 +618,13 @@ TEST(ProtectionTest, VersionControlNamesAreExact) {
     EXPECT_FALSE(isVersionControlFolderName(name)) << name;
   // Each marker shows its tool; no other name shows one.
   const std::pair<std::string_view, VersionControl> tools[] = {
-      {".git", VersionControl::git},       {".hg", VersionControl::mercurial},    {".svn", VersionControl::subversion},
-      {".fossil", VersionControl::fossil}, {".fslckout", VersionControl::fossil}, {"_FOSSIL_", VersionControl::fossil},
+      {".git", VersionControl::git},         {".hg", VersionControl::mercurial},   {".svn", VersionControl::subversion},
+      {".fslckout", VersionControl::fossil}, {"_FOSSIL_", VersionControl::fossil},
   };
   ASSERT_EQ(std::size(tools), versionControlMarkersInOrder.size());
   for (const auto& [marker, tool] : tools) EXPECT_EQ(versionControlOfMarker(marker), tool) << marker;
-  for (const char* name : {".GIT", ".gitignore", "fossil", ""}) EXPECT_FALSE(versionControlOfMarker(name)) << name;
+  for (const char* name : {".GIT", ".gitignore", "fossil", ".fossil", ""})
+    EXPECT_FALSE(versionControlOfMarker(name)) << name;
 }
 
 }  // namespace

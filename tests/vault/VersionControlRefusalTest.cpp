@@ -53,6 +53,11 @@ TEST(VersionControlRefusalTest, TheRefusalNamesTheToolOfTheMarkerSeen) {
     EXPECT_EQ(refusal(project + "/holder"), inside);
     EXPECT_EQ(refusal(project), inside);
   }
+  // Fossil's own settings file in the home marks no checkout: what lies
+  // beside it is no working tree's.
+  tree.file("home/.fossil", "settings");
+  tree.file("home/junk/old.log", "x");
+  EXPECT_EQ(refusal("junk/old.log"), std::nullopt);
 }
 
 }  // namespace
