@@ -23,6 +23,12 @@ namespace bm {
 namespace {
 
 using State = AccessRow::State;
+using Kind = AccessRow::Kind;
+using Finding = AccessRow::Finding;
+
+QString grouped(uint64_t count) {
+  return QString::fromStdString(numberText::grouped(static_cast<int64_t>(std::min<uint64_t>(count, INT64_MAX))));
+}
 
 // The state as a word on a capsule: green when it works, amber when it
 // does not, grey when it is off or not known yet.
@@ -83,7 +89,7 @@ QWidget* makeRow(const AccessRow& row, bool compact, int width) {
   auto* texts = new QVBoxLayout;
   texts->setSpacing(2);
   const int textWidth = width - 28 - 12 - 100;
-  auto* title = new BMText(QString::fromStdString(row.title), BMType::system(13, QFont::DemiBold), BMPalette::ink());
+  auto* title = new BMText(accessRowTitle(row), BMType::system(13, QFont::DemiBold), BMPalette::ink());
   title->setMaxLines(1);
   texts->addWidget(title);
   auto addLine = [&](const QString& text, const BMAdaptiveColor& color, int lines) {
@@ -96,12 +102,12 @@ QWidget* makeRow(const AccessRow& row, bool compact, int width) {
   };
   addLine(accessRowStatus(row), BMPalette::inkSecondary(), 1);
   if (!compact) {
-    addLine(QString::fromStdString(row.what), BMPalette::inkTertiary(), 3);
-    addLine(QString::fromStdString(row.fix), BMPalette::caution(), 5);
+    addLine(accessRowWhat(row), BMPalette::inkTertiary(), 3);
+    addLine(accessRowFix(row), BMPalette::caution(), 5);
   }
   line->addLayout(texts, 1);
   line->addWidget(new StateBadge(row.state, badgeText(row)), 0, Qt::AlignTop);
-  widget->setAccessibleName(QString::fromStdString(row.title) + ": " + accessRowStatus(row));
+  widget->setAccessibleName(accessRowTitle(row) + ": " + accessRowStatus(row));
   return widget;
 }
 
@@ -111,8 +117,80 @@ QString fixesAreInPermissions() {
   return SettingsWords::tr("Settings \u203a Permissions\u2026 says how to fix each row that needs it.");
 }
 
+QString accessRowTitle(const AccessRow& row) {
+  switch (row.kind) {
+    case Kind::homeFolders:
+      return SettingsWords::tr("Folders in your home");
+    case Kind::fileWatches:
+      return SettingsWords::tr("File watches");
+    case Kind::sessionBus:
+      return SettingsWords::tr("Session bus");
+    case Kind::notifications:
+      return SettingsWords::tr("Notifications");
+    case Kind::tray:
+      return SettingsWords::tr("Tray");
+    case Kind::autostart:
+      break;
+  }
+  return SettingsWords::tr("Start at login");
+}
+
+QString accessRowWhat(const AccessRow& row) {
+  switch (row.kind) {
+    case Kind::homeFolders:
+      return SettingsWords::tr(
+          "Brindlemoor measures every folder your account can read; what it cannot read it cannot see.");
+    case Kind::fileWatches:
+      return SettingsWords::tr(
+          "The companion notices new apps and a filling Trash through Linux\u2019s file watches "
+          "(fs.inotify.max_user_watches).");
+    case Kind::sessionBus:
+      return SettingsWords::tr("How Brindlemoor reaches your desktop\u2019s services.");
+    case Kind::notifications:
+      return SettingsWords::tr(
+          "The companion can tell you when an app you removed leaves files behind or the disk runs low, and send a "
+          "short summary on Sundays.");
+    case Kind::tray:
+      return SettingsWords::tr("The companion\u2019s ring sits in your panel\u2019s tray.");
+    case Kind::autostart:
+      break;
+  }
+  return SettingsWords::tr("The companion starts with your desktop through %1.")
+      .arg(QString::fromStdString(row.autostartPath));
+}
+
 QString accessRowStatus(const AccessRow& row) {
-  if (row.unreadable == 0) return QString::fromStdString(row.status);
+  const bool tray = row.kind == Kind::tray;
+  switch (row.finding) {
+    case Finding::looking:
+      return SettingsWords::tr("Looking\u2026");
+    case Finding::allReadable:
+      return SettingsWords::tr("All readable");
+    case Finding::noneUnreadableSoFar:
+      return SettingsWords::tr("None unreadable so far");
+    case Finding::unreadable:
+      break;
+    case Finding::limitUnreadable:
+      return SettingsWords::tr("Its limit can\u2019t be read");
+    case Finding::watchesInUse:
+      return SettingsWords::tr("Uses %1 of %2").arg(grouped(row.watchesUsed), grouped(row.watchLimit.value_or(0)));
+    case Finding::watchesRanOut:
+      return SettingsWords::tr("All %1 in use").arg(grouped(row.watchLimit.value_or(0)));
+    case Finding::connected:
+      return SettingsWords::tr("Connected");
+    case Finding::notConnected:
+      return SettingsWords::tr("Not connected");
+    case Finding::needsBus:
+      return SettingsWords::tr("Needs the session bus");
+    case Finding::running:
+      return tray ? SettingsWords::tr("A tray is running") : SettingsWords::tr("A notification service is running");
+    case Finding::missing:
+      return tray ? SettingsWords::tr("No tray on this desktop") : SettingsWords::tr("No notification service");
+    case Finding::on:
+      return SettingsWords::tr("On");
+    case Finding::off:
+      return SettingsWords::tr("Off");
+  }
   const auto count = static_cast<int64_t>(std::min<uint64_t>(row.unreadable, INT64_MAX));
   // One folder is said as one, found before the end or not.
   const QString shown =
@@ -120,6 +198,48 @@ QString accessRowStatus(const AccessRow& row) {
   return SettingsWords::tr("%1 folder(s) it can\u2019t read", nullptr,
                            static_cast<int>(std::min<int64_t>(count, std::numeric_limits<int>::max())))
       .arg(shown);
+}
+
+QString accessRowFix(const AccessRow& row) {
+  const QString command = QString::fromStdString(row.command);
+  switch (row.finding) {
+    case Finding::unreadable: {
+      QString names;
+      const std::vector<std::string>& named = row.unreadableNamed;
+      for (size_t i = 0; i < named.size(); ++i) {
+        const QString name = QString::fromStdString(named[i]);
+        names = i == 0                  ? name
+                : i + 1 == named.size() ? SettingsWords::tr("%1 and %2").arg(names, name)
+                                        : SettingsWords::tr("%1, %2").arg(names, name);
+      }
+      if (row.unreadable > named.size()) names = SettingsWords::tr("%1 among them").arg(names);
+      QString fix = SettingsWords::tr("Can\u2019t read %1. To let it in: %2").arg(names, command);
+      if (named.size() > 1) fix = SettingsWords::tr("%1 (and the same for the others)").arg(fix);
+      return fix;
+    }
+    case Finding::limitUnreadable:
+      return command;
+    case Finding::watchesRanOut:
+      return SettingsWords::tr("Your apps hold every watch Linux allows. To raise the limit: %1").arg(command);
+    case Finding::notConnected: {
+      const QString fix =
+          SettingsWords::tr("Start Brindlemoor from your desktop session, where DBUS_SESSION_BUS_ADDRESS is set.");
+      if (row.busError.empty()) return fix;
+      return SettingsWords::tr("%1 Linux said: %2").arg(fix, QString::fromStdString(row.busError));
+    }
+    case Finding::needsBus:
+      return SettingsWords::tr("It comes once the session bus does (see its row).");
+    case Finding::missing:
+      if (row.kind == Kind::tray)
+        return SettingsWords::tr(
+            "On GNOME, turn on the AppIndicator extension; elsewhere, add a system tray to your panel. Until then "
+            "the companion lives in the main window.");
+      return SettingsWords::tr("Start your desktop\u2019s notification service, or install one such as dunst or mako.");
+    case Finding::off:
+      return SettingsWords::tr("Turn on \u201cOpen at login\u201d in the companion\u2019s settings.");
+    default:
+      return {};
+  }
 }
 
 AccessRowsView::AccessRowsView(const SystemAccessModel& model, bool compact, int width, QWidget* parent)

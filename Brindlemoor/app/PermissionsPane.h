@@ -9,8 +9,12 @@ namespace bm {
 
 class BMText;
 
-// A row's status line: "5 folders it can’t read" for a counted home row.
+// The words of a row: its title, what it is, its status line ("5 folders
+// it can’t read" for a counted home row) and its fix (empty while it works).
+QString accessRowTitle(const AccessRow& row);
+QString accessRowWhat(const AccessRow& row);
 QString accessRowStatus(const AccessRow& row);
+QString accessRowFix(const AccessRow& row);
 // Under the short rows of the onboarding, when a row needs a fix: where the
 // fixes are said.
 QString fixesAreInPermissions();

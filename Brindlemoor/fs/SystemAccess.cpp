@@ -13,7 +13,6 @@
 #include <fstream>
 
 #include "base/HomePath.h"
-#include "platform/NumberText.h"
 
 namespace bm {
 namespace {
@@ -50,151 +49,84 @@ uint64_t watchesOf(const std::string& process) {
   return watches;
 }
 
-std::string grouped(uint64_t count) {
-  return numberText::grouped(static_cast<int64_t>(std::min<uint64_t>(count, INT64_MAX)));
-}
-
-std::string shownPath(const std::string& path, const std::string& home) {
-  return abbreviatedHomePath(path, home);
-}
-
-AccessRow rowOf(AccessRow::Kind kind, std::string title, std::string what) {
+AccessRow rowOf(AccessRow::Kind kind) {
   AccessRow row;
   row.kind = kind;
-  row.title = std::move(title);
-  row.what = std::move(what);
   return row;
 }
 
 AccessRow homeRow(const AccessFacts& facts) {
-  AccessRow row = rowOf(AccessRow::Kind::homeFolders, "Folders in your home",
-                        "Brindlemoor measures every folder your account can read; what it cannot read it cannot see.");
-  if (!facts.readability) {
-    row.status = "Looking…";
-    return row;
-  }
+  AccessRow row = rowOf(AccessRow::Kind::homeFolders);
+  if (!facts.readability) return row;
   const HomeReadability& found = *facts.readability;
   if (found.count == 0) {
     row.state = AccessRow::State::works;
-    row.status = found.complete ? "All readable" : "None unreadable so far";
+    row.finding = found.complete ? AccessRow::Finding::allReadable : AccessRow::Finding::noneUnreadableSoFar;
     return row;
   }
   row.state = AccessRow::State::fails;
+  row.finding = AccessRow::Finding::unreadable;
   row.unreadable = found.count;
   row.unreadableComplete = found.complete;
-  std::string names;
-  for (size_t i = 0; i < found.named.size(); ++i) {
-    if (i > 0) names += i + 1 == found.named.size() ? " and " : ", ";
-    names += shownPath(found.named[i].path, facts.home);
-  }
-  if (found.count > found.named.size()) names += " among them";
-  row.fix = "Can\u2019t read " + names +
-            ". To let it in: " + readAccessCommand(found.named.front().path, facts.home, found.named.front().ownFolder);
-  if (found.named.size() > 1) row.fix += " (and the same for the others)";
+  for (const UnreadableFolder& folder : found.named)
+    row.unreadableNamed.push_back(abbreviatedHomePath(folder.path, facts.home));
+  if (!found.named.empty())
+    row.command = readAccessCommand(found.named.front().path, facts.home, found.named.front().ownFolder);
   return row;
 }
 
 AccessRow watchRow(const AccessFacts& facts) {
-  AccessRow row = rowOf(AccessRow::Kind::fileWatches, "File watches",
-                        "The companion notices new apps and a filling Trash through Linux\u2019s file watches "
-                        "(fs.inotify.max_user_watches).");
-  if (!facts.watches) {
-    row.status = "Looking…";
-    return row;
-  }
+  AccessRow row = rowOf(AccessRow::Kind::fileWatches);
+  if (!facts.watches) return row;
   const WatchBudget& budget = *facts.watches;
+  row.watchLimit = budget.limit;
+  row.watchesUsed = budget.usedHere;
   if (!budget.limit) {
     row.state = facts.watchRefused ? AccessRow::State::fails : AccessRow::State::unknown;
-    row.status = "Its limit can\u2019t be read";
-    if (facts.watchRefused) row.fix = watchBudgetFix(std::nullopt);
+    row.finding = AccessRow::Finding::limitUnreadable;
+    if (facts.watchRefused) row.command = watchBudgetFix(std::nullopt);
     return row;
   }
   const bool ranOut = facts.watchRefused || budget.usedByAccount >= *budget.limit;
   row.state = ranOut ? AccessRow::State::fails : AccessRow::State::works;
-  row.status = ranOut ? "All " + grouped(*budget.limit) + " in use"
-                      : "Uses " + grouped(budget.usedHere) + " of " + grouped(*budget.limit);
-  if (ranOut) row.fix = "Your apps hold every watch Linux allows. To raise the limit: " + watchBudgetFix(budget.limit);
+  row.finding = ranOut ? AccessRow::Finding::watchesRanOut : AccessRow::Finding::watchesInUse;
+  if (ranOut) row.command = watchBudgetFix(budget.limit);
   return row;
 }
 
 AccessRow busRow(AccessRow::Kind kind, const AccessFacts& facts) {
-  AccessRow row;
-  row.kind = kind;
-  const char* noBus = "Needs the session bus";
-  const char* busFix = "Start Brindlemoor from your desktop session, where DBUS_SESSION_BUS_ADDRESS is set.";
-  switch (kind) {
-    case AccessRow::Kind::sessionBus:
-      row.title = "Session bus";
-      row.what = "How Brindlemoor reaches your desktop\u2019s services.";
-      break;
-    case AccessRow::Kind::notifications:
-      row.title = "Notifications";
-      row.what =
-          "The companion can tell you when an app you removed leaves files behind or the disk runs low, and send a "
-          "short summary on Sundays.";
-      break;
-    default:
-      row.title = "Tray";
-      row.what = "The companion\u2019s ring sits in your panel\u2019s tray.";
-      break;
-  }
-  if (!facts.bus) {
-    row.status = "Looking…";
-    return row;
-  }
+  AccessRow row = rowOf(kind);
+  if (!facts.bus) return row;
   const SessionBusFacts& bus = *facts.bus;
   // A tray of the older kind shows the ring without the bus.
   if (kind == AccessRow::Kind::tray && bus.tray) {
     row.state = AccessRow::State::works;
-    row.status = "A tray is running";
+    row.finding = AccessRow::Finding::running;
     return row;
   }
   if (!bus.connected) {
     // The bus's own row says what to do; the services wait on it.
     row.state = AccessRow::State::fails;
-    row.status = kind == AccessRow::Kind::sessionBus ? "Not connected" : noBus;
-    if (kind == AccessRow::Kind::sessionBus) {
-      row.fix = busFix;
-      if (!bus.error.empty()) row.fix += " Linux said: " + bus.error;
-    } else {
-      row.fix = "It comes once the session bus does (see its row).";
-    }
+    row.finding = kind == AccessRow::Kind::sessionBus ? AccessRow::Finding::notConnected : AccessRow::Finding::needsBus;
+    if (kind == AccessRow::Kind::sessionBus) row.busError = bus.error;
     return row;
   }
-  switch (kind) {
-    case AccessRow::Kind::sessionBus:
-      row.state = AccessRow::State::works;
-      row.status = "Connected";
-      break;
-    case AccessRow::Kind::notifications:
-      row.state = bus.notifications ? AccessRow::State::works : AccessRow::State::fails;
-      row.status = bus.notifications ? "A notification service is running" : "No notification service";
-      if (!bus.notifications)
-        row.fix = "Start your desktop\u2019s notification service, or install one such as dunst or mako.";
-      break;
-    default:
-      row.state = bus.tray ? AccessRow::State::works : AccessRow::State::fails;
-      row.status = bus.tray ? "A tray is running" : "No tray on this desktop";
-      if (!bus.tray)
-        row.fix =
-            "On GNOME, turn on the AppIndicator extension; elsewhere, add a system tray to your panel. Until then "
-            "the companion lives in the main window.";
-      break;
-  }
+  bool works = true;
+  if (kind == AccessRow::Kind::notifications) works = bus.notifications;
+  if (kind == AccessRow::Kind::tray) works = bus.tray;
+  row.state = works ? AccessRow::State::works : AccessRow::State::fails;
+  row.finding = kind == AccessRow::Kind::sessionBus ? AccessRow::Finding::connected
+                : works                             ? AccessRow::Finding::running
+                                                    : AccessRow::Finding::missing;
   return row;
 }
 
 AccessRow autostartRow(const AccessFacts& facts) {
-  AccessRow row =
-      rowOf(AccessRow::Kind::autostart, "Start at login",
-            "The companion starts with your desktop through " + shownPath(facts.autostartPath, facts.home) + ".");
-  if (!facts.autostart) {
-    row.status = "Looking…";
-    return row;
-  }
+  AccessRow row = rowOf(AccessRow::Kind::autostart);
+  row.autostartPath = abbreviatedHomePath(facts.autostartPath, facts.home);
+  if (!facts.autostart) return row;
   row.state = *facts.autostart ? AccessRow::State::works : AccessRow::State::off;
-  row.status = *facts.autostart ? "On" : "Off";
-  if (!*facts.autostart) row.fix = "Turn on \u201cOpen at login\u201d in the companion\u2019s settings.";
+  row.finding = *facts.autostart ? AccessRow::Finding::on : AccessRow::Finding::off;
   return row;
 }
 

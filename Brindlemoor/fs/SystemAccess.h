@@ -78,20 +78,41 @@ struct AccessFacts {
   std::string autostartPath;
 };
 
-// One row of the permissions panel: what it is, whether it works, the fix.
+// One row of the permissions panel, as a record the panel words: what it
+// is, whether it works, what was found and the line that fixes it.
 struct AccessRow {
   enum class Kind { homeFolders, fileWatches, sessionBus, notifications, tray, autostart };
   enum class State { checking, works, fails, off, unknown };
+  // What the probe found; with the kind it picks the status line and the fix.
+  enum class Finding {
+    looking,
+    allReadable,          // home: nothing unreadable in the whole home
+    noneUnreadableSoFar,  // home: nothing unreadable before the walk ended
+    unreadable,           // home: `unreadable` folders it cannot list
+    limitUnreadable,      // watches: the limit's file could not be read
+    watchesInUse,         // watches: `watchesUsed` of `watchLimit`
+    watchesRanOut,        // watches: all of `watchLimit` taken
+    connected,            // bus
+    notConnected,         // bus: `busError` is Linux's answer
+    needsBus,             // notifications, tray: wait on the bus
+    running,              // notifications, tray: a service owns its name
+    missing,              // notifications, tray: none does
+    on,                   // autostart
+    off,                  // autostart
+  };
   Kind kind = Kind::homeFolders;
-  std::string title;
-  std::string what;
   State state = State::checking;
-  std::string status;  // empty when the folders it cannot read are counted
-  // A failing home row: how many folders it cannot read, and whether it
-  // looked through the whole home.
+  Finding finding = Finding::looking;
+  // A failing home row: how many folders it cannot read, whether it looked
+  // through the whole home, and the highest few, written against the home.
   uint64_t unreadable = 0;
   bool unreadableComplete = true;
-  std::string fix;  // empty while it works
+  std::vector<std::string> unreadableNamed;
+  std::optional<uint64_t> watchLimit;
+  uint64_t watchesUsed = 0;   // by this process
+  std::string busError;       // why the bus is not connected, as Linux said it
+  std::string autostartPath;  // the entry, written against the home
+  std::string command;        // the shell line that fixes it; empty when none
   bool operator==(const AccessRow&) const = default;
 };
 

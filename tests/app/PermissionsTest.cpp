@@ -69,8 +69,56 @@ TEST(PermissionsTest, TheHomeRowCountsWhatItCannotRead) {
     EXPECT_EQ(accessRowStatus(row).toStdString(), c.status) << c.count;
   }
   AccessRow readable;
-  readable.status = "All readable";
+  readable.finding = AccessRow::Finding::allReadable;
   EXPECT_EQ(accessRowStatus(readable), "All readable");
+}
+
+// The panel words what the rows found, the fix with the command in it.
+TEST(PermissionsTest, EachRowIsWordedWithItsFix) {
+  AccessFacts facts;
+  facts.home = "/home/ann";
+  facts.autostartPath = "/home/ann/.config/autostart/brindlemoor.desktop";
+  std::vector<AccessRow> rows = accessRows(facts);
+  for (const AccessRow& row : rows) EXPECT_EQ(accessRowStatus(row), "Looking\u2026");
+  EXPECT_EQ(accessRowTitle(rows[0]), "Folders in your home");
+  EXPECT_EQ(accessRowWhat(rows[5]),
+            "The companion starts with your desktop through ~/.config/autostart/brindlemoor.desktop.");
+
+  facts.readability = HomeReadability{5, {{"/home/ann/VMs", true}, {"/home/ann/.cache/root-owned", false}}, true};
+  facts.watches = WatchBudget{8192, 12, 8192};
+  facts.bus = SessionBusFacts{false, "Not connected to D-Bus server", false, false};
+  facts.autostart = false;
+  rows = accessRows(facts);
+  EXPECT_EQ(accessRowFix(rows[0]),
+            "Can\u2019t read ~/VMs and ~/.cache/root-owned among them. To let it in: chmod u+rx ~/VMs (and the same "
+            "for the others)");
+  EXPECT_EQ(accessRowStatus(rows[1]), "All 8,192 in use");
+  EXPECT_TRUE(
+      accessRowFix(rows[1]).startsWith("Your apps hold every watch Linux allows. To raise the limit: echo "
+                                       "fs.inotify.max_user_watches=524288 "));
+  EXPECT_EQ(accessRowStatus(rows[2]), "Not connected");
+  EXPECT_EQ(accessRowFix(rows[2]),
+            "Start Brindlemoor from your desktop session, where DBUS_SESSION_BUS_ADDRESS is set. Linux said: Not "
+            "connected to D-Bus server");
+  EXPECT_EQ(accessRowStatus(rows[3]), "Needs the session bus");
+  EXPECT_EQ(accessRowFix(rows[3]), "It comes once the session bus does (see its row).");
+  EXPECT_EQ(accessRowStatus(rows[5]), "Off");
+  EXPECT_EQ(accessRowFix(rows[5]), "Turn on \u201cOpen at login\u201d in the companion\u2019s settings.");
+
+  facts.readability = HomeReadability{3, {{"/home/ann/A", true}, {"/home/ann/B", true}, {"/home/ann/C", true}}, true};
+  facts.watches = WatchBudget{65536, 14, 900};
+  facts.bus = SessionBusFacts{true, {}, true, false};
+  facts.autostart = true;
+  rows = accessRows(facts);
+  EXPECT_EQ(accessRowFix(rows[0]),
+            "Can\u2019t read ~/A, ~/B and ~/C. To let it in: chmod u+rx ~/A (and the same for the others)");
+  EXPECT_EQ(accessRowStatus(rows[1]), "Uses 14 of 65,536");
+  EXPECT_EQ(accessRowStatus(rows[2]), "Connected");
+  EXPECT_EQ(accessRowStatus(rows[3]), "A notification service is running");
+  EXPECT_EQ(accessRowStatus(rows[4]), "No tray on this desktop");
+  EXPECT_TRUE(accessRowFix(rows[4]).startsWith("On GNOME, turn on the AppIndicator extension"));
+  EXPECT_EQ(accessRowStatus(rows[5]), "On");
+  for (size_t i : {1, 2, 3, 5}) EXPECT_TRUE(accessRowFix(rows[i]).isEmpty()) << i;
 }
 
 // With no address in the session, the probe says so at once: the bus
@@ -95,11 +143,11 @@ TEST(PermissionsTest, TheModelShowsWhatTheProbesFoundThroughItsSignals) {
   ASSERT_TRUE(test::waitUntil([&] { return settled.count() == 1; }));
   EXPECT_GE(changed.count(), 1);
   EXPECT_EQ(model.row(Kind::homeFolders).state, State::fails);
-  EXPECT_EQ(model.row(Kind::homeFolders).fix, "Can\u2019t read ~/Locked. To let it in: chmod u+rx ~/Locked");
+  EXPECT_EQ(accessRowFix(model.row(Kind::homeFolders)), "Can\u2019t read ~/Locked. To let it in: chmod u+rx ~/Locked");
   EXPECT_EQ(model.row(Kind::fileWatches).state, State::works);
-  EXPECT_EQ(model.row(Kind::fileWatches).status, "Uses 0 of 8,192");
+  EXPECT_EQ(accessRowStatus(model.row(Kind::fileWatches)), "Uses 0 of 8,192");
   for (Kind kind : {Kind::sessionBus, Kind::notifications, Kind::tray})
-    EXPECT_EQ(model.row(kind).state, State::fails) << model.row(kind).title;
+    EXPECT_EQ(model.row(kind).state, State::fails) << static_cast<int>(kind);
   EXPECT_EQ(model.row(Kind::autostart).state, State::off);
 
   // Fixed on disk: the next look says so.
@@ -131,7 +179,7 @@ TEST(PermissionsTest, TheTrayRowIsTheAppsOwnAnswer) {
     EXPECT_EQ(asked, 1);
     EXPECT_EQ(model.row(Kind::sessionBus).state, State::fails);
     EXPECT_EQ(model.row(Kind::tray).state, available ? State::works : State::fails);
-    EXPECT_EQ(model.row(Kind::tray).status, available ? "A tray is running" : "Needs the session bus");
+    EXPECT_EQ(accessRowStatus(model.row(Kind::tray)), available ? "A tray is running" : "Needs the session bus");
   }
 }
 
@@ -144,9 +192,10 @@ TEST(PermissionsTest, ThePaneDrawsEveryRowAndItsFix) {
   QStringList shown;
   for (const BMText* text : pane.findChildren<BMText*>()) shown << text->text();
   for (const AccessRow& row : pane.model().rows()) {
-    EXPECT_TRUE(shown.contains(QString::fromStdString(row.title))) << row.title;
-    if (!row.fix.empty()) {
-      EXPECT_TRUE(shown.contains(QString::fromStdString(row.fix))) << row.fix;
+    EXPECT_TRUE(shown.contains(accessRowTitle(row))) << accessRowTitle(row).toStdString();
+    EXPECT_TRUE(shown.contains(accessRowWhat(row))) << accessRowWhat(row).toStdString();
+    if (!accessRowFix(row).isEmpty()) {
+      EXPECT_TRUE(shown.contains(accessRowFix(row))) << accessRowFix(row).toStdString();
     }
   }
   EXPECT_FALSE(shown.join(" ").contains("Granted"));
@@ -165,11 +214,11 @@ TEST(PermissionsTest, TheOnboardingDrawsTheSameTruth) {
   for (const BMText* text : step.findChildren<BMText*>()) shown << text->text();
   bool anyFails = false;
   for (const AccessRow& row : step.access().rows()) {
-    EXPECT_TRUE(shown.contains(QString::fromStdString(row.title))) << row.title;
+    EXPECT_TRUE(shown.contains(accessRowTitle(row))) << accessRowTitle(row).toStdString();
     EXPECT_TRUE(shown.contains(accessRowStatus(row))) << accessRowStatus(row).toStdString();
     // Every row that needs a fix has one, said in the Permissions panel.
     if (row.state == State::fails) {
-      EXPECT_FALSE(row.fix.empty()) << row.title;
+      EXPECT_FALSE(accessRowFix(row).isEmpty()) << accessRowTitle(row).toStdString();
     }
     anyFails = anyFails || row.state == State::fails;
   }

@@ -316,7 +316,7 @@ TEST(SettingsWindowTest, ThePermissionsPaneShowsEveryFixWhole) {
     // Shown after the rows were built while the tab was hidden.
     settings.setCurrentTab(SettingsWindow::Tab::permissions);
     ASSERT_TRUE(test::waitUntil([&] { return refreshed.count() >= 1; }));
-    EXPECT_FALSE(pane->model().row(AccessRow::Kind::sessionBus).fix.empty());
+    EXPECT_FALSE(accessRowFix(pane->model().row(AccessRow::Kind::sessionBus)).isEmpty());
     expectWhole("first look");
     // Looked at again behind another tab, then shown.
     settings.setCurrentTab(SettingsWindow::Tab::companion);

@@ -76,15 +76,19 @@ TEST(SystemAccessTest, ARefusalForTheBudgetIsToldFromOtherRefusals) {
   EXPECT_NE(watchBudgetFix(1'000'000).find("=2000000 "), std::string::npos);
 }
 
-TEST(SystemAccessTest, EachRowSaysWhetherItWorksAndTheFix) {
+TEST(SystemAccessTest, EachRowSaysWhetherItWorksWhatItFoundAndTheFix) {
   using State = AccessRow::State;
+  using Finding = AccessRow::Finding;
   AccessFacts facts;
   facts.home = "/home/ann";
   facts.autostartPath = "/home/ann/.config/autostart/brindlemoor.desktop";
   std::vector<AccessRow> rows = accessRows(facts);
   ASSERT_EQ(rows.size(), 6u);
-  for (const AccessRow& row : rows) EXPECT_EQ(row.state, State::checking) << row.title;
-  EXPECT_EQ(rows[5].what, "The companion starts with your desktop through ~/.config/autostart/brindlemoor.desktop.");
+  for (const AccessRow& row : rows) {
+    EXPECT_EQ(row.state, State::checking) << static_cast<int>(row.kind);
+    EXPECT_EQ(row.finding, Finding::looking) << static_cast<int>(row.kind);
+  }
+  EXPECT_EQ(rows[5].autostartPath, "~/.config/autostart/brindlemoor.desktop");
 
   facts.readability = HomeReadability{5, {{"/home/ann/VMs", true}, {"/home/ann/.cache/root-owned", false}}, true};
   facts.watches = WatchBudget{8192, 12, 8192};
@@ -92,36 +96,39 @@ TEST(SystemAccessTest, EachRowSaysWhetherItWorksAndTheFix) {
   facts.autostart = false;
   rows = accessRows(facts);
   EXPECT_EQ(rows[0].state, State::fails);
+  EXPECT_EQ(rows[0].finding, Finding::unreadable);
   EXPECT_EQ(rows[0].unreadable, 5u);
   EXPECT_TRUE(rows[0].unreadableComplete);
-  EXPECT_EQ(rows[0].fix,
-            "Can\u2019t read ~/VMs and ~/.cache/root-owned among them. To let it in: chmod u+rx ~/VMs (and the same "
-            "for the others)");
+  EXPECT_EQ(rows[0].unreadableNamed, (std::vector<std::string>{"~/VMs", "~/.cache/root-owned"}));
+  EXPECT_EQ(rows[0].command, "chmod u+rx ~/VMs");
   EXPECT_EQ(rows[1].state, State::fails);
-  EXPECT_EQ(rows[1].status, "All 8,192 in use");
-  EXPECT_NE(rows[1].fix.find("fs.inotify.max_user_watches=524288"), std::string::npos);
+  EXPECT_EQ(rows[1].finding, Finding::watchesRanOut);
+  EXPECT_EQ(rows[1].watchLimit, 8192u);
+  EXPECT_NE(rows[1].command.find("fs.inotify.max_user_watches=524288"), std::string::npos);
   for (size_t i : {2, 3, 4}) EXPECT_EQ(rows[i].state, State::fails);
-  EXPECT_NE(rows[2].fix.find("DBUS_SESSION_BUS_ADDRESS"), std::string::npos);
-  EXPECT_NE(rows[2].fix.find("Linux said: Not connected to D-Bus server"), std::string::npos);
-  EXPECT_EQ(rows[3].status, "Needs the session bus");
+  EXPECT_EQ(rows[2].finding, Finding::notConnected);
+  EXPECT_EQ(rows[2].busError, "Not connected to D-Bus server");
   // The bus's row says what to do; the rows waiting on it point there.
-  EXPECT_EQ(rows[3].fix, "It comes once the session bus does (see its row).");
+  EXPECT_EQ(rows[3].finding, Finding::needsBus);
+  EXPECT_EQ(rows[4].finding, Finding::needsBus);
   EXPECT_EQ(rows[5].state, State::off);
-  EXPECT_EQ(rows[5].fix, "Turn on \u201cOpen at login\u201d in the companion\u2019s settings.");
+  EXPECT_EQ(rows[5].finding, Finding::off);
 
   facts.readability = HomeReadability{};
   facts.watches = WatchBudget{65536, 14, 900};
   facts.bus = SessionBusFacts{true, {}, true, false};
   facts.autostart = true;
   rows = accessRows(facts);
-  EXPECT_EQ(rows[0].status, "All readable");
-  EXPECT_EQ(rows[1].status, "Uses 14 of 65,536");
+  EXPECT_EQ(rows[0].finding, Finding::allReadable);
+  EXPECT_EQ(rows[1].finding, Finding::watchesInUse);
+  EXPECT_EQ(rows[1].watchesUsed, 14u);
+  EXPECT_EQ(rows[1].watchLimit, 65536u);
   for (size_t i : {0, 1, 2, 3, 5}) {
-    EXPECT_EQ(rows[i].state, State::works) << rows[i].title;
-    EXPECT_TRUE(rows[i].fix.empty()) << rows[i].title;
+    EXPECT_EQ(rows[i].state, State::works) << i;
+    EXPECT_TRUE(rows[i].command.empty()) << i;
   }
   EXPECT_EQ(rows[4].state, State::fails);
-  EXPECT_EQ(rows[4].status, "No tray on this desktop");
+  EXPECT_EQ(rows[4].finding, Finding::missing);
 }
 
 TEST(SystemAccessTest, TheCommandIsWrittenAgainstTheHomeAndQuotedWhenItMustBe) {
