@@ -19,6 +19,7 @@
 #include "platform/HomePaths.h"
 #include "platform/PreferenceStore.h"
 #include "screens/companion/CompanionPopover.h"
+#include "screens/companion/CompanionWords.h"
 #include "support/WaitUntil.h"
 #include "support/WidgetSnapshot.h"
 #include "tour/CompanionSnapshots.h"
@@ -60,6 +61,14 @@ TEST(CompanionPopover, CapacityLineAndEmptyTrashTexts) {
   EXPECT_TRUE(CompanionPopover::emptyTrashDetail(2469606195)
                   .startsWith("Brindlemoor will erase the 2.3 GB in your "
                               "Trash for good."));
+}
+
+// The center hands up why it does not watch; the footer says it.
+TEST(CompanionPopover, TheWatchProblemIsWordedAtTheFooter) {
+  using Problem = CompanionCenter::WatchProblem;
+  EXPECT_EQ(CompanionWords::watchProblem(Problem::refused), QString("Not watching \u2014 Linux didn't allow it"));
+  EXPECT_EQ(CompanionWords::watchProblem(Problem::budgetRanOut),
+            QString("Not watching \u2014 Linux\u2019s file-watch limit (fs.inotify.max_user_watches) ran out"));
 }
 
 // A popup over a Trash of 2.3 GB that empties into a counter.

@@ -208,7 +208,7 @@ void CompanionCenter::setIsWatching(bool on) {
   emit changed();
 }
 
-void CompanionCenter::setWatchProblem(const std::optional<QString>& problem) {
+void CompanionCenter::setWatchProblem(std::optional<WatchProblem> problem) {
   if (watchProblem_ == problem) return;
   watchProblem_ = problem;
   emit watchProblemChanged();
@@ -231,7 +231,7 @@ void CompanionCenter::startWatching() {
   if (!watcher) {
     if (!problem.empty()) logLine("companion", "Not watching: " + problem);
     setIsWatching(false);
-    setWatchProblem(QString::fromUtf8(isWatchBudgetRefusal(problem) ? watchBudgetProblemText : watchProblemText));
+    setWatchProblem(isWatchBudgetRefusal(problem) ? WatchProblem::budgetRanOut : WatchProblem::refused);
     return;
   }
   watcher_ = std::move(watcher);

@@ -98,10 +98,11 @@ class CompanionCenter : public LeftoverAppsSource {
 
   static constexpr int tickInterval = 900;        // seconds
   static constexpr double trashRefreshAge = 120;  // seconds
-  static constexpr const char* watchProblemText = "Not watching \u2014 Linux didn't allow it";
-  // When the refusal was the file-watch budget running out.
-  static constexpr const char* watchBudgetProblemText =
-      "Not watching \u2014 Linux\u2019s file-watch limit (fs.inotify.max_user_watches) ran out";
+  // Why the watcher could not start; the popover words it.
+  enum class WatchProblem {
+    refused,       // Linux refused the watches
+    budgetRanOut,  // the file-watch budget ran out (ENOSPC)
+  };
 
   explicit CompanionCenter(Environment environment, QObject* parent = nullptr);
   ~CompanionCenter() override;
@@ -113,7 +114,7 @@ class CompanionCenter : public LeftoverAppsSource {
 
   bool trayShown() const { return trayShown_; }
   bool isWatching() const override { return isWatching_; }
-  const std::optional<QString>& watchProblem() const { return watchProblem_; }
+  const std::optional<WatchProblem>& watchProblem() const { return watchProblem_; }
   // The inotify watches the companion holds while it watches (a few dozen
   // at most, from the budget the user's programs share); 0 when it does not.
   size_t watchCount() const { return watcher_ ? watcher_->watchCount() : 0; }
@@ -199,7 +200,7 @@ class CompanionCenter : public LeftoverAppsSource {
 
  private:
   void setIsWatching(bool on);
-  void setWatchProblem(const std::optional<QString>& problem);
+  void setWatchProblem(std::optional<WatchProblem> problem);
   void setTrashBytes(const std::optional<uint64_t>& bytes);
   void setDeparted(std::vector<DepartedApp> departed);
   void setStoreProblem(const std::optional<QString>& problem);
@@ -218,7 +219,7 @@ class CompanionCenter : public LeftoverAppsSource {
   bool launched_ = false;
   bool trayShown_ = false;
   bool isWatching_ = false;
-  std::optional<QString> watchProblem_;
+  std::optional<WatchProblem> watchProblem_;
   std::optional<uint64_t> trashBytes_;
   std::vector<DepartedApp> departed_;
   std::optional<BMSection> requestedSection_;

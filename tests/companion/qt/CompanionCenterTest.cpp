@@ -152,7 +152,7 @@ TEST(CompanionCenter, ARefusedWatchSaysSoAndStartsNothing) {
   center.launch();
   settle();
   EXPECT_FALSE(center.isWatching());
-  EXPECT_EQ(center.watchProblem(), QString("Not watching \u2014 Linux didn't allow it"));
+  EXPECT_EQ(center.watchProblem(), CompanionCenter::WatchProblem::refused);
   EXPECT_EQ(world.reads, 0);
   EXPECT_EQ(world.trashMeasures, 0);
   // Opening the popup tries again.
@@ -172,8 +172,7 @@ TEST(CompanionCenter, ARefusalForTheWatchBudgetNamesTheLimit) {
   CompanionCenter center(world.environment());
   center.launch();
   settle();
-  EXPECT_EQ(center.watchProblem(),
-            QString("Not watching \u2014 Linux\u2019s file-watch limit (fs.inotify.max_user_watches) ran out"));
+  EXPECT_EQ(center.watchProblem(), CompanionCenter::WatchProblem::budgetRanOut);
 }
 
 TEST(CompanionCenter, BatchesReadAppsOnceAtATimeAndMeasureTheTrash) {
