@@ -17,6 +17,7 @@
 #include "kit/BMText.h"
 #include "kit/BMTransitions.h"
 #include "kit/BMType.h"
+#include "worth/qt/WorthWords.h"
 
 namespace bm {
 namespace {
@@ -101,7 +102,7 @@ void WorthALookCard::setState(const WorthALookCardState& state, Layout layout) {
   setWidgetOpacity(this, state.waiting && !state.running ? 0.6 : 1.0);
   setAccessibleName(state.title + QStringLiteral(", ") + state.detail +
                     (trailingText().isEmpty() ? QString() : QStringLiteral(", ") + trailingText()));
-  setAccessibleDescription(state.enabled ? QStringLiteral("Opens the review") : QString());
+  setAccessibleDescription(state.enabled ? WorthWords::tr("Opens the review") : QString());
   updateGeometry();
   update();
 }

@@ -6,6 +6,7 @@
 #include "kit/BMGroupHeader.h"
 #include "screens/worth/WorthALookCard.h"
 #include "worth/qt/WorthALookModel.h"
+#include "worth/qt/WorthWords.h"
 
 namespace bm {
 namespace {
@@ -21,7 +22,7 @@ WorthALookRow::WorthALookRow(WorthALookModel& model, bool showsHeader, std::func
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(10);
   if (showsHeader) {
-    header_ = new BMGroupHeader(QStringLiteral("Worth a look"), QStringLiteral("Only you can decide"), this);
+    header_ = new BMGroupHeader(WorthWords::tr("Worth a look"), WorthWords::tr("Only you can decide"), this);
     column->addWidget(header_, 0, Qt::AlignLeft);
   }
   cardsLayout_ = new QBoxLayout(QBoxLayout::LeftToRight);
