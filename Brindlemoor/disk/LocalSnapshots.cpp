@@ -21,20 +21,22 @@ std::string trimmed(std::string_view text) {
   return std::string(text);
 }
 
-std::string statusMessage(int32_t status) {
-  return "snapper exited with status " + std::to_string(status);
-}
-
 std::string lowered(std::string text) {
   for (char& c : text)
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   return text;
 }
 
-// What snapper said of a run that failed, in its own words.
-std::string failureText(const SnapshotCommandResult& result) {
+// Why a run failed: how the runner ended it, else what snapper said in its
+// own words, else its exit status.
+SnapperFailure failureFrom(const SnapshotCommandResult& result) {
+  using Kind = SnapperFailure::Kind;
+  if (result.stopped) return {Kind::stopped, {}, result.status};
+  if (result.timedOut) return {Kind::timedOut, {}, result.timeLimitSeconds};
+  if (result.outputCut) return {Kind::outputCut, {}, result.status};
   std::string message = trimmed(!result.standardError.empty() ? result.standardError : result.standardOutput);
-  return message.empty() ? statusMessage(result.status) : message;
+  if (message.empty()) return {SnapperFailure::Kind::exitStatus, {}, result.status};
+  return SnapperFailure::saying(std::move(message));
 }
 
 std::vector<std::string> configArguments(std::initializer_list<std::string> rest) {
@@ -103,9 +105,9 @@ std::optional<Date> localDate(std::tm fields) {
 
 }  // namespace
 
-const std::string* SnapshotDeletionOutcome::failureOf(const std::string& number) const {
-  for (const auto& [failedNumber, message] : failed)
-    if (failedNumber == number) return &message;
+const SnapperFailure* SnapshotDeletionOutcome::failureOf(const std::string& number) const {
+  for (const auto& [failedNumber, failure] : failed)
+    if (failedNumber == number) return &failure;
   return nullptr;
 }
 
@@ -120,6 +122,10 @@ bool isPermissionRefusal(std::string_view message) {
   const std::string words = lowered(std::string(message));
   return words.find("no permission") != std::string::npos || words.find("permission denied") != std::string::npos ||
          words.find("not authorized") != std::string::npos;
+}
+
+bool isPermissionRefusal(const SnapperFailure& failure) {
+  return failure.kind == SnapperFailure::Kind::said && isPermissionRefusal(failure.text);
 }
 
 std::optional<Date> parseDate(std::string_view text) {
@@ -227,14 +233,14 @@ LocalSnapshotListing list(SnapshotCommandRunner& runner, const std::stop_token& 
   if (!runner.isAvailable()) return LocalSnapshotListing::unavailable();
   auto answer = [](const SnapshotCommandResult& result, auto parse) -> std::optional<LocalSnapshotListing> {
     if (result.status != 0) {
-      const std::string message = failureText(result);
+      SnapperFailure failure = failureFrom(result);
       // No configuration of the root file system: nothing here to show.
-      const std::string words = lowered(message);
+      const std::string words = lowered(failure.text);
       if (words.find("unknown config") != std::string::npos ||
           (words.find("config") != std::string::npos &&
            (words.find("does not exist") != std::string::npos || words.find("not found") != std::string::npos)))
         return LocalSnapshotListing::unavailable();
-      return LocalSnapshotListing::failed(message);
+      return LocalSnapshotListing::failed(std::move(failure));
     }
     std::optional<std::vector<LocalSnapshot>> snapshots = parse(result.standardOutput);
     if (!snapshots) return std::nullopt;
@@ -243,17 +249,17 @@ LocalSnapshotListing list(SnapshotCommandRunner& runner, const std::stop_token& 
   try {
     const SnapshotCommandResult json = runner.run({"--jsonout", "-c", std::string(kConfig), "list"}, stop);
     const bool unknownOption =
-        json.status != 0 && !json.stopped && lowered(failureText(json)).find("option") != std::string::npos;
+        json.status != 0 && !json.stopped && lowered(failureFrom(json).text).find("option") != std::string::npos;
     if (!unknownOption) {
       if (std::optional<LocalSnapshotListing> listing = answer(json, parseJsonList)) return *listing;
-      return LocalSnapshotListing::failed("snapper's listing could not be read");
+      return LocalSnapshotListing::failed(SnapperFailure::of(SnapperFailure::Kind::unreadableListing));
     }
     // A snapper without JSON output: its table.
     const SnapshotCommandResult table = runner.run(configArguments({"list"}), stop);
     if (std::optional<LocalSnapshotListing> listing = answer(table, parseTableList)) return *listing;
-    return LocalSnapshotListing::failed("snapper's listing could not be read");
+    return LocalSnapshotListing::failed(SnapperFailure::of(SnapperFailure::Kind::unreadableListing));
   } catch (const std::exception& error) {
-    return LocalSnapshotListing::failed(error.what());
+    return LocalSnapshotListing::failed({SnapperFailure::Kind::notRun, error.what(), 0});
   }
 }
 
@@ -268,13 +274,13 @@ SnapshotDeletionOutcome deleteSnapshots(const std::vector<LocalSnapshot>& snapsh
   auto report = [&](SnapshotDeletionStep step) {
     if (onStep) onStep(step);
   };
-  auto setFailure = [&](const std::string& number, std::string message) {
+  auto setFailure = [&](const std::string& number, SnapperFailure failure) {
     for (auto& entry : outcome.failed)
       if (entry.first == number) {
-        entry.second = std::move(message);
+        entry.second = std::move(failure);
         return;
       }
-    outcome.failed.emplace_back(number, std::move(message));
+    outcome.failed.emplace_back(number, std::move(failure));
   };
 
   for (const LocalSnapshot& snapshot : snapshots) {
@@ -297,7 +303,7 @@ SnapshotDeletionOutcome deleteSnapshots(const std::vector<LocalSnapshot>& snapsh
       // neither kept nor gone. Only the runner's time limit ends a hung one.
       result = runner.run(configArguments({"delete", number}), std::stop_token{});
     } catch (const std::exception& error) {
-      setFailure(number, error.what());
+      setFailure(number, {SnapperFailure::Kind::notRun, error.what(), 0});
       report({SnapshotDeletionStep::Kind::finished, number, false});
       continue;
     }
@@ -308,7 +314,7 @@ SnapshotDeletionOutcome deleteSnapshots(const std::vector<LocalSnapshot>& snapsh
       continue;
     }
     ran.push_back(number);
-    if (result.status != 0) setFailure(number, failureText(result));
+    if (result.status != 0) setFailure(number, failureFrom(result));
     report({SnapshotDeletionStep::Kind::finished, number, result.status == 0});
   }
   // Whoever names "the first failure" names the first snapshot that was tried.
@@ -327,14 +333,14 @@ SnapshotDeletionOutcome deleteSnapshots(const std::vector<LocalSnapshot>& snapsh
   const LocalSnapshotListing after = list(runner, brief ? brief->token() : std::stop_token{});
   if (after.kind != LocalSnapshotListing::Kind::listed) {
     for (const std::string& number : ran)
-      if (!outcome.failureOf(number)) setFailure(number, "Couldn't confirm: the snapshot list could not be read again");
+      if (!outcome.failureOf(number)) setFailure(number, SnapperFailure::of(SnapperFailure::Kind::unconfirmed));
     return inRunOrder();
   }
   std::unordered_set<std::string> listed;
   for (const LocalSnapshot& snapshot : after.snapshots) listed.insert(snapshot.number);
   for (const std::string& number : ran) {
     if (listed.count(number)) {
-      if (!outcome.failureOf(number)) setFailure(number, "Still listed after deleting");
+      if (!outcome.failureOf(number)) setFailure(number, SnapperFailure::of(SnapperFailure::Kind::stillListed));
     } else {
       outcome.deleted.push_back(number);
       std::erase_if(outcome.failed, [&](const auto& entry) { return entry.first == number; });

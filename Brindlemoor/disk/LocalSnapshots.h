@@ -31,14 +31,17 @@ struct SnapshotCommandResult {
   int32_t status = 0;
   std::string standardOutput;
   std::string standardError;
-  bool stopped = false;  // the caller's stop ended the run before the tool did
+  bool stopped = false;   // the caller's stop ended the run before the tool did
+  bool timedOut = false;  // the runner's time limit ended it
+  int32_t timeLimitSeconds = 0;
+  bool outputCut = false;  // its output could not be read to its end
   bool operator==(const SnapshotCommandResult&) const = default;
 };
 
 // Runs snapper with the given arguments and waits for it, or until `stop`
 // ends the run (a non-zero status, marked stopped).
-// Throws std::runtime_error (its text the message shown) when the tool
-// cannot be run at all; a tool that runs and fails is a non-zero status.
+// Throws std::runtime_error (its text why, as the system told it) when the
+// tool cannot be run at all; a tool that runs and fails is a non-zero status.
 class SnapshotCommandRunner {
  public:
   virtual ~SnapshotCommandRunner() = default;
@@ -48,16 +51,39 @@ class SnapshotCommandRunner {
   virtual SnapshotCommandResult run(const std::vector<std::string>& arguments, const std::stop_token& stop = {}) = 0;
 };
 
+// Why a snapper run came to nothing, as a record the screens word: only
+// `said` quotes snapper; the other kinds are what Brindlemoor saw.
+struct SnapperFailure {
+  enum class Kind {
+    said,               // snapper's own words, in `text`
+    exitStatus,         // it failed without a word: its exit `status`
+    unreadableListing,  // it answered with no listing that reads
+    notRun,             // it could not be run; `text` is why, as the system told it
+    stopped,            // the caller's stop ended it before it finished
+    timedOut,           // it did not finish within `status` seconds
+    outputCut,          // its output could not be read to its end
+    unconfirmed,        // deleted, but the list could not be read again to confirm it
+    stillListed,        // deleted without a complaint, yet still listed
+  };
+  Kind kind = Kind::said;
+  std::string text;
+  int32_t status = 0;
+
+  static SnapperFailure saying(std::string text) { return {Kind::said, std::move(text), 0}; }
+  static SnapperFailure of(Kind kind) { return {kind, {}, 0}; }
+  bool operator==(const SnapperFailure&) const = default;
+};
+
 struct LocalSnapshotListing {
   enum class Kind { listed, failed, unavailable };
   Kind kind = Kind::listed;
   std::vector<LocalSnapshot> snapshots;  // newest first, when listed
-  std::string message;                   // when failed
+  SnapperFailure failure;                // when failed
 
   static LocalSnapshotListing listed(std::vector<LocalSnapshot> snapshots) {
     return {Kind::listed, std::move(snapshots), {}};
   }
-  static LocalSnapshotListing failed(std::string message) { return {Kind::failed, {}, std::move(message)}; }
+  static LocalSnapshotListing failed(SnapperFailure failure) { return {Kind::failed, {}, std::move(failure)}; }
   static LocalSnapshotListing unavailable() { return {Kind::unavailable, {}, {}}; }
   bool operator==(const LocalSnapshotListing&) const = default;
 };
@@ -78,13 +104,13 @@ struct SnapshotDeletionStep {
 
 struct SnapshotDeletionOutcome {
   std::vector<std::string> deleted;  // run order
-  // Number and message, in run order, for snapshots tried and not confirmed gone.
-  std::vector<std::pair<std::string, std::string>> failed;
+  // Number and why, in run order, for snapshots tried and not confirmed gone.
+  std::vector<std::pair<std::string, SnapperFailure>> failed;
   std::vector<std::string> refused;  // input order
   std::vector<LocalSnapshot> remaining;
   std::vector<std::string> stopped;  // input order
 
-  const std::string* failureOf(const std::string& number) const;
+  const SnapperFailure* failureOf(const std::string& number) const;
   bool operator==(const SnapshotDeletionOutcome&) const = default;
 };
 
@@ -113,6 +139,7 @@ bool isNumber(std::string_view text);
 // Whether snapper's message is its refusal of this user ("No permissions."):
 // its ALLOW_USERS and ALLOW_GROUPS leave the user out.
 bool isPermissionRefusal(std::string_view message);
+bool isPermissionRefusal(const SnapperFailure& failure);
 
 // Deletes the consented snapshots one at a time, then lists again and
 // counts as deleted only what is gone. Never throws. `stop` (the user's Stop)

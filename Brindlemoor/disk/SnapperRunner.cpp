@@ -55,17 +55,16 @@ SnapshotCommandResult SnapperRunner::run(const std::vector<std::string>& argumen
   SnapshotCommandResult made{result.exitStatus, result.standardOutput, result.standardError};
   if (result.cancelled) {
     made.status = made.status == 0 ? 1 : made.status;
-    made.standardError = "snapper was stopped before it finished";
     made.stopped = true;
   } else if (result.timedOut) {
     made.status = made.status == 0 ? 1 : made.status;
-    made.standardError =
-        "snapper did not finish within " + std::to_string(request.timeout.count() / 1000) + " seconds and was stopped";
+    made.timedOut = true;
+    made.timeLimitSeconds = static_cast<int32_t>(request.timeout.count() / 1000);
   } else if (result.terminationSignal != 0) {
     made.status = 128 + result.terminationSignal;
   } else if (!result.outputComplete && !result.outputHeldOpen && made.status == 0) {
     made.status = 1;  // output not read to its end: no answer
-    made.standardError = "snapper's output could not be read to its end";
+    made.outputCut = true;
   }
   return made;
 }

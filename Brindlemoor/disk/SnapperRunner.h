@@ -16,7 +16,7 @@ class ProcessRunner;
 // listing, 300 s for a deletion; the caller's stop ends a run at once
 // (SIGTERM to its process group, SIGKILL a moment later). Where no snapper is
 // installed it is unavailable and starts nothing. A run that times out is a
-// failure with its message, never a success. Once snapper has exited, a
+// failure marked so, never a success. Once snapper has exited, a
 // process it left holding its output gets a short grace and is ended: what
 // snapper wrote stands as its answer. Its texts are read in the C locale.
 class SnapperRunner final : public SnapshotCommandRunner {

@@ -105,25 +105,36 @@ TEST(LocalSnapshotsTest, ASnapperWithoutJsonIsReadThroughItsTable) {
   EXPECT_FALSE(LocalSnapshots::parseTableList("no table here\n"));
 }
 
-TEST(LocalSnapshotsTest, ListingFailuresCarrySnappersWords) {
+TEST(LocalSnapshotsTest, ListingFailuresCarrySnappersWordsOrWhatWasSeen) {
   struct Case {
     std::function<void(FakeRunner&)> answer;
     LocalSnapshotListing expected;
   };
+  using Kind = SnapperFailure::Kind;
   const Case cases[] = {
       {[](FakeRunner& r) { r.add(0, R"({"root": []})"); }, LocalSnapshotListing::listed({})},
-      {[](FakeRunner& r) { r.add(1, "", "No permissions.\n"); }, LocalSnapshotListing::failed("No permissions.")},
+      {[](FakeRunner& r) { r.add(1, "", "No permissions.\n"); },
+       LocalSnapshotListing::failed(SnapperFailure::saying("No permissions."))},
       {[](FakeRunner& r) { r.add(1, "", "Unknown config.\n"); }, LocalSnapshotListing::unavailable()},
       {[](FakeRunner& r) { r.add(1, "", "Config 'root' does not exist.\n"); }, LocalSnapshotListing::unavailable()},
       {[](FakeRunner& r) { r.add(1, "", "Config 'root' not found.\n"); }, LocalSnapshotListing::unavailable()},
-      {[](FakeRunner& r) { r.add(1, "", ""); }, LocalSnapshotListing::failed("snapper exited with status 1")},
-      {[](FakeRunner& r) { r.add(0, "garbage"); }, LocalSnapshotListing::failed("snapper's listing could not be read")},
-      {[](FakeRunner& r) { r.addThrow("cannot start"); }, LocalSnapshotListing::failed("cannot start")},
+      {[](FakeRunner& r) { r.add(1, "", ""); }, LocalSnapshotListing::failed({Kind::exitStatus, "", 1})},
+      {[](FakeRunner& r) { r.add(0, "garbage"); },
+       LocalSnapshotListing::failed(SnapperFailure::of(Kind::unreadableListing))},
+      {[](FakeRunner& r) { r.addThrow("cannot start"); },
+       LocalSnapshotListing::failed({Kind::notRun, "cannot start", 0})},
+      {[](FakeRunner& r) {
+         SnapshotCommandResult late{1, "", ""};
+         late.timedOut = true;
+         late.timeLimitSeconds = 60;
+         r.answers.push_back({late, std::nullopt});
+       },
+       LocalSnapshotListing::failed({Kind::timedOut, "", 60})},
   };
   for (const Case& c : cases) {
     FakeRunner runner;
     c.answer(runner);
-    EXPECT_EQ(LocalSnapshots::list(runner), c.expected) << c.expected.message;
+    EXPECT_EQ(LocalSnapshots::list(runner), c.expected) << c.expected.failure.text;
   }
   FakeRunner missing;
   missing.available = false;
@@ -221,9 +232,11 @@ TEST(SnapshotDeletionTest, TheSecondListingDecidesWhatWasDeleted) {
       {listedSnapshot("1"), listedSnapshot("2"), listedSnapshot("3"), listedSnapshot("4")},
       {{"1", "2", "3", "4"}, true}, runner, recorded.callback(), stop.get_token());
   EXPECT_EQ(outcome.deleted, std::vector<std::string>{"2"});
+  using Kind = SnapperFailure::Kind;
   EXPECT_EQ(outcome.failed,
-            (std::vector<std::pair<std::string, std::string>>{
-                {"1", "Still listed after deleting"}, {"3", "No permissions."}, {"4", "cannot start snapper"}}));
+            (std::vector<std::pair<std::string, SnapperFailure>>{{"1", SnapperFailure::of(Kind::stillListed)},
+                                                                 {"3", SnapperFailure::saying("No permissions.")},
+                                                                 {"4", {Kind::notRun, "cannot start snapper", 0}}}));
   EXPECT_EQ(recorded.steps.size(), 8u);
   EXPECT_EQ(outcome.remaining.size(), 2u);
 }
@@ -239,7 +252,7 @@ TEST(SnapshotDeletionTest, ARunTheStopCutIsStoppedUnlessTheListingShowsItGone) {
   };
   for (const Case& c : {Case{{"5", "6"}, {}, {"6", "5"}}, Case{{"5"}, {"6"}, {"5"}}}) {
     FakeRunner runner;
-    SnapshotCommandResult cut{1, "", "snapper was stopped before it finished"};
+    SnapshotCommandResult cut{1, "", ""};
     cut.stopped = true;
     runner.answers.push_back({cut, std::nullopt});
     runner.add(0, listingOf(c.listedAfter));
@@ -265,8 +278,8 @@ TEST(SnapshotDeletionTest, AFailedSecondListingConfirmsNothing) {
   const SnapshotDeletionOutcome outcome =
       LocalSnapshots::deleteSnapshots({listedSnapshot("1")}, {{"1"}, true}, runner, {}, stop.get_token());
   EXPECT_TRUE(outcome.deleted.empty());
-  EXPECT_EQ(outcome.failed, (std::vector<std::pair<std::string, std::string>>{
-                                {"1", "Couldn't confirm: the snapshot list could not be read again"}}));
+  EXPECT_EQ(outcome.failed, (std::vector<std::pair<std::string, SnapperFailure>>{
+                                {"1", SnapperFailure::of(SnapperFailure::Kind::unconfirmed)}}));
 }
 
 // Records the request and answers with a prepared result.
@@ -313,12 +326,16 @@ TEST(SnapperRunnerTest, RunsAtItsFoundPathWithATimeLimitInTheCLocale) {
   const SnapshotCommandResult result = runner.run(deleteCall("5"));
   EXPECT_EQ(processes.requests.back().timeout, std::chrono::seconds(300));
   EXPECT_NE(result.status, 0);
-  EXPECT_EQ(result.standardError, "snapper did not finish within 300 seconds and was stopped");
+  // The runner's own ending is a record, never words put in snapper's mouth.
+  EXPECT_TRUE(result.timedOut);
+  EXPECT_EQ(result.timeLimitSeconds, 300);
+  EXPECT_EQ(result.standardError, "");
 
   processes.answer = {};
   processes.answer.launched = false;
   processes.answer.launchError = "Running snapper: no";
-  EXPECT_EQ(LocalSnapshots::list(runner), LocalSnapshotListing::failed("Running snapper: no"));
+  EXPECT_EQ(LocalSnapshots::list(runner),
+            LocalSnapshotListing::failed({SnapperFailure::Kind::notRun, "Running snapper: no", 0}));
 }
 
 // A fake snapper on a private folder: it prints a recorded listing of the
@@ -348,7 +365,7 @@ TEST(SnapperRunnerTest, ListConsentDeleteAndListAgainThroughAFakeSnapper) {
   SnapperRunner runner(tree.root());
   ASSERT_TRUE(runner.isAvailable());
   const LocalSnapshotListing listing = LocalSnapshots::list(runner);
-  ASSERT_EQ(listing.kind, LocalSnapshotListing::Kind::listed) << listing.message;
+  ASSERT_EQ(listing.kind, LocalSnapshotListing::Kind::listed) << listing.failure.text;
   ASSERT_EQ(listing.snapshots.size(), 3u);
   EXPECT_EQ(listing.snapshots[0].number, "7");
 
@@ -356,7 +373,8 @@ TEST(SnapperRunnerTest, ListConsentDeleteAndListAgainThroughAFakeSnapper) {
   const SnapshotDeletionOutcome outcome =
       LocalSnapshots::deleteSnapshots(listing.snapshots, {{"5", "7"}, true}, runner, {}, stop.get_token());
   EXPECT_EQ(outcome.deleted, std::vector<std::string>{"5"});
-  EXPECT_EQ(outcome.failed, (std::vector<std::pair<std::string, std::string>>{{"7", "No permissions."}}));
+  EXPECT_EQ(outcome.failed,
+            (std::vector<std::pair<std::string, SnapperFailure>>{{"7", SnapperFailure::saying("No permissions.")}}));
   EXPECT_EQ(outcome.refused, std::vector<std::string>{"6"});
   ASSERT_EQ(outcome.remaining.size(), 2u);
   EXPECT_EQ(outcome.remaining[0].number, "7");
@@ -424,7 +442,7 @@ TEST(SnapperRunnerTest, StopLetsTheDeletionUnderWayFinish) {
   const SnapshotCommandResult cut = runner.run(deleteCall("5"), stop.get_token());
   EXPECT_TRUE(cut.stopped);
   EXPECT_NE(cut.status, 0);
-  EXPECT_EQ(cut.standardError, "snapper was stopped before it finished");
+  EXPECT_EQ(cut.standardError, "");
 }
 
 // snapper exits with its whole listing written while a process it started
@@ -442,7 +460,7 @@ TEST(SnapperRunnerTest, AListingWhoseChildKeepsTheOutputOpenIsGood) {
             0755);
   SnapperRunner runner(tree.root());
   const LocalSnapshotListing listing = LocalSnapshots::list(runner);
-  ASSERT_EQ(listing.kind, LocalSnapshotListing::Kind::listed) << listing.message;
+  ASSERT_EQ(listing.kind, LocalSnapshotListing::Kind::listed) << listing.failure.text;
   EXPECT_EQ(listing.snapshots, (std::vector<LocalSnapshot>{listedSnapshot("6"), listedSnapshot("5")}));
 }
 
@@ -520,7 +538,7 @@ TEST_F(RealSnapperTest, ListsDeletesAndListsAgainOnALoopBtrfs) {
              0755);
   SnapperRunner runner(tree_.path("bin"));
   const LocalSnapshotListing listing = LocalSnapshots::list(runner);
-  ASSERT_EQ(listing.kind, LocalSnapshotListing::Kind::listed) << listing.message;
+  ASSERT_EQ(listing.kind, LocalSnapshotListing::Kind::listed) << listing.failure.text;
   ASSERT_EQ(listing.snapshots.size(), 2u);
   EXPECT_EQ(listing.snapshots[0].description, "bm second");
   EXPECT_TRUE(listing.snapshots[0].date.has_value());

@@ -380,15 +380,15 @@ TEST(SnapshotsReviewTest, EachListingStateSaysWhatItIsAndWhatToDo) {
   };
   const Case cases[] = {
       {"refused",
-       LocalSnapshotListing::failed("No permissions."),
+       LocalSnapshotListing::failed(SnapperFailure::saying("No permissions.")),
        false,
        "No local snapshots right now.",
        {"Couldn’t list snapshots — Linux said: No permissions.", help}},
       {"broken",
-       LocalSnapshotListing::failed("snapper exited with status 3"),
+       LocalSnapshotListing::failed({SnapperFailure::Kind::exitStatus, "", 3}),
        false,
        "No local snapshots right now.",
-       {"Couldn’t list snapshots — Linux said: snapper exited with status 3"}},
+       {"Couldn’t list snapshots — snapper exited with status 3"}},
       {"timeshift",
        LocalSnapshotListing::unavailable(),
        true,

@@ -25,7 +25,7 @@ bool LocalSnapshotsModel::refused() const {
   return listError_ && LocalSnapshots::isPermissionRefusal(*listError_);
 }
 
-void LocalSnapshotsModel::setListError(std::optional<std::string> error) {
+void LocalSnapshotsModel::setListError(std::optional<SnapperFailure> error) {
   if (error == listError_) return;
   listError_ = std::move(error);
   emit listErrorChanged();
@@ -52,7 +52,7 @@ void LocalSnapshotsModel::applyListingValues(const LocalSnapshotListing& listing
       return;
     case LocalSnapshotListing::Kind::failed:
       setTool(Tool::snapper);
-      setListError(listing.message);
+      setListError(listing.failure);
       setSnapshots({});
       return;
     case LocalSnapshotListing::Kind::listed:

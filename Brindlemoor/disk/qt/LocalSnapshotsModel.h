@@ -33,7 +33,7 @@ class LocalSnapshotsModel : public QObject {
   // Whether the listing failed because snapper refuses this user.
   bool refused() const;
   const std::vector<LocalSnapshot>& snapshots() const { return snapshots_; }
-  const std::optional<std::string>& listError() const { return listError_; }
+  const std::optional<SnapperFailure>& listError() const { return listError_; }
   SnapshotReviewSession& session() { return session_; }
   const SnapshotReviewSession& session() const { return session_; }
 
@@ -60,12 +60,12 @@ class LocalSnapshotsModel : public QObject {
  private:
   void setTool(Tool tool);
   void applyListingValues(const LocalSnapshotListing& listing, bool timeshift);
-  void setListError(std::optional<std::string> error);
+  void setListError(std::optional<SnapperFailure> error);
 
   std::shared_ptr<SnapshotCommandRunner> runner_;
   Tool tool_ = Tool::none;
   std::vector<LocalSnapshot> snapshots_;
-  std::optional<std::string> listError_;
+  std::optional<SnapperFailure> listError_;
   SnapshotReviewSession session_;
   BMJob listing_;
 };

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "disk/qt/SnapperWords.h"
 #include "jobs/qt/WorkCenter.h"
 #include "platform/qt/MainThread.h"
 
@@ -178,9 +179,13 @@ QString SnapshotReviewSession::closingLine(const SnapshotDeletionOutcome& outcom
   if (deleted > 0)
     return tr("Deleted %n snapshot(s). btrfs hands their space back over the next few minutes.", nullptr,
               count(deleted));
-  if (!outcome.failed.empty())
-    // The refusal is snapper's own answer.
-    return tr("Nothing was deleted \u2014 snapper said: %1").arg(QString::fromStdString(outcome.failed.front().second));
+  if (!outcome.failed.empty()) {
+    // Only snapper's own answer is quoted as what it said.
+    const SnapperFailure& failure = outcome.failed.front().second;
+    if (failure.kind == SnapperFailure::Kind::said)
+      return tr("Nothing was deleted \u2014 snapper said: %1").arg(QString::fromStdString(failure.text));
+    return tr("Nothing was deleted \u2014 %1").arg(SnapperWords::failure(failure));
+  }
   return tr("Nothing was deleted.");
 }
 

@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "disk/qt/LocalSnapshotsModel.h"
+#include "disk/qt/SnapperWords.h"
 #include "kit/BMButton.h"
 #include "kit/BMDivider.h"
 #include "kit/BMPaint.h"
@@ -223,8 +224,7 @@ std::vector<std::pair<QString, QString>> SnapshotsReview::notes() const {
   }
   if (model_.tool() == Tool::none) return made;
   if (model_.listError()) {
-    made.emplace_back("info.circle",
-                      tr("Couldn’t list snapshots — Linux said: %1").arg(QString::fromStdString(*model_.listError())));
+    made.emplace_back("info.circle", SnapperWords::listFailed(*model_.listError()));
     if (model_.refused()) made.emplace_back("lock.shield", ReviewWords::tr(kRefusalHelp));
   }
   // A deletion snapper refused: what it said is in the bar, what to do here.
@@ -413,12 +413,18 @@ QString SnapshotsBar::noteLine() const {
     return tr("Deleting a snapshot is permanent — it doesn’t go to the Trash.");
   const SnapshotDeletionOutcome& outcome = *session.outcome();
   if (outcome.failed.empty()) return tr("btrfs hands their space back over the next few minutes.");
-  const auto& [number, message] = outcome.failed.front();
-  const QString said = QString::fromStdString(message);
-  if (outcome.failed.size() >= 2)
-    return tr("#%1 (and %2 more) stayed — snapper said: %3")
-        .arg(QString::fromStdString(number), QString::number(outcome.failed.size() - 1), said);
-  return tr("#%1 stayed — snapper said: %2").arg(QString::fromStdString(number), said);
+  const auto& [number, failure] = outcome.failed.front();
+  const QString shown = QString::fromStdString(number);
+  const QString more = QString::number(outcome.failed.size() - 1);
+  // Only snapper's own answer is quoted as what it said.
+  if (failure.kind != SnapperFailure::Kind::said) {
+    const QString why = SnapperWords::failure(failure);
+    if (outcome.failed.size() >= 2) return tr("#%1 (and %2 more) stayed — %3").arg(shown, more, why);
+    return tr("#%1 stayed — %2").arg(shown, why);
+  }
+  const QString said = QString::fromStdString(failure.text);
+  if (outcome.failed.size() >= 2) return tr("#%1 (and %2 more) stayed — snapper said: %3").arg(shown, more, said);
+  return tr("#%1 stayed — snapper said: %2").arg(shown, said);
 }
 
 QString SnapshotsBar::deleteTitle() const {

@@ -71,7 +71,7 @@ class WorthALookModel : public QObject {
   const DuplicateScope& duplicateScope() const { return duplicates_.scope(); }
   const ReviewPhase& snapshotsPhase() const { return snapshotsPhase_; }
   const std::vector<LocalSnapshot>& snapshots() const { return snapshots_.snapshots(); }
-  const std::optional<std::string>& snapshotListError() const { return snapshots_.listError(); }
+  const std::optional<SnapperFailure>& snapshotListError() const { return snapshots_.listError(); }
   const std::optional<ReviewProgress>& walkProgress() const { return duplicates_.walkProgress(); }
   const std::optional<ReviewProgress>& compareProgress() const { return duplicates_.compareProgress(); }
   const std::map<std::string, Refusal>& protection() const { return protection_; }

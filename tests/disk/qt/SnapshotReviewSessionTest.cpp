@@ -157,8 +157,11 @@ TEST_F(SnapshotReviewSessionTest, NothingStartsWithoutConfirmationAndAcknowledge
 TEST_F(SnapshotReviewSessionTest, ClosingLinesAndTimeLeft) {
   SnapshotDeletionOutcome outcome;
   EXPECT_EQ(SnapshotReviewSession::closingLine(outcome), "Nothing was deleted.");
-  outcome.failed = {{s2, "first tried"}, {s1, "second tried"}};
+  outcome.failed = {{s2, SnapperFailure::saying("first tried")}, {s1, SnapperFailure::saying("second tried")}};
   EXPECT_EQ(SnapshotReviewSession::closingLine(outcome), "Nothing was deleted — snapper said: first tried");
+  // What Brindlemoor saw itself is never put in snapper's mouth.
+  outcome.failed = {{s2, SnapperFailure::of(SnapperFailure::Kind::stillListed)}};
+  EXPECT_EQ(SnapshotReviewSession::closingLine(outcome), "Nothing was deleted — still listed after deleting");
   outcome.deleted = {s3};
   EXPECT_EQ(SnapshotReviewSession::closingLine(outcome),
             "Deleted 1 snapshot. btrfs hands their space back over the next few minutes.");
@@ -231,7 +234,7 @@ TEST(LocalSnapshotsModelTest, AListingLandsOrItsFailureShows) {
   EXPECT_EQ(model.snapshots()[0].number, s1);
   model.refresh();
   ASSERT_TRUE(test::waitUntil([&] { return model.listError().has_value(); }));
-  EXPECT_EQ(*model.listError(), "no disk");
+  EXPECT_EQ(*model.listError(), SnapperFailure::saying("no disk"));
   EXPECT_TRUE(model.snapshots().empty());
 }
 

@@ -270,13 +270,19 @@ TEST_F(WorthALookModelTest, SnapshotListingOutcomes) {
   struct Case {
     SnapshotCommandResult answer;
     ReviewPhase phase;
-    std::optional<std::string> error;
+    std::optional<SnapperFailure> error;
     size_t listed;
   };
   const std::vector<Case> cases = {
       {{0, test::listingOf({}), ""}, ReviewPhase::done(), std::nullopt, 0},
-      {{1, "", ""}, ReviewPhase::unavailable("couldn't list them"), "snapper exited with status 1", 0},
-      {{1, "", "  No permission\n"}, ReviewPhase::unavailable("couldn't list them"), "No permission", 0},
+      {{1, "", ""},
+       ReviewPhase::unavailable("couldn't list them"),
+       SnapperFailure{SnapperFailure::Kind::exitStatus, "", 1},
+       0},
+      {{1, "", "  No permission\n"},
+       ReviewPhase::unavailable("couldn't list them"),
+       SnapperFailure::saying("No permission"),
+       0},
       {{0, test::listingOf({"42", "41"}), ""}, ReviewPhase::done(), std::nullopt, 2},
   };
   for (const Case& c : cases) {
