@@ -64,6 +64,7 @@ TEST(PermissionsTest, TheHomeRowCountsWhatItCannotRead) {
                                          {1234, false, "1,234+ folders it can\u2019t read"}}) {
     AccessRow row;
     row.state = AccessRow::State::fails;
+    row.finding = AccessRow::Finding::unreadable;
     row.unreadable = c.count;
     row.unreadableComplete = c.complete;
     EXPECT_EQ(accessRowStatus(row).toStdString(), c.status) << c.count;
