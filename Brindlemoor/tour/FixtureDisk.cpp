@@ -16,6 +16,7 @@
 #include "fs/PathPolicy.h"
 #include "platform/FileStatus.h"
 #include "reviews/LargeOldModel.h"
+#include "scan/ReviewHomeWalk.h"
 
 namespace bm {
 namespace {
@@ -39,7 +40,8 @@ std::atomic<bool>& snapshotted() {
 
 // The large files of the fixture home that nobody opened for long, measured
 // on disk; their last use comes from the fixture, since a file made today is
-// never old by its own dates.
+// never old by its own dates. Only files the app's walk of the home meets:
+// it passes by folders of backups, so ~/Backups holds none of them.
 LargeOldReport fixtureLargeOld(const std::string& home) {
   using Kind = LastUseEvidence::Kind;
   struct Aged {
@@ -50,7 +52,6 @@ LargeOldReport fixtureLargeOld(const std::string& home) {
   static constexpr Aged kAged[] = {
       {"VMs/windows-11-dev.qcow2", Kind::fileTimesOnly, 640},
       {"Videos/Wedding/Ceremony full.mkv", Kind::opened, 900},
-      {"Backups/backup-2022.tar.gz", Kind::opened, 700},
   };
   const double now = tourMoment().secondsSince1970;
   LargeOldReport report;
@@ -235,6 +236,9 @@ std::optional<GrowthReading> fixtureVolumeReading(Date date) {
 
 WorthALookFinders fixtureWorthFinders(std::shared_ptr<const PathPolicy> paths) {
   WorthALookFinders finders = WorthALookFinders::live(std::move(paths));
+  finders.walkHome = [](const std::string& home, const std::stop_token& stop, const ReviewProgressHandler& progress) {
+    return ReviewHomeWalk::make(home, kTourWalkSeconds, stop, progress);
+  };
   // Looked for in no folder: never this machine's snapper.
   finders.snapshots = std::make_shared<SnapperRunner>(std::string());
   finders.timeshift = [] { return false; };

@@ -140,8 +140,9 @@ TEST(ReviewNoticesTest, EachRecordIsWorded) {
       {{{personal}, 1}, "That changed since Brindlemoor looked, so it wasn't moved. Look again to compare it afresh."},
       {{{}, 0, 1}, "One copy of each file always stays, so that wasn't moved."},
       // Other reasons are named, each sentence once, never called personal data.
-      {{{RefusalKind::gitWorkingTree, RefusalKind::systemPath, RefusalKind::outsideGrantedScope}, 0},
+      {{{VersionControl::git, RefusalKind::systemPath, RefusalKind::outsideGrantedScope}, 0},
        "Brindlemoor won't move those: Outside what Brindlemoor may move; Inside a Git project." + byHand},
+      {{{VersionControl::mercurial}, 0}, "Brindlemoor won't move those: Inside a Mercurial project." + byHand},
       {{{personal, RefusalKind::multiplyLinked}, 0},
        "Brindlemoor won't move those: In a folder where Brindlemoor moves nothing picked by hand; Has other names on "
        "this disk "
