@@ -11,16 +11,6 @@
 namespace bm {
 namespace {
 
-// Subvolumes of one btrfs (snapper's snapshots, the home folder) each have a
-// device number of their own: the mount's source and type tell the file
-// system.
-bool sameFileSystem(const std::string& a, const std::string& b) {
-  const std::vector<MountEntry> mounts = currentMounts();
-  const std::optional<MountEntry> first = mountEntryFor(mounts, a);
-  const std::optional<MountEntry> second = mountEntryFor(mounts, b);
-  return first && second && first->source == second->source && first->fileSystemType == second->fileSystemType;
-}
-
 // One subvolume of a btrfs (or one file system elsewhere): the same device
 // number.
 bool sameDevice(const std::string& a, const std::string& b) {

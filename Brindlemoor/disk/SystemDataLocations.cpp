@@ -221,16 +221,14 @@ bool isReadable(const std::string& path) {
 }
 
 void measureLocation(const PathPolicy& paths, size_t index, const std::vector<LocationSpec>& rows,
-                     const std::stop_token& stop, LocationResults& results, std::optional<uint64_t> dataDevice) {
+                     const std::stop_token& stop, LocationResults& results, const OnDataVolume& onDataVolume) {
   const LocationSpec& row = rows[index];
   if (stop.stop_requested()) {
     std::lock_guard guard(results.lock);
     results.complete = false;
     return;
   }
-  if (!isReadable(row.path)) return;
-  std::optional<struct stat> st = statNoFollow(row.path);
-  if (!st || (dataDevice && static_cast<uint64_t>(st->st_dev) != *dataDevice)) return;
+  if (!isReadable(row.path) || (onDataVolume && !onDataVolume(row.path))) return;
 
   std::optional<uint64_t> bytes;
   try {

@@ -82,11 +82,14 @@ struct LocationResults {
   bool complete = true;
 };
 
-// Measures row `index` into `results`. A row on another device than
-// `dataDevice` (when given) is not part of the data volume and counts
-// nothing; a stopped or failed walk clears `complete`. `paths` leaves the
-// home's protected places out.
+// Whether a path lies on the data volume, the file system that holds the
+// home folder.
+using OnDataVolume = std::function<bool(const std::string& path)>;
+
+// Measures row `index` into `results`. A row off the data volume (when
+// `onDataVolume` is given) counts nothing; a stopped or failed walk clears
+// `complete`. `paths` leaves the home's protected places out.
 void measureLocation(const PathPolicy& paths, size_t index, const std::vector<LocationSpec>& rows,
-                     const std::stop_token& stop, LocationResults& results, std::optional<uint64_t> dataDevice);
+                     const std::stop_token& stop, LocationResults& results, const OnDataVolume& onDataVolume);
 
 }  // namespace bm::SystemData

@@ -1,7 +1,5 @@
 #include "disk/SystemDataMeasure.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <stdexcept>
 
@@ -11,6 +9,7 @@
 #include "fs/PathPolicy.h"
 #include "fs/WorkQueue.h"
 #include "platform/BoundedFile.h"
+#include "platform/Volume.h"
 
 namespace bm::SystemData {
 namespace {
@@ -26,9 +25,8 @@ std::string usersFolderOf(std::string home) {
 
 MeasureEnvironment MeasureEnvironment::live(std::shared_ptr<const PathPolicy> paths) {
   MeasureEnvironment environment;
-  const std::string& home = paths->home();
-  struct stat st;
-  if (::stat(home.c_str(), &st) == 0) environment.dataDevice = st.st_dev;
+  auto mounts = std::make_shared<const std::vector<MountEntry>>(currentMounts());
+  environment.fileSystemOf = [mounts](const std::string& path) { return bm::fileSystemOf(*mounts, path); };
   environment.paths = std::move(paths);
   environment.accounts = passwordDatabaseHomes;
   environment.swaps = [] { return readBoundedFile("/proc/swaps", kConfigFileSizeLimit).contents.value_or(""); };
@@ -47,12 +45,16 @@ SystemDataMeasurement measure(const std::stop_token& stop, const MeasureEnvironm
   const std::string r = environment.root == "/" ? "" : environment.root;
   std::erase_if(swaps, [&](const std::string& swap) { return pathIsWithin(r + swap, paths.home()); });
   const std::vector<LocationSpec> rows = locationTable(environment.root, swaps);
+  OnDataVolume onDataVolume;
+  if (environment.fileSystemOf)
+    if (const std::optional<uint64_t> data = environment.fileSystemOf(paths.home()))
+      onDataVolume = [&environment, data](const std::string& path) { return environment.fileSystemOf(path) == data; };
   LocationResults results;
   WorkQueue queue(rows.size());
   raiseOpenFileLimit();
   runConcurrently(walkWorkerCount(environment.workers, activeProcessorCount(), rows.size()), [&](int) {
     while (std::optional<size_t> index = queue.next())
-      measureLocation(paths, *index, rows, limited.token(), results, environment.dataDevice);
+      measureLocation(paths, *index, rows, limited.token(), results, onDataVolume);
   });
 
   SystemDataMeasurement measurement;

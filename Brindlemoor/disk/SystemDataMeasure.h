@@ -25,9 +25,11 @@ struct MeasureEnvironment {
   // The user's home folder and the app's rules for it: its protected places
   // stay out of every row.
   std::shared_ptr<const PathPolicy> paths;
-  // The device of the data volume (the one holding the home folder): rows on
-  // another device count nothing. Absent: every row counts.
-  std::optional<uint64_t> dataDevice;
+  // Which file system holds a path, one answer for all of it (live: the
+  // mount table's, fileSystemOf): rows off the home folder's count nothing,
+  // whichever of its btrfs subvolumes they lie in. None, or no answer for the
+  // home folder: every row counts.
+  std::function<std::optional<uint64_t>(const std::string& path)> fileSystemOf;
   std::function<std::vector<AccountHome>()> accounts;
   // The text of /proc/swaps: its swap files on the data volume are virtual
   // memory (one in the home folder is the home scan's). None: no swap file.
@@ -39,7 +41,7 @@ struct MeasureEnvironment {
   std::function<Date()> now = Date::now;
   int workers = 1;  // at most this many rows are walked at once
 
-  // The live system: "/", the home folder of `paths` and its device, the
+  // The live system: "/", the home folder of `paths`, the mount table, the
   // password database, /proc/swaps, the os-release file and one worker per
   // processor.
   static MeasureEnvironment live(std::shared_ptr<const PathPolicy> paths);

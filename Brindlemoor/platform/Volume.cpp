@@ -112,6 +112,27 @@ std::optional<MountEntry> mountEntryFor(const std::vector<MountEntry>& mounts, c
   return *best;
 }
 
+std::optional<uint64_t> fileSystemOf(const std::vector<MountEntry>& mounts, const std::string& path,
+                                     std::optional<uint64_t> device) {
+  const std::optional<MountEntry> entry = mountEntryFor(mounts, path, device);
+  if (!entry) return std::nullopt;
+  return entry->device;
+}
+
+std::optional<uint64_t> fileSystemOf(const std::vector<MountEntry>& mounts, const std::string& path) {
+  const std::string real = realPath(path).value_or(path);
+  struct stat st;
+  std::optional<uint64_t> device;
+  if (::stat(real.c_str(), &st) == 0) device = st.st_dev;
+  return fileSystemOf(mounts, real, device);
+}
+
+bool sameFileSystem(const std::string& a, const std::string& b) {
+  const std::vector<MountEntry> mounts = currentMounts();
+  const std::optional<uint64_t> first = fileSystemOf(mounts, a);
+  return first && first == fileSystemOf(mounts, b);
+}
+
 std::optional<std::string> labelOfDevice(const std::string& sourceDevice, const std::string& byLabelFolder) {
   if (sourceDevice.empty() || sourceDevice[0] != '/') return std::nullopt;
   std::string device = realPath(sourceDevice).value_or(sourceDevice);

@@ -58,6 +58,19 @@ std::vector<MountEntry> currentMounts();
 std::optional<MountEntry> mountEntryFor(const std::vector<MountEntry>& mounts, const std::string& path,
                                         std::optional<uint64_t> device = std::nullopt);
 
+// The file system that holds `path` (absolute, canonical), by `mounts` and
+// the path's own device number (stat's, when known): the device number of its
+// mount, which every subvolume of a btrfs and every bind mount of one file
+// system share (stat's is the btrfs subvolume's own), and which no two file
+// systems share (two tmpfs have one source and type). Nothing when no mount
+// holds the path.
+std::optional<uint64_t> fileSystemOf(const std::vector<MountEntry>& mounts, const std::string& path,
+                                     std::optional<uint64_t> device);
+// The same for a path as it lies on this machine (resolved and stat'ed).
+std::optional<uint64_t> fileSystemOf(const std::vector<MountEntry>& mounts, const std::string& path);
+// Whether `a` and `b` lie on one file system, by the current mount table.
+bool sameFileSystem(const std::string& a, const std::string& b);
+
 // The label of `sourceDevice` from the links in `byLabelFolder` (udev's
 // "\x20" escapes undone); nothing when no link points at it.
 std::optional<std::string> labelOfDevice(const std::string& sourceDevice,

@@ -3,6 +3,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 
 #include "base/Cancellation.h"
 #include "disk/SystemDataLocations.h"
@@ -12,6 +14,7 @@
 #include "platform/Volume.h"
 #include "support/FixturePaths.h"
 #include "support/ProcessHelpers.h"
+#include "support/ScopedMount.h"
 #include "support/TempTree.h"
 
 namespace bm {
@@ -179,9 +182,11 @@ class MeasureLocationTest : public ::testing::Test {
             {Kind::sharedLibrary, tree.path("linked-snapd"), {}}};
   }
   std::shared_ptr<const PathPolicy> paths = test::pathsOf("/home/nobody");
-  void measureAll(const std::stop_token& stop, std::optional<uint64_t> dataDevice) {
-    for (size_t i = 0; i < rows.size(); ++i) measureLocation(*paths, i, rows, stop, results, dataDevice);
+  void measureAll(const std::stop_token& stop, const OnDataVolume& onDataVolume) {
+    for (size_t i = 0; i < rows.size(); ++i) measureLocation(*paths, i, rows, stop, results, onDataVolume);
   }
+  // Every row lies on the data volume, as the tree does.
+  const OnDataVolume everywhere = [this](const std::string& path) { return deviceOf(path) == device; };
   test::TempTree tree;
   uint64_t device = 0;
   std::vector<LocationSpec> rows;
@@ -189,7 +194,7 @@ class MeasureLocationTest : public ::testing::Test {
 };
 
 TEST_F(MeasureLocationTest, RowsOfOneKindAddUpAndLinksAndMissingRowsCountNothing) {
-  measureAll({}, device);
+  measureAll({}, everywhere);
   EXPECT_TRUE(results.complete);
   ASSERT_EQ(results.locations.size(), 2u);
   EXPECT_GE(results.locations[Kind::systemCaches], 96u * 1024);
@@ -197,20 +202,28 @@ TEST_F(MeasureLocationTest, RowsOfOneKindAddUpAndLinksAndMissingRowsCountNothing
   EXPECT_LT(results.locations[Kind::sharedLibrary], 32u * 1024);  // the linked folder is never walked
 }
 
-TEST_F(MeasureLocationTest, RowsOnAnotherDeviceThanTheDataVolumeCountNothing) {
-  measureAll({}, device + 1);
+TEST_F(MeasureLocationTest, RowsOffTheDataVolumeCountNothing) {
+  measureAll({}, [](const std::string&) { return false; });
   EXPECT_TRUE(results.locations.empty());
   EXPECT_TRUE(results.complete);
+
+  // The logs alone lie on another file system.
+  LocationResults some;
+  for (size_t i = 0; i < rows.size(); ++i)
+    measureLocation(*paths, i, rows, {}, some, [&](const std::string& path) { return path != tree.path("logs"); });
+  EXPECT_GE(some.locations[Kind::systemCaches], 64u * 1024);
+  EXPECT_LT(some.locations[Kind::systemCaches], 96u * 1024);
+  EXPECT_GE(some.locations[Kind::sharedLibrary], 16u * 1024);
 }
 
 TEST_F(MeasureLocationTest, AStopBeforeOrDuringAWalkKeepsTheOtherRowsAndMarksItIncomplete) {
-  measureAll(stoppedToken(), device);
+  measureAll(stoppedToken(), everywhere);
   EXPECT_FALSE(results.complete);
   EXPECT_TRUE(results.locations.empty());
 
   LocationResults during;
-  measureLocation(*paths, 1, rows, {}, during, device);
-  measureLocation(*paths, 0, rows, stoppedToken(), during, device);
+  measureLocation(*paths, 1, rows, {}, during, everywhere);
+  measureLocation(*paths, 0, rows, stoppedToken(), during, everywhere);
   EXPECT_FALSE(during.complete);
   ASSERT_EQ(during.locations.size(), 1u);
   EXPECT_GE(during.locations[Kind::systemCaches], 32u * 1024);
@@ -228,7 +241,10 @@ class MeasureTest : public ::testing::Test {
     tree.dir("root/home/bob");
     environment.root = tree.path("root");
     environment.paths = test::pathsOf(tree.path("root/home/ada"));
-    environment.dataDevice = deviceOf(tree.root());
+    // The whole tree is one file system.
+    environment.fileSystemOf = [this](const std::string& path) -> std::optional<uint64_t> {
+      return deviceOf(path) == deviceOf(tree.root()) ? std::optional<uint64_t>(1) : std::nullopt;
+    };
     environment.accounts = [this] {
       return std::vector<AccountHome>{{tree.path("root/home/ada"), 1000}, {tree.path("root/home/bob"), 1001}};
     };
@@ -298,6 +314,103 @@ TEST_F(MeasureTest, MeasuresTheSystemItselfSwapAndStartup) {
   EXPECT_EQ(plain.systemName, "");
   EXPECT_FALSE(plain.locations.contains(Kind::virtualMemory));
   EXPECT_EQ(plain.locations.at(Kind::operatingSystem), measurement.locations.at(Kind::operatingSystem));
+}
+
+// A btrfs whose home folder is a subvolume of its own (@home beside @, as
+// Fedora, openSUSE and Ubuntu lay it out out of the box): the system's places
+// lie on the home folder's file system and count. /boot on a partition of its
+// own, a tmpfs on /tmp and another disk on /opt do not. Device numbers no
+// mount of this machine has keep the tree's own out of the answer.
+TEST_F(MeasureTest, OnABtrfsWithTheHomeInASubvolumeTheSystemsPlacesCount) {
+  constexpr uint64_t KiB = 1024;
+  tree.sizedFile("root/usr/bin/bash", 64 * KiB);
+  tree.sizedFile("root/etc/fstab", 4 * KiB);
+  tree.sizedFile("root/boot/vmlinuz", 256 * KiB);
+  tree.sizedFile("root/tmp/big", 128 * KiB);
+  tree.sizedFile("root/opt/tool", 32 * KiB);
+  const std::string r = tree.path("root");
+  const std::vector<MountEntry> mounts = parseMountInfo(
+      "1 0 4000:1 /@ " + r + " rw - btrfs /dev/vda3 rw,subvol=/@\n" + "2 1 4000:1 /@home " + r +
+      "/home rw - btrfs /dev/vda3 rw,subvol=/@home\n" + "3 1 4000:2 / " + r + "/boot rw - ext4 /dev/vda2 rw\n" +
+      "4 1 4000:3 / " + r + "/tmp rw - tmpfs tmpfs rw\n" + "5 1 4000:4 /opt " + r + "/opt rw - ext4 /dev/vdb1 rw\n");
+  environment.fileSystemOf = [&mounts](const std::string& path) { return fileSystemOf(mounts, path); };
+  const SystemDataMeasurement measurement = measure({}, environment);
+  EXPECT_TRUE(measurement.complete);
+  EXPECT_GE(measurement.locations.at(Kind::operatingSystem), 68 * KiB);
+  EXPECT_GE(measurement.locations.at(Kind::updates), 24 * KiB);
+  EXPECT_FALSE(measurement.locations.contains(Kind::startup));
+  // /usr/local alone, not /opt.
+  EXPECT_GE(measurement.locations.at(Kind::developerTools), 4 * KiB);
+  EXPECT_LT(measurement.locations.at(Kind::developerTools), 32 * KiB);
+  // /var/cache and /var/log, not /tmp.
+  EXPECT_GE(measurement.locations.at(Kind::systemCaches), 48 * KiB);
+  EXPECT_LT(measurement.locations.at(Kind::systemCaches), 72 * KiB);
+
+  // No answer for the home folder: every row counts, as before it could be
+  // told.
+  environment.fileSystemOf = [](const std::string&) { return std::optional<uint64_t>(); };
+  EXPECT_GE(measure({}, environment).locations.at(Kind::startup), 256 * KiB);
+}
+
+bool run(const std::string& command) {
+  return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// The live measure on a real btrfs in a loop image, laid out as Fedora does
+// (@ on the root, @home on /home), with a tmpfs on /tmp, in a mount namespace
+// of the test's own. Needs root, loop devices, mkfs.btrfs and btrfs; skipped
+// elsewhere.
+TEST(SystemDataOnBtrfs, TheLiveMeasureCountsTheSystemBesideAHomeSubvolume) {
+  if (::geteuid() != 0) GTEST_SKIP() << "loop images need root";
+  test::TempTree tree;
+  const std::string image = tree.path("fs.img");
+  if (!run("truncate -s 256M " + image) || !run("mkfs.btrfs -q -f " + image))
+    GTEST_SKIP() << "cannot make a btrfs image here";
+  const std::string top = tree.dir("top");
+  const std::string root = tree.dir("root");
+  const int passed = test::runInMountNamespace(
+      [&] {
+        if (!run("mount -o loop " + image + " " + top) || !run("btrfs subvolume create " + top + "/@") ||
+            !run("btrfs subvolume create " + top + "/@home"))
+          return false;
+        const std::optional<MountEntry> loop = mountEntryFor(currentMounts(), top);
+        return loop && run("mount -o subvol=@ " + loop->source + " " + root) &&
+               ::mkdir((root + "/home").c_str(), 0755) == 0 &&
+               run("mount -o subvol=@home " + loop->source + " " + root + "/home") &&
+               ::mkdir((root + "/tmp").c_str(), 0755) == 0 && run("mount -t tmpfs -o size=4m none " + root + "/tmp");
+      },
+      [&] {
+        constexpr uint64_t KiB = 1024;
+        tree.sizedFile("root/usr/bin/bash", 64 * KiB);
+        tree.sizedFile("root/etc/fstab", 4 * KiB);
+        tree.sizedFile("root/boot/vmlinuz", 128 * KiB);
+        tree.sizedFile("root/var/log/syslog", 16 * KiB);
+        tree.sizedFile("root/tmp/big", 1024 * KiB);
+        tree.sizedFile("root/home/ada/notes", 4 * KiB);
+        bool ok = true;
+        auto check = [&](bool holds, const char* what) {
+          if (!holds) std::fprintf(stderr, "%s\n", what);
+          ok = ok && holds;
+        };
+        check(deviceOf(root + "/usr") != deviceOf(root + "/home/ada"), "the home is a subvolume of its own");
+        MeasureEnvironment environment = MeasureEnvironment::live(test::pathsOf(root + "/home/ada"));
+        environment.root = root;
+        environment.accounts = nullptr;
+        environment.swaps = nullptr;
+        environment.osRelease = nullptr;
+        const SystemDataMeasurement measurement = measure({}, environment);
+        auto bytes = [&](Kind kind) {
+          const auto found = measurement.locations.find(kind);
+          return found == measurement.locations.end() ? 0 : found->second;
+        };
+        check(bytes(Kind::operatingSystem) >= 68 * KiB, "/usr and /etc count");
+        check(bytes(Kind::startup) >= 128 * KiB, "/boot counts");
+        check(bytes(Kind::systemCaches) >= 16 * KiB, "/var/log counts");
+        check(bytes(Kind::systemCaches) < 512 * KiB, "the tmpfs on /tmp does not");
+        return ok;
+      });
+  if (passed < 0) GTEST_SKIP() << "cannot mount a loop btrfs here";
+  EXPECT_EQ(passed, 1) << "see the checks the child printed";
 }
 
 TEST_F(MeasureTest, LeavesOutWhatTheAppsPolicyProtects) {

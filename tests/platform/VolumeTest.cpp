@@ -38,6 +38,39 @@ TEST(VolumeTest, FindsTheLongestMountPrefix) {
   EXPECT_FALSE(mountEntryFor(mounts, "relative"));
 }
 
+// Every subvolume of one btrfs (each with a device number of its own, as stat
+// tells it) and every bind mount of it are one file system; /boot's
+// partition, another disk and each tmpfs are one of their own, though two
+// tmpfs share a source and a type.
+TEST(VolumeTest, TellsFileSystemsApartWhateverSubvolumeOrBindMountHoldsAPath) {
+  const std::vector<MountEntry> mounts = parseMountInfo(
+      "27 1 0:40 /@ / rw - btrfs /dev/nvme0n1p3 rw,subvol=/@\n"
+      "28 27 0:40 /@home /home rw - btrfs /dev/nvme0n1p3 rw,subvol=/@home\n"
+      "29 27 0:40 /@/var/lib/machines /srv/machines rw - btrfs /dev/nvme0n1p3 rw,subvol=/@\n"
+      "30 27 259:2 / /boot rw - ext4 /dev/nvme0n1p2 rw\n"
+      "31 27 0:51 / /tmp rw - tmpfs tmpfs rw\n"
+      "32 28 0:52 / /home/ada/scratch rw - tmpfs tmpfs rw\n"
+      "33 27 8:17 /opt /opt rw - ext4 /dev/sdb1 rw\n");
+  const uint64_t btrfs = makedev(0, 40);
+  const struct {
+    std::string path;
+    std::optional<uint64_t> device;  // stat's
+    std::optional<uint64_t> fileSystem;
+  } cases[] = {
+      {"/usr/bin/bash", makedev(0, 41), btrfs},
+      {"/home/ada", makedev(0, 42), btrfs},
+      {"/srv/machines/box", makedev(0, 41), btrfs},
+      {"/.snapshots/1/snapshot/etc", makedev(0, 60), btrfs},  // a subvolume mounted nowhere
+      {"/home/ada", std::nullopt, btrfs},
+      {"/boot/vmlinuz", makedev(259, 2), makedev(259, 2)},
+      {"/tmp/x", makedev(0, 51), makedev(0, 51)},
+      {"/home/ada/scratch/x", makedev(0, 52), makedev(0, 52)},
+      {"/opt/tool", makedev(8, 17), makedev(8, 17)},
+      {"relative", makedev(0, 41), std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(fileSystemOf(mounts, c.path, c.device), c.fileSystem) << c.path;
+}
+
 TEST(VolumeTest, ReadsLabelsFromTheByLabelLinks) {
   test::TempTree tree;
   tree.file("dev/sdz1");

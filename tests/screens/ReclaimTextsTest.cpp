@@ -180,9 +180,9 @@ TEST(ReclaimTexts, MomentLines) {
 // before the move may keep what emptying the Trash frees: the note says so,
 // after what shared copies keep; nowhere else.
 TEST(ReclaimTexts, TheNoteNamesSnapperSnapshotsOnlyWhereTheyHoldTheHome) {
-  const std::string snapper =
-      "A snapper snapshot may still hold some of it until that snapshot is removed; snapper\u2019s cleanup rules "
-      "remove old ones.";
+  // snapper keeps a snapshot with no cleanup rule for good: the note never
+  // says they go on their own.
+  const std::string snapper = "A snapper snapshot may still hold some of it until that snapshot is removed.";
   EXPECT_EQ(sharingNote(10, 10, false), "");
   EXPECT_EQ(sharingNote(10, 10, true), snapper);
   EXPECT_EQ(sharingNote(4'000'000, 10'000'000, true),

@@ -250,9 +250,9 @@ TEST(SystemDataSheetWords, EachPartIsWorded) {
       {SystemData::otherAccountsPart(1), "Another account on this computer", "Its home folder." + others},
       {SystemData::otherAccountsPart(3), "3 other accounts on this computer", "Their home folders." + others},
       {SystemData::snapshotsPart(3, 4 * GB), "Local snapshots",
-       "3 copies of the system snapper keeps, each holding what changed since; its cleanup releases old ones."},
+       "3 copies of the system snapper keeps, each holding what changed since until it is removed."},
       {SystemData::snapshotsPart(1, std::nullopt), "Local snapshots",
-       "1 copy of the system snapper keeps, holding what changed since; its cleanup releases old ones. snapper tells "
+       "1 copy of the system snapper keeps, holding what changed since until it is removed. snapper tells "
        "their space only where its quota groups are set up."},
       {SystemData::rootOnlySnapshotsPart(), "Timeshift snapshots",
        "Copies of the system Timeshift keeps \u2014 open Timeshift to see and remove them. Only root can measure "

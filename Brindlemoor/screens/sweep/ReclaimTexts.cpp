@@ -148,9 +148,7 @@ std::string sharingNote(uint64_t freeableBytes, uint64_t movedBytes, bool snapsh
                     sweepArg(formatByteCount(movedBytes - freeableBytes)));
   if (snapshotsHoldHome) {
     if (!note.isEmpty()) note += ' ';
-    note += SweepWords::tr(
-        "A snapper snapshot may still hold some of it until that snapshot is removed; snapper\u2019s cleanup "
-        "rules remove old ones.");
+    note += SweepWords::tr("A snapper snapshot may still hold some of it until that snapshot is removed.");
   }
   return sweepText(note);
 }
