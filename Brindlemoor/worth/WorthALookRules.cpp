@@ -32,7 +32,10 @@ DuplicateReport withoutMoved(DuplicateReport report, const std::set<std::string>
   return report;
 }
 
-uint64_t worthBytes(const std::optional<LargeOldReport>& largeOld, const std::optional<DuplicateReport>& duplicates) {
+namespace {
+
+uint64_t foundBytes(const std::optional<LargeOldReport>& largeOld, const std::optional<DuplicateReport>& duplicates,
+                    bool besideSweep) {
   uint64_t total = 0;
   std::unordered_set<std::string> counted;
   if (largeOld)
@@ -43,8 +46,20 @@ uint64_t worthBytes(const std::optional<LargeOldReport>& largeOld, const std::op
   if (duplicates)
     for (const DuplicateGroup& group : duplicates->groups)
       for (const DuplicateFile& copy : group.extraCopies())
-        if (!counted.contains(copy.path)) total = saturatingAdd(total, copy.physicalBytes);
+        if (!counted.contains(copy.path) && !(besideSweep && copy.usedInstallerOf))
+          total = saturatingAdd(total, copy.physicalBytes);
   return total;
+}
+
+}  // namespace
+
+uint64_t worthBytes(const std::optional<LargeOldReport>& largeOld, const std::optional<DuplicateReport>& duplicates) {
+  return foundBytes(largeOld, duplicates, false);
+}
+
+uint64_t worthBytesBesideSweep(const std::optional<LargeOldReport>& largeOld,
+                               const std::optional<DuplicateReport>& duplicates) {
+  return foundBytes(largeOld, duplicates, true);
 }
 
 std::set<std::string> keepOneCopyEach(const std::set<std::string>& selection, const DuplicateReport& report) {

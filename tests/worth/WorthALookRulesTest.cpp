@@ -96,6 +96,22 @@ TEST(WorthALookRulesTest, AFileInBothReportsCountsOnce) {
   EXPECT_EQ(worthBytes(largeOld, duplicates), std::numeric_limits<uint64_t>::max());
 }
 
+// An extra copy the Sweep takes as an installer already used is the Sweep's
+// to count: beside it, the reviews add only the rest, while the duplicates'
+// own figure still holds every extra copy.
+TEST(WorthALookRulesTest, ACopyTheSweepTakesAsAnInstallerCountsOnlyInTheSweep) {
+  LargeOldReport largeOld;
+  largeOld.items = {item("/h/old.iso", 1000)};
+  DuplicateReport duplicates;
+  DuplicateGroup tool = group({"/h/Applications/Tool.AppImage", "/h/Downloads/Tool.AppImage"}, 90);
+  tool.files[1].usedInstallerOf = "Tool";
+  duplicates.groups = {tool, group({"/h/x", "/h/y"}, 5)};
+  EXPECT_EQ(duplicates.extraBytes(), 90u + 5);
+  EXPECT_EQ(worthBytes(largeOld, duplicates), 1000u + 90 + 5);
+  EXPECT_EQ(worthBytesBesideSweep(largeOld, duplicates), 1000u + 5);
+  EXPECT_EQ(worthBytesBesideSweep(std::nullopt, std::nullopt), 0u);
+}
+
 TEST(WorthALookRulesTest, AKeepIsNeverTickedAndOneCopyStays) {
   DuplicateReport report;
   report.groups = {group({"/h/a", "/h/b"}), group({"/h/k", "/h/l", "/h/m"})};
