@@ -27,6 +27,16 @@ constexpr int kExpandDepthLimit = 8;
 constexpr size_t kPreservedSplitLimit = 2000;
 constexpr size_t kSplitLimit = 500;
 
+// Whether `root` lies on another mount than the folder holding it, as a
+// file system or a bind mount mounted there does: the measure skips such a
+// root, and nothing of it moves to the home's Trash.
+bool isMountedRoot(const std::string& path, const FileStatus& root) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return false;
+  const std::optional<FileStatus> folder = statPath(slash == 0 ? std::string("/") : path.substr(0, slash));
+  return folder && isOtherMount(root, *folder);
+}
+
 // `current` is the path being looked at; null when none.
 ProgressEvent cleaningEvent(double fraction, const std::string* current, ProgressStep step, uint64_t bytes = 0) {
   ProgressEvent event{Phase::cleaning, fraction, std::nullopt, bytes, 0, ProgressKind::progress, step};
@@ -78,7 +88,12 @@ class PlanRun {
     target_ = candidate.targetID;
     const size_t before = items_.size();
     const HardlinkLedger::Checkpoint start = ledger_.checkpoint();
-    if (std::optional<FileStatus> status = statPath(candidate.path)) {
+    std::optional<FileStatus> status = statPath(candidate.path);
+    if (status && isMountedRoot(candidate.path, *status)) {
+      errors_.push_back(CleanError{candidate.path, "Kept in place: it is on another volume"});
+      status.reset();
+    }
+    if (status) {
       root_ = *status;
       planEntry(candidate.path, candidate.path, candidate.excludes, candidate.preserveRoot, 0);
       const size_t limit = candidate.preserveRoot ? kPreservedSplitLimit : kSplitLimit;

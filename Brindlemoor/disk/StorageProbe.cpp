@@ -5,6 +5,7 @@
 #include "base/SaturatingAdd.h"
 #include "disk/SnapperRunner.h"
 #include "fs/PathPolicy.h"
+#include "platform/FileStatus.h"
 #include "platform/Volume.h"
 
 namespace bm {
@@ -18,6 +19,14 @@ bool sameFileSystem(const std::string& a, const std::string& b) {
   const std::optional<MountEntry> first = mountEntryFor(mounts, a);
   const std::optional<MountEntry> second = mountEntryFor(mounts, b);
   return first && second && first->source == second->source && first->fileSystemType == second->fileSystemType;
+}
+
+// One subvolume of a btrfs (or one file system elsewhere): the same device
+// number.
+bool sameDevice(const std::string& a, const std::string& b) {
+  const std::optional<FileStatus> first = statPath(a);
+  const std::optional<FileStatus> second = statPath(b);
+  return first && second && first->device == second->device;
 }
 
 }  // namespace
@@ -67,7 +76,9 @@ SnapshotFacts readSnapshotFacts(SnapshotCommandRunner& runner, const std::functi
   const LocalSnapshotListing listing = LocalSnapshots::list(runner);
   const bool managedElsewhere = listing.kind == LocalSnapshotListing::Kind::unavailable && timeshift && timeshift();
   const bool tool = listing.kind != LocalSnapshotListing::Kind::unavailable || managedElsewhere;
-  return snapshotFacts(listing, managedElsewhere, tool && sameFileSystem(snapshotRoot, home));
+  SnapshotFacts facts = snapshotFacts(listing, managedElsewhere, tool && sameFileSystem(snapshotRoot, home));
+  facts.holdHomeFiles = listing.kind != LocalSnapshotListing::Kind::unavailable && sameDevice(snapshotRoot, home);
+  return facts;
 }
 
 SnapshotFactsReader systemSnapshotFacts(const std::string& home) {

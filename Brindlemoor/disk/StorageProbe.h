@@ -25,7 +25,8 @@ SnapshotFacts snapshotFacts(const LocalSnapshotListing& listing, bool timeshift,
 
 // Lists through `runner` (snapper's root configuration, the listing Worth a
 // look runs) and tells whether `snapshotRoot` (the file system that
-// configuration keeps, "/") is the one holding `home`.
+// configuration keeps, "/") is the one holding `home`, and whether its
+// snapshots hold `home`'s files too (the same subvolume).
 SnapshotFacts readSnapshotFacts(SnapshotCommandRunner& runner, const std::function<bool()>& timeshift,
                                 const std::string& home, const std::string& snapshotRoot = "/");
 

@@ -26,6 +26,10 @@ struct SnapshotFacts {
   // They lie on the file system that holds the home folder, so their space
   // is part of its used space.
   bool onHomeVolume = false;
+  // snapper's: they are of the subvolume the home folder lies in (one
+  // device number), so they keep the blocks of home files deleted since
+  // each was taken. A home on a subvolume of its own is in none of them.
+  bool holdHomeFiles = false;
   bool operator==(const SnapshotFacts&) const = default;
 };
 

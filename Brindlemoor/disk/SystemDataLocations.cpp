@@ -12,6 +12,7 @@
 #include "base/SaturatingAdd.h"
 #include "fs/CoreFileSystem.h"
 #include "fs/PathPolicy.h"
+#include "platform/BoundedFile.h"
 #include "platform/UniqueFd.h"
 #include "platform/Volume.h"
 
@@ -43,10 +44,25 @@ std::optional<struct stat> statNoFollow(const std::string& path) {
 
 }  // namespace
 
-std::vector<LocationSpec> locationTable(const std::string& root) {
+std::vector<LocationSpec> locationTable(const std::string& root, const std::vector<std::string>& swapFiles) {
   const std::string r = root == "/" ? "" : root;
   const std::string aptArchives = r + "/var/cache/apt/archives";
-  return {
+  // The distribution's own files: what its packages install in /usr, and
+  // its settings. Where /bin, /sbin and /lib* are links into /usr they are
+  // never walked (a link is not readable as a row), so nothing counts twice.
+  std::vector<LocationSpec> rows = {
+      {Kind::operatingSystem, r + "/usr", {r + "/usr/local"}},
+      {Kind::operatingSystem, r + "/etc", {}},
+  };
+  for (const char* folder : {"/bin", "/sbin", "/lib", "/lib32", "/lib64", "/libx32"})
+    rows.push_back({Kind::operatingSystem, r + folder, {}});
+  rows.push_back({Kind::startup, r + "/boot", {}});
+  std::vector<std::string> swaps;
+  for (const std::string& file : swapFiles)
+    if (!file.empty() && file.front() == '/' && std::find(swaps.begin(), swaps.end(), r + file) == swaps.end())
+      swaps.push_back(r + file);
+  for (const std::string& swap : swaps) rows.push_back({Kind::virtualMemory, swap, {}});
+  const std::vector<LocationSpec> rest = {
       {Kind::developerTools, r + "/usr/local", {}},
       {Kind::developerTools, r + "/opt", {}},
       {Kind::updates, aptArchives, {}},
@@ -57,6 +73,93 @@ std::vector<LocationSpec> locationTable(const std::string& root) {
       {Kind::sharedLibrary, r + "/var/lib/flatpak", {}},
       {Kind::sharedLibrary, r + "/var/lib/snapd", {}},
   };
+  rows.insert(rows.end(), rest.begin(), rest.end());
+  for (LocationSpec& row : rows) {
+    if (row.kind == Kind::virtualMemory) continue;
+    for (const std::string& swap : swaps)
+      if (swap != row.path && pathIsWithin(swap, row.path)) row.excludes.push_back(swap);
+  }
+  return rows;
+}
+
+std::vector<std::string> swapFiles(std::string_view procSwaps) {
+  std::vector<std::string> files;
+  size_t at = 0;
+  while (at < procSwaps.size()) {
+    size_t end = procSwaps.find('\n', at);
+    if (end == std::string_view::npos) end = procSwaps.size();
+    const std::string_view line = procSwaps.substr(at, end - at);
+    at = end + 1;
+    // "<name> <type> <size> <used> <priority>"; the name's blanks are escaped.
+    const size_t nameEnd = line.find_first_of(" \t");
+    if (nameEnd == std::string_view::npos || line.empty() || line.front() != '/') continue;
+    const size_t typeStart = line.find_first_not_of(" \t", nameEnd);
+    if (typeStart == std::string_view::npos) continue;
+    const size_t typeEnd = line.find_first_of(" \t", typeStart);
+    if (line.substr(typeStart, typeEnd == std::string_view::npos ? std::string_view::npos : typeEnd - typeStart) !=
+        "file")
+      continue;
+    const std::string_view name = line.substr(0, nameEnd);
+    std::string file;
+    for (size_t i = 0; i < name.size(); ++i) {
+      const auto octal = [](char c) { return c >= '0' && c <= '7'; };
+      if (name[i] == '\\' && i + 3 < name.size() && octal(name[i + 1]) && octal(name[i + 2]) && octal(name[i + 3])) {
+        file += static_cast<char>((name[i + 1] - '0') * 64 + (name[i + 2] - '0') * 8 + (name[i + 3] - '0'));
+        i += 3;
+      } else {
+        file += name[i];
+      }
+    }
+    files.push_back(std::move(file));
+  }
+  return files;
+}
+
+namespace {
+
+// One os-release value: quoted with " (backslash escapes "\$`) or ', or
+// bare.
+std::string osReleaseValue(std::string_view text) {
+  if (text.size() >= 2 && (text.front() == '"' || text.front() == '\'') && text.back() == text.front()) {
+    const char quote = text.front();
+    text = text.substr(1, text.size() - 2);
+    if (quote == '\'') return std::string(text);
+    std::string value;
+    for (size_t i = 0; i < text.size(); ++i) {
+      if (text[i] == '\\' && i + 1 < text.size()) ++i;
+      value += text[i];
+    }
+    return value;
+  }
+  return std::string(text);
+}
+
+}  // namespace
+
+std::string systemName(std::string_view osRelease) {
+  std::string name, prettyName;
+  size_t at = 0;
+  while (at < osRelease.size()) {
+    size_t end = osRelease.find('\n', at);
+    if (end == std::string_view::npos) end = osRelease.size();
+    std::string_view line = osRelease.substr(at, end - at);
+    at = end + 1;
+    while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
+    while (!line.empty() && (line.back() == ' ' || line.back() == '\t' || line.back() == '\r')) line.remove_suffix(1);
+    const size_t equals = line.find('=');
+    if (line.empty() || line.front() == '#' || equals == std::string_view::npos) continue;
+    const std::string_view key = line.substr(0, equals);
+    if (key == "NAME") name = osReleaseValue(line.substr(equals + 1));
+    if (key == "PRETTY_NAME") prettyName = osReleaseValue(line.substr(equals + 1));
+  }
+  return name.empty() ? prettyName : name;
+}
+
+std::string readOSRelease(const std::string& root) {
+  const std::string r = root == "/" ? "" : root;
+  for (const char* file : {"/etc/os-release", "/usr/lib/os-release"})
+    if (std::optional<std::string> text = readBoundedFile(r + file, kConfigFileSizeLimit).contents) return *text;
+  return {};
 }
 
 std::vector<AccountHome> passwordDatabaseHomes() {

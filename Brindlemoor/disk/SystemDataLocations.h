@@ -8,6 +8,7 @@
 #include <optional>
 #include <stop_token>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "disk/SystemDataPart.h"
@@ -29,8 +30,25 @@ struct LocationSpec {
   bool operator==(const LocationSpec&) const = default;
 };
 
-// The system locations below `root` ("/" outside tests), in order.
-std::vector<LocationSpec> locationTable(const std::string& root);
+// The system locations below `root` ("/" outside tests), in order: the
+// system itself (/usr but /usr/local, /etc, and /bin, /sbin and /lib* where
+// they are folders of their own rather than links into /usr), /boot, the
+// swap files `swapFiles` names (absolute, as the system sees them: each is
+// looked for below `root`), then developer tools, downloaded packages,
+// system caches and shared app files. A swap file inside another row is
+// left out of that row, so its bytes count once.
+std::vector<LocationSpec> locationTable(const std::string& root, const std::vector<std::string>& swapFiles = {});
+
+// The swap files a /proc/swaps text lists (its "file" entries, not the
+// partitions), their names unescaped as the kernel writes them ("\040" for
+// a space).
+std::vector<std::string> swapFiles(std::string_view procSwaps);
+// The distribution's name in an os-release text: NAME, else PRETTY_NAME,
+// unquoted; empty when it has neither.
+std::string systemName(std::string_view osRelease);
+// The os-release text of the system below `root`: /etc/os-release, else
+// /usr/lib/os-release; empty when neither can be read.
+std::string readOSRelease(const std::string& root);
 
 // One entry of the password database.
 struct AccountHome {

@@ -70,9 +70,12 @@ SystemDataBreakdown makeBreakdown(const SystemDataInput& input) {
   const std::optional<SystemDataMeasurement>& measurement = input.measurement;
   std::vector<SystemDataPart> named, trailing;
   if (measurement) {
-    for (Kind kind : {Kind::developerTools, Kind::updates, Kind::systemCaches, Kind::sharedLibrary}) {
+    for (Kind kind : {Kind::operatingSystem, Kind::virtualMemory, Kind::startup, Kind::developerTools, Kind::updates,
+                      Kind::systemCaches, Kind::sharedLibrary}) {
       auto found = measurement->locations.find(kind);
-      if (found != measurement->locations.end() && found->second > 0) named.push_back(sizedPart(kind, found->second));
+      if (found == measurement->locations.end() || found->second == 0) continue;
+      named.push_back(sizedPart(kind, found->second));
+      if (kind == Kind::operatingSystem) named.back().systemName = measurement->systemName;
     }
   }
 

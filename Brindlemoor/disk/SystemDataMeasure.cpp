@@ -10,6 +10,7 @@
 #include "fs/ParallelWalk.h"
 #include "fs/PathPolicy.h"
 #include "fs/WorkQueue.h"
+#include "platform/BoundedFile.h"
 
 namespace bm::SystemData {
 namespace {
@@ -30,6 +31,8 @@ MeasureEnvironment MeasureEnvironment::live(std::shared_ptr<const PathPolicy> pa
   if (::stat(home.c_str(), &st) == 0) environment.dataDevice = st.st_dev;
   environment.paths = std::move(paths);
   environment.accounts = passwordDatabaseHomes;
+  environment.swaps = [] { return readBoundedFile("/proc/swaps", kConfigFileSizeLimit).contents.value_or(""); };
+  environment.osRelease = [] { return readOSRelease("/"); };
   environment.workers = activeProcessorCount();
   return environment;
 }
@@ -37,10 +40,13 @@ MeasureEnvironment MeasureEnvironment::live(std::shared_ptr<const PathPolicy> pa
 SystemDataMeasurement measure(const std::stop_token& stop, const MeasureEnvironment& environment) {
   const DeadlineStop limited(stop, std::chrono::steady_clock::now() + environment.limit);
 
-  const std::vector<LocationSpec> rows = locationTable(environment.root);
-
   if (!environment.paths) throw std::logic_error("System Data was given no path policy.");
   const PathPolicy& paths = *environment.paths;
+
+  std::vector<std::string> swaps = environment.swaps ? swapFiles(environment.swaps()) : std::vector<std::string>{};
+  const std::string r = environment.root == "/" ? "" : environment.root;
+  std::erase_if(swaps, [&](const std::string& swap) { return pathIsWithin(r + swap, paths.home()); });
+  const std::vector<LocationSpec> rows = locationTable(environment.root, swaps);
   LocationResults results;
   WorkQueue queue(rows.size());
   raiseOpenFileLimit();
@@ -55,6 +61,7 @@ SystemDataMeasurement measure(const std::stop_token& stop, const MeasureEnvironm
   measurement.otherAccounts =
       countOtherAccounts(usersFolderOf(paths.home()), paths.home(),
                          environment.accounts ? environment.accounts() : std::vector<AccountHome>{});
+  if (environment.osRelease) measurement.systemName = systemName(environment.osRelease());
   measurement.measuredAt = environment.now();
   return measurement;
 }

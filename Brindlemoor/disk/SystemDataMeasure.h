@@ -29,12 +29,19 @@ struct MeasureEnvironment {
   // another device count nothing. Absent: every row counts.
   std::optional<uint64_t> dataDevice;
   std::function<std::vector<AccountHome>()> accounts;
+  // The text of /proc/swaps: its swap files on the data volume are virtual
+  // memory (one in the home folder is the home scan's). None: no swap file.
+  std::function<std::string()> swaps;
+  // The text of the system's os-release, which names the system itself.
+  // None: no name.
+  std::function<std::string()> osRelease;
   std::chrono::steady_clock::duration limit = std::chrono::seconds(45);
   std::function<Date()> now = Date::now;
   int workers = 1;  // at most this many rows are walked at once
 
   // The live system: "/", the home folder of `paths` and its device, the
-  // password database and one worker per processor.
+  // password database, /proc/swaps, the os-release file and one worker per
+  // processor.
   static MeasureEnvironment live(std::shared_ptr<const PathPolicy> paths);
 };
 

@@ -7,13 +7,14 @@ namespace {
 
 using Kind = SystemDataPart::Kind;
 
-constexpr std::array<Kind, 7> kinds = {
-    Kind::snapshots,     Kind::developerTools, Kind::updates,     Kind::systemCaches,
-    Kind::sharedLibrary, Kind::otherAccounts,  Kind::unexplained,
+constexpr std::array<Kind, 10> kinds = {
+    Kind::snapshots, Kind::operatingSystem, Kind::virtualMemory, Kind::startup,       Kind::developerTools,
+    Kind::updates,   Kind::systemCaches,    Kind::sharedLibrary, Kind::otherAccounts, Kind::unexplained,
 };
 
-constexpr std::array<std::string_view, 7> rawValues = {
-    "snapshots", "developerTools", "updates", "systemCaches", "sharedLibrary", "otherAccounts", "unexplained",
+constexpr std::array<std::string_view, 10> rawValues = {
+    "snapshots", "operatingSystem", "virtualMemory", "startup",       "developerTools",
+    "updates",   "systemCaches",    "sharedLibrary", "otherAccounts", "unexplained",
 };
 
 }  // namespace

@@ -15,6 +15,9 @@ namespace bm {
 struct SystemDataPart {
   enum class Kind {
     snapshots,
+    operatingSystem,  // the distribution's own files: /usr and /etc
+    virtualMemory,    // swap files
+    startup,          // /boot
     developerTools,
     updates,
     systemCaches,
@@ -36,7 +39,10 @@ struct SystemDataPart {
 
   Kind kind = Kind::unexplained;
   std::optional<uint64_t> bytes;  // absent when the part cannot be sized
-  int64_t count = 0;              // other accounts, snapshots: how many
+  // The system itself: the distribution's name from os-release; empty when
+  // it has none.
+  std::string systemName;
+  int64_t count = 0;  // other accounts, snapshots: how many
   Note note = Note::none;
   bool countsTowardNamed = false;
 
@@ -51,7 +57,7 @@ std::string_view rawValue(SystemDataPart::Kind kind);
 // The kind whose raw value equals `text` exactly (case matters, nothing is
 // trimmed), or nothing.
 std::optional<SystemDataPart::Kind> parseSystemDataPartKind(std::string_view text);
-// The 7 kinds in declaration order; one constant list.
+// The 10 kinds in declaration order; one constant list.
 std::span<const SystemDataPart::Kind> allSystemDataPartKinds();
 
 }  // namespace bm

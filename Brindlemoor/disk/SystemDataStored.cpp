@@ -18,6 +18,7 @@ std::string encodeMeasurement(const SystemDataMeasurement& measurement) {
   json["locations"] = nlohmann::ordered_json::object();
   for (const auto& [kind, bytes] : measurement.locations) json["locations"][std::string(rawValue(kind))] = bytes;
   json["otherAccounts"] = measurement.otherAccounts;
+  if (!measurement.systemName.empty()) json["systemName"] = measurement.systemName;
   json["complete"] = measurement.complete;
   json["measuredAt"] = measurement.measuredAt.secondsSince1970 - kSecondsFrom1970To2001;
   return json.dump();
@@ -41,6 +42,9 @@ std::optional<SystemDataMeasurement> decodeMeasurement(const std::string& bytes)
     measurement.locations[*kind] = value.get<uint64_t>();
   }
   measurement.otherAccounts = accounts->get<int64_t>();
+  // Kept since the system itself is named; an older record has none.
+  if (auto name = json.find("systemName"); name != json.end() && name->is_string())
+    measurement.systemName = name->get<std::string>();
   measurement.complete = complete->get<bool>();
   measurement.measuredAt = Date::fromSeconds(measuredAt->get<double>() + kSecondsFrom1970To2001);
   return measurement;

@@ -52,6 +52,24 @@ PartTexts partTexts(const SystemDataPart& part) {
                            "%n copies of the system snapper keeps, each holding what changed since; its cleanup "
                            "releases old ones."),
               note, false, true};
+    case Kind::operatingSystem:
+      return {.label = BM_TR_NOOP("SystemDataWording", "%1 itself"),
+              .explanation = BM_TR_NOOP("SystemDataWording",
+                                        "the system's programs, libraries and settings in /usr and /etc. Updates "
+                                        "change them."),
+              .note = note,
+              .systemNamed = true};
+    case Kind::virtualMemory:
+      return {BM_TR_NOOP("SystemDataWording", "Virtual memory"),
+              BM_TR_NOOP("SystemDataWording",
+                         "the swap file Linux moves memory out to when it runs short. It keeps its full size, used or "
+                         "not."),
+              note};
+    case Kind::startup:
+      return {BM_TR_NOOP("SystemDataWording", "Startup and recovery"),
+              BM_TR_NOOP("SystemDataWording",
+                         "the kernels and start-up images in /boot your computer boots and recovers from."),
+              note};
     case Kind::developerTools:
       return {BM_TR_NOOP("SystemDataWording", "Developer tools"),
               BM_TR_NOOP("SystemDataWording",
@@ -79,12 +97,11 @@ PartTexts partTexts(const SystemDataPart& part) {
     case Kind::unexplained:
       break;
   }
-  return {
-      BM_TR_NOOP("SystemDataWording", "Unexplained"),
-      BM_TR_NOOP("SystemDataWording",
-                 "Brindlemoor couldn't attribute this. It's mostly Linux itself \u2014 the programs in /usr, package "
-                 "databases and system state in /var/lib."),
-      note};
+  return {BM_TR_NOOP("SystemDataWording", "Unexplained"),
+          BM_TR_NOOP("SystemDataWording",
+                     "Brindlemoor couldn't attribute this. It's mostly what Linux keeps to itself \u2014 package "
+                     "databases, services' data and system state in /var/lib."),
+          note};
 }
 
 namespace {
@@ -97,9 +114,16 @@ std::string withCount(std::string text, bool counted, int64_t count) {
 
 }  // namespace
 
+std::string systemNameOf(const SystemDataPart& part) {
+  return part.systemName.empty() ? "Linux" : part.systemName;
+}
+
 std::string englishLabel(const SystemDataPart& part) {
   const PartTexts texts = partTexts(part);
-  return withCount(texts.label, texts.countedLabel, part.count);
+  std::string label = withCount(texts.label, texts.countedLabel, part.count);
+  if (texts.systemNamed)
+    if (const size_t at = label.find("%1"); at != std::string::npos) label.replace(at, 2, systemNameOf(part));
+  return label;
 }
 
 std::string englishExplanation(const SystemDataPart& part) {

@@ -17,8 +17,13 @@ struct PartTexts {
   bool countedLabel = false;
   // The explanation holds %n (the snapshots snapper keeps).
   bool countedExplanation = false;
+  // The label holds %1, the system's name (systemNameOf).
+  bool systemNamed = false;
 };
 PartTexts partTexts(const SystemDataPart& part);
+
+// The name of the system itself: the distribution's, else "Linux".
+std::string systemNameOf(const SystemDataPart& part);
 
 // The English label and explanation with the count in place of %n.
 std::string englishLabel(const SystemDataPart& part);

@@ -229,7 +229,8 @@ struct FootprintWalks::Worker {
       if (!top.exclusions.empty() && CoreFileSystem::matchesExclusion(rootPath, rootPath, top.exclusions)) return;
       std::optional<FileStatus> status = CoreFileSystem::statEntry(parentFd, name, rootPath);
       if (!status || status->isSymlink()) return;
-      if (status->device != parentStatus.device) {
+      // A bind mount keeps its source's device: only the mount tells it apart.
+      if (isOtherMount(*status, parentStatus)) {
         warnings.push_back("Skipped mounted filesystem: " + rootPath);
         return;
       }

@@ -62,6 +62,25 @@ const std::vector<ProfileFolder>& profileFolders() {
   return folders;
 }
 
+const std::vector<ProfileFolder>& gameSaveFolders() {
+  using enum ProfileBase;
+  static const std::vector<ProfileFolder> folders = {
+      // Steam's own saves and each game's local settings, for both roots
+      // the catalogue cleans (~/.steam/steam and ~/.steam/root are links).
+      {".local/share/Steam/userdata", home},
+      {".steam/debian-installation/userdata", home},
+      // Minecraft's worlds: its own launcher's, and those of each Prism
+      // Launcher instance (".minecraft" or, in newer ones, "minecraft").
+      {".minecraft/saves", home},
+      {"PrismLauncher/instances/*/.minecraft/saves", data},
+      {"PrismLauncher/instances/*/minecraft/saves", data},
+      // RetroArch's save files and save states.
+      {"retroarch/saves", config},
+      {"retroarch/states", config},
+  };
+  return folders;
+}
+
 std::vector<std::string> profileLocations(const ProfileFolder& profile) {
   const std::string folder(profile.folder);
   std::vector<std::string> places;
@@ -83,21 +102,18 @@ std::vector<std::string> profileLocations(const ProfileFolder& profile) {
 
 namespace {
 
-// The places of profileFolders(), in their order, with `personal` for a
-// profile and `withCaches` for one that holds the catalogue's caches.
-std::vector<ProtectedPlace> profilePlaces(unsigned personal, unsigned withCaches) {
-  // Kept for the life of the process: the table's rows point into them.
-  static const std::deque<std::string> relatives = [] {
-    std::deque<std::string> made;
-    for (const ProfileFolder& profile : profileFolders())
-      for (std::string& place : profileLocations(profile)) made.push_back(std::move(place));
-    return made;
-  }();
+// The places of `folders`, in their order, each in every way it is
+// installed, with `personal`, or `withCaches` for one that holds the
+// catalogue's caches. `relatives` keeps their paths: the table's rows point
+// into them.
+std::vector<ProtectedPlace> placesOf(const std::vector<ProfileFolder>& folders, unsigned personal, unsigned withCaches,
+                                     std::deque<std::string>& relatives) {
   std::vector<ProtectedPlace> places;
-  auto relative = relatives.begin();
-  for (const ProfileFolder& profile : profileFolders())
-    for (size_t i = 0, n = profileLocations(profile).size(); i < n; ++i, ++relative)
-      places.push_back({*relative, profile.holdsCaches ? withCaches : personal});
+  for (const ProfileFolder& folder : folders)
+    for (std::string& place : profileLocations(folder)) {
+      relatives.push_back(std::move(place));
+      places.push_back({relatives.back(), folder.holdsCaches ? withCaches : personal});
+    }
   return places;
 }
 
@@ -117,6 +133,11 @@ const std::vector<ProtectedPlace>& protectedPlaces() {
   // What an app keeps as its own, moved whole only with a leftover of it.
   constexpr unsigned kKeptByApp = vault | appData;
   constexpr unsigned kAppsFolder = whole | leftoverRoot;
+  // A game's saves: never moved, as those a snap keeps are not.
+  constexpr unsigned kSaves = static_cast<unsigned>(vault);
+  // The paths of the places made for each way of installing, for the life
+  // of the process: the table's rows point into them.
+  static std::deque<std::string> relatives;
   static const std::vector<ProtectedPlace> table = [&] {
     std::vector<ProtectedPlace> rows = {
         {"Documents", kKeptFirst, "DOCUMENTS"},
@@ -167,7 +188,10 @@ const std::vector<ProtectedPlace>& protectedPlaces() {
     };
     // Mail and browser profiles, in every way they are installed: only their
     // cache folders are catalogue targets.
-    for (const ProtectedPlace& place : profilePlaces(kPersonal, kProfileWithCaches)) rows.push_back(place);
+    for (const ProtectedPlace& place : placesOf(profileFolders(), kPersonal, kProfileWithCaches, relatives))
+      rows.push_back(place);
+    // Game saves, in every way the game is installed.
+    for (const ProtectedPlace& place : placesOf(gameSaveFolders(), kSaves, kSaves, relatives)) rows.push_back(place);
     const std::vector<ProtectedPlace> rest = {
         // Desktop settings. Only an uninstalled app's own autostart entry is a
         // leftover.
@@ -577,8 +601,18 @@ size_t personalContentMarkerStart(std::string_view foldedFolder, size_t from) {
 }
 
 bool isVersionControlFolderName(std::string_view name) {
+  // Asked of every entry a walk meets: each marker begins with "." or "_".
+  if (name.empty() || (name[0] != '.' && name[0] != '_')) return false;
   return std::find(versionControlMarkersInOrder.begin(), versionControlMarkersInOrder.end(), name) !=
          versionControlMarkersInOrder.end();
+}
+
+std::optional<VersionControl> versionControlOfMarker(std::string_view name) {
+  if (name == ".git") return VersionControl::git;
+  if (name == ".hg") return VersionControl::mercurial;
+  if (name == ".svn") return VersionControl::subversion;
+  if (name == ".fslckout" || name == "_FOSSIL_") return VersionControl::fossil;
+  return std::nullopt;
 }
 
 bool isSharedFolderName(std::string_view name) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -57,9 +58,9 @@ struct ProtectedPlace {
 // its refusal).
 const std::vector<ProtectedPlace>& protectedPlaces();
 
-// Where a browser or mail client keeps its profiles (its mail, history,
-// bookmarks, passwords): the folder it makes in one base folder of the
-// home it runs with.
+// Where a program keeps what a person would lose with it (a browser's or
+// mail client's profiles: mail, history, bookmarks, passwords; a game's
+// saves): the folder it makes in one base folder of the home it runs with.
 enum class ProfileBase {
   home,    // ~/<folder>: ~/.mozilla, ~/.thunderbird
   config,  // the config folder: ~/.config/<folder>
@@ -79,7 +80,12 @@ struct ProfileFolder {
 // profile folder; each is protected wherever a way of installing puts that
 // base folder (profileLocations).
 const std::vector<ProfileFolder>& profileFolders();
-// The places of one profile folder below the home, one per way of
+// Where the games the catalogue knows keep their saves (Steam's userdata,
+// Minecraft's worlds, RetroArch's saves and states); each is protected
+// wherever a way of installing puts that base folder, as a profile is. A
+// "*" component stands for any one name (a launcher's instance).
+const std::vector<ProfileFolder>& gameSaveFolders();
+// The places of one profile or save folder below the home, one per way of
 // installing: native, in any Flatpak's ~/.var/app/<id> and in any snap's
 // ~/snap/<name>/<revision or common> ("*" for the id, name and revision).
 std::vector<std::string> profileLocations(const ProfileFolder& profile);
@@ -127,11 +133,19 @@ bool isPersonalContentName(std::string_view foldedName, bool namesNoSecret = fal
 // recorded name never claims one. Compared folded.
 bool isSharedFolderName(std::string_view folded);
 
-// The folders where version control keeps a working tree's history:
-// ".git", ".hg", ".svn", ".fossil", compared byte for byte, in the order
-// they are tried when looking for a working tree.
-inline constexpr std::array<std::string_view, 4> versionControlMarkersInOrder = {".fossil", ".git", ".hg", ".svn"};
+// The tools whose working trees the vault knows by their markers.
+enum class VersionControl { git, mercurial, subversion, fossil };
+
+// What marks a working tree's root: the folders where Git, Mercurial and
+// Subversion keep its history (".git", ".hg", ".svn") and the file of a
+// Fossil checkout (".fslckout" or "_FOSSIL_"), compared byte for byte, in the
+// order they are tried when looking for a working tree. Not ".fossil": that
+// is Fossil's own settings file in a user's home, which marks no checkout.
+inline constexpr std::array<std::string_view, 5> versionControlMarkersInOrder = {".fslckout", ".git", ".hg", ".svn",
+                                                                                 "_FOSSIL_"};
 bool isVersionControlFolderName(std::string_view name);
+// The tool whose marker `name` is; nothing for any other name.
+std::optional<VersionControl> versionControlOfMarker(std::string_view name);
 
 // The user's XDG folders of the home's user-dirs.dirs (translated names
 // included), as normalised absolute paths.

@@ -220,6 +220,11 @@ std::optional<ProtectionReason> Protection::judge(std::string_view path, Protect
 
 std::optional<ProtectionReason> Protection::judgeFolded(std::string_view path, std::string_view foldedPath,
                                                         ProtectionUse use) const {
+  return judgeRules(path, foldedPath, use, true);
+}
+
+std::optional<ProtectionReason> Protection::judgeRules(std::string_view path, std::string_view foldedPath,
+                                                       ProtectionUse use, bool installers) const {
   const bool leftovers = use == ProtectionUse::leftovers;
   if (insideHomeOnly(use) && !strictlyBelow(foldedPath, foldedHome_)) return ProtectionReason::outsideHome;
   // A snap's or a Flatpak's own folders are its app's: a leftover of that
@@ -228,8 +233,9 @@ std::optional<ProtectionReason> Protection::judgeFolded(std::string_view path, s
       leftovers ? std::find(wholeFolders_.begin(), wholeFolders_.end(), path) != wholeFolders_.end() : staysWhole(path);
   if (wholeCounts(use) && (whole || isTrashFolderOrAncestor(path))) return ProtectionReason::staysWhole;
   // Installers are taken from right in the download folder.
-  if (use == ProtectionUse::move && path.size() > downloadFolder_.size() + 1 && path.starts_with(downloadFolder_) &&
-      path[downloadFolder_.size()] == '/' && path.find('/', downloadFolder_.size() + 1) == std::string_view::npos)
+  if (installers && use == ProtectionUse::move && path.size() > downloadFolder_.size() + 1 &&
+      path.starts_with(downloadFolder_) && path[downloadFolder_.size()] == '/' &&
+      path.find('/', downloadFolder_.size() + 1) == std::string_view::npos)
     return isSecretComponent(foldedPath.substr(foldedPath.rfind('/') + 1))
                ? std::optional<ProtectionReason>(ProtectionReason::secretName)
                : std::nullopt;
@@ -283,6 +289,16 @@ std::optional<Protection::EntryNames> Protection::entryNames(std::string_view fo
   char buffer[1024];
   std::string heap;
   const std::string_view foldedFolder = asciiLowered(folder, buffer, heap);
+  EntryNames names;
+  // An entry of the download folder is allowed as an installer, folders
+  // too; what lies in it is judged by the rest of the rules, which refuse
+  // all of it when they refuse the entry (its place, library or secret
+  // name holds everything below).
+  if (use == ProtectionUse::move && strictlyBelow(folder, downloadFolder_) &&
+      judgeRules(folder, foldedFolder, use, false)) {
+    names.all_ = true;
+    return names;
+  }
   // The last component of `path` when `path` is an entry of `parent`.
   auto childName = [](std::string_view path, std::string_view parent) -> std::optional<std::string_view> {
     if (path.size() <= parent.size() + 1 || !path.starts_with(parent) || path[parent.size()] != '/')
@@ -291,7 +307,6 @@ std::optional<Protection::EntryNames> Protection::entryNames(std::string_view fo
     if (name.find('/') != std::string_view::npos) return std::nullopt;
     return name;
   };
-  EntryNames names;
   names.plain_ = true;
   const unsigned asked = usesAsked(use);
   for (const Place& place : places_) {

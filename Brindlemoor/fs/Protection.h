@@ -133,6 +133,10 @@ class Protection {
   std::string downloadFolder_;
   // Whether a folded path lies in an app's cache inside what it keeps.
   bool inAppCache(std::string_view foldedPath) const;
+  // The judge; with `installers` false, an entry of the download folder is
+  // judged as a path below one of its entries is.
+  std::optional<ProtectionReason> judgeRules(std::string_view path, std::string_view folded, ProtectionUse use,
+                                             bool installers) const;
 
   std::vector<Place> places_;
   std::vector<Place> appCaches_;           // no place of an app's own data holds what lies in them

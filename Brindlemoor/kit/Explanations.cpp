@@ -267,15 +267,16 @@ std::string findingLocationLine(std::string_view path, const std::optional<std::
 std::string refusalExplanation(const Refusal& refusal, bool isDir) {
   switch (refusal.kind) {
     case RefusalKind::gitWorkingTree:
-      return (isDir ? ExplanationWords::tr("Part of a Git project, so Brindlemoor never moves it. Clean it with "
-                                           "the project's own tools.")
-                    : ExplanationWords::tr("Part of a Git project, so Brindlemoor never moves this file. Clean it "
-                                           "with the project's own tools."))
+      return (isDir ? ExplanationWords::tr("Part of %1, so Brindlemoor never moves it. Clean it with the "
+                                           "project's own tools.")
+                    : ExplanationWords::tr("Part of %1, so Brindlemoor never moves this file. Clean it with the "
+                                           "project's own tools."))
+          .arg(RefusalWords::project(refusal.versionControl))
           .toStdString();
     case RefusalKind::protectedDescendant:
       return ExplanationWords::tr(
-                 "It holds something Brindlemoor never moves (a Git project or private files), so it never moves "
-                 "as a whole. Open it to see what can go.")
+                 "It holds something Brindlemoor never moves (a version-control project or private files), so it "
+                 "never moves as a whole. Open it to see what can go.")
           .toStdString();
     case RefusalKind::multiplyLinked:
       return ExplanationWords::tr(

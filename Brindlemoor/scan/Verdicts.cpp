@@ -73,10 +73,14 @@ bool containsAny(const std::vector<std::string>& fragments, std::string_view tex
 }
 
 bool isTrashPath(std::string_view path, const HomeContext& context) {
+  return isTrashPath(path, context.homeTrash);
+}
+
+bool isTrashPath(std::string_view path, std::string_view homeTrash) {
   constexpr std::string_view trashSuffix = "/.Trash";
   if (path.find("/.Trash/") != std::string_view::npos) return true;
   if (path.size() >= trashSuffix.size() && path.substr(path.size() - trashSuffix.size()) == trashSuffix) return true;
-  return containsPerDeviceTrash(path) || isAtOrBelow(path, context.homeTrash);
+  return containsPerDeviceTrash(path) || isAtOrBelow(path, homeTrash);
 }
 
 bool isPersonalDataPath(std::string_view path, const HomeContext& context) {

@@ -80,6 +80,8 @@ bool containsAny(const std::vector<std::string>& fragments, std::string_view tex
 // system's layout, kept for copied disks), a freedesktop per-device
 // ".Trash-<uid>" folder, or the home Trash and anything below it.
 bool isTrashPath(std::string_view path, const HomeContext& context);
+// The same with the home Trash given ($XDG_DATA_HOME/Trash).
+bool isTrashPath(std::string_view path, std::string_view homeTrash);
 
 // Whether a path lies in or names personal data: the vault's rules refuse it
 // by where it lies or how it or a folder above it is named. The home folder

@@ -16,12 +16,14 @@
 #include "fs/PathPolicy.h"
 #include "platform/FileStatus.h"
 #include "reviews/LargeOldModel.h"
+#include "scan/ReviewHomeWalk.h"
 
 namespace bm {
 namespace {
 
 // A small disk that the fixture home and the system below fit, with ext4's
-// 5 % kept back for root: System is the named parts and the system itself.
+// 5 % kept back for root: System is the named parts and what the system
+// keeps in /var/lib.
 constexpr uint64_t kCapacity = 64'000'000'000;
 constexpr uint64_t kAvailable = 41'300'000'000;
 constexpr uint64_t kReserved = 3'200'000'000;
@@ -38,7 +40,8 @@ std::atomic<bool>& snapshotted() {
 
 // The large files of the fixture home that nobody opened for long, measured
 // on disk; their last use comes from the fixture, since a file made today is
-// never old by its own dates.
+// never old by its own dates. Only files the app's walk of the home meets:
+// it passes by folders of backups, so ~/Backups holds none of them.
 LargeOldReport fixtureLargeOld(const std::string& home) {
   using Kind = LastUseEvidence::Kind;
   struct Aged {
@@ -49,7 +52,6 @@ LargeOldReport fixtureLargeOld(const std::string& home) {
   static constexpr Aged kAged[] = {
       {"VMs/windows-11-dev.qcow2", Kind::fileTimesOnly, 640},
       {"Videos/Wedding/Ceremony full.mkv", Kind::opened, 900},
-      {"Backups/backup-2022.tar.gz", Kind::opened, 700},
   };
   const double now = tourMoment().secondsSince1970;
   LargeOldReport report;
@@ -143,7 +145,9 @@ std::string fixtureSnapperLines() {
 }
 
 SnapshotFacts fixtureSnapperFacts() {
-  return snapshotFacts(fixtureSnapperListing(), false, true);
+  SnapshotFacts facts = snapshotFacts(fixtureSnapperListing(), false, true);
+  facts.holdHomeFiles = true;
+  return facts;
 }
 
 namespace {
@@ -182,12 +186,16 @@ SystemDataMeasurement fixtureSystemData(Date measuredAt) {
   using Kind = SystemDataPart::Kind;
   SystemDataMeasurement measurement;
   measurement.locations = {
-      {Kind::developerTools, 2'140'000'000},  // /usr/local and /opt
-      {Kind::updates, 480'000'000},           // apt's downloaded packages
-      {Kind::systemCaches, 1'930'000'000},    // /var/cache, /var/log, /var/tmp, /tmp
-      {Kind::sharedLibrary, 3'260'000'000},   // system Flatpaks and snaps
+      {Kind::operatingSystem, 6'180'000'000},  // /usr and /etc
+      {Kind::virtualMemory, 1'073'741'824},    // a 1 GiB /swapfile
+      {Kind::startup, 286'000'000},            // /boot
+      {Kind::developerTools, 2'140'000'000},   // /usr/local and /opt
+      {Kind::updates, 480'000'000},            // apt's downloaded packages
+      {Kind::systemCaches, 1'930'000'000},     // /var/cache, /var/log, /var/tmp, /tmp
+      {Kind::sharedLibrary, 3'260'000'000},    // system Flatpaks and snaps
   };
   measurement.otherAccounts = 0;
+  measurement.systemName = "Debian GNU/Linux";
   measurement.measuredAt = measuredAt;
   return measurement;
 }
@@ -228,6 +236,9 @@ std::optional<GrowthReading> fixtureVolumeReading(Date date) {
 
 WorthALookFinders fixtureWorthFinders(std::shared_ptr<const PathPolicy> paths) {
   WorthALookFinders finders = WorthALookFinders::live(std::move(paths));
+  finders.walkHome = [](const std::string& home, const std::stop_token& stop, const ReviewProgressHandler& progress) {
+    return ReviewHomeWalk::make(home, kTourWalkSeconds, stop, progress);
+  };
   // Looked for in no folder: never this machine's snapper.
   finders.snapshots = std::make_shared<SnapperRunner>(std::string());
   finders.timeshift = [] { return false; };

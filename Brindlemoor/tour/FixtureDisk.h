@@ -17,6 +17,12 @@
 
 namespace bm {
 
+// As long as the tour's walks of the fixture home may take: far more than
+// any machine needs, however busy, so none stops at its time limit and two
+// runs measure the same home. The app's own limit still stands in what the
+// pictures say; a picture of a walk stopped at it stages the stop itself.
+inline constexpr double kTourWalkSeconds = 3600;
+
 // The tour's disk: fixed capacity, free space and System Data in place of
 // the machine's, so that two runs of the tour draw the same pictures
 // whatever the machine's disk holds at the time.

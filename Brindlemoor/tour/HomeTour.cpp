@@ -519,9 +519,10 @@ struct FindingsFixture {
     for (const std::string& relative : met.skipped)
       warnings.push_back(ScanWarning::cannotRead(home + "/" + relative, "Permission denied"));
     return [warnings, paths, home, timeLimit = met.timeLimit](const std::string& folder, DistributionMode distribution,
-                                                              double budget, SpaceScanService::ProgressHandler progress,
+                                                              double, SpaceScanService::ProgressHandler progress,
                                                               const std::stop_token& stop) {
-      SpaceScanResult result = SpaceScanService(paths).scan(folder, distribution, budget, std::move(progress), stop);
+      SpaceScanResult result =
+          SpaceScanService(paths).scan(folder, distribution, kTourWalkSeconds, std::move(progress), stop);
       for (const ScanWarning& warning : warnings) {
         result.openScan.warnings.push_back(warning);
         result.tree.warnings.push_back(warning);

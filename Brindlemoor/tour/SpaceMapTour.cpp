@@ -178,12 +178,17 @@ struct TourModels {
     env.trash = &trash;
     env.outsideHomeBytes = [] { return uint64_t{0}; };
     env.now = [clock = clock] { return Date::fromSeconds(*clock); };
+    env.scanFolder = [service = std::make_shared<SpaceScanService>(paths)](
+                         const std::string& folder, DistributionMode distribution, double,
+                         SpaceScanService::ProgressHandler progress, const std::stop_token& stop) {
+      return service->scan(folder, distribution, kTourWalkSeconds, std::move(progress), stop);
+    };
     if (options.heldReports) env.scanFolder = heldScan(options.heldReports(home));
     if (options.stopsAtTheLimit) {
       auto service = std::make_shared<SpaceScanService>(paths);
-      env.scanFolder = [service](const std::string& folder, DistributionMode distribution, double budget,
+      env.scanFolder = [service](const std::string& folder, DistributionMode distribution, double,
                                  SpaceScanService::ProgressHandler progress, const std::stop_token& stop) {
-        SpaceScanResult result = service->scan(folder, distribution, budget, std::move(progress), stop);
+        SpaceScanResult result = service->scan(folder, distribution, kTourWalkSeconds, std::move(progress), stop);
         endAtTimeLimit(result);
         return result;
       };

@@ -606,30 +606,30 @@ SweepModel::Environment fixtureSweepEnvironment(const std::shared_ptr<const Path
   return SweepModel::Environment::live(paths, fixtureAppsEnvironment(paths, services.trash), services);
 }
 
-// The app's Sweep over the fixture home while its catalogue is measured:
-// developer tools and downloads apps fetch again are held part-way, the
-// other kinds done.
+// The app's Sweep over the fixture home once its results show while the
+// quick look still reads downloads apps fetch again: every other kind has
+// its tile, that one its quick-look card.
 QStringList writeMeasuring(const QString& directory, WorthALookModel& worth,
                            const std::shared_ptr<const PathPolicy>& paths, const AppServices& services) {
   SweepModel::Environment env = fixtureSweepEnvironment(paths, services);
   auto parked = std::make_shared<TourGate>();
   auto gate = std::make_shared<TourGate>();
+  parked->open();
   env.makeCleaningService = [paths = env.paths, &trash = services.trash, parked, gate] {
-    return heldCleaningService(paths, trash, parked, gate);
+    return heldCleaningService(paths, trash, parked, gate, {SweepTile::Kind::redownloads});
   };
   env.now = [] { return Date::fromSeconds(kTourNow - kHeldSweepRan); };
   SweepModel sweep(
       DistributionMode::direct, nullptr, [] { return std::set<std::string>{}; }, std::move(env));
   sweep.start();
   QStringList written;
-  if (waitFor([&] { return parked->waiting() == 2 && sweep.finishedKinds().size() == 4; })) {
-    parked->open();
-    if (waitFor([&] { return gate->waiting() == 2 && sweep.currentPath().has_value(); }))
-      written += writeGalleryEntries(
-          directory,
-          {{"measuring", 1000, [&] { return page(worth, sweep, {}, [] { return Date::fromSeconds(kTourNow); }); }}});
-  }
-  parked->open();
+  if (waitFor([&] {
+        return gate->waiting() == 1 && sweep.stage() == SweepStage::results && sweep.finishedKinds().size() == 5 &&
+               sweep.stillMeasuringKinds() == std::vector<SweepTile::Kind>{SweepTile::Kind::redownloads};
+      }))
+    written += writeGalleryEntries(
+        directory,
+        {{"measuring", 1000, [&] { return page(worth, sweep, {}, [] { return Date::fromSeconds(kTourNow); }); }}});
   gate->open();
   sweep.stop();
   waitFor([&] { return sweep.stage() != SweepStage::sweeping; });
@@ -786,6 +786,21 @@ QStringList writeSweepTour(const QString& directory, const AppContext& context) 
   written += writeGalleryEntries(sweepDirectory,
                                  {{"moment-moving", 1100, [&] { return moment(sweep, *scan, journal, false); }},
                                   {"moment", 1100, [&] { return moment(sweep, *scan, journal, true); }}});
+  // The same moment on the tour's btrfs, whose snapper snapshots of the root
+  // file system hold the home folder too: one of them may keep some of the
+  // space.
+  const auto snapshotsListed = [&] {
+    const std::optional<StorageReport>& report = scan->storage();
+    return report && report->snapshots.count > 0;
+  };
+  setFixtureDiskSnapshotted(true);
+  scan->refreshStorage(true);
+  if (waitFor(snapshotsListed))
+    written += writeGalleryEntries(sweepDirectory,
+                                   {{"moment-snapshots", 1100, [&] { return moment(sweep, *scan, journal, true); }}});
+  setFixtureDiskSnapshotted(false);
+  scan->refreshStorage(true);
+  waitFor([&] { return !snapshotsListed(); });
   // The moment's own Empty Trash, which Linux refuses: the moment says what
   // stayed.
   written += writeGalleryEntries(sweepDirectory, {{"moment-empty-trash-failed", 1100, [&] {

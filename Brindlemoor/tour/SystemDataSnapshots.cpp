@@ -184,8 +184,8 @@ QStringList writeSystemDataPartsSnapshots(const QString& directory, const AppCon
   scan.setScanFacts(homeScanFacts());
   QTemporaryDir state;
   PreferenceStore preferences(state.filePath("preferences.json").toStdString());
-  // Two other accounts on this computer hold files too: six parts, the
-  // unexplained rest among them.
+  // Two other accounts on this computer hold files too: more parts than the
+  // sheet shows at once, the unexplained rest among them.
   SystemDataCenter::Environment measuring =
       SystemDataCenter::Environment::live(context.paths(), preferences, context.workers());
   measuring.measure = [](const std::stop_token&) {

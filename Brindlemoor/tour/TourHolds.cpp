@@ -91,15 +91,15 @@ void TourWorkHold::submit(const Runner& run, std::function<void()> work) {
 namespace {
 
 CleaningService::Engine heldEngine(std::shared_ptr<const PathPolicy> paths, std::shared_ptr<TourGate> parked,
-                                   std::shared_ptr<TourGate> gate) {
+                                   std::shared_ptr<TourGate> gate, std::set<SweepTile::Kind> held) {
   CleaningService::Engine engine = liveCleaningEngine(paths);
-  engine.measure = [paths, parked, gate, measure = engine.measure](const std::vector<Target>& targets,
-                                                                   ProgressCallback& callback) {
+  engine.measure = [paths, parked, gate, held = std::move(held), measure = engine.measure](
+                       const std::vector<Target>& targets, ProgressCallback& callback) {
     const Target* first = nullptr;
     for (const Target& target : targets)
       if (target.enabled && !first) first = &target;
     const std::optional<SweepTile::Kind> kind = first ? sweepKindOfTarget(*first) : std::nullopt;
-    if (kind == SweepTile::Kind::developer || kind == SweepTile::Kind::redownloads) {
+    if (kind && held.contains(*kind)) {
       parked->wait(callback.stopToken());
       const bool developer = kind == SweepTile::Kind::developer;
       // Where the walk stands: the first place the target names.
@@ -139,8 +139,10 @@ std::shared_ptr<Trash> putBackGatedTrash(Trash& home, std::shared_ptr<TourGate> 
 }
 
 std::shared_ptr<CleaningService> heldCleaningService(std::shared_ptr<const PathPolicy> paths, Trash& trash,
-                                                     std::shared_ptr<TourGate> parked, std::shared_ptr<TourGate> gate) {
-  return std::make_shared<CleaningService>(heldEngine(std::move(paths), std::move(parked), std::move(gate)), &trash);
+                                                     std::shared_ptr<TourGate> parked, std::shared_ptr<TourGate> gate,
+                                                     std::set<SweepTile::Kind> held) {
+  return std::make_shared<CleaningService>(
+      heldEngine(std::move(paths), std::move(parked), std::move(gate), std::move(held)), &trash);
 }
 
 TourHolds::TourHolds(AppContext& context, ReclaimJournal* journal)
@@ -235,6 +237,7 @@ AssistantReviewSeam& TourHolds::assistantReview() {
         context_.intelligence(), &context_.preferences(), paths_, context_.workers());
     env.now = [held = clock_] { return Date::fromSeconds(held->load()); };
     env.bigFolderBytes = kTourBigFolderBytes;
+    env.reviewTimeLimit = std::chrono::seconds(static_cast<int64_t>(kTourWalkSeconds));
     env.measure = [gate = folderReview_, measure = env.measure](
                       const std::string& path, std::chrono::system_clock::time_point deadline, std::stop_token stop) {
       gate->wait(stop);
@@ -264,11 +267,11 @@ WindowModels::Dependencies TourHolds::dependencies() {
     // The tour's own disk: every picture of every run shows the same figures.
     env.probeStorage = fixtureStorage;
     auto service = std::make_shared<SpaceScanService>(paths);
-    env.scanFolder = [gate, service, stopShort](const std::string& folder, DistributionMode distribution, double budget,
+    env.scanFolder = [gate, service, stopShort](const std::string& folder, DistributionMode distribution, double,
                                                 SpaceScanService::ProgressHandler progress,
                                                 const std::stop_token& stop) {
       gate->wait(stop);
-      SpaceScanResult result = service->scan(folder, distribution, budget, std::move(progress), stop);
+      SpaceScanResult result = service->scan(folder, distribution, kTourWalkSeconds, std::move(progress), stop);
       if (stopShort->load()) endAtTimeLimit(result);
       return result;
     };

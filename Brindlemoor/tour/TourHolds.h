@@ -6,11 +6,13 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <stop_token>
 #include <vector>
 
 #include "app/WindowModels.h"
 #include "platform/Date.h"
+#include "sweep/SweepTile.h"
 
 class QTemporaryDir;
 
@@ -72,10 +74,13 @@ class TourWorkHold {
 };
 
 // The Sweep's cleaning over the home's Trash, except that the measuring of
-// developer tools and downloads apps fetch again waits at `parked`, then says
-// how far it got and waits at `gate`.
+// the `held` kinds (developer tools and downloads apps fetch again unless
+// said otherwise) waits at `parked`, then says how far it got and waits at
+// `gate`.
 std::shared_ptr<CleaningService> heldCleaningService(std::shared_ptr<const PathPolicy> paths, Trash& trash,
-                                                     std::shared_ptr<TourGate> parked, std::shared_ptr<TourGate> gate);
+                                                     std::shared_ptr<TourGate> parked, std::shared_ptr<TourGate> gate,
+                                                     std::set<SweepTile::Kind> held = {SweepTile::Kind::developer,
+                                                                                       SweepTile::Kind::redownloads});
 
 // The home's Trash, where a Put Back waits at `gate` once each item is
 // back, before it drops the item's Trash information.

@@ -11,6 +11,11 @@ constexpr const char* names[refusalKindCount] = {
 
 }  // namespace
 
+Refusal insideWorkingTree(std::string_view marker) {
+  if (const std::optional<VersionControl> tool = versionControlOfMarker(marker)) return *tool;
+  return RefusalKind::gitWorkingTree;
+}
+
 const char* toString(RefusalKind kind) {
   return names[static_cast<int>(kind)];
 }

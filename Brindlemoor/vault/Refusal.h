@@ -21,7 +21,7 @@ enum class RefusalKind {
   symlinkInPath,         // a link on its path, or a path that climbs
   unreadable,            // could not be read to be checked
   datalessFile,          // its contents are not on this disk
-  gitWorkingTree,        // inside a Git working tree, not ignored by it
+  gitWorkingTree,        // inside a version-control working tree (in Git's, not ignored by it)
   multiplyLinked,        // it has other names on this disk
   protectedDescendant,   // something inside may not move, or could not be read
   sizeChangedSinceScan,  // it grew since it was measured
@@ -36,14 +36,22 @@ inline constexpr int refusalKindCount = 13;
 struct Refusal {
   RefusalKind kind = RefusalKind::unreadable;
   std::optional<ProtectionReason> place;  // protectedPlace only
+  // gitWorkingTree only: the tool whose marker showed the working tree;
+  // nothing where no marker was seen.
+  std::optional<VersionControl> versionControl;
 
   Refusal() = default;
   Refusal(RefusalKind refusalKind) : kind(refusalKind) {}                                 // NOLINT: a kind is a refusal
   Refusal(ProtectionReason reason) : kind(RefusalKind::protectedPlace), place(reason) {}  // NOLINT
+  Refusal(VersionControl tool) : kind(RefusalKind::gitWorkingTree), versionControl(tool) {}  // NOLINT
 
   bool operator==(const Refusal&) const = default;
   auto operator<=>(const Refusal&) const = default;
 };
+
+// Inside the working tree that `marker` (a name of
+// versionControlMarkersInOrder) shows.
+Refusal insideWorkingTree(std::string_view marker);
 
 const char* toString(RefusalKind kind);
 // "protectedPlace:<reason>" for a place, else the kind's name.

@@ -128,7 +128,7 @@ std::string folderFingerprint(int fd, const std::vector<DirectoryEntry>& entries
 std::optional<Refusal> VaultPolicy::measuredDenyReason(const std::string& path, const MeasuredWalk& walk,
                                                        bool inRepository) const {
   // The walk's refusals, by what the home's walk saw below the folder.
-  if (isVersionControlFolderName(lastComponent(path))) return RefusalKind::gitWorkingTree;
+  if (isVersionControlFolderName(lastComponent(path))) return insideWorkingTree(lastComponent(path));
   if (walk.refused || walk.deepest > maxFolderDepth || static_cast<int64_t>(walk.entries) + 1 > walkEntryLimit_)
     return RefusalKind::protectedDescendant;
   if (walk.sensitiveFile && !inRepository) return RefusalKind::protectedDescendant;
@@ -172,7 +172,7 @@ VaultPlanItem VaultPolicy::checkPath(const std::string& requestedPath, const std
   if (repository) {
     const bool ignored = repository->marker == ".git" && vcsIgnore_.isIgnoredAndUntracked &&
                          vcsIgnore_.isIgnoredAndUntracked(repository->folder, path);
-    if (!ignored) return refuse(RefusalKind::gitWorkingTree);
+    if (!ignored) return refuse(insideWorkingTree(repository->marker));
   }
 
   fillIdentity(item, *status);
@@ -238,9 +238,9 @@ std::variant<Refusal, VaultPolicy::FolderCheck> VaultPolicy::checkFolder(int par
   // One measurement of the direct entries serves the fingerprint and the walk.
   std::vector<std::optional<FileStatus>> statuses = statEntries(fd.get(), entries);
   result.fingerprint = fingerprintOf(entries, statuses, again->changed.seconds);
-  if (isVersionControlFolderName(lastComponent(path))) return RefusalKind::gitWorkingTree;
+  if (isVersionControlFolderName(lastComponent(path))) return insideWorkingTree(lastComponent(path));
   for (const DirectoryEntry& entry : entries)
-    if (isVersionControlFolderName(entry.name)) return RefusalKind::gitWorkingTree;
+    if (isVersionControlFolderName(entry.name)) return insideWorkingTree(entry.name);
 
   auto walked = walkFolder(fd.get(), path, std::move(entries), std::move(statuses), *opened, inRepository, meter);
   if (auto* reason = std::get_if<Refusal>(&walked)) return *reason;
@@ -284,7 +284,7 @@ std::variant<Refusal, VaultPolicy::FolderSizes> VaultPolicy::walkFolder(int fd, 
     const std::optional<FileStatus> status =
         index < top.statuses.size() ? std::move(top.statuses[index]) : statAt(top.fd, entry.name);
     if (!status) return RefusalKind::protectedDescendant;
-    if (isVersionControlFolderName(entry.name)) return RefusalKind::gitWorkingTree;
+    if (isVersionControlFolderName(entry.name)) return insideWorkingTree(entry.name);
     if (deniesEntry(top.rules, child, entry.name, foldedChild)) return RefusalKind::protectedDescendant;
     // Another device, or a bind mount that keeps the device.
     if (isOtherMount(*status, folder)) return RefusalKind::protectedDescendant;

@@ -39,9 +39,9 @@ struct OpenedVaultPath {
 std::variant<OpenedVaultPath, Refusal> openVaultPath(std::string_view requested);
 
 // The version-control working tree around a resolved path: from its parent
-// up, while inside one of `roots`, the first folder holding ".fossil",
-// ".git", ".hg" or ".svn" (tried in that order), with that marker. The path
-// itself is never taken as a working tree's root.
+// up, while inside one of `roots`, the first folder holding a marker of
+// versionControlMarkersInOrder (tried in that order), with that marker. The
+// path itself is never taken as a working tree's root.
 struct EnclosingRepository {
   std::string folder;
   std::string marker;
@@ -53,7 +53,7 @@ struct EnclosingRepository {
 // every item below a folder has the same answer for it.
 class RepositoryMarkers {
  public:
-  // The first of ".fossil", ".git", ".hg" and ".svn" that `folder` holds.
+  // The first marker of versionControlMarkersInOrder that `folder` holds.
   std::optional<std::string_view> in(const std::string& folder);
 
  private:

@@ -9,6 +9,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QShortcut>
+#include <algorithm>
 
 #include "app/AppContext.h"
 #include "app/AppTestContext.h"
@@ -254,6 +255,18 @@ TEST(SettingsWindowTest, OpensOnScreenAndItsPanesScroll) {
 
   for (SettingsWindow::Tab tab : {SettingsWindow::Tab::companion, SettingsWindow::Tab::intelligence}) {
     settings.setCurrentTab(tab);
+    settle();
+    // The assistants' pane looks for their programs as it shows, on a
+    // worker; their rows take their final words once every look is done.
+    const IntelligenceStatuses& statuses = context.intelligence().statuses();
+    ASSERT_TRUE(test::waitUntil([&] {
+      return std::none_of(statuses.begin(), statuses.end(), [](const auto& status) {
+        return status.second.phase == IntelligenceProviderStatus::Phase::checking;
+      });
+    }));
+    // The layouts those words asked for, one level a round from the rows
+    // up to the pane.
+    for (int i = 0; i < 8; ++i) QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     settle();
     QScrollArea* pane = nullptr;
     for (QScrollArea* area : settings.findChildren<QScrollArea*>())

@@ -42,6 +42,53 @@ TEST(ReviewableFoldersTest, WhatMayNeverBeReviewed) {
   EXPECT_EQ(collect(file), Paths{}) << "files never qualify";
 }
 
+// Where apps keep their own data and every Trash stay out, whole: beside
+// ~/Projects only ~/Projects is listed.
+TEST(ReviewableFoldersTest, AppDataAndTrashFoldersAreNeitherListedNorEntered) {
+  const std::string P = H + "/Projects";
+  // A chain of folders, the last one 40 GiB, each holding the next.
+  auto chain = [](const std::string& top, std::initializer_list<const char*> below) {
+    std::vector<std::string> paths = {H + "/" + top};
+    for (const char* name : below) paths.push_back(paths.back() + "/" + name);
+    SpaceNode node = spaceFolder(paths.back(), 40 * kGiB);
+    for (size_t i = paths.size() - 1; i-- > 0;) node = spaceFolder(paths[i], 0, {node});
+    return node;
+  };
+  struct Case {
+    const char* name;
+    SpaceNode big;
+  };
+  const Case cases[] = {
+      {"the home Trash", chain(".local", {"share", "Trash", "files"})},
+      {"a per-device Trash", chain(".Trash-1000", {"files"})},
+      {"a Flatpak's own folder", chain(".var", {"app", "com.valvesoftware.Steam"})},
+      {"an app's settings", chain(".config", {"Code"})},
+      {"an app's data", chain(".local", {"share", "Steam"})},
+      {"an app's state", chain(".local", {"state", "wireplumber"})},
+      {"a cache the catalogue does not know", chain(".cache", {"tracker-extract"})},
+      {"a snap's own folder", chain("snap", {"steam"})},
+  };
+  for (const Case& c : cases) {
+    SpaceNode home = spaceFolder(H, 0, {spaceFolder(P, 40 * kGiB), c.big});
+    EXPECT_EQ(collect(home), Paths{P}) << c.name;
+  }
+
+  // Where XDG moves the data folder, its app data and its Trash stay out there.
+  HomePaths moved = HomePaths::forFixture(H);
+  moved.dataHome = H + "/data";
+  moved.xdg = {{".local/share", moved.dataHome}};
+  moved.trash = moved.dataHome + "/Trash";
+  const PathPolicy policy(moved, {});
+  for (const char* name : {"/data/Steam", "/data/Trash"}) {
+    SpaceNode home =
+        spaceFolder(H, 0, {spaceFolder(P, 40 * kGiB), spaceFolder(H + "/data", 0, {spaceFolder(H + name, 40 * kGiB)})});
+    std::vector<SpaceNode> found;
+    collectReviewableFolders(home, 0, kAutomaticReviewThreshold, policy, kAutomaticReviewDepthLimit, found, {});
+    ASSERT_EQ(found.size(), 1u) << name;
+    EXPECT_EQ(found.front().path, P) << name;
+  }
+}
+
 TEST(ReviewableFoldersTest, AFolderTheCatalogueKnowsIsNeitherListedNorEntered) {
   CatalogIndex index;
   index.entries.push_back(

@@ -36,6 +36,7 @@ TEST(CleanPlanBuilderTest, PlanTotalsSaturate) {
 #include <memory>
 
 #include "base/CleanerError.h"
+#include "cleanup/CatalogMeasure.h"
 #include "cleanup/CleanupHomeFixture.h"
 #include "fs/FsTestHelpers.h"
 #include "platform/CloneAttributes.h"
@@ -306,6 +307,37 @@ TEST_F(CleanPlanFixture, ABindMountInsideACacheStaysInPlace) {
 
   EXPECT_EQ(urls(result), (std::vector<std::string>{"/.cache/bind/x"}));
   EXPECT_EQ(result.errors, (std::vector<CleanError>{{mountPoint, "Kept in place: it is on another volume"}}));
+}
+
+// A cache root that is itself a mount point, of another file system or a
+// bind mount of the same: the measure skips it, and the plan, which must
+// hold only what the measure counted, leaves it in place too, naming it.
+TEST_F(CleanPlanFixture, ACacheRootThatIsAMountPointIsNeitherMeasuredNorPlanned) {
+  const std::string source = dir("Projects");
+  file("Projects/work", 8192);
+  const std::string beside = file(".cache/pip/wheel", 4096);
+  const std::string tmpfsRoot = dir(".cache/fontconfig");
+  const std::string bindRoot = dir(".cache/mesa_shader_cache");
+  test::ScopedTmpfs tmpfs(tmpfsRoot);
+  if (!tmpfs.mounted()) GTEST_SKIP() << tmpfs.whyNot();
+  test::ScopedBindMount bind(source, bindRoot);
+  if (!bind.mounted()) GTEST_SKIP() << bind.whyNot();
+  file(".cache/fontconfig/cache-7", 8192);
+  const std::vector<Target> targets = {
+      target("t", {spec("fontconfig", "~/.cache/fontconfig"), spec("mesa", "~/.cache/mesa_shader_cache"),
+                   spec("pip", "~/.cache/pip")})};
+
+  test::RecordingCallback measuring;
+  const ScanResult measured = measureCatalogTargets(policy(), targets, measuring);
+  EXPECT_EQ(measured.perPathBytes,
+            (std::vector<PathSize>{{"t", "fontconfig", 0}, {"t", "mesa", 0}, {"t", "pip", allocated(beside)}}));
+  EXPECT_EQ(measured.warnings, (std::vector<std::string>{"Skipped mounted filesystem: " + tmpfsRoot,
+                                                         "Skipped mounted filesystem: " + bindRoot}));
+
+  const CleanPlan result = plan(targets);
+  EXPECT_EQ(urls(result), (std::vector<std::string>{"/.cache/pip"}));
+  EXPECT_EQ(result.errors, (std::vector<CleanError>{{tmpfsRoot, "Kept in place: it is on another volume"},
+                                                    {bindRoot, "Kept in place: it is on another volume"}}));
 }
 
 TEST_F(CleanPlanFixture, FoldersThatCannotBeOpenedStayWithTheirReason) {

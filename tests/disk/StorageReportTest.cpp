@@ -46,15 +46,15 @@ TEST(StorageProbe, SnapshotFactsFromTheListingFeedTheReportAndSystemData) {
   const std::optional<Date> newest = LocalSnapshots::parseDate("2024-05-02 10:00:00");
   const Case cases[] = {
       {"sized", "printf '%s' '" + sized + "'", false,
-       SnapshotFacts{SnapshotAvailability::measured, 2, newest, 1'500'000'000, true},
+       SnapshotFacts{SnapshotAvailability::measured, 2, newest, 1'500'000'000, true, true},
        SystemData::snapshotsPart(2, 1'500'000'000)},
       {"unsized", "printf '%s' '" + unsized + "'", true,
-       SnapshotFacts{SnapshotAvailability::measured, 2, newest, std::nullopt, true},
+       SnapshotFacts{SnapshotAvailability::measured, 2, newest, std::nullopt, true, true},
        SystemData::snapshotsPart(2, std::nullopt)},
       {"none listed", R"(printf '{"root": [{"number": 0}]}')", false,
-       SnapshotFacts{SnapshotAvailability::noSnapshots, 0, std::nullopt, std::nullopt, true}, std::nullopt},
+       SnapshotFacts{SnapshotAvailability::noSnapshots, 0, std::nullopt, std::nullopt, true, true}, std::nullopt},
       {"refused", "echo 'No permissions.' >&2; exit 1", false,
-       SnapshotFacts{SnapshotAvailability::notListed, 0, std::nullopt, std::nullopt, true}, std::nullopt},
+       SnapshotFacts{SnapshotAvailability::notListed, 0, std::nullopt, std::nullopt, true, true}, std::nullopt},
       {"timeshift", std::nullopt, true,
        SnapshotFacts{SnapshotAvailability::rootOnly, 0, std::nullopt, std::nullopt, true},
        SystemData::rootOnlySnapshotsPart()},
@@ -105,6 +105,7 @@ TEST(StorageProbe, SnapshotFactsFromTheListingFeedTheReportAndSystemData) {
   SnapshotFacts elsewhere = readSnapshotFacts(runner, {}, tree.dir("home"), "/proc");
   EXPECT_EQ(elsewhere.count, 2);
   EXPECT_FALSE(elsewhere.onHomeVolume);
+  EXPECT_FALSE(elsewhere.holdHomeFiles);
   SystemDataInput input;
   input.report.snapshots = elsewhere;
   EXPECT_TRUE(SystemData::makeBreakdown(input).parts.empty());

@@ -20,12 +20,15 @@ SystemDataPart part(Kind kind, std::optional<uint64_t> bytes, bool counts) {
   return p;
 }
 
-TEST(SystemDataPartKind, ListsSevenKindsInDeclarationOrder) {
+TEST(SystemDataPartKind, ListsTenKindsInDeclarationOrder) {
   auto kinds = allSystemDataPartKinds();
-  ASSERT_EQ(kinds.size(), 7u);
+  ASSERT_EQ(kinds.size(), 10u);
   EXPECT_EQ(kinds[0], Kind::snapshots);
-  EXPECT_EQ(kinds[3], Kind::systemCaches);
-  EXPECT_EQ(kinds[6], Kind::unexplained);
+  EXPECT_EQ(kinds[1], Kind::operatingSystem);
+  EXPECT_EQ(kinds[2], Kind::virtualMemory);
+  EXPECT_EQ(kinds[3], Kind::startup);
+  EXPECT_EQ(kinds[6], Kind::systemCaches);
+  EXPECT_EQ(kinds[9], Kind::unexplained);
   EXPECT_EQ(allSystemDataPartKinds().data(), kinds.data());  // one shared list
 }
 
@@ -36,6 +39,9 @@ TEST(SystemDataPartKind, RawValuesRoundTripAndParseExactly) {
     EXPECT_TRUE(seen.insert(rawValue(kind)).second);
   }
   EXPECT_EQ(rawValue(Kind::systemCaches), "systemCaches");
+  EXPECT_EQ(rawValue(Kind::operatingSystem), "operatingSystem");
+  EXPECT_EQ(rawValue(Kind::virtualMemory), "virtualMemory");
+  EXPECT_EQ(rawValue(Kind::startup), "startup");
   EXPECT_EQ(parseSystemDataPartKind("sharedLibrary"), Kind::sharedLibrary);
   EXPECT_EQ(parseSystemDataPartKind("snapshots"), Kind::snapshots);
   for (const char* text : {"systemcaches", " updates", "updates ", "", "Purgeable", "Snapshots"})
@@ -157,6 +163,27 @@ TEST(MakeBreakdown, LocationsNameTheirParts) {
   EXPECT_EQ(breakdown.namedBytes, 20u);
 }
 
+// The system itself, its swap file and /boot are named as the other places
+// are, the system by its distribution's name; with them the parts and the
+// unexplained rest still make the total.
+TEST(MakeBreakdown, TheSystemItselfSwapAndStartupAreNamedParts) {
+  SystemDataInput input;
+  input.report = reportOf(1000, 1000 - 100 - 100);
+  input.homeBytes = 100;
+  input.measurement = measurementOf(
+      {{Kind::operatingSystem, 40}, {Kind::virtualMemory, 8}, {Kind::startup, 2}, {Kind::sharedLibrary, 30}});
+  input.measurement->systemName = "Fedora Linux";
+  SystemDataBreakdown breakdown = SystemData::makeBreakdown(input);
+  EXPECT_EQ(kindsOf(breakdown), (std::vector<Kind>{Kind::operatingSystem, Kind::sharedLibrary, Kind::virtualMemory,
+                                                   Kind::startup, Kind::unexplained}));
+  EXPECT_EQ(partOf(breakdown, Kind::operatingSystem).systemName, "Fedora Linux");
+  EXPECT_EQ(partOf(breakdown, Kind::virtualMemory).systemName, "");
+  EXPECT_EQ(breakdown.totalBytes, 100u);
+  EXPECT_EQ(breakdown.namedBytes, 80u);
+  EXPECT_EQ(breakdown.unexplainedBytes, 20u);
+  EXPECT_EQ(breakdown.namedParts().size(), 5u);
+}
+
 TEST(MakeBreakdown, UnsizedPartsFollowTheSizedOnes) {
   SystemDataInput input;
   input.report = reportOf(1000, 400);
@@ -249,8 +276,11 @@ TEST(MakeBreakdown, CompletenessAndTheUnexplainedNote) {
 // The English the assistant's facts send: a table of parts to exact texts.
 TEST(SystemDataTexts, EnglishOfEachPart) {
   const std::string unexplained =
-      "Brindlemoor couldn't attribute this. It's mostly Linux itself \u2014 the programs in /usr, package databases "
-      "and system state in /var/lib.";
+      "Brindlemoor couldn't attribute this. It's mostly what Linux keeps to itself \u2014 package databases, "
+      "services' data and system state in /var/lib.";
+  SystemDataPart debian = SystemData::sizedPart(Kind::operatingSystem, 1);
+  debian.systemName = "Debian GNU/Linux";
+  const std::string system = "the system's programs, libraries and settings in /usr and /etc. Updates change them.";
   const char* others = "Linux doesn't let apps measure other people's files.";
   const struct {
     SystemDataPart part;
@@ -259,6 +289,12 @@ TEST(SystemDataTexts, EnglishOfEachPart) {
   } cases[] = {
       {SystemData::sizedPart(Kind::systemCaches, 1), "System caches and temporary files",
        "Linux and apps clear these themselves.", nullptr},
+      {debian, "Debian GNU/Linux itself", system, nullptr},
+      {SystemData::sizedPart(Kind::operatingSystem, 1), "Linux itself", system, nullptr},
+      {SystemData::sizedPart(Kind::virtualMemory, 1), "Virtual memory",
+       "the swap file Linux moves memory out to when it runs short. It keeps its full size, used or not.", nullptr},
+      {SystemData::sizedPart(Kind::startup, 1), "Startup and recovery",
+       "the kernels and start-up images in /boot your computer boots and recovers from.", nullptr},
       {SystemData::sizedPart(Kind::updates, 1), "Downloaded packages",
        "what the package manager fetched for installs and updates. It keeps them until its cache is cleaned.", nullptr},
       {SystemData::otherAccountsPart(1), "Another account on this computer", "its home folder.", others},

@@ -27,6 +27,15 @@ uint64_t deviceOf(const std::string& path) {
 
 TEST(SystemDataLocations, TableOfThisSystemBelowTheRoot) {
   const std::vector<LocationSpec> expected = {
+      {Kind::operatingSystem, "/r/usr", {"/r/usr/local"}},
+      {Kind::operatingSystem, "/r/etc", {}},
+      {Kind::operatingSystem, "/r/bin", {}},
+      {Kind::operatingSystem, "/r/sbin", {}},
+      {Kind::operatingSystem, "/r/lib", {}},
+      {Kind::operatingSystem, "/r/lib32", {}},
+      {Kind::operatingSystem, "/r/lib64", {}},
+      {Kind::operatingSystem, "/r/libx32", {}},
+      {Kind::startup, "/r/boot", {}},
       {Kind::developerTools, "/r/usr/local", {}},
       {Kind::developerTools, "/r/opt", {}},
       {Kind::updates, "/r/var/cache/apt/archives", {}},
@@ -38,8 +47,58 @@ TEST(SystemDataLocations, TableOfThisSystemBelowTheRoot) {
       {Kind::sharedLibrary, "/r/var/lib/snapd", {}},
   };
   EXPECT_EQ(locationTable("/r"), expected);
-  EXPECT_EQ(locationTable("/")[0].path, "/usr/local");
-  EXPECT_EQ(locationTable("/")[3].excludes, std::vector<std::string>{"/var/cache/apt/archives"});
+  EXPECT_EQ(locationTable("/")[0].path, "/usr");
+  EXPECT_EQ(locationTable("/")[12].excludes, std::vector<std::string>{"/var/cache/apt/archives"});
+
+  // Each swap file once, after /boot; one inside another row is left out of
+  // that row.
+  const std::vector<LocationSpec> swapped = locationTable("/r", {"/swapfile", "/var/tmp/swap", "/swapfile", "rel"});
+  ASSERT_EQ(swapped.size(), expected.size() + 2);
+  EXPECT_EQ(swapped[9], (LocationSpec{Kind::virtualMemory, "/r/swapfile", {}}));
+  EXPECT_EQ(swapped[10], (LocationSpec{Kind::virtualMemory, "/r/var/tmp/swap", {}}));
+  std::vector<LocationSpec> others = swapped;
+  others.erase(others.begin() + 9, others.begin() + 11);
+  std::vector<LocationSpec> withSwap = expected;
+  withSwap[14].excludes = {"/r/var/tmp/swap"};
+  EXPECT_EQ(others, withSwap);
+}
+
+// /proc/swaps lists swap partitions and swap files; only the files are on a
+// volume, their names escaped as the kernel writes them.
+TEST(SystemDataLocations, SwapFilesFromProcSwaps) {
+  const std::string swaps =
+      "Filename\t\t\t\tType\t\tSize\t\tUsed\t\tPriority\n"
+      "/swapfile                               file\t\t2097148\t\t0\t\t-2\n"
+      "/dev/dm-1                               partition\t1003516\t\t0\t\t-3\n"
+      "/var/lib/swap\\040space/swap.img          file\t\t1048572\t\t512\t\t-4\n"
+      "/zram0 partition 4000 0 100\n"
+      "/swap/last file 1 0 -5";
+  EXPECT_EQ(swapFiles(swaps), (std::vector<std::string>{"/swapfile", "/var/lib/swap space/swap.img", "/swap/last"}));
+  EXPECT_TRUE(swapFiles("").empty());
+  EXPECT_TRUE(swapFiles("Filename\tType\tSize\tUsed\tPriority\n").empty());
+}
+
+// The name the system itself is shown by: NAME, else PRETTY_NAME, unquoted.
+TEST(SystemDataLocations, SystemNameFromOsRelease) {
+  const struct {
+    const char* text;
+    const char* name;
+  } cases[] = {
+      {"PRETTY_NAME=\"Debian GNU/Linux 12 (bookworm)\"\nNAME=\"Debian GNU/Linux\"\nID=debian\n", "Debian GNU/Linux"},
+      {"NAME=Fedora\nPRETTY_NAME='Fedora Linux 40'", "Fedora"},
+      {"# comment\nPRETTY_NAME=\"Ubuntu 24.04 LTS\"\n", "Ubuntu 24.04 LTS"},
+      {"  NAME=\"Say \\\"hi\\\"\"\r\n", "Say \"hi\""},
+      {"NAME_EXTRA=x\nID=arch\n", ""},
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(systemName(c.text), c.name) << c.text;
+
+  test::TempTree tree;
+  EXPECT_EQ(readOSRelease(tree.root()), "");
+  tree.file("usr/lib/os-release", "NAME=Arch\n");
+  EXPECT_EQ(readOSRelease(tree.root()), "NAME=Arch\n");
+  tree.file("etc/os-release", "NAME=Here\n");
+  EXPECT_EQ(readOSRelease(tree.root()), "NAME=Here\n");
 }
 
 TEST(SystemDataLocations, OtherAccountsAreOtherLoginHomesBesideOurs) {
@@ -193,6 +252,52 @@ TEST_F(MeasureTest, MeasuresEveryRowAndCountsAccounts) {
   uint64_t locations = 0;
   for (const auto& [kind, bytes] : measurement.locations) locations += bytes;
   EXPECT_EQ(outsideHomeSum(measurement), locations);
+}
+
+// The system itself (/usr but /usr/local, /etc, /bin where it is a folder,
+// never through a link into /usr), /boot and the swap files of the data
+// volume are measured, each byte once; a swap file in the home folder is the
+// home scan's. The distribution names the system.
+TEST_F(MeasureTest, MeasuresTheSystemItselfSwapAndStartup) {
+  constexpr uint64_t KiB = 1024;
+  tree.sizedFile("root/usr/bin/bash", 64 * KiB);
+  tree.sizedFile("root/usr/lib/libc.so", 128 * KiB);
+  tree.sizedFile("root/etc/fstab", 4 * KiB);
+  tree.symlink(tree.path("root/usr/bin"), "root/bin");
+  tree.sizedFile("root/sbin/init", 16 * KiB);
+  tree.sizedFile("root/boot/vmlinuz", 256 * KiB);
+  tree.sizedFile("root/swapfile", 512 * KiB);
+  tree.sizedFile("root/var/tmp/swap.img", 32 * KiB);
+  tree.sizedFile("root/home/ada/swapfile", 1024 * KiB);
+  environment.swaps = [] {
+    return std::string(
+        "Filename Type Size Used Priority\n/swapfile file 512 0 -2\n/var/tmp/swap.img file 32 0 -3\n"
+        "/home/ada/swapfile file 1024 0 -4\n/dev/sda3 partition 4096 0 -5\n");
+  };
+  environment.osRelease = [] { return std::string("NAME=\"Debian GNU/Linux\"\n"); };
+  const SystemDataMeasurement measurement = measure({}, environment);
+  EXPECT_TRUE(measurement.complete);
+  EXPECT_EQ(measurement.systemName, "Debian GNU/Linux");
+  auto within = [&](Kind kind, uint64_t low, uint64_t high) {
+    const auto found = measurement.locations.find(kind);
+    ASSERT_NE(found, measurement.locations.end()) << rawValue(kind);
+    EXPECT_GE(found->second, low) << rawValue(kind);
+    EXPECT_LT(found->second, high) << rawValue(kind);
+  };
+  within(Kind::operatingSystem, (64 + 128 + 4 + 16) * KiB, (64 + 128 + 4 + 16 + 64) * KiB);
+  within(Kind::startup, 256 * KiB, 320 * KiB);
+  within(Kind::virtualMemory, (512 + 32) * KiB, (512 + 32 + 64) * KiB);
+  within(Kind::developerTools, 4 * KiB, 64 * KiB);  // /usr/local is not the system's
+  // The swap file in /var/tmp counts as swap only.
+  within(Kind::systemCaches, 48 * KiB, 72 * KiB);
+
+  // Without os-release or swap: the system is measured, unnamed, and no swap.
+  environment.swaps = nullptr;
+  environment.osRelease = nullptr;
+  const SystemDataMeasurement plain = measure({}, environment);
+  EXPECT_EQ(plain.systemName, "");
+  EXPECT_FALSE(plain.locations.contains(Kind::virtualMemory));
+  EXPECT_EQ(plain.locations.at(Kind::operatingSystem), measurement.locations.at(Kind::operatingSystem));
 }
 
 TEST_F(MeasureTest, LeavesOutWhatTheAppsPolicyProtects) {

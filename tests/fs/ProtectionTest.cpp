@@ -116,7 +116,9 @@ TEST(ProtectionTest, AppDataInsideSnapsAndFlatpaksIsProtectedAsTheFoldersItStand
       {"snap/signal-desktop/common", Reason::personalPlace, allowed, allowed},
       {"snap/signal-desktop/current", Reason::personalPlace, allowed, allowed},
       {"snap/signal-desktop/725/notes/todo.txt", Reason::personalPlace, allowed, allowed},
-      {"snap/mc-installer/common/.minecraft/saves/World/region/r.0.0.mca", Reason::personalPlace, allowed, allowed},
+      // A game's saves there are kept even from a leftover of it.
+      {"snap/mc-installer/common/.minecraft/saves/World/region/r.0.0.mca", Reason::personalPlace, Reason::personalPlace,
+       allowed},
       {"snap/signal-desktop/725/.local/state/x", Reason::personalPlace, allowed, allowed},
       {"snap/signal-desktop/725/x/.config/y", Reason::personalPlace, allowed, allowed},
       {"snap/signal-desktop/725/.config-old/y", Reason::personalPlace, allowed, allowed},
@@ -260,6 +262,46 @@ TEST(ProtectionTest, SecretsAreKnownByTheirNamesAlsoRenamed) {
   }
 }
 
+// The saves of the games the catalogue knows, in every way each is
+// installed: no pick and no leftover takes them, whether or not the folder
+// they lie in is one apps keep their data in. Only whole components count.
+TEST(ProtectionTest, GameSavesAreKeptNativeFlatpakAndSnapAlike) {
+  const Protection judge = judgeOfAnn();
+  const std::string kept[] = {
+      // Steam's userdata, for both native roots, the Flatpak and the snap.
+      ".local/share/Steam/userdata/123/730/remote/cfg.vdf",
+      ".steam/debian-installation/userdata/123/730/remote/cfg.vdf",
+      ".steam/debian-installation/userdata",
+      ".var/app/com.valvesoftware.Steam/.local/share/Steam/userdata/123/730/remote/cfg.vdf",
+      "snap/steam/common/.local/share/Steam/userdata/123/730/remote/cfg.vdf",
+      // Minecraft's own launcher and Prism Launcher's instances.
+      ".minecraft/saves/World/region/r.0.0.mca",
+      ".minecraft/saves",
+      ".MINECRAFT/Saves/World/level.dat",
+      ".var/app/com.mojang.Minecraft/.minecraft/saves/World/level.dat",
+      "snap/mc-installer/common/.minecraft/saves/World/level.dat",
+      ".local/share/PrismLauncher/instances/1.21/.minecraft/saves/World/level.dat",
+      ".local/share/PrismLauncher/instances/Modded/minecraft/saves/World/level.dat",
+      ".var/app/org.prismlauncher.PrismLauncher/data/PrismLauncher/instances/1.21/.minecraft/saves/World/level.dat",
+      "snap/prismlauncher/42/.local/share/PrismLauncher/instances/1.21/minecraft/saves/World/level.dat",
+      // RetroArch's saves and states.
+      ".config/retroarch/saves/game.srm",
+      ".config/retroarch/states/game.state1",
+      ".var/app/org.libretro.RetroArch/config/retroarch/saves/game.srm",
+      "snap/retroarch/2370/.config/retroarch/states/game.state1",
+  };
+  for (const std::string& relative : kept) {
+    const std::string path = kHome + "/" + relative;
+    EXPECT_EQ(judge.judge(path, Use::vault), Reason::personalPlace) << relative;
+    EXPECT_EQ(judge.judge(path, Use::leftovers), Reason::personalPlace) << relative;
+  }
+  // What the games keep beside them may go.
+  for (const char* relative :
+       {".minecraft/versions/1.21/1.21.jar", ".minecraft/savesold/World/level.dat", ".minecraft/screenshots-cache/x",
+        ".steam/debian-installation/steamapps/common/Game/a.pak", ".steam/debian-installation/userdatax/1"})
+    EXPECT_FALSE(judge.judge(kHome + "/" + relative, Use::vault)) << relative;
+}
+
 // A walk asks once per folder which of its entries' names the judge
 // refuses: for every use, each entry gets the answer its whole path gets,
 // wherever the folder lies among the protected places, the secret stores
@@ -278,7 +320,18 @@ TEST(ProtectionTest, AFoldersEntryNamesJudgeAsTheWholePath) {
       kHome + "/Projects/app/src",
       kHome + "/PROJECTS",
       kHome + "/Downloads",
+      // The download folder's own entries are judged as installers: what
+      // lies in them is the user's, as all else of the folder is.
+      kHome + "/Downloads/sub",
+      kHome + "/Downloads/cache",
+      kHome + "/Downloads/Cache",
+      kHome + "/Downloads/Code Cache",
+      kHome + "/Downloads/sub/inner",
       kHome + "/Dokumente",
+      kHome + "/.minecraft",
+      kHome + "/.local/share/PrismLauncher/instances/1.21/minecraft",
+      kHome + "/.var/app/com.mojang.Minecraft/.minecraft",
+      kHome + "/.steam/debian-installation",
       kHome + "/.config",
       kHome + "/.config/gh",
       kHome + "/.config/obsidian",
@@ -374,6 +427,12 @@ TEST(ProtectionTest, AFoldersEntryNamesJudgeAsTheWholePath) {
       "app",
       "Downloads",
       "Projects",
+      "inner",
+      "saves",
+      "SAVES",
+      "userdata",
+      "Cache",
+      "Code Cache",
       "app.kdbx",
       "wallet.dat",
       "x.lrcat",
@@ -402,6 +461,10 @@ TEST(ProtectionTest, AFoldersEntryNamesJudgeAsTheWholePath) {
                                     kHome + "/snap/signal-desktop/725/.config", std::string("/")})
     EXPECT_FALSE(judge.entryNames(folder, Use::vault)) << folder;
   EXPECT_FALSE(judge.entryNames(kHome + "/Downloads", Use::move));
+  // An entry of the download folder may go as an installer; nothing in it may.
+  const std::optional<Protection::EntryNames> inDownload = judge.entryNames(kHome + "/Downloads/sub", Use::move);
+  ASSERT_TRUE(inDownload);
+  EXPECT_TRUE(inDownload->refuses("inner", "inner"));
 }
 
 TEST(ProtectionTest, LeftoversNeverReachOutsideTheHome) {
@@ -551,8 +614,17 @@ TEST(ProtectionTest, ANameAloneIsPersonalContentAsItsPathIs) {
 
 TEST(ProtectionTest, VersionControlNamesAreExact) {
   for (std::string_view name : versionControlMarkersInOrder) EXPECT_TRUE(isVersionControlFolderName(name)) << name;
-  for (const char* name : {".GIT", "git", ".gitignore", ".svn-old", ""})
+  for (const char* name : {".GIT", "git", ".gitignore", ".svn-old", "", "_fossil_", ".fslckout~", "_"})
     EXPECT_FALSE(isVersionControlFolderName(name)) << name;
+  // Each marker shows its tool; no other name shows one.
+  const std::pair<std::string_view, VersionControl> tools[] = {
+      {".git", VersionControl::git},         {".hg", VersionControl::mercurial},   {".svn", VersionControl::subversion},
+      {".fslckout", VersionControl::fossil}, {"_FOSSIL_", VersionControl::fossil},
+  };
+  ASSERT_EQ(std::size(tools), versionControlMarkersInOrder.size());
+  for (const auto& [marker, tool] : tools) EXPECT_EQ(versionControlOfMarker(marker), tool) << marker;
+  for (const char* name : {".GIT", ".gitignore", "fossil", ".fossil", ""})
+    EXPECT_FALSE(versionControlOfMarker(name)) << name;
 }
 
 }  // namespace

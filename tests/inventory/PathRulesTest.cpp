@@ -127,8 +127,12 @@ TEST(PathRulesTest, SeparatorTestAgreesWithTheBreakIterator) {
   std::unique_ptr<icu::BreakIterator> breaks(
       icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
   ASSERT_TRUE(U_SUCCESS(status));
+  // The iterator reads the text it is given in place: it must outlive every
+  // question asked of it.
+  icu::UnicodeString unicode;
   auto standsAlone = [&](const std::string& text, size_t slash) {
-    breaks->setText(icu::UnicodeString::fromUTF8(text));
+    unicode = icu::UnicodeString::fromUTF8(text);
+    breaks->setText(unicode);
     const auto at = static_cast<int32_t>(icu::UnicodeString::fromUTF8(text.substr(0, slash)).length());
     return breaks->isBoundary(at) && breaks->isBoundary(at + 1);
   };

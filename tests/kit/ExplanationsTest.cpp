@@ -278,13 +278,21 @@ TEST(Explanations, ARefusedRowSaysWhyItStays) {
     std::string text;
   };
   const Case cases[] = {
-      {RefusalKind::gitWorkingTree, true,
+      {VersionControl::git, true,
        "Part of a Git project, so Brindlemoor never moves it. Clean it with the project's own tools."},
-      {RefusalKind::gitWorkingTree, false,
+      {VersionControl::git, false,
        "Part of a Git project, so Brindlemoor never moves this file. Clean it with the project's own tools."},
+      // Another tool's working tree is named by its tool; one whose tool is
+      // not told, and what a folder holds, as a version-control project.
+      {VersionControl::mercurial, true,
+       "Part of a Mercurial project, so Brindlemoor never moves it. Clean it with the project's own tools."},
+      {VersionControl::subversion, false,
+       "Part of a Subversion project, so Brindlemoor never moves this file. Clean it with the project's own tools."},
+      {RefusalKind::gitWorkingTree, true,
+       "Part of a version-control project, so Brindlemoor never moves it. Clean it with the project's own tools."},
       {RefusalKind::protectedDescendant, true,
-       "It holds something Brindlemoor never moves (a Git project or private files), so it never moves as a whole. "
-       "Open it to see what can go."},
+       "It holds something Brindlemoor never moves (a version-control project or private files), so it never moves "
+       "as a whole. Open it to see what can go."},
       {RefusalKind::multiplyLinked, false,
        "It has other names on this disk (hard links), so moving it would free nothing; Brindlemoor leaves it."},
       {RefusalKind::systemPath, true, "Outside what Brindlemoor may move, so Brindlemoor doesn't move it."},

@@ -11,9 +11,12 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <map>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/ProcessRunner.h"
 #include "support/Stops.h"
@@ -461,6 +464,55 @@ TEST(ProcessRunnerTest, TheProgramGetsOnlyItsThreeStreams) {
   EXPECT_EQ(launchDetached(request), std::nullopt) << "a detached program gets none either";
   ::close(200);
   ::close(plain);
+}
+
+// Runs started side by side on several threads (as the app's workers start
+// git, the package tools and an assistant's program at once) each give
+// their program its own three streams and nothing of another run: every
+// program, alive while the others start, lists what it holds.
+TEST(ProcessRunnerTest, ProgramsStartedSideBySideShareNoDescriptor) {
+  constexpr int kRuns = 4;
+  test::TempTree tree;
+  Signal ready(tree.path("ready"));
+  const std::string release = tree.path("release");
+  std::vector<ProcessResult> results(kRuns);
+  std::vector<std::thread> threads;
+  for (int i = 0; i < kRuns; ++i)
+    threads.emplace_back([&, i] {
+      ProcessRequest request;
+      request.executable = "/bin/sh";
+      // Listed before anything else opens: its streams only. Then it stays
+      // until every run has listed, so each starts while the others live.
+      request.arguments = {"-c", "ls -l /proc/$$/fd; echo > \"$1\"; while [ ! -e \"$2\" ]; do sleep 0.01; done", "sh",
+                           ready.path(), release};
+      request.standardInput = std::string("input");
+      request.timeout = 120s;
+      results[static_cast<size_t>(i)] = SystemProcessRunner().run(request);
+      // One that ended before the release never listed: nothing more waits.
+      if (!test::pathExists(release)) ready.cancel();
+    });
+  int listed = 0;
+  while (listed < kRuns && ready.wait()) ++listed;
+  tree.file("release");
+  for (std::thread& thread : threads) thread.join();
+  ASSERT_EQ(listed, kRuns);
+
+  std::map<std::string, int> holders;  // each stream, and how many programs hold it
+  for (const ProcessResult& r : results) {
+    EXPECT_TRUE(r.succeeded()) << r.standardError;
+    std::vector<std::string> held;
+    std::istringstream lines(r.standardOutput);
+    for (std::string line; std::getline(lines, line);) {
+      const size_t arrow = line.find(" -> ");
+      if (arrow == std::string::npos) continue;
+      const size_t space = line.rfind(' ', arrow - 1);
+      held.push_back(line.substr(space + 1, arrow - space - 1));
+      ++holders[line.substr(arrow + 4)];
+    }
+    EXPECT_EQ(held, (std::vector<std::string>{"0", "1", "2"})) << r.standardOutput;
+  }
+  for (const auto& [stream, count] : holders) EXPECT_EQ(count, 1) << stream << " is held by " << count << " programs";
+  expectNoChildrenLeft();
 }
 
 TEST(ProcessRunnerTest, FindsExecutablesOnlyInAbsoluteSearchFolders) {

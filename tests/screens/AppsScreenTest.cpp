@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <memory>
 
+#include "apps/qt/AppsLists.h"
 #include "apps/qt/AppsModelTestSupport.h"
 #include "apps/qt/UninstallViewModel.h"
 #include "base/ByteFormat.h"
@@ -254,25 +255,29 @@ TEST_F(AppsScreenTest, AnErrorBelowALongListIsScrolledIntoView) {
       << inViewport.y() << "+" << inViewport.height() << " in " << scroll->viewport()->height();
 }
 
-// After a failed look the header's figure is what the list beside it
-// holds (the app alone), not the data measured before.
-TEST_F(AppsScreenTest, AFailedLooksHeaderCountsWhatItsListHolds) {
+// After a failed look the header's title keeps the total the app's row and
+// the page count, its data measured before; the facts line names that data
+// as not listed, beside a list holding the app alone.
+TEST_F(AppsScreenTest, AFailedLooksHeaderKeepsTheMeasuredTotalAndNamesItsDataUnlisted) {
   scanned();
   lookFails = true;
   model->select(AppsSelection::installed(installed[0].id));
   workers.settle();
   ASSERT_TRUE(model->errorMessage());
+  ASSERT_EQ(model->detailItems().size(), 1u);  // the app itself
   AppsDetailPane pane(*model, icons, {});
   show(pane);
   auto* header = pane.findChild<AppsDetailHeader*>();
   ASSERT_NE(header, nullptr);
   const QList<BMText*> texts = header->findChildren<BMText*>();
   ASSERT_GE(texts.size(), 2);
-  uint64_t listed = 0;
-  for (const AppsDetailItem& item : model->detailItems()) listed += item.bytes;
-  EXPECT_EQ(listed, 40 * kMB);
-  EXPECT_EQ(texts[0]->text(), "Alpha takes " + QString::fromStdString(formatByteCount(listed)));
-  EXPECT_TRUE(texts[1]->text().contains(QString::fromUtf8("what it keeps couldn\u2019t be read")))
+  const std::optional<InstalledApp> alpha = model->selectedInstalledApp();
+  ASSERT_TRUE(alpha && alpha->data);
+  EXPECT_EQ(appsLists::appTotalBytes(*alpha), 41 * kMB);  // the row's figure, counted in the page's total
+  EXPECT_EQ(model->totalAppBytes(), 62 * kMB);
+  EXPECT_EQ(texts[0]->text(), "Alpha takes " + QString::fromStdString(formatByteCount(41 * kMB)));
+  EXPECT_TRUE(texts[1]->text().endsWith(
+      QString::fromUtf8("The app is 40.0 MB; its data, 1.0 MB in 1 place, couldn\u2019t be listed.")))
       << texts[1]->text().toStdString();
 }
 

@@ -149,17 +149,36 @@ TEST(AppsTextsTest, TheInstalledFactsLine) {
     }
     EXPECT_EQ(appsTexts::installedFacts(app, now), QString::fromUtf8(c.facts));
   }
-  // The list of what it keeps could not be read: said so, measured before
-  // or not, and the title gives the figure the detail counts.
-  InstalledApp app = installed("Foo.AppImage");
-  app.spotlightIndexed = true;
-  EXPECT_EQ(appsTexts::installedFacts(app, now, true),
-            QString::fromUtf8("Never opened. The app is 412 MB; what it keeps couldn\u2019t be read."));
-  app.data = seven;
-  EXPECT_EQ(appsTexts::installedFacts(app, now, true),
-            QString::fromUtf8("Never opened. The app is 412 MB; what it keeps couldn\u2019t be read."));
-  EXPECT_EQ(appsTexts::installedTitle(app), "Foo takes 1.7 GB");
-  EXPECT_EQ(appsTexts::installedTitle(app, app.appSize), "Foo takes 412 MB");
+  // What it keeps could not be listed: said so, and a figure measured
+  // before stands as the title counts it, named as not listed.
+  struct Unlisted {
+    std::optional<AppData> data;
+    bool secondary;
+    bool sizeKnown;
+    const char* facts;
+  };
+  const Unlisted unlisted[] = {
+      {std::nullopt, false, true, "Never opened. The app is 412 MB; what it keeps couldn\u2019t be listed."},
+      {seven, false, true, "Never opened. The app is 412 MB; its data, 1.3 GB in 7 places, couldn\u2019t be listed."},
+      {one, false, true, "Never opened. The app is 412 MB; its data, 5.0 MB in 1 place, couldn\u2019t be listed."},
+      {unavailable, false, true, "Never opened. The app is 412 MB; what it keeps couldn\u2019t be listed."},
+      {seven, true, true, "Never opened. The app is 412 MB; what it keeps couldn\u2019t be listed."},
+      {one, false, false,
+       "Never opened. The app\u2019s size is unknown; its data, 5.0 MB in 1 place, couldn\u2019t be listed."},
+      {std::nullopt, false, false,
+       "Never opened. The app\u2019s size is unknown; what it keeps couldn\u2019t be listed."},
+  };
+  for (const Unlisted& c : unlisted) {
+    InstalledApp app = installed("Foo.AppImage");
+    app.spotlightIndexed = true;
+    app.data = c.data;
+    app.isSecondaryCopy = c.secondary;
+    if (!c.sizeKnown) {
+      app.appSize = 0;
+      app.appSizeKnown = false;
+    }
+    EXPECT_EQ(appsTexts::installedFacts(app, now, true), QString::fromUtf8(c.facts));
+  }
 }
 
 TEST(AppsTextsTest, TheLeftBehindExplanation) {

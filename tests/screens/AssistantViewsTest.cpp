@@ -83,8 +83,13 @@ TEST(AssistantViewTextsTest, SuggestionDetailLines) {
 }
 
 TEST(AssistantViewTextsTest, LockedSentencesFollowTheVaultsReason) {
-  EXPECT_EQ(lockedReason(RefusalKind::gitWorkingTree, true), "Git tracks it: by hand only.");
-  EXPECT_TRUE(lockedReason(RefusalKind::gitWorkingTree, false).startsWith("Git tracks something here"));
+  EXPECT_EQ(lockedReason(VersionControl::git, true), "Git tracks it: by hand only.");
+  EXPECT_TRUE(lockedReason(VersionControl::git, false).startsWith("Git tracks something here"));
+  // Another tool's working tree is named by its tool, never called Git's.
+  EXPECT_EQ(lockedReason(VersionControl::fossil, true), "Inside a Fossil project: by hand only.");
+  EXPECT_EQ(lockedReason(VersionControl::mercurial, false),
+            "It is inside a Mercurial project. Reveal it and decide by hand.");
+  EXPECT_EQ(lockedReason(RefusalKind::gitWorkingTree, true), "Inside a version-control project: by hand only.");
   for (bool compact : {false, true}) {
     EXPECT_EQ(lockedReason(RefusalKind::sizeChangedSinceScan, compact),
               "The vault won\u2019t move this automatically. Reveal it and decide by hand.");

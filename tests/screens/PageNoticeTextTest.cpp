@@ -44,7 +44,7 @@ TEST(PageNoticeTextTest, EachNoticeIsWordedOnce) {
       {"outside", PageNotice::nothingMayMove({Refusal(RefusalKind::systemPath)}, 3),
        "Those we won't move automatically \u2014 they lie outside what Brindlemoor may move. Reveal them in Files "
        "and decide by hand."},
-      {"one in a Git project", PageNotice::nothingMayMove({Refusal(RefusalKind::gitWorkingTree)}, 1),
+      {"one in a Git project", PageNotice::nothingMayMove({Refusal(VersionControl::git)}, 1),
        "That one we won't move automatically \u2014 it is inside a Git project, and Brindlemoor moves only what Git "
        "ignores. Reveal it in Files and decide by hand."},
       {"changed item", PageNotice::nothingMoved(changedThenStopped()),

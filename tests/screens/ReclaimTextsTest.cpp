@@ -179,6 +179,43 @@ TEST(ReclaimTexts, MomentLines) {
   EXPECT_EQ(stayedInPlaceLine({"a is busy.", "b"}), "2 items stayed in place \u2014 a is busy.");
 }
 
+// Where snapper keeps snapshots of the subvolume the home lies in, one taken
+// before the move may keep what emptying the Trash frees: the note says so,
+// after what shared copies keep; nowhere else.
+TEST(ReclaimTexts, TheNoteNamesSnapperSnapshotsOnlyWhereTheyHoldTheHome) {
+  const std::string snapper =
+      "A snapper snapshot may still hold some of it until that snapshot is removed; snapper\u2019s cleanup rules "
+      "remove old ones.";
+  EXPECT_EQ(sharingNote(10, 10, false), "");
+  EXPECT_EQ(sharingNote(10, 10, true), snapper);
+  EXPECT_EQ(sharingNote(4'000'000, 10'000'000, true),
+            "That\u2019s " + formatByteCount(4'000'000) + ", not " + formatByteCount(10'000'000) + ": " +
+                formatByteCount(6'000'000) + " is shared with reflinked copies or other hard links that stay. " +
+                snapper);
+
+  struct Case {
+    const char* name;
+    SnapshotFacts facts;
+    bool holds;
+  };
+  using A = SnapshotAvailability;
+  const Case cases[] = {
+      {"listed, of the home's subvolume", {A::measured, 3, std::nullopt, std::nullopt, true, true}, true},
+      {"listed, the home on a subvolume of its own", {A::measured, 3, std::nullopt, std::nullopt, true, false}, false},
+      {"none listed", {A::noSnapshots, 0, std::nullopt, std::nullopt, true, true}, false},
+      {"snapper refused the listing", {A::notListed, 0, std::nullopt, std::nullopt, true, true}, false},
+      {"Timeshift's", {A::rootOnly, 0, std::nullopt, std::nullopt, true, false}, false},
+      {"no snapshot tool", {}, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(snapshotsHoldHome(c.facts), c.holds) << c.name;
+    MomentInputs in;
+    in.done = true;
+    in.snapshotsHoldHome = snapshotsHoldHome(c.facts);
+    EXPECT_EQ(momentFigures(in).snapshotsHoldHome, c.holds) << c.name;
+  }
+}
+
 // What is true of this run and what is true of the Trash are said apart:
 // once none of the run is in the Trash, what the Trash still holds gets its
 // own line, and Empty Trash runs while the Trash holds anything.
@@ -230,11 +267,11 @@ TEST(ReclaimTexts, TheResultSaysWhatBecameOfTheTickedBytesThatDidNotMove) {
   for (const Case& c : cases) EXPECT_EQ(restLine(planned, c.moved, c.errors), c.line) << c.moved;
   EXPECT_EQ(putBackMessage(1, 2048), "Put back 1 item (" + formatByteCount(2048) + ").");
   EXPECT_EQ(putBackMessage(0, 0), "Nothing could go back \u2014 the Trash may have been emptied.");
-  EXPECT_EQ(sharingNote(100, 100), "");
-  EXPECT_EQ(sharingNote(200, 100), "");
-  EXPECT_EQ(sharingNote(1024, 3072), "That\u2019s " + formatByteCount(1024) + ", not " + formatByteCount(3072) + ": " +
-                                         formatByteCount(2048) +
-                                         " is shared with reflinked copies or other hard links that stay.");
+  EXPECT_EQ(sharingNote(100, 100, false), "");
+  EXPECT_EQ(sharingNote(200, 100, false), "");
+  EXPECT_EQ(sharingNote(1024, 3072, false), "That\u2019s " + formatByteCount(1024) + ", not " + formatByteCount(3072) +
+                                                ": " + formatByteCount(2048) +
+                                                " is shared with reflinked copies or other hard links that stay.");
 }
 
 TEST(ReclaimTexts, FreedBarPartsTake86PercentAndNeverLessThanFourPoints) {

@@ -140,8 +140,9 @@ TEST(ReviewNoticesTest, EachRecordIsWorded) {
       {{{personal}, 1}, "That changed since Brindlemoor looked, so it wasn't moved. Look again to compare it afresh."},
       {{{}, 0, 1}, "One copy of each file always stays, so that wasn't moved."},
       // Other reasons are named, each sentence once, never called personal data.
-      {{{RefusalKind::gitWorkingTree, RefusalKind::systemPath, RefusalKind::outsideGrantedScope}, 0},
+      {{{VersionControl::git, RefusalKind::systemPath, RefusalKind::outsideGrantedScope}, 0},
        "Brindlemoor won't move those: Outside what Brindlemoor may move; Inside a Git project." + byHand},
+      {{{VersionControl::mercurial}, 0}, "Brindlemoor won't move those: Inside a Mercurial project." + byHand},
       {{{personal, RefusalKind::multiplyLinked}, 0},
        "Brindlemoor won't move those: In a folder where Brindlemoor moves nothing picked by hand; Has other names on "
        "this disk "
@@ -411,6 +412,13 @@ TEST(SnapshotsReviewTest, EachListingStateSaysWhatItIsAndWhatToDo) {
     std::vector<QString> notes;
     for (const auto& note : sheet.notes()) notes.push_back(note.second);
     EXPECT_EQ(notes, c.notes);
+    // snapper keeps a snapshot taken without a cleanup rule for good: the
+    // sheet never says they all go on their own.
+    EXPECT_EQ(sheet.explanation(),
+              c.timeshift ? "Copies of the system Timeshift keeps. Only root can read them."
+                          : "Copies of the system snapper keeps on this disk, taken on a timer and around updates. Its "
+                            "cleanup rules remove old ones on their own; a snapshot with no cleanup rule stays until "
+                            "it is deleted.");
     EXPECT_EQ(sheet.findChildren<SnapshotRow*>().size(), c.listing.snapshots.size());
     EXPECT_EQ(sheet.findChildren<SnapshotsBar*>().empty(), c.listing.snapshots.empty());
   }

@@ -204,7 +204,7 @@ TEST_F(SpaceMapMoveTest, TheHomeFolderReadsAsAPlaceThatNeverMovesWhole) {
 // once, beside its "Protected", never a reason it was not refused for nor
 // "a folder Brindlemoor doesn't recognise".
 TEST_F(SpaceMapMoveTest, ARefusedFolderSaysTheVaultsOwnReason) {
-  refusals[project] = RefusalKind::gitWorkingTree;
+  refusals[project] = VersionControl::git;
   const std::optional<int64_t> index = map->nodeIndex("p:" + project);
   ASSERT_TRUE(index);
   map->select(*index);

@@ -38,7 +38,18 @@ TEST(SystemDataCardWords, EveryKindHasItsPhrase) {
   EXPECT_EQ(SystemDataWords::phrase(SystemDataPart::Kind::updates), "package downloads");
   EXPECT_EQ(SystemDataWords::phrase(SystemDataPart::Kind::sharedLibrary), "shared app files");
   EXPECT_EQ(SystemDataWords::phrase(SystemDataPart::Kind::snapshots), "snapshots");
+  EXPECT_EQ(SystemDataWords::phrase(SystemDataPart::Kind::virtualMemory), "swap");
+  EXPECT_EQ(SystemDataWords::phrase(SystemDataPart::Kind::startup), "startup files");
   for (SystemDataPart::Kind kind : allSystemDataPartKinds()) EXPECT_FALSE(SystemDataWords::phrase(kind).isEmpty());
+  // The system itself by its distribution's name, else as Linux.
+  SystemDataPart system = SystemData::sizedPart(SystemDataPart::Kind::operatingSystem, 1);
+  EXPECT_EQ(SystemDataWords::phrase(system), "Linux");
+  system.systemName = "Fedora Linux";
+  EXPECT_EQ(SystemDataWords::phrase(system), "Fedora Linux");
+  const SystemDataBreakdown named =
+      breakdownOf({system, sized(Kind::virtualMemory, GB), sized(Kind::startup, GB)}, 10 * GB, 3 * GB);
+  EXPECT_EQ(cardSummary(named).toStdString(),
+            "30% named: Fedora Linux, swap, startup files. 7.0 GB unexplained. \u2192");
 }
 
 TEST(SystemDataCardWords, HeadlineAndSummaryByState) {
@@ -216,10 +227,19 @@ TEST(SystemDataSheetWords, ListableLeavesOutUnexplainedAndEmptyPartsButKeepsUnsi
 // Each part's name and detail line, as the sheet shows them.
 TEST(SystemDataSheetWords, EachPartIsWorded) {
   const std::string others = " Linux doesn't let apps measure other people's files.";
+  SystemDataPart ubuntu = sized(Kind::operatingSystem, 1);
+  ubuntu.systemName = "Ubuntu";
+  const std::string system = "The system's programs, libraries and settings in /usr and /etc. Updates change them.";
   const struct {
     SystemDataPart part;
     std::string label, detail;
   } cases[] = {
+      {ubuntu, "Ubuntu itself", system},
+      {sized(Kind::operatingSystem, 1), "Linux itself", system},
+      {sized(Kind::virtualMemory, 1), "Virtual memory",
+       "The swap file Linux moves memory out to when it runs short. It keeps its full size, used or not."},
+      {sized(Kind::startup, 1), "Startup and recovery",
+       "The kernels and start-up images in /boot your computer boots and recovers from."},
       {sized(Kind::developerTools, 1), "Developer tools",
        "Software and toolchains installed by hand in /usr/local and /opt, outside your home folder."},
       {sized(Kind::updates, 1), "Downloaded packages",
@@ -238,9 +258,9 @@ TEST(SystemDataSheetWords, EachPartIsWorded) {
        "Copies of the system Timeshift keeps \u2014 open Timeshift to see and remove them. Only root can measure "
        "them."},
       {SystemData::unexplainedPart(1, Completeness::homeIncomplete), "Unexplained",
-       "Brindlemoor couldn't attribute this. It's mostly Linux itself \u2014 the programs in /usr, package databases "
-       "and system state in /var/lib. It includes part of your home folder: the last scan stopped at its time "
-       "limit."},
+       "Brindlemoor couldn't attribute this. It's mostly what Linux keeps to itself \u2014 package databases, "
+       "services' data and system state in /var/lib. It includes part of your home folder: the last scan stopped at "
+       "its time limit."},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(partLabel(c.part).toStdString(), c.label);
@@ -259,8 +279,8 @@ TEST(SystemDataSheetWords, FootnotesOnlyForWhatApplies) {
   std::vector<Footnote> notes = footnotes(breakdown);
   ASSERT_EQ(notes.size(), 2u);
   EXPECT_EQ(notes[0].text.toStdString(),
-            "2.0 GB unexplained \u2014 mostly Linux itself: the programs in /usr, package databases and system state "
-            "in /var/lib. It includes part of your home folder: the last scan stopped at its time limit.");
+            "2.0 GB unexplained \u2014 mostly what Linux keeps to itself: package databases, services\u2019 data and "
+            "system state in /var/lib. It includes part of your home folder: the last scan stopped at its time limit.");
   EXPECT_FALSE(notes[0].dim);
   EXPECT_NE(notes[1].text.toStdString().find("reflinked copies share space"), std::string::npos);
   EXPECT_TRUE(notes[1].dim);

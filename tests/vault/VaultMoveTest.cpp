@@ -200,7 +200,7 @@ TEST_F(VaultMoveTest, EachMoveAsksTheFoldersAboveItsItemsAfresh) {
   const VaultMoveResult result = move(shared, rest);
   EXPECT_TRUE(result.movedPaths.empty());
   for (const MovedItemRecord& item : result.record.items)
-    EXPECT_EQ(item.refusal, Refusal(RefusalKind::gitWorkingTree)) << item.path;
+    EXPECT_EQ(item.refusal, Refusal(VersionControl::mercurial)) << item.path;
   EXPECT_EQ(test::readFile(tree.path("home/proj/c.o")), "c.o");
 }
 

@@ -282,15 +282,6 @@ const std::vector<AppsDetailItem>& UninstallViewModel::detailItems() const {
   return detailItems_;
 }
 
-uint64_t UninstallViewModel::detailFigure() const {
-  const std::optional<InstalledApp> app = selectedInstalledApp();
-  if (!app) return 0;
-  if (!detailUnread_) return appsLists::appTotalBytes(*app);
-  uint64_t listed = 0;
-  for (const AppsDetailItem& item : detailItems()) listed = saturatingAdd(listed, item.bytes);
-  return listed;
-}
-
 bool UninstallViewModel::isTicked(const AppsDetailItem& item) const {
   return appsLists::isTicked(item, toggled_);
 }

@@ -190,10 +190,6 @@ class UninstallViewModel : public QObject {
   // the detail shows, and before a move).
   bool isRunning() const;
   const std::vector<AppsDetailItem>& detailItems() const;
-  // The figure the installed detail's header gives: the app with its
-  // measured data, or, once the look at what it keeps failed, what the list
-  // beside it holds.
-  uint64_t detailFigure() const;
   std::vector<AppsDetailItem> installedDetailItems(const InstalledApp& app) const;
   appsLists::ShownPaths shownPaths() const { return {env_.home, env_.systemRoot}; }
   std::vector<AppsDetailItem> checkedItems() const;

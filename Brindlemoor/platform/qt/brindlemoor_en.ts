@@ -226,6 +226,20 @@
             <numerusform>%1 is in the Trash. These %n items belonged to it.</numerusform>
         </translation>
     </message>
+    <message numerus="yes">
+        <source>The app is %1; its data, %2 in %n place(s), couldn’t be listed.</source>
+        <translation>
+            <numerusform>The app is %1; its data, %2 in %n place, couldn’t be listed.</numerusform>
+            <numerusform>The app is %1; its data, %2 in %n places, couldn’t be listed.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>The app’s size is unknown; its data, %1 in %n place(s), couldn’t be listed.</source>
+        <translation>
+            <numerusform>The app’s size is unknown; its data, %1 in %n place, couldn’t be listed.</numerusform>
+            <numerusform>The app’s size is unknown; its data, %1 in %n places, couldn’t be listed.</numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>AssistantWords</name>

@@ -142,8 +142,7 @@ AppsDetailPane::Shape AppsDetailPane::shapeNow() const {
   } else if (std::optional<InstalledApp> app = model_.selectedInstalledApp()) {
     shape.shows = Shows::installed;
     shape.id = app->id;
-    // The header counts what the list beside it holds.
-    shape.title = appsTexts::installedTitle(*app, model_.detailFigure());
+    shape.title = appsTexts::installedTitle(*app);
     shape.subtitle = appsTexts::installedFacts(*app, now, model_.detailUnread());
     shape.items = model_.detailItems();
     shape.loading = model_.isLoadingLeftovers();

@@ -72,9 +72,22 @@ QString carriedText(const LeftBehindApp& app, bool withValues) {
 QString sizeFacts(const InstalledApp& app, bool dataUnread) {
   const bool known = app.appSizeKnown;
   const QString size = bytesText(app.appSize);
-  if (dataUnread)
-    return known ? AppsWords::tr("The app is %1; what it keeps couldn\u2019t be read.").arg(size)
-                 : AppsWords::tr("The app\u2019s size is unknown; what it keeps couldn\u2019t be read.");
+  // The list beside the line holds none of what it keeps: a figure measured
+  // before still stands (the title, the row and the page total count it),
+  // named as not listed.
+  if (dataUnread) {
+    if (!app.data || app.data->unavailable || app.isSecondaryCopy)
+      return known ? AppsWords::tr("The app is %1; what it keeps couldn\u2019t be listed.").arg(size)
+                   : AppsWords::tr("The app\u2019s size is unknown; what it keeps couldn\u2019t be listed.");
+    const int places = static_cast<int>(app.data->itemCount);
+    const QString data = bytesText(app.data->bytes);
+    return known
+               ? AppsWords::tr("The app is %1; its data, %2 in %n place(s), couldn\u2019t be listed.", nullptr, places)
+                     .arg(size, data)
+               : AppsWords::tr("The app\u2019s size is unknown; its data, %1 in %n place(s), couldn\u2019t be listed.",
+                               nullptr, places)
+                     .arg(data);
+  }
   if (!app.data)
     return known ? AppsWords::tr("The app is %1; measuring what it keeps\u2026").arg(size)
                  : AppsWords::tr("The app\u2019s size is unknown; measuring what it keeps\u2026");
@@ -272,9 +285,9 @@ QStringList statusLines(const LeftBehindApp& app, bool kept) {
           AppsWords::tr("Not installed \u00b7 left %1").arg(size), AppsWords::tr("Left %1 behind").arg(size)};
 }
 
-QString installedTitle(const InstalledApp& app, std::optional<uint64_t> figure) {
+QString installedTitle(const InstalledApp& app) {
   const QString shown = name(app.otherCopies >= 1 ? copyName(app) : app.name);
-  return AppsWords::tr("%1 takes %2").arg(shown, bytesText(figure.value_or(appsLists::appTotalBytes(app))));
+  return AppsWords::tr("%1 takes %2").arg(shown, bytesText(appsLists::appTotalBytes(app)));
 }
 
 // Two sentences: when it was opened, then its size and its data's.
@@ -286,8 +299,6 @@ QString installedFacts(const InstalledApp& app, Date now, bool dataUnread) {
     opened = AppsWords::tr("Never opened.");
   else
     opened = AppsWords::tr("No record of opening it.");
-  // No figure of its data beside a list that holds none of it, whatever an
-  // earlier measurement said: the error notice tells why.
   return opened + ' ' + sizeFacts(app, dataUnread);
 }
 

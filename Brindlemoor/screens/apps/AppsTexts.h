@@ -43,14 +43,12 @@ QStringList rowFacts(const InstalledApp& app, Date now);
 QStringList statusLines(const LeftBehindApp& app, bool kept);
 
 // Installed-app detail.
-// "Obsidian takes 102 MB": the app with its measured data, or `figure`
-// where the detail counts otherwise.
-QString installedTitle(const InstalledApp& app, std::optional<uint64_t> figure = std::nullopt);
+QString installedTitle(const InstalledApp& app);
 // The file name of one copy of an app, without ".AppImage": what tells
 // copies apart where several are installed.
 std::string copyName(const InstalledApp& app);
-// `dataUnread`: what the app keeps could not be read for its list; said so
-// instead of a figure of its data.
+// `dataUnread`: what the app keeps could not be listed; said so, with the
+// figure of its data where one was measured.
 QString installedFacts(const InstalledApp& app, Date now, bool dataUnread = false);
 QString installedShieldNote(const InstalledApp& app);
 QString runningNotice(const InstalledApp& app);

@@ -13,6 +13,7 @@
 #include "platform/DateText.h"
 #include "screens/assistant/AssistantWords.h"
 #include "screens/reviews/ReviewKit.h"
+#include "vault/qt/RefusalWords.h"
 
 namespace bm::assistantText {
 namespace {
@@ -97,10 +98,15 @@ QString lockedReason(Refusal reason, bool compact) {
       // No file here is only a placeholder: a cloud folder syncs what it holds.
       return AssistantWords::tr("Some files sit in a cloud folder, so moving them would move them everywhere.");
     case RefusalKind::gitWorkingTree:
-      return compact ? AssistantWords::tr("Git tracks it: by hand only.")
-                     : AssistantWords::tr(
-                           "Git tracks something here \u2014 Brindlemoor moves only what Git ignores. "
-                           "Reveal it and decide by hand.");
+      if (reason.versionControl == VersionControl::git)
+        return compact ? AssistantWords::tr("Git tracks it: by hand only.")
+                       : AssistantWords::tr(
+                             "Git tracks something here \u2014 Brindlemoor moves only what Git ignores. "
+                             "Reveal it and decide by hand.");
+      // Nothing in another tool's working tree moves.
+      return compact ? AssistantWords::tr("Inside %1: by hand only.").arg(RefusalWords::project(reason.versionControl))
+                     : AssistantWords::tr("It is inside %1. Reveal it and decide by hand.")
+                           .arg(RefusalWords::project(reason.versionControl));
     case RefusalKind::multiplyLinked:
       return AssistantWords::tr("Some files are hard-linked elsewhere, so moving them wouldn\u2019t free the space.");
     case RefusalKind::protectedDescendant:

@@ -201,9 +201,11 @@ QString SnapshotsReview::countLine() const {
 QString SnapshotsReview::explanation() const {
   switch (model_.tool()) {
     case Tool::snapper:
+      // snapper keeps a snapshot taken without a cleanup rule until it is
+      // deleted: only those with one go on their own.
       return tr(
           "Copies of the system snapper keeps on this disk, taken on a timer and around updates. Its cleanup "
-          "rules remove old ones on their own — you never have to.");
+          "rules remove old ones on their own; a snapshot with no cleanup rule stays until it is deleted.");
     case Tool::timeshift:
       return tr("Copies of the system Timeshift keeps. Only root can read them.");
     case Tool::none:

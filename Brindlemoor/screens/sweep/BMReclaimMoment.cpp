@@ -284,7 +284,12 @@ sweepReclaim::MomentFigures BMReclaimMoment::figures() const {
   inputs.scanMoved = scan.reclaimedBytes();
   inputs.scanFreeable = scan.reclaimedFreeableBytes();
   inputs.scanCount = scan.reclaimedCount();
-  if (scan.storage()) inputs.importantAvailable = scan.storage()->importantAvailable;
+  if (scan.storage()) {
+    inputs.importantAvailable = scan.storage()->importantAvailable;
+    // snapper's listing as the storage report keeps it, read off the main
+    // thread with the report.
+    inputs.snapshotsHoldHome = sweepReclaim::snapshotsHoldHome(scan.storage()->snapshots);
+  }
   // Once anything left the Trash (put back, or emptied), the figures are
   // what is still there.
   const std::optional<JournalEntry> entry =
@@ -326,7 +331,7 @@ void BMReclaimMoment::refresh() {
   freeNow_->setText(qs(formatByteCount(f.freeNowBytes)));
   afterEmptying_->setText(afterEmptyingText(f.freeNowBytes, f.afterEmptyingBytes));
   static_cast<FreedSpaceBar*>(bar_)->set(f.freeNowBytes, f.freeableBytes, f.afterEmptyingBytes);
-  const std::string note = sweepReclaim::sharingNote(f.freeableBytes, f.movedBytes);
+  const std::string note = sweepReclaim::sharingNote(f.freeableBytes, f.movedBytes, f.snapshotsHoldHome);
   sharingNote_->setText(qs(note));
   sharingNote_->setVisible(!note.empty());
 

@@ -110,6 +110,7 @@ MomentFigures momentFigures(const MomentInputs& in) {
   f.leftTrash = f.finished && in.sweepLeftTrash && f.movedCount == 0;
   f.emptied = in.emptied;
   if (f.leftTrash) f.otherTrashBytes = in.trashBytes;
+  f.snapshotsHoldHome = in.snapshotsHoldHome;
   return f;
 }
 
@@ -142,14 +143,23 @@ bool emptyTrashEnabled(const MomentFigures& f, bool busy) {
   return !busy && (!f.leftTrash || f.otherTrashBytes > 0);
 }
 
-// The sentence on snapshots holding the space is left out: there are no
-// local snapshots here.
-std::string sharingNote(uint64_t freeableBytes, uint64_t movedBytes) {
-  if (freeableBytes >= movedBytes) return {};
-  return sweepText(
-      SweepWords::tr("That\u2019s %1, not %2: %3 is shared with reflinked copies or other hard links that stay.")
-          .arg(sweepArg(formatByteCount(freeableBytes)), sweepArg(formatByteCount(movedBytes)),
-               sweepArg(formatByteCount(movedBytes - freeableBytes))));
+std::string sharingNote(uint64_t freeableBytes, uint64_t movedBytes, bool snapshotsHoldHome) {
+  QString note;
+  if (freeableBytes < movedBytes)
+    note = SweepWords::tr("That\u2019s %1, not %2: %3 is shared with reflinked copies or other hard links that stay.")
+               .arg(sweepArg(formatByteCount(freeableBytes)), sweepArg(formatByteCount(movedBytes)),
+                    sweepArg(formatByteCount(movedBytes - freeableBytes)));
+  if (snapshotsHoldHome) {
+    if (!note.isEmpty()) note += ' ';
+    note += SweepWords::tr(
+        "A snapper snapshot may still hold some of it until that snapshot is removed; snapper\u2019s cleanup "
+        "rules remove old ones.");
+  }
+  return sweepText(note);
+}
+
+bool snapshotsHoldHome(const SnapshotFacts& snapshots) {
+  return snapshots.holdHomeFiles && snapshots.availability == SnapshotAvailability::measured && snapshots.count > 0;
 }
 
 // The first item's reason, ending as a sentence does.

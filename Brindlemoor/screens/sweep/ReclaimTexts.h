@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "assistant/IntelligenceProvider.h"
+#include "disk/StorageReport.h"
 #include "model/ScanModelTypes.h"
 #include "sweep/qt/SweepTrashWork.h"
 #include "vault/PutBackReason.h"
@@ -59,6 +60,9 @@ struct MomentInputs {
   bool sweepLeftTrash = false;
   bool emptied = false;
   uint64_t trashBytes = 0;  // what the Trash holds, as last measured
+  // snapper keeps snapshots of the subvolume the home folder lies in: they
+  // may still hold some of what emptying the Trash frees.
+  bool snapshotsHoldHome = false;
 };
 struct MomentFigures {
   bool assistantMoveRunning = false;
@@ -72,6 +76,7 @@ struct MomentFigures {
   bool leftTrash = false;  // nothing of what moved is in the Trash now
   bool emptied = false;
   uint64_t otherTrashBytes = 0;  // once nothing of this run is there: what the Trash still holds
+  bool snapshotsHoldHome = false;
 };
 MomentFigures momentFigures(const MomentInputs& in);
 std::string momentEyebrow(const MomentFigures& f);
@@ -82,7 +87,13 @@ std::string trashStillHoldsLine(const MomentFigures& f);
 // Empty Trash can run: nothing else is emptying or putting back, and the
 // Trash holds something (this run's items, or other moves').
 bool emptyTrashEnabled(const MomentFigures& f, bool busy);
-std::string sharingNote(uint64_t freeableBytes, uint64_t movedBytes);
+// What the freed space may fall short by: the bytes other hard links or
+// reflinked copies keep, and the snapshots snapper keeps of the home.
+// Empty when there is nothing to say.
+std::string sharingNote(uint64_t freeableBytes, uint64_t movedBytes, bool snapshotsHoldHome);
+// Whether snapper's snapshots, as the storage report lists them, hold the
+// home folder's files.
+bool snapshotsHoldHome(const SnapshotFacts& snapshots);
 // Empty when nothing stayed.
 std::string stayedInPlaceLine(const std::vector<std::string>& errors);
 // What became of the ticked bytes that did not move; then what stayed, if

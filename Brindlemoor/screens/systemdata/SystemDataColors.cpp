@@ -13,6 +13,12 @@ std::optional<BMAdaptiveColor> systemDataTint(SystemDataPart::Kind kind) {
   switch (kind) {
     case Kind::snapshots:
       return std::nullopt;
+    case Kind::operatingSystem:
+      return BMPalette::storageSystem();
+    case Kind::virtualMemory:
+      return BMPalette::toneSlate();
+    case Kind::startup:
+      return BMPalette::toneSlateDeep();
     case Kind::developerTools:
       return BMPalette::lilac();
     case Kind::updates:

@@ -51,6 +51,12 @@ QString phrase(Kind kind) {
   switch (kind) {
     case Kind::snapshots:
       return SystemDataWording::tr("snapshots");
+    case Kind::operatingSystem:
+      return QStringLiteral("Linux");
+    case Kind::virtualMemory:
+      return SystemDataWording::tr("swap");
+    case Kind::startup:
+      return SystemDataWording::tr("startup files");
     case Kind::developerTools:
       return SystemDataWording::tr("developer tools");
     case Kind::updates:
@@ -65,6 +71,11 @@ QString phrase(Kind kind) {
       break;
   }
   return SystemDataWording::tr("unexplained");
+}
+
+QString phrase(const SystemDataPart& part) {
+  if (part.kind == Kind::operatingSystem) return qs(SystemData::systemNameOf(part));
+  return phrase(part.kind);
 }
 
 // --- Card ---------------------------------------------------------------
@@ -92,7 +103,7 @@ QString cardSummary(const std::optional<SystemDataBreakdown>& breakdown, size_t 
   QStringList names;
   for (const SystemDataPart& part : breakdown->parts)
     if (part.kind != Kind::unexplained && static_cast<size_t>(names.size()) < std::min<size_t>(maxNames, 3))
-      names << phrase(part.kind);
+      names << phrase(part);
 
   QString line;
   if (breakdown->totalBytes && *breakdown->totalBytes > 0) {
@@ -195,6 +206,7 @@ int countOf(const SystemDataPart& part) {
 
 QString partLabel(const SystemDataPart& part) {
   const SystemData::PartTexts texts = SystemData::partTexts(part);
+  if (texts.systemNamed) return translated(texts.label).arg(qs(SystemData::systemNameOf(part)));
   return texts.countedLabel ? translated(texts.label, countOf(part)) : translated(texts.label);
 }
 
@@ -219,7 +231,7 @@ QString detailLine(const SystemDataPart& part) {
 QString moreRowText(const std::vector<SystemDataPart>& further) {
   const size_t n = further.size();
   QStringList phrases;
-  for (size_t i = 0; i < std::min<size_t>(4, n); ++i) phrases << phrase(further[i].kind);
+  for (size_t i = 0; i < std::min<size_t>(4, n); ++i) phrases << phrase(further[i]);
   const int count = static_cast<int>(n);
   return SystemDataWording::tr("%n more part(s) \u2014 %1%2", nullptr, count)
       .arg(phrases.join(", "), n >= 5 ? QStringLiteral("\u2026") : QString());
@@ -237,8 +249,8 @@ std::vector<Footnote> footnotes(const SystemDataBreakdown& breakdown) {
   for (const SystemDataPart& part : breakdown.parts) {
     if (part.kind != Kind::unexplained || !part.bytes || *part.bytes == 0) continue;
     QString text = SystemDataWording::tr(
-                       "%1 unexplained \u2014 mostly Linux itself: the programs in /usr, package databases and system "
-                       "state in /var/lib.")
+                       "%1 unexplained \u2014 mostly what Linux keeps to itself: package databases, services\u2019 "
+                       "data and system state in /var/lib.")
                        .arg(qs(formatByteCount(*part.bytes)));
     if (const std::optional<QString> note = partNote(part)) text += ' ' + *note;
     notes.push_back({text, false, 3});

@@ -14,6 +14,8 @@ namespace bm::SystemDataWords {
 // The short wording of a kind inside the card's and the sheet's sentences
 // ("package downloads", "system caches").
 QString phrase(SystemDataPart::Kind kind);
+// The same for a part: the system itself by its distribution's name.
+QString phrase(const SystemDataPart& part);
 
 // --- Card ---------------------------------------------------------------
 

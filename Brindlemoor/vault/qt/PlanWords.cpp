@@ -5,6 +5,8 @@
 #include <climits>
 #include <vector>
 
+#include "vault/qt/RefusalWords.h"
+
 namespace bm {
 namespace {
 
@@ -21,11 +23,17 @@ struct ReasonSentence {
   const char* ofOne;
   const char* ofAll;
   const char* ofSome;
+  // Its words name ("%1") the working tree of its one reason.
+  bool namesProject = false;
 };
 
 const std::vector<ReasonSentence>& reasonSentences() {
   using R = RefusalKind;
   using P = ProtectionReason;
+  // "%1": the working tree, named by RefusalWords::project.
+  static constexpr const char* insideProject[] = {QT_TRANSLATE_NOOP("PlanWords", "it is inside %1"),
+                                                  QT_TRANSLATE_NOOP("PlanWords", "they are inside %1"),
+                                                  QT_TRANSLATE_NOOP("PlanWords", "Some are inside %1.")};
   static const std::vector<ReasonSentence> sentences = {
       {{R::systemPath, R::outsideGrantedScope, P::outsideHome},
        QT_TRANSLATE_NOOP("PlanWords", "it lies outside what Brindlemoor may move"),
@@ -47,10 +55,15 @@ const std::vector<ReasonSentence>& reasonSentences() {
        QT_TRANSLATE_NOOP("PlanWords", "it is inside a photo library"),
        QT_TRANSLATE_NOOP("PlanWords", "they are inside a photo library"),
        QT_TRANSLATE_NOOP("PlanWords", "Some are inside a photo library.")},
-      {{R::gitWorkingTree},
+      {{VersionControl::git},
        QT_TRANSLATE_NOOP("PlanWords", "it is inside a Git project, and Brindlemoor moves only what Git ignores"),
        QT_TRANSLATE_NOOP("PlanWords", "they are inside a Git project, and Brindlemoor moves only what Git ignores"),
        QT_TRANSLATE_NOOP("PlanWords", "Some are inside a Git project, and Brindlemoor moves only what Git ignores.")},
+      // The other tools' working trees, and one whose tool is not told.
+      {{VersionControl::mercurial}, insideProject[0], insideProject[1], insideProject[2], true},
+      {{VersionControl::subversion}, insideProject[0], insideProject[1], insideProject[2], true},
+      {{VersionControl::fossil}, insideProject[0], insideProject[1], insideProject[2], true},
+      {{R::gitWorkingTree}, insideProject[0], insideProject[1], insideProject[2], true},
       {{R::multiplyLinked},
        QT_TRANSLATE_NOOP("PlanWords", "it has other names on this disk (hard links)"),
        QT_TRANSLATE_NOOP("PlanWords", "they have other names on this disk (hard links)"),
@@ -82,16 +95,22 @@ std::vector<const ReasonSentence*> saidSentences(const std::set<Refusal>& reason
   return said;
 }
 
+// One of `sentence`'s texts, translated.
+QString wordsOf(const ReasonSentence& sentence, const char* text) {
+  const QString words = QCoreApplication::translate("PlanWords", text);
+  return sentence.namesProject ? words.arg(RefusalWords::project(sentence.reasons.front().versionControl)) : words;
+}
+
 // " Some … Some …", one sentence for each kind of reason.
 QString someSentencesText(const std::vector<const ReasonSentence*>& said) {
   QString text;
-  for (const ReasonSentence* sentence : said) text += ' ' + QCoreApplication::translate("PlanWords", sentence->ofSome);
+  for (const ReasonSentence* sentence : said) text += ' ' + wordsOf(*sentence, sentence->ofSome);
   return text;
 }
 
 // The one kind of reason as the end of a sentence: of the one item or of all.
 QString reasonClause(const ReasonSentence& sentence, int64_t count) {
-  return QCoreApplication::translate("PlanWords", count == 1 ? sentence.ofOne : sentence.ofAll);
+  return wordsOf(sentence, count == 1 ? sentence.ofOne : sentence.ofAll);
 }
 
 QString byHand(int64_t count) {

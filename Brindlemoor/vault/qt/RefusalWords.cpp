@@ -47,7 +47,7 @@ QString RefusalWords::sentence(const Refusal& reason) {
     case RefusalKind::datalessFile:
       return cloud();
     case RefusalKind::gitWorkingTree:
-      return tr("Inside a Git project");
+      return tr("Inside %1").arg(project(reason.versionControl));
     case RefusalKind::multiplyLinked:
       return tr("Has other names on this disk (hard links)");
     case RefusalKind::protectedDescendant:
@@ -59,6 +59,21 @@ QString RefusalWords::sentence(const Refusal& reason) {
       break;
   }
   return tr("Changed since Brindlemoor looked");
+}
+
+QString RefusalWords::project(std::optional<VersionControl> tool) {
+  if (!tool) return tr("a version-control project");
+  switch (*tool) {
+    case VersionControl::git:
+      return tr("a Git project");
+    case VersionControl::mercurial:
+      return tr("a Mercurial project");
+    case VersionControl::subversion:
+      return tr("a Subversion project");
+    case VersionControl::fossil:
+      return tr("a Fossil project");
+  }
+  return tr("a version-control project");
 }
 
 }  // namespace bm

@@ -4,6 +4,7 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 
+#include "apps/qt/AppsLists.h"
 #include "apps/qt/AppsModelTestSupport.h"
 #include "apps/qt/UninstallViewModel.h"
 #include "jobs/qt/WorkCenter.h"
@@ -262,10 +263,10 @@ TEST_F(UninstallViewModelTest, AFailedDetailLoadSaysSoButAStopDoesNot) {
   EXPECT_FALSE(model->detailLeftovers());
 }
 
-// The header counts what the list beside it holds: after a failed look
-// that is the app alone, whatever the measuring found before; a look that
-// lands counts the data again.
-TEST_F(UninstallViewModelTest, AFailedLookCountsInTheHeaderOnlyWhatTheListHolds) {
+// A failed look lists the app alone and is marked so until a look lands or
+// another app is picked; the data measured before stands, counted in the
+// app's total and the page's as the detail's header counts it.
+TEST_F(UninstallViewModelTest, AFailedLookListsTheAppAloneAndKeepsItsMeasuredData) {
   const InstalledApp a = appNamed("A", 30 * kMB);
   scans = {{a}};
   leftovers[a.id] = keeps(a, {{"/home/u/.cache/org.sample.A", 4 * kMB}});
@@ -273,35 +274,31 @@ TEST_F(UninstallViewModelTest, AFailedLookCountsInTheHeaderOnlyWhatTheListHolds)
   test::SignalCounter unread(model.get(), &UninstallViewModel::detailUnreadChanged);
   scanAndSettle();  // the app is selected, and the look at what it keeps fails
   ASSERT_EQ(model->selection(), AppsSelection::installed(a.id));
-  ASSERT_TRUE(model->apps().front().data);
-  EXPECT_EQ(model->apps().front().data->bytes, 10 * kMB);  // measured
 
-  auto listed = [&] {
-    uint64_t total = 0;
-    for (const AppsDetailItem& item : model->detailItems()) total += item.bytes;
-    return total;
-  };
   ASSERT_TRUE(model->errorMessage());
   EXPECT_EQ(unread.count(), 1);
   EXPECT_TRUE(model->detailUnread());
   ASSERT_EQ(model->detailItems().size(), 1u);  // the app itself
-  EXPECT_EQ(model->detailFigure(), listed());
-  EXPECT_EQ(model->detailFigure(), 30 * kMB);
+  const std::optional<InstalledApp> shown = model->selectedInstalledApp();
+  ASSERT_TRUE(shown && shown->data);
+  EXPECT_EQ(shown->data->bytes, 10 * kMB);  // measured before, and standing
+  EXPECT_EQ(shown->data->itemCount, 1);
+  EXPECT_EQ(appsLists::appTotalBytes(*shown), 40 * kMB);
+  EXPECT_EQ(model->totalAppBytes(), 40 * kMB);
 
-  // Dismissing the error lists nothing more: the figure stays.
+  // Dismissing the error lists nothing more.
   model->setErrorMessage(std::nullopt);
   EXPECT_TRUE(model->detailUnread());
-  EXPECT_EQ(model->detailFigure(), 30 * kMB);
 
-  // Looking again, and the look lands: the app with what it keeps.
+  // Looking again, and the look lands: the list holds what it keeps.
   detailFailure.reset();
   model->select(std::nullopt);
   EXPECT_FALSE(model->detailUnread());
   model->select(AppsSelection::installed(a.id));
   workers.settle();
   EXPECT_FALSE(model->detailUnread());
-  EXPECT_EQ(model->detailFigure(), listed());
-  EXPECT_EQ(model->detailFigure(), 34 * kMB);
+  EXPECT_EQ(model->detailItems().size(), 2u);
+  EXPECT_EQ(appsLists::appTotalBytes(*model->selectedInstalledApp()), 34 * kMB);
   EXPECT_EQ(unread.count(), 2);
 }
 

@@ -111,6 +111,7 @@ TEST(SystemDataStored, EveryMemberComesBackAsItWasKept) {
   SystemDataMeasurement measurement;
   measurement.locations = {{Kind::systemCaches, 5}, {Kind::sharedLibrary, UINT64_MAX}};
   measurement.otherAccounts = 3;
+  measurement.systemName = "Debian \"bookworm\" GNU/Linux";
   measurement.complete = false;
   measurement.measuredAt = Date{1'700'000'000};
   std::optional<SystemDataMeasurement> back = SystemData::decodeMeasurement(SystemData::encodeMeasurement(measurement));
@@ -127,6 +128,7 @@ TEST(SystemDataStored, UnknownMembersArePassedOverAndUnknownKindsRefused) {
   ASSERT_TRUE(back);
   EXPECT_EQ(back->locations, (std::map<Kind, uint64_t>{{Kind::updates, 2}, {Kind::systemCaches, 5}}));
   EXPECT_EQ(back->otherAccounts, 1);
+  EXPECT_EQ(back->systemName, "");  // kept before the system was named
   EXPECT_TRUE(back->complete);
   EXPECT_FALSE(SystemData::decodeMeasurement(
       R"({"locations":{"systemCaches":5,"macOS":9},"otherAccounts":1,"complete":true,"measuredAt":1})"));

@@ -32,20 +32,41 @@ TEST(PlanWordsTest, EachSetOfReasonsIsWorded) {
        "That one we won't move automatically — it sits too close to your personal data." + byHandOne,
        "Nothing can move: it sits too close to your personal data.",
        "1 sits too close to your personal data, so it was left out." + byHandOne},
-      {{R::gitWorkingTree},
+      {{VersionControl::git},
        3,
        "Those we won't move automatically — they are inside a Git project, and Brindlemoor moves only what Git "
        "ignores." +
            byHand,
        "Nothing can move: the vault refused each one.",
        "3 left out — they are inside a Git project, and Brindlemoor moves only what Git ignores." + byHand},
-      {{R::gitWorkingTree},
+      {{VersionControl::git},
        1,
        "That one we won't move automatically — it is inside a Git project, and Brindlemoor moves only what Git "
        "ignores." +
            byHandOne,
        "Nothing can move: the vault refused it.",
        "1 left out — it is inside a Git project, and Brindlemoor moves only what Git ignores." + byHandOne},
+      // Another tool's working tree is named by its tool, one whose tool
+      // is not told as a version-control project.
+      {{VersionControl::mercurial},
+       1,
+       "That one we won't move automatically — it is inside a Mercurial project." + byHandOne,
+       "Nothing can move: the vault refused it.",
+       "1 left out — it is inside a Mercurial project." + byHandOne},
+      {{R::gitWorkingTree},
+       2,
+       "Those we won't move automatically — they are inside a version-control project." + byHand,
+       "Nothing can move: the vault refused each one.",
+       "2 left out — they are inside a version-control project." + byHand},
+      {{VersionControl::git, VersionControl::subversion, VersionControl::fossil},
+       3,
+       "Those we won't move automatically, each for its own reason. Some are inside a Git project, and Brindlemoor "
+       "moves only what Git ignores. Some are inside a Subversion project. Some are inside a Fossil project." +
+           byHand,
+       "Nothing can move: the vault refused each one.",
+       "3 left out. Some are inside a Git project, and Brindlemoor moves only what Git ignores. Some are inside a "
+       "Subversion project. Some are inside a Fossil project." +
+           byHand},
       {{R::identityChanged, R::systemPath, R::outsideGrantedScope},
        3,
        "Those we won't move automatically, each for its own reason. Some lie outside what Brindlemoor may move. "
@@ -96,6 +117,9 @@ TEST(PlanWordsTest, OneRefusedPathIsSpokenOfAsOne) {
        {ProtectionReason::personalPlace, ProtectionReason::secretName, ProtectionReason::cloudStorage,
         ProtectionReason::photoLibrary, ProtectionReason::outsideHome, ProtectionReason::trash})
     every.push_back(place);
+  for (VersionControl tool :
+       {VersionControl::git, VersionControl::mercurial, VersionControl::subversion, VersionControl::fossil})
+    every.push_back(tool);
   const QRegularExpression plural("\\b(Those|those|They|they|them|Some|each one)\\b");
   for (const Refusal& reason : every) {
     for (const QString& words :
@@ -105,7 +129,7 @@ TEST(PlanWordsTest, OneRefusedPathIsSpokenOfAsOne) {
     }
     EXPECT_TRUE(refusedPlanNotice(1, {reason}).endsWith(" Reveal it in Files and decide by hand.")) << toString(reason);
   }
-  EXPECT_EQ(refusedPlanNotice(1, {Refusal(RefusalKind::gitWorkingTree)}),
+  EXPECT_EQ(refusedPlanNotice(1, {Refusal(VersionControl::git)}),
             "That one we won't move automatically \u2014 it is inside a Git project, and Brindlemoor moves only what "
             "Git ignores. Reveal it in Files and decide by hand.");
 }

@@ -25,7 +25,12 @@ TEST(ProtectionReasonTest, EveryReasonHasItsSentence) {
       {R::datalessFile, "In a cloud folder"},
       {P::cloudStorage, "In a cloud folder"},
       {P::photoLibrary, "Inside a photo library"},
-      {R::gitWorkingTree, "Inside a Git project"},
+      // The tool its marker showed, or none told.
+      {VersionControl::git, "Inside a Git project"},
+      {VersionControl::mercurial, "Inside a Mercurial project"},
+      {VersionControl::subversion, "Inside a Subversion project"},
+      {VersionControl::fossil, "Inside a Fossil project"},
+      {R::gitWorkingTree, "Inside a version-control project"},
       {R::multiplyLinked, "Has other names on this disk (hard links)"},
       {R::protectedDescendant, "Holds something Brindlemoor won't move"},
       {R::sizeChangedSinceScan, "Changed since Brindlemoor looked"},
