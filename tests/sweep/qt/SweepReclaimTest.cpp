@@ -158,9 +158,16 @@ TEST_F(SweepReclaimTest, TheTilesLandBeforeTheirItemsAreCounted) {
   cacheFile("browser_caches", ".mozilla/firefox/a.default/cache2/entries.bin", 8192);
   work->planGate = std::make_shared<test::Gate>();
   auto model = makeModel();
+  // What the bar would say for the ticks a sweep starts with, each time the
+  // tiles change while the results show.
+  const KindSet ticked{Kind::developer, Kind::appCaches, Kind::installers};
+  std::vector<std::optional<int64_t>> told;
+  QObject::connect(model.get(), &SweepModel::tilesChanged, [&] {
+    if (model->stage() == SweepStage::results && model->selection() == ticked) told.push_back(model->itemsToMove());
+  });
   model->start();
   ASSERT_TRUE(waitUntil([&] { return model->stage() == SweepStage::results && model->stillMeasuringKinds().empty(); }));
-  ASSERT_EQ(model->selection(), (KindSet{Kind::developer, Kind::appCaches, Kind::installers}));
+  ASSERT_EQ(model->selection(), ticked);
   ASSERT_TRUE(model->tileForKind(Kind::developer));
   EXPECT_TRUE(model->tileForKind(Kind::developer)->awaitsItemCount());
   EXPECT_EQ(model->itemsToMove(), std::nullopt);
@@ -174,6 +181,10 @@ TEST_F(SweepReclaimTest, TheTilesLandBeforeTheirItemsAreCounted) {
   ASSERT_TRUE(waitUntil([&] { return model->itemsToMove().has_value(); }));
   const std::optional<int64_t> toMove = model->itemsToMove();
   EXPECT_EQ(toMove, 1 + 2 + 1);  // the editor's cache, the two browser caches, the installer
+  // Never a partial count: none until both catalogue tiles have theirs.
+  ASSERT_FALSE(told.empty());
+  EXPECT_EQ(told.back(), toMove);
+  for (const std::optional<int64_t>& count : told) EXPECT_TRUE(!count || count == toMove);
   reclaim(*model);
   EXPECT_EQ(model->movedCount(), toMove);
 }
