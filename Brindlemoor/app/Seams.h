@@ -32,6 +32,7 @@ class WorthALookSeam : public QObject {
   using QObject::QObject;
   virtual void start() {}
   virtual void cancel() {}
+  // What the reviews found beside what the Sweep counts itself.
   virtual uint64_t foundBytes() const { return 0; }
   virtual bool isRunning() const { return false; }
   // The Sweep page's Worth a look area (nothing: none).

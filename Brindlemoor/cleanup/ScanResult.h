@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -30,10 +29,6 @@ struct ScanResult {
   std::vector<std::string> warnings;
   uint64_t durationMs = 0;
   uint64_t itemCount = 0;  // the entries looked at
-  // By target id: the Trash items a clean of it makes, when the measurement
-  // was planned too (the Sweep's is, so it can tell what will move); empty
-  // otherwise.
-  std::map<std::string, uint64_t> plannedItems;
   bool operator==(const ScanResult&) const = default;
 };
 

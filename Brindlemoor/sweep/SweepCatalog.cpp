@@ -51,7 +51,6 @@ SweepTile sweepCatalogTile(SweepTile::Kind kind, const ScanResult& result, const
   SweepTile tile;
   tile.kind = kind;
   tile.itemCount = result.itemCount;
-  tile.plannedItems = result.plannedItems;
   tile.warnings = result.warnings;
   for (const Target& target : catalog) {
     if (sweepKindOfTarget(target) != kind) continue;
@@ -94,7 +93,6 @@ std::optional<ScanResult> joinCatalogParts(const std::map<SweepTile::Kind, ScanR
   ScanResult joined;
   for (const ScanResult* part : present) {
     for (const TargetSize& size : part->perTargetBytes) keepLargest(perTarget, size.targetId, size.bytes);
-    for (const auto& [id, items] : part->plannedItems) keepLargest(joined.plannedItems, id, items);
     for (const PathSize& size : part->perPathBytes) {
       auto [it, inserted] = perPath.emplace(size.id(), size);
       if (!inserted && size.bytes >= it->second.bytes) it->second = size;

@@ -73,6 +73,10 @@ std::set<std::string> SweepTile::movingTargetIds() const {
   return ids;
 }
 
+bool SweepTile::awaitsItemCount() const {
+  return !plannedItems && (kind == Kind::developer || kind == Kind::appCaches || kind == Kind::redownloads);
+}
+
 ComesBack SweepTile::comesBack() const {
   switch (kind) {
     case Kind::installers:

@@ -44,9 +44,9 @@ struct SweepTile {
   std::map<std::string, std::map<std::string, uint64_t>> appBytesByTarget;
   std::set<std::string> leftOut;
   uint64_t itemCount = 0;
-  // Per target: the Trash items a reclaim of it makes, as planned after
-  // measuring (catalogue kinds only).
-  std::map<std::string, uint64_t> plannedItems;
+  // Per target: the Trash items a reclaim of it makes, planned after the
+  // tile landed (catalogue kinds only); none until that plan is in.
+  std::optional<std::map<std::string, uint64_t>> plannedItems;
   std::vector<std::string> warnings;
   std::optional<ScanResult> scanResult;
 
@@ -55,6 +55,8 @@ struct SweepTile {
   void applySkipped(const std::set<std::string>& skipped);
   // Targets that are not left out and hold bytes: what a reclaim starts from.
   std::set<std::string> movingTargetIds() const;
+  // A catalogue tile whose items a reclaim would move are not planned yet.
+  bool awaitsItemCount() const;
 
   // How what the tile moves comes back: for a catalogue tile what its least
   // recoverable target holding bytes declares; installers download again;

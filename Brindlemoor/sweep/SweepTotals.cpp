@@ -43,15 +43,19 @@ uint64_t selectedBytes(const std::vector<SweepTile>& tiles, const KindSet& selec
   return total;
 }
 
-int64_t itemsToMove(const std::vector<SweepTile>& tiles, const KindSet& selection) {
+std::optional<int64_t> itemsToMove(const std::vector<SweepTile>& tiles, const KindSet& selection) {
   uint64_t count = 0;
   for (const SweepTile& tile : selectedTiles(tiles, selection)) {
     if (tile.installers) {
       count = saturatingAdd(count, static_cast<uint64_t>(tile.installers->items.size()));
       continue;
     }
-    for (const std::string& id : tile.movingTargetIds())
-      if (auto it = tile.plannedItems.find(id); it != tile.plannedItems.end()) count = saturatingAdd(count, it->second);
+    const std::set<std::string> moving = tile.movingTargetIds();
+    if (moving.empty()) continue;
+    if (!tile.plannedItems) return std::nullopt;
+    for (const std::string& id : moving)
+      if (auto it = tile.plannedItems->find(id); it != tile.plannedItems->end())
+        count = saturatingAdd(count, it->second);
   }
   return static_cast<int64_t>(std::min<uint64_t>(count, INT64_MAX));
 }

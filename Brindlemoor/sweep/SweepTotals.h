@@ -28,8 +28,9 @@ std::vector<SweepTile> selectedTiles(const std::vector<SweepTile>& tiles, const 
 uint64_t selectedBytes(const std::vector<SweepTile>& tiles, const KindSet& selection);
 // The Trash items a reclaim of the ticked tiles makes, as the result and
 // Activity count them: each installer, and the planned items of each
-// catalogue target holding bytes.
-int64_t itemsToMove(const std::vector<SweepTile>& tiles, const KindSet& selection);
+// catalogue target holding bytes. None while a ticked tile with such a
+// target has not been planned yet.
+std::optional<int64_t> itemsToMove(const std::vector<SweepTile>& tiles, const KindSet& selection);
 // The kinds the results call ready to go: developer, appCaches and installers.
 inline constexpr Kind readyKinds[] = {Kind::developer, Kind::appCaches, Kind::installers};
 bool isReadyKind(Kind kind);

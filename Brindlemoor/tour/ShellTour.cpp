@@ -581,7 +581,15 @@ class ShellTour {
     const ScanModel& scan = models.scan();
     return !scan.isScanning() && scan.hasScanned() && scan.spaceTree() && !models.worth().isRunning() &&
            appsSettled(models) && appsSizeReachedToday(models) && models.stages().isComplete() &&
-           !models.systemData().isMeasuring();
+           !models.systemData().isMeasuring() && sweepCounted(models);
+  }
+
+  // Every Sweep tile knows the items its reclaim would move (planned after
+  // it lands), which the bar and Today's confirmation say.
+  static bool sweepCounted(WindowModels& models) {
+    const SweepModel* sweep = models.sweep();
+    return !sweep || std::none_of(sweep->tiles().begin(), sweep->tiles().end(),
+                                  [](const SweepTile& tile) { return tile.awaitsItemCount(); });
   }
 
   // The apps' measured size reaches Today's ring a moment after it settles

@@ -125,6 +125,18 @@ bool waitFor(const std::function<bool()>& done, qint64 limitMs = 60'000) {
   return runEventsUntil(done, limitMs);
 }
 
+// Every catalogue tile knows the items its reclaim would move, which the
+// bar says: they are planned after the tile lands.
+bool counted(const SweepModel& sweep) {
+  return std::none_of(sweep.tiles().begin(), sweep.tiles().end(),
+                      [](const SweepTile& tile) { return tile.awaitsItemCount(); });
+}
+
+// The results, every kind measured and every tile's items counted.
+bool settled(const SweepModel& sweep) {
+  return sweep.stage() == SweepStage::results && sweep.stillMeasuringKinds().empty() && counted(sweep);
+}
+
 // Worth a look over the fixture home, as the window has it. Nothing moves
 // through it: a journal in memory and a work center of its own.
 struct TourWorth {
@@ -153,7 +165,7 @@ CleanupView* page(WorthALookModel& worth, SweepModel& sweep, std::function<BMSwe
   inputs.now = std::move(now);
   waitFor([&worth] { return !worth.isRunning(); });
   inputs.worthALook = new WorthALookRow(worth, true, {});
-  inputs.worthBytes = [&worth] { return worth.worthBytes(); };
+  inputs.worthBytes = [&worth] { return worth.worthBytesBesideSweep(); };
   auto* view = new CleanupView(inputs);
   view->setMinimumSize(1000, 720);
   return view;
@@ -243,6 +255,8 @@ std::vector<BMGalleryEntry> resultEntries(WorthALookModel& worth, SweepModel& sw
 // leftovers and what the home's Trash holds.
 struct Found {
   std::map<SweepTile::Kind, ScanResult> measured;
+  // Per catalogue kind, the items a reclaim of each target would move.
+  std::map<SweepTile::Kind, std::map<std::string, uint64_t>> planned;
   SweepInstallerPlan installers;
   SweepLeftoverPlan leftovers;
   uint64_t trashBytes = 0;
@@ -251,8 +265,10 @@ struct Found {
   Found() = default;
   explicit Found(const SweepModel& finished) {
     for (SweepTile::Kind kind : {SweepTile::Kind::developer, SweepTile::Kind::appCaches, SweepTile::Kind::redownloads})
-      if (const std::optional<SweepTile> tile = finished.tileForKind(kind); tile && tile->scanResult)
+      if (const std::optional<SweepTile> tile = finished.tileForKind(kind); tile && tile->scanResult) {
         measured[kind] = *tile->scanResult;
+        if (tile->plannedItems) planned[kind] = *tile->plannedItems;
+      }
     if (const std::optional<SweepTile> tile = finished.tileForKind(SweepTile::Kind::installers)) {
       if (tile->installers) installers = *tile->installers;
       installers.totalBytes = tile->bytes;
@@ -280,7 +296,10 @@ struct Found {
   // reclaim would move is counted alike. Nothing of them is ever moved.
   CleanPlan itemsOf(const std::vector<Target>& targets) const {
     CleanPlan plan;
-    for (const auto& [id, count] : resultOf(targets).plannedItems)
+    const std::optional<SweepTile::Kind> kind = kindOf(targets);
+    const auto found = kind ? planned.find(*kind) : planned.end();
+    if (found == planned.end()) return plan;
+    for (const auto& [id, count] : found->second)
       for (uint64_t i = 0; i < count; ++i) plan.paths.push_back(CleanPath::measured({}, 0, 0, 0, id));
     return plan;
   }
@@ -402,7 +421,7 @@ class HeldSweep {
             const auto found = fractions.find(kind);
             return found != fractions.end() && found->second >= fraction;
           };
-          return model_.finishedKinds().size() == 4 && reached(SweepTile::Kind::developer, 0.58) &&
+          return model_.finishedKinds().size() == 4 && counted(model_) && reached(SweepTile::Kind::developer, 0.58) &&
                  reached(SweepTile::Kind::redownloads, 0.31) && model_.currentPath().has_value();
         },
         10'000);
@@ -467,11 +486,7 @@ class FinishedSweep {
     if (filled) trash_.fill();
     model_.start();
     return waitFor(
-        [&] {
-          return model_.stage() == SweepStage::results && model_.stillMeasuringKinds().empty() &&
-                 (!filled || model_.tileForKind(SweepTile::Kind::trash).has_value());
-        },
-        10'000);
+        [&] { return settled(model_) && (!filled || model_.tileForKind(SweepTile::Kind::trash).has_value()); }, 10'000);
   }
 
   // The page's Empty Trash, to its end.
@@ -568,7 +583,7 @@ QStringList writeMomentStayed(const QString& directory, WorkerPool& workers,
       DistributionMode::direct, nullptr, [] { return std::set<std::string>{}; },
       fixtureSweepEnvironment(paths, services));
   sweep.start();
-  if (!waitFor([&] { return sweep.stage() == SweepStage::results && sweep.stillMeasuringKinds().empty(); })) return {};
+  if (!waitFor([&] { return settled(sweep); })) return {};
   if (sweep.selectedTiles().empty()) return {};
   std::unique_ptr<ScanModel> scan = storageOnlyScan(paths, services);
   scan->refreshStorage(true);
@@ -673,8 +688,7 @@ QStringList writeSweepTour(const QString& directory, const AppContext& context) 
   written += writeGalleryEntries(sweepDirectory, {{"idle", 1000, [&] { return page(worth, sweep); }}});
   written += writeMeasuring(sweepDirectory, worth, paths, services);
   sweep.start();
-  if (!waitFor([&] { return sweep.stage() == SweepStage::results && sweep.stillMeasuringKinds().empty(); }))
-    return written;
+  if (!waitFor([&] { return settled(sweep); })) return written;
   const auto found = std::make_shared<const Found>(sweep);
   {
     // Part-way through a Sweep that finds what this one found.

@@ -34,6 +34,7 @@ SweepTile catalogTile(Kind kind, std::vector<Held> targets) {
   const std::vector<Target> catalogue = catalogTargets(DistributionMode::direct);
   SweepTile tile;
   tile.kind = kind;
+  tile.plannedItems.emplace();
   for (const auto& [id, bytes, items] : targets) {
     Target target;
     target.id = id;
@@ -42,7 +43,7 @@ SweepTile catalogTile(Kind kind, std::vector<Held> targets) {
       if (row.id == id) target = row;
     tile.targets.push_back(target);
     tile.perTarget[id] = bytes;
-    tile.plannedItems[id] = items;
+    (*tile.plannedItems)[id] = items;
     tile.bytes += bytes;
   }
   return tile;

@@ -32,19 +32,37 @@ DuplicateReport withoutMoved(DuplicateReport report, const std::set<std::string>
   return report;
 }
 
-uint64_t worthBytes(const std::optional<LargeOldReport>& largeOld, const std::optional<DuplicateReport>& duplicates) {
+namespace {
+
+uint64_t foundBytes(const std::optional<LargeOldReport>& largeOld, const std::optional<DuplicateReport>& duplicates,
+                    bool besideSweep) {
   uint64_t total = 0;
+  // Beside the Sweep, the copies it takes as installers already used count
+  // as its own, whichever review found them.
   std::unordered_set<std::string> counted;
+  if (duplicates && besideSweep)
+    for (const DuplicateGroup& group : duplicates->groups)
+      for (const DuplicateFile& copy : group.files)
+        if (copy.usedInstallerOf) counted.insert(copy.path);
   if (largeOld)
-    for (const LargeOldItem& item : largeOld->items) {
-      total = saturatingAdd(total, item.physicalBytes);
-      counted.insert(item.path);
-    }
+    for (const LargeOldItem& item : largeOld->items)
+      if (counted.insert(item.path).second) total = saturatingAdd(total, item.physicalBytes);
   if (duplicates)
     for (const DuplicateGroup& group : duplicates->groups)
       for (const DuplicateFile& copy : group.extraCopies())
-        if (!counted.contains(copy.path)) total = saturatingAdd(total, copy.physicalBytes);
+        if (counted.insert(copy.path).second) total = saturatingAdd(total, copy.physicalBytes);
   return total;
+}
+
+}  // namespace
+
+uint64_t worthBytes(const std::optional<LargeOldReport>& largeOld, const std::optional<DuplicateReport>& duplicates) {
+  return foundBytes(largeOld, duplicates, false);
+}
+
+uint64_t worthBytesBesideSweep(const std::optional<LargeOldReport>& largeOld,
+                               const std::optional<DuplicateReport>& duplicates) {
+  return foundBytes(largeOld, duplicates, true);
 }
 
 std::set<std::string> keepOneCopyEach(const std::set<std::string>& selection, const DuplicateReport& report) {

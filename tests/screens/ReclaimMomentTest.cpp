@@ -208,7 +208,9 @@ TEST_F(ReclaimTest, TheBarSumsTheTickedTilesAndReclaimsThroughTheWindow) {
   settle();
   const uint64_t bytes = sweepModel->selectedBytes();
   ASSERT_GT(bytes, 0u);
-  const int64_t items = sweepModel->itemsToMove();
+  ASSERT_TRUE(waitUntil([&] { return sweepModel->itemsToMove().has_value(); }));
+  settle();
+  const int64_t items = *sweepModel->itemsToMove();
   EXPECT_EQ(bar->firstLine().toStdString(), formatByteCount(bytes) + " selected in 1 group \u00b7 " +
                                                 std::to_string(items) + (items == 1 ? " item" : " items"));
   EXPECT_EQ(bar->reclaimButton()->text().toStdString(), "Reclaim " + formatByteCount(bytes));
@@ -356,7 +358,9 @@ TEST_F(ReclaimTest, TheResultCountsWhatLandedInTheTrash) {
   sweep(*sweepModel);
   select({Kind::developer});
   settle();
-  const int64_t toMove = sweepModel->itemsToMove();
+  ASSERT_TRUE(waitUntil([&] { return sweepModel->itemsToMove().has_value(); }));
+  settle();
+  const int64_t toMove = *sweepModel->itemsToMove();
   ASSERT_EQ(toMove, 2);  // both files of the editor caches
   const std::string ticked = std::to_string(toMove) + " items";
   EXPECT_EQ(view.reclaimBar()->firstLine().toStdString(),

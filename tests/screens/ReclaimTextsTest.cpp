@@ -31,11 +31,14 @@ TEST(ReclaimTexts, TheBarShowsInThisOrder) {
 TEST(ReclaimTexts, SelectionSummaryCountsGroupsItemsAndSuggestions) {
   struct Case {
     size_t groups, suggestions;
-    int64_t items;
+    std::optional<int64_t> items;
     const char* text;
   };
   const Case cases[] = {
       {0, 0, 0, "in 0 groups"},
+      {1, 0, std::nullopt, "in 1 group"},  // the items not counted yet
+      {2, 0, std::nullopt, "in 2 groups"},
+      {1, 2, std::nullopt, "\u00b7 1 group, 2 suggestions"},
       {0, 1, 0, "\u00b7 1 suggestion"},
       {0, 4, 0, "\u00b7 4 suggestions"},
       {1, 0, 1, "in 1 group \u00b7 1 item"},

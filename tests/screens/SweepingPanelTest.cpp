@@ -49,7 +49,7 @@ class SweepingPanelTest : public test::SweepModelFixture, public testing::WithPa
 const QStringList captions = {"every app the catalog knows",
                               "packages and AppImages in Downloads",
                               QString::fromUtf8("VS Code, JetBrains, ccache\u2026"),
-                              "models, game data, device support",
+                              "models, package and game caches",
                               "matched by app ID",
                               "every trash folder"};
 

@@ -370,6 +370,12 @@ TEST(TodayRules, ConfirmationNamesTheTickedKindsButNeverTheTrash) {
       "3 items in Developer junk, AI models you can re-download. They rebuild or download again on their own, and "
       "everything can go back from Activity until the Trash is emptied.");
   EXPECT_EQ(R::reclaimButtonTitle(value), "Reclaim " + bytes(12));
+  // While the items are still being counted, the groups alone.
+  value.tiles[2].plannedItems.reset();
+  EXPECT_EQ(
+      R::confirmMessage(value),
+      "Developer junk, AI models you can re-download. They rebuild or download again on their own, and everything "
+      "can go back from Activity until the Trash is emptied.");
 }
 
 TEST(TodayRules, ProgressRows) {

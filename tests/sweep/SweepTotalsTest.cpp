@@ -54,6 +54,27 @@ TEST(SweepTotalsTest, SelectionTotalsNeverTakeLeftoversOrTheTrash) {
   EXPECT_EQ(T::tileForKind({}, Kind::trash), nullptr);
 }
 
+// The items are told only once every ticked tile that moves something has
+// been planned; a tile that moves nothing, or the installers, need no plan.
+TEST(SweepTotalsTest, TheItemsToMoveWaitForEveryTickedTilesPlan) {
+  std::vector<SweepTile> tiles = sampleTiles();
+  SweepTile redownloads = measuredTile(Kind::redownloads, {{sweepTarget("m", "M"), 7}});
+  tiles[3] = redownloads;
+  const T::KindSet ticked{Kind::developer, Kind::installers, Kind::redownloads};
+  EXPECT_EQ(T::itemsToMove(tiles, ticked), std::nullopt);
+  EXPECT_TRUE(tiles[3].awaitsItemCount());
+  tiles[3].plannedItems = std::map<std::string, uint64_t>{{"m", 9}};
+  EXPECT_FALSE(tiles[3].awaitsItemCount());
+  EXPECT_EQ(T::itemsToMove(tiles, ticked), 4 + 2 + 9);
+
+  // Nothing of the tile moves: nothing to wait for.
+  tiles[0].plannedItems.reset();
+  tiles[0].applySkipped({"a", "c"});
+  EXPECT_TRUE(tiles[0].awaitsItemCount());
+  EXPECT_EQ(T::itemsToMove(tiles, ticked), 2 + 9);
+  EXPECT_FALSE(plainTile(Kind::installers, 40).awaitsItemCount());
+}
+
 TEST(SweepTotalsTest, StillMeasuringOnlyWhileResultsShow) {
   const std::map<Kind, double> fractions{{Kind::developer, 1}, {Kind::trash, 0.2}, {Kind::redownloads, 0}};
   const T::KindSet finished{Kind::developer};

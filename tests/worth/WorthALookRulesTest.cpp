@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <limits>
+#include <set>
 
 #include "base/CleanerError.h"
 #include "platform/FileStatus.h"
@@ -94,6 +95,48 @@ TEST(WorthALookRulesTest, AFileInBothReportsCountsOnce) {
   EXPECT_EQ(worthBytes(std::nullopt, std::nullopt), 0u);
   largeOld.items.push_back(item("/h/huge", std::numeric_limits<uint64_t>::max()));
   EXPECT_EQ(worthBytes(largeOld, duplicates), std::numeric_limits<uint64_t>::max());
+}
+
+// A copy the Sweep takes as an installer already used is the Sweep's to
+// count: beside it, the reviews add only the rest, while their own figure
+// still holds every extra copy.
+TEST(WorthALookRulesTest, ACopyTheSweepTakesAsAnInstallerCountsOnlyInTheSweep) {
+  struct Case {
+    const char* what;
+    std::vector<LargeOldItem> largeOld;
+    std::vector<std::pair<std::vector<std::string>, uint64_t>> groups;
+    std::set<std::string> usedInstallers;
+    uint64_t worth, besideSweep;
+  };
+  const std::string kept = "/h/Applications/Obsidian.AppImage";
+  const std::string used = "/h/Downloads/Obsidian-1.6.7.AppImage";
+  const Case cases[] = {
+      {"no installer", {item("/h/old.iso", 1000)}, {{{"/h/x", "/h/y"}, 5}}, {}, 1005, 1005},
+      {"an extra copy the Sweep takes",
+       {item("/h/old.iso", 1000)},
+       {{{kept, used}, 90}, {{"/h/x", "/h/y"}, 5}},
+       {used},
+       1095,
+       1005},
+      {"that copy also large and old", {item(used, 90)}, {{{kept, used}, 90}}, {used}, 90, 0},
+      {"the installer is the keep", {}, {{{used, kept}, 90}}, {used}, 90, 90},
+      {"two copies, one the Sweep takes", {}, {{{kept, used, "/h/b/Obsidian.AppImage"}, 90}}, {used}, 180, 90},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DuplicateReport duplicates;
+    for (const auto& [paths, bytes] : c.groups) {
+      DuplicateGroup made = group(paths, bytes);
+      for (DuplicateFile& file : made.files)
+        if (c.usedInstallers.contains(file.path)) file.usedInstallerOf = "Obsidian";
+      duplicates.groups.push_back(made);
+    }
+    LargeOldReport largeOld;
+    largeOld.items = c.largeOld;
+    EXPECT_EQ(worthBytes(largeOld, duplicates), c.worth);
+    EXPECT_EQ(worthBytesBesideSweep(largeOld, duplicates), c.besideSweep);
+  }
+  EXPECT_EQ(worthBytesBesideSweep(std::nullopt, std::nullopt), 0u);
 }
 
 TEST(WorthALookRulesTest, AKeepIsNeverTickedAndOneCopyStays) {

@@ -28,7 +28,7 @@ class WorthALook final : public WorthALookSeam {
 
   void start() override { model_.start(); }
   void cancel() override { model_.cancel(); }
-  uint64_t foundBytes() const override { return model_.worthBytes(); }
+  uint64_t foundBytes() const override { return model_.worthBytesBesideSweep(); }
   bool isRunning() const override { return model_.isRunning(); }
 
   LocalSnapshotsModel* snapshotsModel() override { return &model_.snapshotsModel(); }

@@ -99,8 +99,11 @@ const std::array<RowInfo, 6> kRows = {{
     // downloads apps fetch again.
     {Kind::developer, QT_TRANSLATE_NOOP("SweepWords", "Developer"),
      QT_TRANSLATE_NOOP("SweepWords", "VS Code, JetBrains, ccache\u2026")},
+    // What the kind holds here: local AI models, what package managers
+    // downloaded (pip, npm, Cargo, Gradle), game launchers' shader and
+    // download caches, chat and streaming caches. No game's saves.
     {Kind::redownloads, QT_TRANSLATE_NOOP("SweepWords", "Downloads apps fetch again"),
-     QT_TRANSLATE_NOOP("SweepWords", "models, game data, device support")},
+     QT_TRANSLATE_NOOP("SweepWords", "models, package and game caches")},
     {Kind::leftovers, QT_TRANSLATE_NOOP("SweepWords", "Leftovers of removed apps"),
      QT_TRANSLATE_NOOP("SweepWords", "matched by app ID")},
     // Named as its tile is; what it reads, below.

@@ -53,7 +53,8 @@ struct SweepPageInputs {
   std::function<void()> onSweep;
   std::function<void()> onReclaim;
   std::function<void(BMSection)> onOpen;
-  // Worth a look: its row (the page takes it) and the bytes it found.
+  // Worth a look: its row (the page takes it) and the bytes it found beside
+  // what the Sweep counts itself.
   QWidget* worthALook = nullptr;
   std::function<uint64_t()> worthBytes;
   // The companion's latest departed app with leftovers (null: none known).

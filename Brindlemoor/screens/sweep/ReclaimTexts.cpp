@@ -1,6 +1,7 @@
 #include "screens/sweep/ReclaimTexts.h"
 
 #include <algorithm>
+#include <climits>
 
 #include "base/ByteFormat.h"
 #include "base/SaturatingAdd.h"
@@ -31,11 +32,12 @@ bool showsBar(const BarInputs& in) {
   return in.selectedTiles > 0;
 }
 
-std::string selectionSummary(size_t groups, size_t suggestions, int64_t items) {
+std::string selectionSummary(size_t groups, size_t suggestions, std::optional<int64_t> items) {
   const int groupCount = static_cast<int>(groups);
   const int suggestionCount = static_cast<int>(suggestions);
-  const int itemCount = static_cast<int>(items);
-  if (groups == 0 && suggestions == 0) return sweepText(SweepWords::tr("in %n group(s)", nullptr, groupCount));
+  // The ticked groups alone until their items are counted.
+  if (suggestions == 0 && (groups == 0 || !items))
+    return sweepText(SweepWords::tr("in %n group(s)", nullptr, groupCount));
   if (groups == 0) return sweepText(SweepWords::tr("\u00b7 %n suggestion(s)", nullptr, suggestionCount));
   // Two counts in one line: one text for each form of the group count.
   const QString groupText = QString::number(groupCount);
@@ -43,7 +45,8 @@ std::string selectionSummary(size_t groups, size_t suggestions, int64_t items) {
     // The items that will land in the Trash, as the result and Activity
     // count them. Grouped as every count of the app is; the count still
     // picks the form.
-    const QString itemText = QString::fromStdString(numberText::grouped(items));
+    const int itemCount = static_cast<int>(std::min<int64_t>(*items, INT_MAX));
+    const QString itemText = QString::fromStdString(numberText::grouped(*items));
     if (groups == 1) return sweepText(SweepWords::tr("in 1 group \u00b7 %1 item(s)", nullptr, itemCount).arg(itemText));
     return sweepText(SweepWords::tr("in %1 groups \u00b7 %2 item(s)", nullptr, itemCount).arg(groupText, itemText));
   }

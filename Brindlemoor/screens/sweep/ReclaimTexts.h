@@ -27,8 +27,9 @@ struct BarInputs {
   size_t selectedTiles = 0;
 };
 bool showsBar(const BarInputs& in);
-// "in 2 groups · 57 items", "· 1 group, 3 suggestions".
-std::string selectionSummary(size_t groups, size_t suggestions, int64_t items);
+// "in 2 groups · 57 items", "· 1 group, 3 suggestions"; "in 2 groups" while
+// the items are not counted yet (`items` none).
+std::string selectionSummary(size_t groups, size_t suggestions, std::optional<int64_t> items);
 std::string barFootnote(bool suggestionsTicked);
 // Whether the scan model can take ticked suggestions: it is idle, or it
 // shows the result of a move it can leave (no Put Back of it running).

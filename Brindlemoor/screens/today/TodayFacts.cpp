@@ -246,14 +246,20 @@ QString confirmMessage(const TodayFacts& facts) {
   QStringList names;
   for (const SweepTile& tile : SweepTotals::selectedTiles(facts.tiles, facts.selection))
     names << SweepTileWords::reclaimGroupText(tile.reclaimGroup());
-  // The same items the Cleanup bar counts, and the result after.
-  // Grouped as every count of the app is; the count still picks the form.
-  const int64_t items = SweepTotals::itemsToMove(facts.tiles, facts.selection);
+  // The same items the Cleanup bar counts, and the result after; the groups
+  // alone while the items are not counted yet. Grouped as every count of
+  // the app is; the count still picks the form.
+  const std::optional<int64_t> items = SweepTotals::itemsToMove(facts.tiles, facts.selection);
+  if (!items)
+    return TodayWords::tr(
+               "%1. They rebuild or download again on their own, and everything can go back from Activity until "
+               "the Trash is emptied.")
+        .arg(names.join(", "));
   return TodayWords::tr(
              "%1 item(s) in %2. They rebuild or download again on their own, and everything can go back from "
              "Activity until the Trash is emptied.",
-             nullptr, static_cast<int>(std::min<int64_t>(items, INT_MAX)))
-      .arg(QString::fromStdString(numberText::grouped(items)), names.join(", "));
+             nullptr, static_cast<int>(std::min<int64_t>(*items, INT_MAX)))
+      .arg(QString::fromStdString(numberText::grouped(*items)), names.join(", "));
 }
 
 const std::array<TodayProgressEntry, 6>& progressEntries() {

@@ -79,6 +79,7 @@ void SweepModel::start() {
   result_->clearReclaimed();
   run_->setStartedAt(env_.now());
   catalog_->setAllTargets(catalogTargets(distribution_));
+  for (auto& [kind, job] : tileCounts_) job->abandon();
 
   auto run = std::make_shared<MeasuringRun>();
   run->catalog = allTargets();
@@ -117,11 +118,7 @@ void SweepModel::launchMeasurements(const std::shared_ptr<MeasuringRun>& run, co
     };
     context.subjob<SweepTile>(
         [service, targets, progress, kind, catalog = run->catalog, stop = context.stop()] {
-          ScanResult measured = service->scan(targets, progress, stop);
-          // Planned as a reclaim plans them, so the Reclaim bar counts the
-          // items that will move, as the result and Activity count them.
-          measured.plannedItems = service->plannedItems(targets, stop);
-          return sweepCatalogTile(kind, measured, catalog);
+          return sweepCatalogTile(kind, service->scan(targets, progress, stop), catalog);
         },
         land(kind));
   }
@@ -176,6 +173,30 @@ void SweepModel::replanAppKinds(const KindSet& kinds) {
         [leftovers](const BMJob::Context&) { return leftoversTile(leftovers->planForSweep()); }, land(Kind::leftovers));
 }
 
+// The tile lands with its measurement; what a reclaim of it would move is
+// planned after, a second walk on the low-priority lane, so the kinds still
+// measuring keep the processors. The count joins the tile when it is in.
+void SweepModel::planTileCounts() {
+  for (const SweepTile& tile : tiles()) {
+    if (!tile.awaitsItemCount()) continue;
+    auto job = tileCounts_.find(tile.kind);
+    if (job == tileCounts_.end() || job->second->isRunning()) continue;
+    std::shared_ptr<CleaningService> service = env_.makeCleaningService();
+    if (!service) continue;
+    const Kind kind = tile.kind;
+    job->second->start<std::map<std::string, uint64_t>>(
+        [service, targets = targetsOfKind(allTargets(), kind)](const BMJob::Context& context) {
+          return service->plannedItems(targets, context.stop());
+        },
+        [this, kind](BMJob::Result<std::map<std::string, uint64_t>> planned) {
+          std::optional<SweepTile> counted = tileForKind(kind);
+          if (!planned.value || planned.stopped || !counted || !counted->awaitsItemCount()) return;
+          counted->plannedItems = std::move(planned.value);
+          tiles_->replace(kind, std::move(counted));
+        });
+  }
+}
+
 void SweepModel::takeMeasurement(const BMJob::Context& context, Measured measured) {
   if (context.stopRequested() || context.stale()) return;
   if (measured.tile)
@@ -183,6 +204,7 @@ void SweepModel::takeMeasurement(const BMJob::Context& context, Measured measure
   else
     progress_->addWarning(measured.error);
   progress_->finishKind(measured.kind);
+  planTileCounts();
   if (holdsAll(finishedKinds(), kCatalogKinds)) catalog_->assemble(env_.now());
   if (stage() == Stage::sweeping && holdsAll(finishedKinds(), SweepTotals::readyKinds)) showResults();
 }

@@ -10,6 +10,7 @@
 #include "cleanup/CleaningService.h"
 #include "fs/PathPolicy.h"
 #include "jobs/qt/WorkCenter.h"
+#include "jobs/qt/WorkerPool.h"
 #include "platform/PreferenceStore.h"
 #include "platform/Trash.h"
 #include "sweep/SkippedTargets.h"
@@ -40,6 +41,8 @@ SweepModel::SweepModel(DistributionMode distribution, PreferenceStore* store, Sk
       trashMeasure_(this, *env_.workers),
       installersPlan_(this, *env_.workers),
       leftoversPlan_(this, *env_.workers) {
+  for (Kind kind : {Kind::developer, Kind::appCaches, Kind::redownloads})
+    tileCounts_.emplace(kind, std::make_unique<BMJob>(this, env_.workers->lowPriorityRunner()));
   relayParts();
   if (env_.workCenter) trashWork_->followPutBacks(PutBackQueue::of(*env_.workCenter));
   if (store_) loadLastRecord();
@@ -292,6 +295,8 @@ void SweepModel::returnToResults() {
   // measured before is stale.
   if (afterReclaim) remeasureTrash();
   if (afterReclaim && cameBack) replanAppKinds(reclaimed);
+  // A count the reclaim dropped while it moved is planned again.
+  planTileCounts();
 }
 
 // MARK: totals
@@ -313,7 +318,7 @@ uint64_t SweepModel::selectedBytes() const {
   return SweepTotals::selectedBytes(tiles(), selection());
 }
 
-int64_t SweepModel::itemsToMove() const {
+std::optional<int64_t> SweepModel::itemsToMove() const {
   return SweepTotals::itemsToMove(tiles(), selection());
 }
 

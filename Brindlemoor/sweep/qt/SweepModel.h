@@ -222,7 +222,9 @@ class SweepModel : public QObject {
   bool kindHasBytes(Kind kind) const;
   std::vector<SweepTile> selectedTiles() const;
   uint64_t selectedBytes() const;
-  int64_t itemsToMove() const;
+  // The Trash items a reclaim of the ticked tiles makes; none while a ticked
+  // tile's items are still being planned.
+  std::optional<int64_t> itemsToMove() const;
   uint64_t readyBytes() const;
   uint64_t reviewBytes() const;
   bool hasSweepableBytes() const;
@@ -299,6 +301,9 @@ class SweepModel : public QObject {
   void showResults();
   // Plans the installers and leftovers among `kinds` again after a Put Back.
   void replanAppKinds(const KindSet& kinds);
+  // Plans what a reclaim of each catalogue tile without its count would
+  // move, and gives the tile that count.
+  void planTileCounts();
 
   // The reclaim run.
   void reclaimTile(const std::shared_ptr<ReclaimRun>& run, const BMJob::Context& context, size_t index);
@@ -344,6 +349,10 @@ class SweepModel : public QObject {
   // The installers and leftovers planned again after a Put Back.
   BMJob installersPlan_;
   BMJob leftoversPlan_;
+  // Per catalogue kind: the items its tile's reclaim would move, planned on
+  // the pool's low-priority lane once the tile landed. A new sweep, or a
+  // reclaim of the kind, drops it.
+  std::map<Kind, std::unique_ptr<BMJob>> tileCounts_;
 };
 
 }  // namespace bm

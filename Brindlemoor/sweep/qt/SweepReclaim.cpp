@@ -42,6 +42,9 @@ void SweepModel::reclaim(ReclaimJournal& journal) {
   service_ = env_.makeCleaningService();
   KindSet kinds;
   for (const SweepTile& tile : selected) kinds.insert(tile.kind);
+  // A count planned while these tiles move would count a half-moved tile.
+  for (Kind kind : kinds)
+    if (auto job = tileCounts_.find(kind); job != tileCounts_.end()) job->second->abandon();
   result_->setReclaimingKinds(kinds);
   const Uuid entry = journal.beginEntry(journalLabel(JournalLabel::sweep), JournalEntry::Kind::sweep);
   SweepRecord record = makeRecord();

@@ -565,6 +565,10 @@ uint64_t WorthALookModel::worthBytes() const {
   return worthRules::worthBytes(largeOld_.report(), duplicates_.report());
 }
 
+uint64_t WorthALookModel::worthBytesBesideSweep() const {
+  return worthRules::worthBytesBesideSweep(largeOld_.report(), duplicates_.report());
+}
+
 bool WorthALookModel::isRunning() const {
   return largeOld_.phase().kind == ReviewPhase::Kind::running ||
          duplicates_.phase().kind == ReviewPhase::Kind::running || snapshotsPhase_.kind == ReviewPhase::Kind::running;

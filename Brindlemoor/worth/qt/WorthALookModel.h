@@ -106,6 +106,9 @@ class WorthALookModel : public QObject {
 
   // The bytes the reviews found (a file in both reports counts once).
   uint64_t worthBytes() const;
+  // Those the Sweep does not count itself (a duplicate it takes as an
+  // installer already used is its own): what its page adds.
+  uint64_t worthBytesBesideSweep() const;
   bool isRunning() const;
 
  signals:

@@ -160,7 +160,11 @@ TEST_F(SweepMeasuringTest, ANewStartDropsEverythingTheOlderRunStillDelivers) {
   model->start();
   EXPECT_EQ(model->generation(), 2);
   EXPECT_TRUE(model->tiles().empty());
-  ASSERT_TRUE(waitUntil([&] { return model->fraction() == 1; }));
+  // Measured, and each tile's items counted after it.
+  ASSERT_TRUE(waitUntil([&] {
+    return model->fraction() == 1 && std::none_of(model->tiles().begin(), model->tiles().end(),
+                                                  [](const SweepTile& tile) { return tile.awaitsItemCount(); });
+  }));
   const auto tilesOfNewRun = model->tiles();
   EXPECT_EQ(model->tileForKind(Kind::developer)->bytes, 111u);
 

@@ -136,7 +136,7 @@ TEST_F(SweepReclaimTest, TheCountBeforeAReclaimIsTheCountItMoves) {
   cacheFile("browser_caches", ".cache/chromium/Default/Cache/data.bin", 8192);
   cacheFile("browser_caches", ".mozilla/firefox/a.default/cache2/entries.bin", 8192);
   auto model = makeModel();
-  std::vector<int64_t> toMove;
+  std::vector<std::optional<int64_t>> toMove;
   QObject::connect(model.get(), &SweepModel::tilesChanged, [&] { toMove.push_back(model->itemsToMove()); });
   QObject::connect(model.get(), &SweepModel::selectionChanged, [&] { toMove.push_back(model->itemsToMove()); });
   sweep(*model);
@@ -150,6 +150,66 @@ TEST_F(SweepReclaimTest, TheCountBeforeAReclaimIsTheCountItMoves) {
   reclaim(*model);
   EXPECT_EQ(moved, toMove.back());
   EXPECT_EQ(static_cast<int64_t>(journal.entry(*model->journalEntryID())->items.size()), toMove.back());
+}
+
+// A tile lands with its measurement; what a reclaim of it would move is
+// planned after. Until every ticked tile has that count, none is told.
+TEST_F(SweepReclaimTest, TheTilesLandBeforeTheirItemsAreCounted) {
+  cacheFile("browser_caches", ".mozilla/firefox/a.default/cache2/entries.bin", 8192);
+  work->planGate = std::make_shared<test::Gate>();
+  auto model = makeModel();
+  // What the bar would say for the ticks a sweep starts with, each time the
+  // tiles change while the results show.
+  const KindSet ticked{Kind::developer, Kind::appCaches, Kind::installers};
+  std::vector<std::optional<int64_t>> told;
+  QObject::connect(model.get(), &SweepModel::tilesChanged, [&] {
+    if (model->stage() == SweepStage::results && model->selection() == ticked) told.push_back(model->itemsToMove());
+  });
+  model->start();
+  ASSERT_TRUE(waitUntil([&] { return model->stage() == SweepStage::results && model->stillMeasuringKinds().empty(); }));
+  ASSERT_EQ(model->selection(), ticked);
+  ASSERT_TRUE(model->tileForKind(Kind::developer));
+  EXPECT_TRUE(model->tileForKind(Kind::developer)->awaitsItemCount());
+  EXPECT_EQ(model->itemsToMove(), std::nullopt);
+  model->toggleKind(Kind::developer);
+  model->toggleKind(Kind::appCaches);
+  EXPECT_EQ(model->itemsToMove(), 1);  // an installer is counted as it is planned
+  model->toggleKind(Kind::developer);
+  model->toggleKind(Kind::appCaches);
+
+  work->planGate->open();
+  ASSERT_TRUE(waitUntil([&] { return model->itemsToMove().has_value(); }));
+  const std::optional<int64_t> toMove = model->itemsToMove();
+  EXPECT_EQ(toMove, 1 + 2 + 1);  // the editor's cache, the two browser caches, the installer
+  // Never a partial count: none until both catalogue tiles have theirs.
+  ASSERT_FALSE(told.empty());
+  EXPECT_EQ(told.back(), toMove);
+  for (const std::optional<int64_t>& count : told) EXPECT_TRUE(!count || count == toMove);
+  reclaim(*model);
+  EXPECT_EQ(model->movedCount(), toMove);
+}
+
+// A count still being planned when its tile moves is dropped (it would count
+// a half-moved tile); once the tile is back and the results show again, it
+// is planned anew.
+TEST_F(SweepReclaimTest, ATileBackFromTheTrashIsCountedAgain) {
+  work->planGate = std::make_shared<test::Gate>();
+  auto model = makeModel();
+  model->start();
+  ASSERT_TRUE(waitUntil([&] { return model->stage() == SweepStage::results && model->stillMeasuringKinds().empty(); }));
+  model->toggleKind(Kind::appCaches);
+  model->toggleKind(Kind::installers);
+  ASSERT_EQ(model->selection(), KindSet{Kind::developer});
+  ASSERT_EQ(model->itemsToMove(), std::nullopt);
+  model->reclaim(journal);
+  work->planGate->open();
+  ASSERT_TRUE(waitUntil([&] { return model->stage() == SweepStage::done; }));
+  EXPECT_EQ(model->movedCount(), 1);
+  EXPECT_EQ(putBack(*model).restoredCount, 1);
+  model->returnToResults();
+  ASSERT_EQ(model->selection(), KindSet{Kind::developer});
+  ASSERT_TRUE(waitUntil([&] { return model->itemsToMove().has_value(); }));
+  EXPECT_EQ(model->itemsToMove(), 1);  // the editor's cache, back in place
 }
 
 TEST_F(SweepReclaimTest, ATargetLeftOutWhileItMovesKeepsItsBatchInPlace) {

@@ -125,6 +125,8 @@ TEST_F(WorthALookKeepersTest, TheKeepStaysAndACopyHeldBackCountsButIsNeverTicked
   const uint64_t held = tool.extraBytes() + papers.extraBytes();
   EXPECT_EQ(m().duplicates()->extraBytes(), clip.extraBytes() + iso.extraBytes() + held);
   EXPECT_EQ(m().worthBytes(), m().duplicates()->extraBytes());
+  // The Sweep counts the used installer itself: its page adds the rest.
+  EXPECT_EQ(m().worthBytesBesideSweep(), m().duplicates()->extraBytes() - tool.extraBytes());
 
   // The model refuses a tick of a keep however it comes.
   VaultReviewSession& session = m().duplicatesReview();
