@@ -782,8 +782,8 @@ QStringList writeSweepTour(const QString& directory, const AppContext& context) 
   setFixtureDiskSnapshotted(true);
   scan->refreshStorage(true);
   if (waitFor(snapshotsListed))
-    written += writeGalleryEntries(
-        sweepDirectory, {{"moment-snapshots", 1100, [&] { return moment(sweep, *scan, journal, true); }}});
+    written += writeGalleryEntries(sweepDirectory,
+                                   {{"moment-snapshots", 1100, [&] { return moment(sweep, *scan, journal, true); }}});
   setFixtureDiskSnapshotted(false);
   scan->refreshStorage(true);
   waitFor([&] { return !snapshotsListed(); });
