@@ -55,7 +55,7 @@ inline WorkCenter::Environment quietWorkCenter() {
   WorkCenter::Environment env;
   env.now = Date::now;
   env.schedule = [](std::chrono::milliseconds, QObject*, std::function<void()>) {};
-  env.isRunningAsAppBundle = [] { return false; };
+  env.isBrindlemoorApplication = [] { return false; };
   env.applicationExists = [] { return false; };
   env.isApplicationActive = [] { return true; };
   env.notifier = []() -> Notifier& {
