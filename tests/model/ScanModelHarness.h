@@ -122,8 +122,7 @@ struct FakeStorage {
   StorageReport report = [] {
     StorageReport r;
     r.totalCapacity = 500'000'000'000;
-    r.rawFree = 100'000'000'000;
-    r.importantAvailable = 120'000'000'000;
+    r.available = 120'000'000'000;
     return r;
   }();
 };
