@@ -137,7 +137,7 @@ int main(int argc, char** argv) {
   bm::ReclaimJournal journal(std::nullopt);
   bm::StorageReport storage;
   storage.totalCapacity = 512 * 1024 * MiB;
-  storage.importantAvailable = 64 * 1024 * MiB;
+  storage.available = 64 * 1024 * MiB;
   std::atomic<uint64_t> events{0};
 
   const auto paths = std::make_shared<const bm::PathPolicy>(bm::HomePaths{home, work + "/Trash"});

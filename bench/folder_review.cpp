@@ -229,7 +229,7 @@ void askFactsOf(bool personalFirst) {
   scan.homeBytes = 300 * kGiB;
   StorageReport storage;
   storage.totalCapacity = 1000 * kGiB;
-  storage.importantAvailable = 200 * kGiB;
+  storage.available = 200 * kGiB;
   scan.storage = storage;
   for (int i = 0; i < 10000; ++i) {
     Finding finding;

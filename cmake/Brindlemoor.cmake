@@ -183,6 +183,27 @@ function(_bm_include_target out path)
   endif()
 endfunction()
 
+# The library a quoted include of `source` reaches, found as the compiler
+# finds it: beside the including file first ("../fs/X.h", "qt/X.h"), then
+# below Brindlemoor/; nothing for a file outside the tree.
+function(_bm_quoted_include_target out source path)
+  set(root "${PROJECT_SOURCE_DIR}/Brindlemoor")
+  get_filename_component(folder "${source}" DIRECTORY)
+  if(EXISTS "${folder}/${path}")
+    set(found "${folder}/${path}")
+  else()
+    set(found "${root}/${path}")
+  endif()
+  cmake_path(NORMAL_PATH found)
+  cmake_path(IS_PREFIX root "${found}" NORMALIZE inside)
+  set(${out} "" PARENT_SCOPE)
+  if(inside)
+    file(RELATIVE_PATH relative "${root}" "${found}")
+    _bm_include_target(target "${relative}")
+    set(${out} "${target}" PARENT_SCOPE)
+  endif()
+endfunction()
+
 # The rank of a library: logic folders in the order of BM_LOGIC_FOLDERS, then
 # every model, the kit, the screens, the app and the snapshot tour.
 function(_bm_layer_rank out target)
@@ -319,7 +340,7 @@ function(bm_check_layers)
       file(RELATIVE_PATH shown "${PROJECT_SOURCE_DIR}" "${source}")
       foreach(line IN LISTS includes)
         if(line MATCHES "#[ \t]*include[ \t]*\"([^\"]+)\"")
-          _bm_include_target(included "${CMAKE_MATCH_1}")
+          _bm_quoted_include_target(included "${source}" "${CMAKE_MATCH_1}")
           if(included AND NOT included STREQUAL target AND NOT included IN_LIST deps)
             list(APPEND problems "${shown} includes ${CMAKE_MATCH_1}, but ${target} does not declare ${included}")
           elseif(included AND NOT included STREQUAL target)

@@ -139,7 +139,7 @@ IntelligenceFacts::Ask makeAskFacts(const AskScanFacts& scan, const std::vector<
     const StorageReport& report = *scan.storage;
     IntelligenceFacts::Ask::Disk disk;
     disk.capacity = formatByteCount(report.totalCapacity);
-    disk.free = formatByteCount(report.importantAvailable);
+    disk.free = formatByteCount(report.available);
     facts.disk = std::move(disk);
     if (report.snapshots.availability == SnapshotAvailability::measured && report.snapshots.count > 0)
       facts.localSnapshots = report.snapshots.count;

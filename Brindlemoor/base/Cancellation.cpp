@@ -28,10 +28,14 @@ class DeadlineTimer {
     return id;
   }
 
-  // After this returns the timer no longer touches the stop it held.
+  // After this returns the timer no longer touches the stop it held: one
+  // being stopped right now is waited for, unless this is called from that
+  // stop's own callbacks, on the timer's thread.
   void remove(uint64_t id) {
-    std::lock_guard guard(lock_);
+    std::unique_lock guard(lock_);
     deadlines_.erase(id);
+    if (std::this_thread::get_id() == thread_.get_id()) return;
+    fired_.wait(guard, [this, id] { return firing_ != id; });
   }
 
  private:
@@ -50,8 +54,16 @@ class DeadlineTimer {
       auto first = std::min_element(deadlines_.begin(), deadlines_.end(),
                                     [](const auto& a, const auto& b) { return a.second.deadline < b.second.deadline; });
       if (first->second.deadline <= std::chrono::steady_clock::now()) {
-        first->second.stop.request_stop();
+        // The stop's callbacks run without the lock: one may add or remove
+        // a deadline stop itself.
+        std::stop_source stop = std::move(first->second.stop);
+        firing_ = first->first;
         deadlines_.erase(first);
+        guard.unlock();
+        stop.request_stop();
+        guard.lock();
+        firing_ = 0;
+        fired_.notify_all();
         continue;
       }
       // Wakes at the deadline, or when a stop is added or goes away. The
@@ -67,8 +79,10 @@ class DeadlineTimer {
 
   std::mutex lock_;
   std::condition_variable_any wake_;
+  std::condition_variable fired_;  // a stop's callbacks have run
   std::map<uint64_t, Waiting> deadlines_;
   uint64_t lastID_ = 0;
+  uint64_t firing_ = 0;  // whose callbacks run now, without the lock; 0: none
   std::jthread thread_;
 };
 

@@ -27,7 +27,7 @@ std::optional<StorageReport> probeStorage(const PathPolicy& paths, const Snapsho
   if (!space) return std::nullopt;
   StorageProbeInput input;
   input.totalCapacity = space->capacity;
-  input.rawFree = space->available;
+  input.available = space->available;
   input.reservedBytes = space->reserved;
   if (readSnapshots) input.snapshots = readSnapshots();
   return buildStorageReport(input);

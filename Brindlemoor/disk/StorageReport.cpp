@@ -5,17 +5,15 @@ namespace bm {
 StorageReport buildStorageReport(const StorageProbeInput& input) {
   StorageReport report;
   report.totalCapacity = input.totalCapacity;
-  report.rawFree = input.rawFree;
-  report.importantAvailable = input.rawFree;
+  report.available = input.available;
   report.reservedBytes = input.reservedBytes;
   report.snapshots = input.snapshots;
   return report;
 }
 
-StorageReport withVolumeSpace(StorageReport report, uint64_t capacity, uint64_t free, uint64_t available) {
+StorageReport withVolumeSpace(StorageReport report, uint64_t capacity, uint64_t available) {
   report.totalCapacity = capacity;
-  report.rawFree = free;
-  report.importantAvailable = available;
+  report.available = available;
   return report;
 }
 

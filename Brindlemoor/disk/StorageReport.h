@@ -37,10 +37,9 @@ struct SnapshotFacts {
 // the local snapshots.
 struct StorageReport {
   uint64_t totalCapacity = 0;
-  uint64_t rawFree = 0;
-  // What the screens call free: the same as rawFree here, where nothing is
-  // purged on demand.
-  uint64_t importantAvailable = 0;
+  // What the screens call free: the bytes this user may still write (the
+  // volume's available blocks; nothing is purged on demand here).
+  uint64_t available = 0;
   // Blocks the file system keeps back for root: neither free to the user nor
   // used by anything, so the System Data breakdown leaves them out.
   uint64_t reservedBytes = 0;
@@ -53,7 +52,7 @@ struct StorageReport {
 
 // The raw figures of one probe.
 struct StorageProbeInput {
-  uint64_t rawFree = 0;
+  uint64_t available = 0;
   uint64_t totalCapacity = 0;
   uint64_t reservedBytes = 0;
   SnapshotFacts snapshots;
@@ -64,6 +63,6 @@ StorageReport buildStorageReport(const StorageProbeInput& input);
 
 // The report with the capacity and free space of a newer look at the same
 // volume; the rest of it unchanged.
-StorageReport withVolumeSpace(StorageReport report, uint64_t capacity, uint64_t free, uint64_t available);
+StorageReport withVolumeSpace(StorageReport report, uint64_t capacity, uint64_t available);
 
 }  // namespace bm

@@ -105,14 +105,14 @@ SystemDataBreakdown makeBreakdown(const SystemDataInput& input) {
   breakdown.homeScanStopped = breakdown.completeness == Completeness::homeIncomplete && !input.homeComplete;
   breakdown.reservedBytes = report.reservedBytes;
   const uint64_t capacity = report.usableCapacity();
-  if (!input.homeBytes || capacity < report.rawFree) {
+  if (!input.homeBytes || capacity < report.available) {
     breakdown.parts = std::move(named);
     breakdown.parts.insert(breakdown.parts.end(), trailing.begin(), trailing.end());
     breakdown.namedBytes = namedSum;
     return breakdown;
   }
 
-  const uint64_t used = capacity - report.rawFree;
+  const uint64_t used = capacity - report.available;
   // The Apps figure the storage bar shows beside System: one quantity, so
   // System reads the same on both pages.
   const uint64_t apps = input.applicationsBytes.value_or(0);

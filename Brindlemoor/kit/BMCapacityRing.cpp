@@ -17,12 +17,12 @@ namespace {
 // lower right.
 QImage makeStripeTile(BMScheme scheme) {
   QImage tile(20, 20, QImage::Format_ARGB32_Premultiplied);
-  tile.fill(BMPalette::storagePurgeableWash().resolve(scheme));
+  tile.fill(BMPalette::hatchGround().resolve(scheme));
   QPainter painter(&tile);
   painter.setRenderHint(QPainter::Antialiasing);
   painter.translate(0, 20);
   painter.scale(1, -1);
-  QPen pen(BMPalette::storagePurgeable().resolve(scheme), 5.2, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
+  QPen pen(BMPalette::hatchStripes().resolve(scheme), 5.2, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
   painter.setPen(pen);
   for (double x : {-20.0, 0.0, 20.0}) painter.drawLine(QPointF(x, 20), QPointF(x + 20, 0));
   return tile;
@@ -103,9 +103,9 @@ BMHatchSwatch::BMHatchSwatch(QWidget* parent) : QWidget(parent) {}
 void BMHatchSwatch::paint(QPainter& painter, const QRectF& rect, const BMEnvironment& environment) {
   painter.save();
   painter.setClipRect(rect, Qt::IntersectClip);
-  painter.fillRect(rect, BMPalette::storagePurgeableWash().in(environment));
+  painter.fillRect(rect, BMPalette::hatchGround().in(environment));
   painter.setRenderHint(QPainter::Antialiasing);
-  painter.setPen(QPen(BMPalette::storagePurgeable().in(environment), 2, Qt::SolidLine, Qt::FlatCap));
+  painter.setPen(QPen(BMPalette::hatchStripes().in(environment), 2, Qt::SolidLine, Qt::FlatCap));
   const double h = rect.height();
   for (double x : swatchStripeStarts(rect.width(), h))
     painter.drawLine(rect.topLeft() + QPointF(x, 0), rect.topLeft() + QPointF(x + h, h));

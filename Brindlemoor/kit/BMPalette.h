@@ -50,8 +50,10 @@ const BMAdaptiveColor& hairlineStrong();
 const BMAdaptiveColor& storageHome();
 const BMAdaptiveColor& storageApps();
 const BMAdaptiveColor& storageSystem();
-const BMAdaptiveColor& storagePurgeable();
-const BMAdaptiveColor& storagePurgeableWash();
+// The amber hatch of space no one's files fill: the blocks the file system
+// keeps back for root, the snapshots.
+const BMAdaptiveColor& hatchStripes();
+const BMAdaptiveColor& hatchGround();
 const BMAdaptiveColor& storageFree();
 // Idle badges and bar tracks; the thin progress strips.
 const BMAdaptiveColor& track();

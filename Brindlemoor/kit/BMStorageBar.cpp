@@ -88,8 +88,7 @@ void BMStorageBar::paintEvent(QPaintEvent*) {
       if (widths[i] <= 0) continue;
       const QRectF part(x, bar.top(), bar.right() - x, bar.height());
       if (segments_[i].hatched)
-        paintHatch(parts, part, BMPalette::storagePurgeable().in(environment),
-                   BMPalette::storagePurgeableWash().in(environment), 4);
+        paintHatch(parts, part, BMPalette::hatchStripes().in(environment), BMPalette::hatchGround().in(environment), 4);
       else
         parts.fillRect(part, segments_[i].color.in(environment));
       x += widths[i];

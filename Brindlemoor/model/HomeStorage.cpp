@@ -19,7 +19,7 @@ void HomeStorage::publishStorage() {
   std::optional<StorageReport> shown = probed_;
   // A reading taken before the report was read is older news.
   if (shown && reading_ && reading_->capacity != 0 && reading_->date >= probedAt_)
-    shown = withVolumeSpace(std::move(*shown), reading_->capacity, reading_->free, reading_->available);
+    shown = withVolumeSpace(std::move(*shown), reading_->capacity, reading_->available);
   assignNotifying(this, storage_, std::move(shown), &HomeStorage::storageChanged);
 }
 

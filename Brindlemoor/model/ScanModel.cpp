@@ -147,7 +147,7 @@ void ScanModel::relayParts() {
   // A result on screen says the free space as the newest look at the volume
   // has it, as every other view does, not as it was when the move ended.
   connect(homeStorage_, &HomeStorage::storageChanged, this, [this] {
-    if (stage() == Stage::result && storage()) result_->setFreeAfterReclaim(storage()->importantAvailable);
+    if (stage() == Stage::result && storage()) result_->setFreeAfterReclaim(storage()->available);
   });
 }
 

@@ -293,15 +293,15 @@ void ScanModel::finishMove(const VaultMoveResult& outcome, const std::vector<Vau
   followTrashedFindings(entries);
   result_->setCanPutBack(true);
 
-  afterMove_.start<std::optional<StorageReport>>(
-      [read = readStorage_](const BMJob::Context&) { return read(true); },
-      [this](BMJob::Result<std::optional<StorageReport>> result) {
-        const std::optional<StorageReport> report = result.value ? *result.value : std::nullopt;
-        homeStorage_->setStorage(report);
-        result_->setFreeAfterReclaim(report ? report->importantAvailable : 0);
-        refreshFullStorage(true);
-        flow_->setStage(Stage::result);
-      });
+  afterMove_.start<std::optional<StorageReport>>([read = readStorage_](const BMJob::Context&) { return read(true); },
+                                                 [this](BMJob::Result<std::optional<StorageReport>> result) {
+                                                   const std::optional<StorageReport> report =
+                                                       result.value ? *result.value : std::nullopt;
+                                                   homeStorage_->setStorage(report);
+                                                   result_->setFreeAfterReclaim(report ? report->available : 0);
+                                                   refreshFullStorage(true);
+                                                   flow_->setStage(Stage::result);
+                                                 });
 }
 
 void ScanModel::rereadFreeSpace() {
@@ -313,7 +313,7 @@ void ScanModel::rereadFreeSpace() {
                                                  if (!report || stage() != Stage::result) return;
                                                  // A running scan stores its own report when it ends.
                                                  if (isScanning())
-                                                   result_->setFreeAfterReclaim(report->importantAvailable);
+                                                   result_->setFreeAfterReclaim(report->available);
                                                  else
                                                    homeStorage_->setStorage(report);  // the result follows it
                                                });

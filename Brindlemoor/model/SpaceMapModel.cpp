@@ -140,7 +140,7 @@ SpaceMapBuildKey SpaceMapModel::currentBuildKey(const ScanModel& scan) const {
   key.grouping = grouping_;
   if (const std::optional<StorageReport>& report = scan.storage()) {
     key.capacity = report->totalCapacity;
-    key.available = report->importantAvailable;
+    key.available = report->available;
   }
   key.applications = scan.applicationsBytes();
   key.hasTree = scan.spaceTree() != nullptr;
@@ -150,8 +150,8 @@ SpaceMapBuildKey SpaceMapModel::currentBuildKey(const ScanModel& scan) const {
 std::optional<SpaceMapGraph::Volume> SpaceMapModel::volume(const ScanModel& scan) {
   const std::optional<StorageReport>& report = scan.storage();
   if (!report || report->totalCapacity == 0) return std::nullopt;
-  return SpaceMapGraph::Volume{volumeName(), report->totalCapacity, report->importantAvailable,
-                               scan.applicationsBytes(), report->reservedBytes};
+  return SpaceMapGraph::Volume{volumeName(), report->totalCapacity, report->available, scan.applicationsBytes(),
+                               report->reservedBytes};
 }
 
 std::shared_ptr<const SpaceOwnerResolver> SpaceMapModel::ownerResolver() {

@@ -18,7 +18,7 @@ std::vector<StorageBarPiece> storageBarPieces(const StorageBarInputs& in) {
   std::vector<StorageBarPiece> pieces;
   if (!in.storage || in.storage->totalCapacity == 0) return pieces;
   const StorageReport& report = *in.storage;
-  const uint64_t available = std::min(report.totalCapacity, report.importantAvailable);
+  const uint64_t available = std::min(report.totalCapacity, report.available);
   // Blocks kept back for root count as used in the volume's figures but hold
   // no one's files: they get a piece of their own instead of swelling System.
   const uint64_t reserved = std::min(report.reservedBytes, report.totalCapacity - available);

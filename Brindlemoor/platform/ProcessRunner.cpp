@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/eventfd.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/signalfd.h>
@@ -17,7 +18,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 #include "platform/FileStatus.h"
 #include "platform/UniqueFd.h"
@@ -686,6 +689,69 @@ class ProcessRun {
   InputStream input_;
 };
 
+// Reaps the programs launchDetached left running, all on one thread,
+// started on first use: it waits on their pidfds (and on a wake for a new
+// one) and reaps each as it ends, however long the user keeps it open.
+class DetachedReaper {
+ public:
+  static DetachedReaper& shared() {
+    // Never destroyed: a program may outlive the app's own exit.
+    static DetachedReaper* reaper = new DetachedReaper;
+    return *reaper;
+  }
+
+  // `pid` is a child still running; `pidfd` its pidfd, or none (then it is
+  // looked at by the clock).
+  void adopt(pid_t pid, UniqueFd pidfd) {
+    std::lock_guard guard(lock_);
+    adopted_.push_back({pid, std::move(pidfd)});
+    if (!thread_.joinable()) thread_ = std::thread([this] { run(); });
+    const uint64_t one = 1;
+    [[maybe_unused]] const ssize_t written = ::write(wake_.get(), &one, sizeof one);
+  }
+
+ private:
+  struct Child {
+    pid_t pid = 0;
+    UniqueFd pidfd;
+  };
+
+  DetachedReaper() : wake_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+
+  [[noreturn]] void run() {
+    std::vector<Child> children;
+    std::vector<pollfd> fds;
+    for (;;) {
+      {
+        std::lock_guard guard(lock_);
+        for (Child& child : adopted_) children.push_back(std::move(child));
+        adopted_.clear();
+      }
+      fds.assign(1, {wake_.get(), POLLIN, 0});
+      bool unwatched = !wake_;
+      for (const Child& child : children) {
+        fds.push_back({child.pidfd.get(), POLLIN, 0});
+        unwatched = unwatched || !child.pidfd;
+      }
+      // A negative descriptor is left out of the poll.
+      ::poll(fds.data(), fds.size(), unwatched ? 100 : -1);
+      uint64_t count = 0;
+      [[maybe_unused]] const ssize_t read = ::read(wake_.get(), &count, sizeof count);
+      std::erase_if(children, [](const Child& child) {
+        pid_t reaped = 0;
+        while ((reaped = ::waitpid(child.pid, nullptr, WNOHANG)) < 0 && errno == EINTR) {
+        }
+        return reaped != 0;  // reaped, or no longer ours to reap
+      });
+    }
+  }
+
+  std::mutex lock_;
+  std::vector<Child> adopted_;  // handed over, not yet watched
+  UniqueFd wake_;               // an eventfd: a child was handed over
+  std::thread thread_;
+};
+
 }  // namespace
 
 ProcessResult SystemProcessRunner::run(const ProcessRequest& request, const std::stop_token& stop) {
@@ -721,10 +787,7 @@ std::optional<std::string> launchDetached(const ProcessRequest& request, std::ch
     ::poll(&fd, pidfd ? 1 : 0, pidfd ? millisecondsUntil(deadline) : std::min(20, millisecondsUntil(deadline)));
   }
   if (!childHasExited(pid)) {
-    std::thread([pid] {
-      while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
-      }
-    }).detach();
+    DetachedReaper::shared().adopt(pid, std::move(pidfd));
     return std::nullopt;
   }
   int status = 0;

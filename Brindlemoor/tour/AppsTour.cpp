@@ -161,7 +161,7 @@ UninstallViewModel::Environment tourEnvironment(WorkCenter& center, const AppCon
 WorkCenter::Environment quietCenter() {
   WorkCenter::Environment env = WorkCenter::Environment::live();
   env.schedule = [](std::chrono::milliseconds, QObject*, std::function<void()>) {};
-  env.isRunningAsAppBundle = [] { return false; };
+  env.isBrindlemoorApplication = [] { return false; };
   return env;
 }
 

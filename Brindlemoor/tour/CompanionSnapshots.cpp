@@ -107,7 +107,7 @@ CompanionFixture::~CompanionFixture() = default;
 
 QStringList writeCompanionSnapshots(const QString& directory, const AppContext& context) {
   // The fixture disk as it is, then on a later day with little left.
-  const double free = static_cast<double>(fixtureDiskReport().importantAvailable);
+  const double free = static_cast<double>(fixtureDiskReport().available);
   CompanionFixture usual("usual", context, free, fixtureGrowthPerDay);
   CompanionFixture low("low", context, fixtureLowFree, 1.5);
   CompanionFixture refused("refused", context, free, fixtureGrowthPerDay, false);

@@ -161,7 +161,7 @@ StorageReport diskReport(bool withSnapshots) {
   const uint64_t used = std::min<uint64_t>(taken() + held, kAvailable);
   StorageProbeInput input;
   input.totalCapacity = kCapacity;
-  input.rawFree = kAvailable - used;
+  input.available = kAvailable - used;
   input.reservedBytes = kReserved;
   StorageReport report = buildStorageReport(input);
   if (withSnapshots) report.snapshots = fixtureSnapperFacts();

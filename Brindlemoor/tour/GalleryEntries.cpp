@@ -304,8 +304,8 @@ std::vector<BMGalleryEntry> makeGalleryEntries() {
              {QUuid::createUuid(), "Used", 22'700'000'000, BMPalette::storageHome()},
              {QUuid::createUuid(), "Empty", 0, BMPalette::storageApps()},
              {QUuid::createUuid(), "Free", 41'300'000'000, BMPalette::storageFree()}};
-         auto* hatch = sized(new BMHatch(BMPalette::storagePurgeable(), BMPalette::storagePurgeableWash(), 2), 120, 24);
-         auto* zero = sized(new BMHatch(BMPalette::storagePurgeable(), BMPalette::storagePurgeableWash(), 0), 60, 24);
+         auto* hatch = sized(new BMHatch(BMPalette::hatchStripes(), BMPalette::hatchGround(), 2), 120, 24);
+         auto* zero = sized(new BMHatch(BMPalette::hatchStripes(), BMPalette::hatchGround(), 0), 60, 24);
          return column({new BMStorageBar(diskSegments(), 12), new BMStorageBar(diskSegments(), 22),
                         new BMStorageBar(withEmpty, 12), new BMStorageBar({}, 12),
                         row({hatch, zero, sized(new BMHatchSwatch(), 12, 8), sized(new BMHatchSwatch(), 40, 24)})});

@@ -38,7 +38,7 @@ uint64_t capacity() {
   return fixtureDiskReport().totalCapacity;
 }
 double freeNow() {
-  return static_cast<double>(fixtureDiskReport().importantAvailable);
+  return static_cast<double>(fixtureDiskReport().available);
 }
 
 // The tour disk's one history (the companion's and Activity's too).

@@ -288,7 +288,7 @@ struct ActivityFixture {
     if (!growth) {
       // The tour disk's one history, down to the disk as it is now.
       std::vector<GrowthSample> samples =
-          fixtureGrowthReadings(now, static_cast<double>(fixtureDiskReport().importantAvailable), fixtureGrowthPerDay);
+          fixtureGrowthReadings(now, static_cast<double>(fixtureDiskReport().available), fixtureGrowthPerDay);
       const std::string file = path("growth.json");
       std::ofstream(file) << encodeGrowthHistory(samples, {});
       GrowthHistory::Environment env;

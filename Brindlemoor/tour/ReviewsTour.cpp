@@ -539,7 +539,7 @@ void writeBoth(QStringList& written, const QString& directory, const QString& ar
 WorkCenter::Environment quietWorkCenter() {
   WorkCenter::Environment env = WorkCenter::Environment::live();
   env.schedule = [](std::chrono::milliseconds, QObject*, std::function<void()>) {};
-  env.isRunningAsAppBundle = [] { return false; };
+  env.isBrindlemoorApplication = [] { return false; };
   return env;
 }
 

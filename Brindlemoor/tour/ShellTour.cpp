@@ -540,8 +540,8 @@ class ShellTour {
     QTextStream out(&file);
     out << "clock " << static_cast<qint64>(holds_.now().secondsSince1970) << "\n";
     if (const std::optional<StorageReport>& storage = models.scan().storage())
-      out << "capacity " << storage->totalCapacity << "\nfree " << storage->rawFree << "\navailable "
-          << storage->importantAvailable << "\nreserved " << storage->reservedBytes << "\n";
+      out << "capacity " << storage->totalCapacity << "\navailable " << storage->available << "\nreserved "
+          << storage->reservedBytes << "\n";
     if (const std::optional<SystemDataMeasurement>& measured = models.systemData().measurement()) {
       for (const auto& [kind, bytes] : measured->locations)
         out << "system " << static_cast<int>(kind) << " " << bytes << "\n";

@@ -79,8 +79,7 @@ TodayFacts base(bool scanned) {
   facts.now = Date::fromSeconds(tourNow());
   StorageReport storage;
   storage.totalCapacity = 500 * GB;
-  storage.importantAvailable = 148 * GB;
-  storage.rawFree = 148 * GB;
+  storage.available = 148 * GB;
   // ext4 keeps 5 % back for root by default.
   storage.reservedBytes = 25 * GB;
   facts.storage = storage;

@@ -62,7 +62,7 @@ class FreeSpaceFiguresTest : public testing::Test {
         ++probes;
         StorageProbeInput input;
         input.totalCapacity = capacity;
-        input.rawFree = free();
+        input.available = free();
         return std::optional<StorageReport>(buildStorageReport(input));
       };
       return new ScanModel(std::make_shared<VaultService>(VaultService::makeDefault(paths, context.trash())),

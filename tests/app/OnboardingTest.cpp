@@ -91,13 +91,33 @@ TEST(OnboardingTest, ResumePoint) {
   }
 }
 
-TEST(OnboardingTest, CompletingStoresBothFlagsAndForgetsTheStep) {
+// Earlier versions also wrote an older completion flag that nothing reads.
+constexpr const char* kOlderCompletedKey = "com.brindlemoor.onboardingCompleted";
+
+TEST(OnboardingTest, CompletingStoresTheFlagAndForgetsTheStep) {
   Preferences preferences;
   saveOnboardingStep(preferences.store, Step::ai);
   markOnboardingCompleted(preferences.store);
   EXPECT_FALSE(preferences.store.contains(onboardingKeys::step));
   EXPECT_EQ(preferences.store.boolValue(onboardingKeys::completed), true);
-  EXPECT_EQ(preferences.store.boolValue(onboardingKeys::legacyCompleted), true);
+  EXPECT_FALSE(preferences.store.contains(kOlderCompletedKey));
+}
+
+// A preferences file an earlier version wrote, the older flag in it, reads as
+// before: only the current flag says the onboarding was completed.
+TEST(OnboardingTest, AnEarlierFileWithTheOlderFlagStillReads) {
+  const std::pair<std::string, bool> cases[] = {
+      {R"({"bm.onboarding.v2.completed": true, "com.brindlemoor.onboardingCompleted": true})", true},
+      {R"({"bm.onboarding.v2.step": 3, "com.brindlemoor.onboardingCompleted": true})", false},
+  };
+  for (const auto& [file, completed] : cases) {
+    test::TempTree tree{"bm-onboarding-"};
+    std::ofstream(tree.path("preferences.json")) << file;
+    PreferenceStore store(tree.path("preferences.json"));
+    EXPECT_EQ(onboardingCompleted(store), completed) << file;
+    EXPECT_EQ(onboardingResumePoint(store, [] { return true; }).step, completed ? Step::welcome : Step::ai) << file;
+    EXPECT_EQ(store.boolValue(kOlderCompletedKey), true) << file;
+  }
 }
 
 OnboardingFlowModel::Environment flowEnvironment(PreferenceStore& store, IntelligenceCenter* center, bool access) {

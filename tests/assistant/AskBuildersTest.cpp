@@ -170,7 +170,7 @@ TEST(AskBuildersTest, FactsHoldOnlyWhatWasMeasured) {
   scan.wasTruncated = true;
   StorageReport report;
   report.totalCapacity = 500 * GB;
-  report.importantAvailable = 10 * GB;
+  report.available = 10 * GB;
   report.snapshots.availability = SnapshotAvailability::measured;
   report.snapshots.count = 3;
   scan.storage = report;

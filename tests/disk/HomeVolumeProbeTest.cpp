@@ -10,8 +10,7 @@ TEST(HomeVolumeProbe, ReportsTheHomeVolumesCapacity) {
   std::optional<StorageReport> report = probeStorage(*test::processPaths());
   ASSERT_TRUE(report);
   EXPECT_GT(report->totalCapacity, 0u);
-  EXPECT_LE(report->importantAvailable, report->totalCapacity);
-  EXPECT_EQ(report->rawFree, report->importantAvailable);
+  EXPECT_LE(report->available, report->totalCapacity);
 }
 
 }  // namespace

@@ -18,8 +18,7 @@ TEST(StorageProbe, ReadsTheVolumeOfTheHomeItIsGiven) {
   std::optional<StorageReport> report = probeStorage(*test::pathsOf(tree.root()));
   ASSERT_TRUE(report);
   EXPECT_GT(report->totalCapacity, 0u);
-  EXPECT_EQ(report->importantAvailable, report->rawFree);
-  EXPECT_LE(report->rawFree + report->reservedBytes, report->totalCapacity);
+  EXPECT_LE(report->available + report->reservedBytes, report->totalCapacity);
   EXPECT_EQ(report->usableCapacity(), report->totalCapacity - report->reservedBytes);
 }
 
@@ -82,7 +81,7 @@ TEST(StorageProbe, SnapshotFactsFromTheListingFeedTheReportAndSystemData) {
     SystemDataInput input;
     input.report = *report;
     input.report.totalCapacity = 100 * GB;
-    input.report.rawFree = 40 * GB;
+    input.report.available = 40 * GB;
     input.report.reservedBytes = 0;
     input.homeBytes = 45 * GB;
     input.applicationsBytes = 5 * GB;

@@ -91,7 +91,7 @@ using Completeness = SystemDataBreakdown::Completeness;
 StorageReport reportOf(uint64_t capacity, uint64_t free) {
   StorageReport report;
   report.totalCapacity = capacity;
-  report.rawFree = free;
+  report.available = free;
   return report;
 }
 
@@ -216,7 +216,7 @@ TEST(MakeBreakdown, TotalFromUsableCapacityHomeAndApps) {
   input.applicationsBytes.reset();
   EXPECT_EQ(SystemData::makeBreakdown(input).totalBytes, 250u);
 
-  input.report.rawFree = 800;  // more free than the usable capacity: no total
+  input.report.available = 800;  // more free than the usable capacity: no total
   breakdown = SystemData::makeBreakdown(input);
   EXPECT_EQ(breakdown.totalBytes, std::nullopt);
   EXPECT_EQ(breakdown.namedBytes, 60u);

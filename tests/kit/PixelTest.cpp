@@ -159,8 +159,8 @@ TEST(Pixels, RingPaintsHatchedAndOutlinedArcsTheirOwnWay) {
   for (int x = 175; x < 199; ++x) {
     const QRgb pixel = image.pixel(x, 100);
     EXPECT_FALSE(near(pixel, home, 10));
-    sawStripe |= near(pixel, opaque(BMPalette::storagePurgeable().resolve(BMScheme::dark)), 30);
-    sawWash |= near(pixel, opaque(BMPalette::storagePurgeableWash().resolve(BMScheme::dark)), 12);
+    sawStripe |= near(pixel, opaque(BMPalette::hatchStripes().resolve(BMScheme::dark)), 30);
+    sawWash |= near(pixel, opaque(BMPalette::hatchGround().resolve(BMScheme::dark)), 12);
   }
   EXPECT_TRUE(sawStripe);
   EXPECT_TRUE(sawWash);

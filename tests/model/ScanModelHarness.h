@@ -55,7 +55,7 @@ inline WorkCenter::Environment quietWorkCenter() {
   WorkCenter::Environment env;
   env.now = Date::now;
   env.schedule = [](std::chrono::milliseconds, QObject*, std::function<void()>) {};
-  env.isRunningAsAppBundle = [] { return false; };
+  env.isBrindlemoorApplication = [] { return false; };
   env.applicationExists = [] { return false; };
   env.isApplicationActive = [] { return true; };
   env.notifier = []() -> Notifier& {
@@ -122,8 +122,7 @@ struct FakeStorage {
   StorageReport report = [] {
     StorageReport r;
     r.totalCapacity = 500'000'000'000;
-    r.rawFree = 100'000'000'000;
-    r.importantAvailable = 120'000'000'000;
+    r.available = 120'000'000'000;
     return r;
   }();
 };

@@ -114,7 +114,7 @@ TEST_F(ScanModelReclaimTest, PlanConfirmMoveAndPutBack) {
   EXPECT_EQ(m().reclaimedBytes(), 12 * MiB);
   EXPECT_EQ(m().lastMovedPaths(), std::set<std::string>{build});
   EXPECT_TRUE(m().canPutBack());
-  EXPECT_EQ(m().freeAfterReclaim(), h.storage->current().importantAvailable);
+  EXPECT_EQ(m().freeAfterReclaim(), h.storage->current().available);
   EXPECT_EQ(findingAt(m(), build), nullptr);
   EXPECT_EQ(findingAt(m(), build + "/a.bin"), nullptr);
   EXPECT_EQ(m().lastSpaceMoves().size(), 1u);
@@ -158,17 +158,17 @@ TEST_F(ScanModelReclaimTest, TheResultSaysTheFreeSpaceOfNow) {
   moveAndWait();
   ASSERT_EQ(m().stage(), ScanStage::result);
   const uint64_t afterMove = m().freeAfterReclaim();
-  ASSERT_EQ(afterMove, h.storage->current().importantAvailable);
+  ASSERT_EQ(afterMove, h.storage->current().available);
 
   StorageReport filled = h.storage->current();
-  filled.importantAvailable = afterMove - 1'600'000'000;
+  filled.available = afterMove - 1'600'000'000;
   h.storage->set(filled);
   SignalCounter changed(&m(), &ScanModel::freeAfterReclaimChanged);
   m().rereadFreeSpace();
   ASSERT_TRUE(waitUntil([&] { return changed.count() > 0; }));
-  EXPECT_EQ(m().freeAfterReclaim(), filled.importantAvailable);
+  EXPECT_EQ(m().freeAfterReclaim(), filled.available);
 
-  const uint64_t later = filled.importantAvailable - 500'000'000;
+  const uint64_t later = filled.available - 500'000'000;
   m().setVolumeReading(GrowthSample(Date::now(), later, later, filled.totalCapacity));
   EXPECT_EQ(m().freeAfterReclaim(), later);
 }

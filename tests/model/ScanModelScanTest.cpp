@@ -351,8 +351,7 @@ TEST(ScanModelScanTest, TheStorageShowsTheNewerOfItsOwnReportAndTheFreeSpaceRead
   const Date later = Date::now().addingSeconds(3600);
   m.setVolumeReading(GrowthSample(later, 40'000'000'000, 40'000'000'000, 490'000'000'000));
   ASSERT_TRUE(m.storage());
-  EXPECT_EQ(m.storage()->rawFree, 40'000'000'000u);
-  EXPECT_EQ(m.storage()->importantAvailable, 40'000'000'000u);
+  EXPECT_EQ(m.storage()->available, 40'000'000'000u);
   EXPECT_EQ(m.storage()->totalCapacity, 490'000'000'000u);
   EXPECT_EQ(m.storage()->reservedBytes, own.reservedBytes);
   EXPECT_EQ(storage.count(), 1);
@@ -376,11 +375,11 @@ TEST(ScanModelScanTest, AReadReplacedByANewerOneNeverLands) {
   m.refreshFullStorage(true);
   ASSERT_EQ(queued.size(), 2u);
   StorageReport newer = h.storage->current();
-  newer.rawFree = 1;
+  newer.available = 1;
   h.storage->set(newer);
   queued[1]();
   StorageReport older = newer;
-  older.rawFree = 2;
+  older.available = 2;
   h.storage->set(older);
   queued[0]();
   ASSERT_TRUE(waitUntil([&] { return m.storage().has_value(); }));

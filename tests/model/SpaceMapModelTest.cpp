@@ -154,7 +154,7 @@ TEST(SpaceMapModel, RebuildsOnlyWhenItsInputsChange) {
 
   // Another available figure rebuilds with the same tree.
   StorageReport report = t.h.storage->current();
-  report.importantAvailable -= 1000;
+  report.available -= 1000;
   t.h.storage->set(report);
   t.h.model->refreshFullStorage(true);
   ASSERT_TRUE(waitUntil([&] { return t.h.model->storage() == report; }));

@@ -9,7 +9,7 @@ namespace {
 StorageReport report(uint64_t total, uint64_t important) {
   StorageReport r;
   r.totalCapacity = total;
-  r.importantAvailable = important;
+  r.available = important;
   return r;
 }
 

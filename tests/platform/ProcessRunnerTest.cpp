@@ -11,6 +11,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -56,6 +57,23 @@ bool processEnds(pid_t pid) {
   }
   ::close(fd);
   return ready == 1;
+}
+
+// `pid`, which has ended, is reaped by the launcher's own waiter, not left
+// as a zombie: the waiter reaps it as the process ends (a busy machine may
+// schedule it late).
+void expectReaped(pid_t pid) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (kill(pid, 0) == 0 && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_NE(kill(pid, 0), 0) << pid << " is left unreaped";
+}
+
+// How many threads this process has.
+size_t threadCount() {
+  size_t count = 0;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) count += entry.is_directory();
+  return count;
 }
 
 // A named pipe a program writes a line to once it has reached the moment a
@@ -377,14 +395,34 @@ TEST(ProcessRunnerTest, LaunchesDetachedProgramsAndReportsEarlyFailures) {
   EXPECT_EQ(getsid(pid), pid);  // its own session
   kill(pid, SIGKILL);
   ASSERT_TRUE(processEnds(pid));
-  // Reaped by the launcher's own waiter, not left as a zombie: its waitpid
-  // returns as the process ends (a busy machine may schedule it late).
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (kill(pid, 0) == 0 && std::chrono::steady_clock::now() < until)
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  EXPECT_NE(kill(pid, 0), 0);
+  expectReaped(pid);
   request.executable = "/nonexistent/opener";
   EXPECT_EQ(launchDetached(request), "Running /nonexistent/opener: No such file or directory");
+}
+
+// Programs still running after the launcher's look are all waited for by
+// one thread of the launcher's, not one each, and each is reaped as it ends.
+TEST(ProcessRunnerTest, ProgramsLeftRunningShareOneWaiter) {
+  test::TempTree tree;
+  Signal started(tree.path("started"));
+  ProcessRequest request;
+  request.executable = "/bin/sh";
+  request.arguments = {"-c", "echo $$ > \"$1\"; exec sleep 86400", "sh", started.path()};
+  const size_t before = threadCount();
+  std::vector<pid_t> pids;
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_EQ(launchDetached(request, 0ms), std::nullopt);
+    const std::optional<std::string> line = started.wait();
+    ASSERT_TRUE(line);
+    pids.push_back(std::atoi(line->c_str()));
+    ASSERT_GT(pids.back(), 0);
+  }
+  EXPECT_LE(threadCount(), before + 1);
+  for (pid_t pid : pids) {
+    kill(pid, SIGKILL);
+    ASSERT_TRUE(processEnds(pid));
+    expectReaped(pid);
+  }
 }
 
 // Whatever a program started ends with its run, however the run ends and

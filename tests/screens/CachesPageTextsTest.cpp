@@ -78,7 +78,7 @@ TEST(CachesPageTexts, StoragePiecesNeverAddUpBeyondTheCapacity) {
   for (const Case& c : cases) {
     StorageReport report;
     report.totalCapacity = c.total;
-    report.importantAvailable = c.available;
+    report.available = c.available;
     std::vector<std::pair<std::string, uint64_t>> got;
     for (const StorageBarPiece& piece : storagePieces(report)) {
       got.push_back({piece.label, piece.bytes});

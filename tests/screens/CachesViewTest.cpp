@@ -83,7 +83,7 @@ class CachesViewTest : public test::SweepModelFixture {
       probe = [] {
         StorageReport report;
         report.totalCapacity = 500'000 * MB;
-        report.importantAvailable = 120'000 * MB;
+        report.available = 120'000 * MB;
         return std::optional<StorageReport>(report);
       };
     page = std::make_unique<CachesView>(*cleaner, prefs, probe, trash->homeTrash());
@@ -297,9 +297,9 @@ TEST_F(CachesViewTest, AStaleStorageReadIsDropped) {
     report.totalCapacity = 1000 * MB;
     if (calls->fetch_add(1) == 0) {
       gate->wait();
-      report.importantAvailable = 1 * MB;
+      report.available = 1 * MB;
     } else {
-      report.importantAvailable = 2 * MB;
+      report.available = 2 * MB;
     }
     return std::optional<StorageReport>(report);
   });
@@ -315,7 +315,7 @@ TEST_F(CachesViewTest, AStaleStorageReadIsDropped) {
   gate->open();
   ASSERT_TRUE(waitUntil([&] { return *calls == 2 && workersIdle(); }));
   settle();
-  EXPECT_EQ(view.report()->importantAvailable, 2 * MB);
+  EXPECT_EQ(view.report()->available, 2 * MB);
   EXPECT_EQ(view.resultView()->inputs().freeNow, 2 * MB);
 }
 

@@ -327,7 +327,7 @@ TEST_F(FiguresAfterActionsTest, APutBackWhileTheScanRunsReachesItsTree) {
 TEST_F(FiguresAfterActionsTest, TodaysSystemIsTheSystemDataSheetsTotal) {
   StorageReport disk;
   disk.totalCapacity = 251'000'000'000;
-  disk.rawFree = disk.importantAvailable = 65'800'000'000;
+  disk.available = 65'800'000'000;
   disk.reservedBytes = 12'550'000'000;
   h.storage->set(disk);
   m().refreshStorage(true);

@@ -69,7 +69,7 @@ class FindingsViewTest : public ::testing::Test {
         ScanModel::Environment::live(paths, AppServices{journal, center, preferences, workers, trash});
     StorageReport report;
     report.totalCapacity = 100'000'000'000;
-    report.importantAvailable = 40'000'000'000;
+    report.available = 40'000'000'000;
     env.probeStorage = [report](bool) { return std::optional<StorageReport>(report); };
     env.preferences = &preferences;
     env.workCenter = &center;

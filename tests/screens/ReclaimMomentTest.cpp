@@ -71,7 +71,7 @@ class ReclaimTest : public test::SweepModelFixture {
         ScanModel::Environment::live(test::pathsOf(home), AppServices{journal, center, prefs, workers, *fixtureTrash});
     StorageReport report;
     report.totalCapacity = 100'000'000'000;
-    report.importantAvailable = 40'000'000'000;
+    report.available = 40'000'000'000;
     env.probeStorage = [report](bool) { return std::optional<StorageReport>(report); };
     env.preferences = &prefs;
     env.workCenter = &center;

@@ -135,7 +135,7 @@ TEST(ReclaimTexts, MomentSumsSaturateAndFreeSpaceNeverGoesBelowZero) {
   in.scanMoved = 10;
   in.sweepFreeable = kMax;
   in.scanFreeable = 1;
-  in.importantAvailable = 100;
+  in.available = 100;
   MomentFigures f = momentFigures(in);
   EXPECT_EQ(f.movedBytes, kMax);
   EXPECT_EQ(f.freeableBytes, kMax);
@@ -143,11 +143,11 @@ TEST(ReclaimTexts, MomentSumsSaturateAndFreeSpaceNeverGoesBelowZero) {
   EXPECT_EQ(f.afterEmptyingBytes, kMax);
   in = MomentInputs{};
   in.sweepFreeable = 30;
-  in.importantAvailable = 1000;
+  in.available = 1000;
   f = momentFigures(in);
   EXPECT_EQ(f.freeNowBytes, 1000u);
   EXPECT_EQ(f.afterEmptyingBytes, 1030u);
-  in.importantAvailable.reset();
+  in.available.reset();
   EXPECT_EQ(momentFigures(in).freeNowBytes, 0u);
 }
 

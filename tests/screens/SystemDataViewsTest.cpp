@@ -86,7 +86,7 @@ class ViewsTest : public ::testing::Test {
     SystemDataScanFacts facts;
     facts.storage = StorageReport{};
     facts.storage->totalCapacity = 100 * GB;
-    facts.storage->rawFree = 60 * GB;
+    facts.storage->available = 60 * GB;
     facts.storage->reservedBytes = 5 * GB;
     facts.knownHomeFootprintBytes = 20 * GB;
     scan.setScanFacts(facts);

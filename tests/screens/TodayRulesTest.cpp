@@ -412,7 +412,7 @@ TEST(TodayRules, ProgressRows) {
 TEST(TodayRules, CentreNoteAndFreeFigure) {
   StorageReport storage;
   storage.totalCapacity = 1000;
-  storage.importantAvailable = 300;
+  storage.available = 300;
   EXPECT_EQ(R::freeBytes(storage), 300u);
 
   TodayFacts value = facts(SweepStage::results, {tile(Kind::developer, 64)});

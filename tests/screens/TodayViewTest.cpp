@@ -398,8 +398,7 @@ TEST(TodayLegendTest, CellsReadWholeAfterAScanStoppedShort) {
   constexpr uint64_t GB = 1'000'000'000;
   StorageReport storage;
   storage.totalCapacity = 251 * GB;
-  storage.importantAvailable = 4'800'000'000;
-  storage.rawFree = 4'800'000'000;
+  storage.available = 4'800'000'000;
   storage.reservedBytes = 156 * GB;
   StorageBarInputs inputs;
   inputs.storage = &storage;

@@ -118,7 +118,7 @@ class TrayItemPicture : public QWidget {
  private:
   QString text() const {
     const std::optional<StorageReport>& report = scan_.storage();
-    return report ? QString::fromStdString(formatByteCount(report->importantAvailable)) : QString("\u2014");
+    return report ? QString::fromStdString(formatByteCount(report->available)) : QString("\u2014");
   }
   ScanModel& scan_;
 };
@@ -180,9 +180,9 @@ class CompanionWindowPicture : public QWidget {
   void refresh() {
     const std::optional<StorageReport>& report = scan_.storage();
     ring_->setSegments(bmStorageSegments(scan_.storageSegments()));
-    free_->setText(
-        report ? OnboardingWords::tr("%1 free").arg(QString::fromStdString(formatByteCount(report->importantAvailable)))
-               : OnboardingWords::tr("Measuring\u2026"));
+    free_->setText(report
+                       ? OnboardingWords::tr("%1 free").arg(QString::fromStdString(formatByteCount(report->available)))
+                       : OnboardingWords::tr("Measuring\u2026"));
     capacity_->setVisible(report.has_value());
     if (report) {
       capacity_->setText(

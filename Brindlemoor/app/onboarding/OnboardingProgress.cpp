@@ -28,7 +28,6 @@ void saveOnboardingStep(PreferenceStore& preferences, OnboardingStep step) {
 void markOnboardingCompleted(PreferenceStore& preferences) {
   preferences.setBool(onboardingKeys::completed, true);
   preferences.remove(onboardingKeys::step);
-  preferences.setBool(onboardingKeys::legacyCompleted, true);
 }
 
 bool onboardingCompleted(const PreferenceStore& preferences) {

@@ -17,7 +17,6 @@ std::optional<OnboardingStep> onboardingStepFromRaw(int64_t raw);
 namespace onboardingKeys {
 inline constexpr const char* step = "bm.onboarding.v2.step";
 inline constexpr const char* completed = "bm.onboarding.v2.completed";
-inline constexpr const char* legacyCompleted = "com.brindlemoor.onboardingCompleted";
 }  // namespace onboardingKeys
 
 // Where a new onboarding opens: the saved step; past the access step when
@@ -32,7 +31,7 @@ OnboardingResumePoint onboardingResumePoint(const PreferenceStore& preferences,
                                             const std::function<bool()>& hasDiskAccess);
 
 void saveOnboardingStep(PreferenceStore& preferences, OnboardingStep step);
-// Both completion flags set, the saved step removed.
+// The completion flag set, the saved step removed.
 void markOnboardingCompleted(PreferenceStore& preferences);
 bool onboardingCompleted(const PreferenceStore& preferences);
 

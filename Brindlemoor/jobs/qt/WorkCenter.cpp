@@ -36,7 +36,7 @@ std::optional<QString> WorkCenter::Job::etaText(Date now) const {
   return WorkCenter::tr("About %1 h left").arg(static_cast<qint64>(hours));
 }
 
-bool isRunningAsAppBundle() {
+bool isBrindlemoorApplication() {
   return QCoreApplication::instance() && QCoreApplication::applicationName() == QStringLiteral("Brindlemoor");
 }
 
@@ -46,7 +46,7 @@ WorkCenter::Environment WorkCenter::Environment::live() {
   env.schedule = [](std::chrono::milliseconds delay, QObject* context, std::function<void()> task) {
     QTimer::singleShot(delay, context, std::move(task));
   };
-  env.isRunningAsAppBundle = [] { return bm::isRunningAsAppBundle(); };
+  env.isBrindlemoorApplication = [] { return bm::isBrindlemoorApplication(); };
   env.applicationExists = [] { return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr; };
   env.isApplicationActive = [] { return QGuiApplication::applicationState() == Qt::ApplicationActive; };
   env.notifier = []() -> Notifier& { return Notifier::unavailable(); };
@@ -113,7 +113,7 @@ Uuid WorkCenter::start(const QString& title, const std::optional<QString>& conte
   emit jobsChanged();
   if (stopHandler) stops_[id] = std::move(stopHandler);
   refreshDockBadge();
-  if (!askedToNotify_ && env_.isRunningAsAppBundle()) {
+  if (!askedToNotify_ && env_.isBrindlemoorApplication()) {
     QPointer<WorkCenter> self(this);
     env_.schedule(notificationQuestionDelay, this, [self, id] {
       if (self) self->requestNotificationsForLongJob(id);
@@ -227,7 +227,8 @@ void WorkCenter::requestNotificationsForLongJob(const Uuid& id) {
 }
 
 void WorkCenter::postFinishNotification(const Job& job) {
-  if (!job.outcome || !env_.isRunningAsAppBundle() || !env_.applicationExists() || env_.isApplicationActive()) return;
+  if (!job.outcome || !env_.isBrindlemoorApplication() || !env_.applicationExists() || env_.isApplicationActive())
+    return;
   if (env_.now().secondsSince(job.startedAt) <= longJobSeconds) return;
   Notifier& notifier = env_.notifier();
   if (!notifier.available()) return;

@@ -68,7 +68,7 @@ class WorkCenter : public QObject {
     // Runs `task` on this thread after `delay`; dropped if the work center is
     // gone by then.
     std::function<void(std::chrono::milliseconds delay, QObject* context, std::function<void()> task)> schedule;
-    std::function<bool()> isRunningAsAppBundle;
+    std::function<bool()> isBrindlemoorApplication;
     std::function<bool()> applicationExists;
     std::function<bool()> isApplicationActive;
     std::function<Notifier&()> notifier;
@@ -136,8 +136,8 @@ class WorkCenter : public QObject {
   bool askedToNotify_ = false;
 };
 
-// Whether this process is the installed Brindlemoor application (and not a
-// test or tool linking the same code).
-bool isRunningAsAppBundle();
+// Whether this process is the Brindlemoor application, by the application
+// name it set (and not a test or tool linking the same code).
+bool isBrindlemoorApplication();
 
 }  // namespace bm

@@ -285,7 +285,7 @@ sweepReclaim::MomentFigures BMReclaimMoment::figures() const {
   inputs.scanFreeable = scan.reclaimedFreeableBytes();
   inputs.scanCount = scan.reclaimedCount();
   if (scan.storage()) {
-    inputs.importantAvailable = scan.storage()->importantAvailable;
+    inputs.available = scan.storage()->available;
     // snapper's listing as the storage report keeps it, read off the main
     // thread with the report.
     inputs.snapshotsHoldHome = sweepReclaim::snapshotsHoldHome(scan.storage()->snapshots);

@@ -52,7 +52,7 @@ std::vector<StorageBarPiece> storagePieces(const std::optional<StorageReport>& r
 }
 
 uint64_t freeNow(const std::optional<StorageReport>& report) {
-  return report ? report->importantAvailable : 0;
+  return report ? report->available : 0;
 }
 
 std::vector<GroupSection> groupSections(const std::vector<Target>& worthClearing) {

@@ -105,7 +105,7 @@ MomentFigures momentFigures(const MomentInputs& in) {
     f.freeableBytes = saturatingAdd(f.freeableBytes, in.scanFreeable);
     f.movedCount += in.scanCount;
   }
-  if (in.importantAvailable) f.freeNowBytes = *in.importantAvailable;
+  if (in.available) f.freeNowBytes = *in.available;
   f.afterEmptyingBytes = saturatingAdd(f.freeableBytes, f.freeNowBytes);
   f.leftTrash = f.finished && in.sweepLeftTrash && f.movedCount == 0;
   f.emptied = in.emptied;

@@ -53,7 +53,7 @@ struct MomentInputs {
   int64_t sweepCount = 0;
   uint64_t scanMoved = 0, scanFreeable = 0;
   int64_t scanCount = 0;
-  std::optional<uint64_t> importantAvailable;  // none: no storage report
+  std::optional<uint64_t> available;  // none: no storage report
   // Nothing the Sweep moved is in the Trash any more (the sweep figures
   // above then say what is left there: nothing); `emptied`: the Trash was
   // emptied of some of it.

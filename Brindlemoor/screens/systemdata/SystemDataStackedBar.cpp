@@ -70,8 +70,8 @@ void SystemDataStackedBar::paintEvent(QPaintEvent*) {
     moving = moving || scale < 1;
     const QRectF segment(x, bar.top(), widths[i] * scale, bar.height());
     if (isHatched(segments_[i].kind))
-      paintHatch(painter, segment, BMPalette::storagePurgeable().in(environment),
-                 BMPalette::storagePurgeableWash().in(environment), 3);
+      paintHatch(painter, segment, BMPalette::hatchStripes().in(environment), BMPalette::hatchGround().in(environment),
+                 3);
     else
       painter.fillRect(segment, systemDataTint(segments_[i].kind)->in(environment));
     x += widths[i] + 2;

@@ -31,8 +31,7 @@ void SystemDataSwatch::paint(QPainter& painter, const QRectF& box, const SystemD
   } else if (isHatched(part.kind)) {
     painter.setClipPath(continuousRoundedRect(box, radius));
     painter.setOpacity(part.kind == Kind::snapshots ? 0.6 : 1);
-    paintHatch(painter, box, BMPalette::storagePurgeable().in(environment),
-               BMPalette::storagePurgeableWash().in(environment), 2);
+    paintHatch(painter, box, BMPalette::hatchStripes().in(environment), BMPalette::hatchGround().in(environment), 2);
   } else if (!part.bytes) {
     strokeInside(painter, box, radius, systemDataTint(part.kind)->in(environment), 1.5);
   } else {

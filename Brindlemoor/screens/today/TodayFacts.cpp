@@ -304,7 +304,7 @@ QString suggestionTail(std::optional<IntelligenceProvider> provider) {
 }
 
 uint64_t freeBytes(const StorageReport& storage) {
-  return storage.importantAvailable;
+  return storage.available;
 }
 
 bool resultsOnScreen(const TodayFacts& facts) {

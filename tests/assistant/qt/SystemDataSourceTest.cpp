@@ -29,7 +29,7 @@ TEST(SystemDataSourceTest, FollowsTheCenterAndTheScan) {
   SystemDataScanFacts facts;
   facts.storage = StorageReport{};
   facts.storage->totalCapacity = 10'000;
-  facts.storage->rawFree = 4'000;
+  facts.storage->available = 4'000;
   scan.setScanFacts(facts);
 
   SystemDataCenterSource source(center, scan);
@@ -44,7 +44,7 @@ TEST(SystemDataSourceTest, FollowsTheCenterAndTheScan) {
   ASSERT_TRUE(source.breakdown());
   EXPECT_EQ(source.breakdown(), center.breakdown(facts));
 
-  facts.storage->rawFree = 3'000;
+  facts.storage->available = 3'000;
   scan.setScanFacts(facts);
   EXPECT_EQ(changed.count(), 2);
   EXPECT_EQ(source.breakdown(), center.breakdown(facts));

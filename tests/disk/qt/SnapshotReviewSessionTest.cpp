@@ -33,7 +33,7 @@ class SnapshotReviewSessionTest : public ::testing::Test {
     WorkCenter::Environment env;
     env.now = [] { return Date::fromSeconds(1000); };
     env.schedule = [](std::chrono::milliseconds, QObject*, std::function<void()>) {};
-    env.isRunningAsAppBundle = [] { return false; };
+    env.isBrindlemoorApplication = [] { return false; };
     env.applicationExists = [] { return true; };
     env.isApplicationActive = [] { return true; };
     env.notifier = [this]() -> Notifier& { return notifier; };

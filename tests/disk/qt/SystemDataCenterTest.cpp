@@ -241,7 +241,7 @@ TEST_F(CenterTest, BreakdownNeedsAReportWithCapacityAndGradesTheHomeScan) {
   center->refreshIfStale(600);
   runQueued();
   scan.storage->totalCapacity = 10'000;
-  scan.storage->rawFree = 4'000;
+  scan.storage->available = 4'000;
   scan.knownHomeFootprintBytes = 1'000;
   scan.wasTruncated = true;  // a truncated scan from before launch does not count
   std::optional<SystemDataBreakdown> breakdown = center->breakdown(scan);

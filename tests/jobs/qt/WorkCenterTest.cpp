@@ -41,7 +41,7 @@ class WorkCenterTest : public ::testing::Test {
     env.schedule = [this](std::chrono::milliseconds delay, QObject*, std::function<void()> task) {
       timers.push_back({delay, std::move(task)});
     };
-    env.isRunningAsAppBundle = [this] { return appBundle; };
+    env.isBrindlemoorApplication = [this] { return brindlemoorApplication; };
     env.applicationExists = [] { return true; };
     env.isApplicationActive = [this] { return active; };
     env.notifier = [this]() -> Notifier& { return notifier; };
@@ -65,7 +65,7 @@ class WorkCenterTest : public ::testing::Test {
   }
 
   Date now = Date::fromSeconds(1000);
-  bool appBundle = true;
+  bool brindlemoorApplication = true;
   bool active = false;
   std::vector<Timer> timers;
   std::shared_ptr<FakeTaskbar> taskbar = std::make_shared<FakeTaskbar>();
@@ -221,7 +221,7 @@ TEST_F(WorkCenterTest, NotificationOnlyForLongJobsInTheBackground) {
   EXPECT_TRUE(notifier.posted.empty());
 
   notifier.isAvailable = true;
-  appBundle = false;
+  brindlemoorApplication = false;
   const Uuid notApp = center->start("Tool", std::nullopt, "");
   now = now.addingSeconds(60);
   center->finish(notApp, Outcome::done("ok"));
