@@ -21,7 +21,7 @@ EmptyTrashFlow::EmptyTrashFlow(QWidget* owner, SweepModel& sweep, QString emptie
     : owner_(owner), sweep_(sweep), emptied_(std::move(emptied)), ended_(std::move(ended)) {}
 
 void EmptyTrashFlow::confirm(BMSheetHost& sheets) {
-  if (sheets.isPresenting() || sweep_.isEmptyingTrash() || sweep_.emptyTrashRefusal()) return;
+  if (sheets.isPresenting()) return;
   BMSheetHost* host = &sheets;
   host->present(makeEmptyTrashDialog(
                     [this, host] {

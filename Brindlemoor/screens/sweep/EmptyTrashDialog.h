@@ -23,7 +23,8 @@ class EmptyTrashFlow {
  public:
   EmptyTrashFlow(QWidget* owner, SweepModel& sweep, QString emptied, std::function<void(const QString&)> ended);
 
-  // Asks on `sheets`, unless a sheet is up or the Sweep may not empty now.
+  // Asks on `sheets`, unless a sheet is up there. The Sweep itself refuses
+  // an emptying while a Put Back runs and joins one already under way.
   void confirm(BMSheetHost& sheets);
   // What "Empty Trash" in the dialog starts.
   void empty();
