@@ -444,7 +444,6 @@ void BMReclaimMoment::confirmEmptyTrash() {
 
 void BMReclaimMoment::emptyTrash() {
   emptyTrashFlow_.empty();
-  refresh();
 }
 
 QString BMReclaimMoment::eyebrowText() const {

@@ -106,7 +106,7 @@ class BMReclaimMoment : public QWidget {
   bool wasFinished_ = false;
   QueuedOnce refreshLater_{this, [this] { refresh(); }};
   EmptyTrashFlow emptyTrashFlow_{this, *in_.sweep, tr("The Trash was emptied \u2014 that space is free now."),
-                                 [this](const QString& said) { setMessage(said); }};
+                                 [this](const QString& said) { setMessage(said); }, [this] { refresh(); }};
   uint64_t journalObserver_ = 0;
 
   QWidget* fallHolder_;

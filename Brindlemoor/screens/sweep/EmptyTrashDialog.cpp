@@ -17,8 +17,12 @@ QWidget* makeEmptyTrashDialog(std::function<void()> onEmpty, std::function<void(
 }
 
 EmptyTrashFlow::EmptyTrashFlow(QWidget* owner, SweepModel& sweep, QString emptied,
-                               std::function<void(const QString&)> ended)
-    : owner_(owner), sweep_(sweep), emptied_(std::move(emptied)), ended_(std::move(ended)) {}
+                               std::function<void(const QString&)> ended, std::function<void()> started)
+    : owner_(owner),
+      sweep_(sweep),
+      emptied_(std::move(emptied)),
+      ended_(std::move(ended)),
+      started_(std::move(started)) {}
 
 void EmptyTrashFlow::confirm(BMSheetHost& sheets) {
   if (sheets.isPresenting()) return;
@@ -37,6 +41,7 @@ void EmptyTrashFlow::empty() {
       [owner = owner_, emptied = emptied_, ended = ended_](const std::optional<EmptyingFailure>& failure) {
         if (owner) ended(failure ? failure->sentence() : emptied);
       });
+  if (started_) started_();
 }
 
 }  // namespace bm

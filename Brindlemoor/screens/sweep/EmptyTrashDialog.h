@@ -18,10 +18,12 @@ QWidget* makeEmptyTrashDialog(std::function<void()> onEmpty, std::function<void(
 // Empty Trash as the Sweep screens run it: the dialog, then the Sweep's
 // emptying (its work-center row; the Trash tile goes once it worked). The
 // screen only words the outcome: `ended` gets the failure's sentence, or
-// `emptied` when it worked, and never once `owner` is gone.
+// `emptied` when it worked, and never once `owner` is gone; `started` (may
+// be empty) runs as soon as the emptying was asked for.
 class EmptyTrashFlow {
  public:
-  EmptyTrashFlow(QWidget* owner, SweepModel& sweep, QString emptied, std::function<void(const QString&)> ended);
+  EmptyTrashFlow(QWidget* owner, SweepModel& sweep, QString emptied, std::function<void(const QString&)> ended,
+                 std::function<void()> started = {});
 
   // Asks on `sheets`, unless a sheet is up there. The Sweep itself refuses
   // an emptying while a Put Back runs and joins one already under way.
@@ -34,6 +36,7 @@ class EmptyTrashFlow {
   SweepModel& sweep_;
   QString emptied_;
   std::function<void(const QString&)> ended_;
+  std::function<void()> started_;
 };
 
 }  // namespace bm
