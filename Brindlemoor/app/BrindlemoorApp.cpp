@@ -177,19 +177,18 @@ void BrindlemoorApp::settleInterruptedMoves(ReclaimJournal& journal) {
     settling_->start<ReclaimJournal::Recovery>(settle, [](BMJob::Result<ReclaimJournal::Recovery>) {});
     return;
   }
-  // The row's closing line says what was found, so the row is kept here
-  // rather than by the job.
-  WorkCenter& center = context_.workCenter();
-  const Uuid job = center.start(tr("Settling an interrupted move"), std::nullopt,
-                                tr("Looking in the Trash for what the last run was moving. New moves wait "
-                                   "until it is done."),
-                                BMSection::activity);
-  settling_->start<ReclaimJournal::Recovery>(
-      settle, [guard = QPointer<WorkCenter>(&center), job](BMJob::Result<ReclaimJournal::Recovery> result) {
-        if (!guard) return;
-        guard->finish(job, result.value ? WorkCenter::Job::Outcome::done(settledLine(*result.value))
-                                        : WorkCenter::Job::Outcome::failed(QString::fromStdString(result.error)));
-      });
+  // The row's closing line says what was found: the landing ends it.
+  BMJobRow row;
+  row.title = tr("Settling an interrupted move");
+  row.detail = tr("Looking in the Trash for what the last run was moving. New moves wait until it is done.");
+  row.origin = BMSection::activity;
+  row.canStop = false;
+  row.endsOnLanding = true;
+  settling_->showIn(&context_.workCenter(), std::move(row));
+  settling_->start<ReclaimJournal::Recovery>(settle, [this](BMJob::Result<ReclaimJournal::Recovery> result) {
+    settling_->finishRow(result.value ? WorkCenter::Job::Outcome::done(settledLine(*result.value))
+                                      : WorkCenter::Job::Outcome::failed(QString::fromStdString(result.error)));
+  });
 }
 
 void BrindlemoorApp::afterFirstPaint() {

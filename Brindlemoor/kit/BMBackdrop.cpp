@@ -2,7 +2,6 @@
 
 #include <QPainter>
 #include <QPainterPath>
-#include <QTimer>
 #include <QWidget>
 
 #include "kit/BMEnvironment.h"
@@ -18,7 +17,11 @@ constexpr double kScale = 0.25;
 
 }  // namespace
 
-BMBackdrop::BMBackdrop(QWidget* host) : QObject(host), host_(host) {
+BMBackdrop::BMBackdrop(QWidget* host)
+    : QObject(host), host_(host), captureLater_(this, [this] {
+        capture();
+        if (host_) host_->update();
+      }) {
   // The window behind changes its colours with the scheme.
   connect(&BMSystemAppearance::shared(), &BMSystemAppearance::changed, this, [this] {
     if (isCaptured()) captureSoon();
@@ -26,7 +29,7 @@ BMBackdrop::BMBackdrop(QWidget* host) : QObject(host), host_(host) {
 }
 
 void BMBackdrop::capture() {
-  pending_ = false;
+  captureLater_.cancel();
   blurred_ = QImage();
   if (!host_ || !host_->parentWidget()) return;
   const BMEnvironment environment = renderContext::of(host_);
@@ -51,16 +54,11 @@ void BMBackdrop::capture() {
 }
 
 void BMBackdrop::captureSoon() {
-  if (pending_) return;
-  pending_ = true;
-  QTimer::singleShot(0, this, [this] {
-    if (pending_) capture();
-    if (host_) host_->update();
-  });
+  captureLater_.request();
 }
 
 void BMBackdrop::clear() {
-  pending_ = false;
+  captureLater_.cancel();
   blurred_ = QImage();
 }
 

@@ -4,6 +4,8 @@
 #include <QObject>
 #include <QPointer>
 
+#include "platform/qt/QueuedOnce.h"
+
 class QPainter;
 class QPainterPath;
 class QWidget;
@@ -43,7 +45,7 @@ class BMBackdrop : public QObject {
  private:
   QPointer<QWidget> host_;
   QImage blurred_;  // at kScale of the window's size
-  bool pending_ = false;
+  QueuedOnce captureLater_;
 };
 
 }  // namespace bm

@@ -48,23 +48,27 @@ class MoveJobHolder : public QObject {
 void UninstallViewModel::runMove(const QString& jobTitle, MoveWork work, MoveLanding land) {
   setIsMoving(true);
   setErrorMessage(std::nullopt);
-  QPointer<WorkCenter> center = env_.workCenter;
-  const std::optional<Uuid> row =
-      center ? std::optional<Uuid>(center->start(jobTitle, std::nullopt, checkedAgain(), BMSection::apps))
-             : std::nullopt;
-  auto* holder = new MoveJobHolder(center ? static_cast<QObject*>(center.data()) : this, env_.runInBackground);
+  WorkCenter* center = env_.workCenter;
+  auto* holder = new MoveJobHolder(center ? static_cast<QObject*>(center) : this, env_.runInBackground);
+  BMJobRow row;
+  row.title = jobTitle;
+  row.detail = checkedAgain();
+  row.origin = BMSection::apps;
+  row.canStop = false;
+  row.endsOnLanding = true;  // the landing words what moved
+  holder->job.showIn(center, std::move(row));
   using Outcome = UninstallService::RecycleOutcome;
   holder->job.start<Outcome>(
       [work = std::move(work)](const BMJob::Context&) { return work(); },
-      [holder, land = std::move(land), center, row, model = QPointer<UninstallViewModel>(this),
+      [holder, land = std::move(land), model = QPointer<UninstallViewModel>(this),
        paths = shownPaths()](BMJob::Result<Outcome> result) {
         holder->deleteLater();
         Outcome outcome = result.value ? std::move(*result.value) : Outcome{};
-        if (center && row) {
+        if (holder->job.rowID()) {
           const appsLists::JobClosing closing = appsLists::jobClosing(outcome, paths);
           const QString line = QString::fromStdString(result.value ? closing.line : result.error);
           const bool failed = closing.failed || !result.value;
-          center->finish(*row, failed ? WorkCenter::Job::Outcome::failed(line) : WorkCenter::Job::Outcome::done(line));
+          holder->job.finishRow(failed ? WorkCenter::Job::Outcome::failed(line) : WorkCenter::Job::Outcome::done(line));
         }
         if (model) land(*model, outcome);
       });

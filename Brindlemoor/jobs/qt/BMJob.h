@@ -231,13 +231,15 @@ class BMJob {
   // Ends the row of a run whose landing ends it, with `outcome` (and
   // `title`, when given).
   void finishRow(const WorkCenter::Job::Outcome& outcome, const std::optional<QString>& title = std::nullopt);
+  // Takes the run's row out of the work center unended (a step whose next
+  // step has a row of its own).
+  void dropRow();
 
  private:
   uint64_t begin();
   Context makeContext(uint64_t generation);
   void landProgress(uint64_t generation, Progress progress);
   void endRow(bool stopped, const QString& error, bool failed);
-  void dropRow();
 
   QPointer<QObject> owner_;
   std::shared_ptr<State> state_;

@@ -1,12 +1,10 @@
 #include "reviews/qt/ReviewMoveRun.h"
 
-#include <QPointer>
 #include <stdexcept>
 #include <utility>
 
 #include "base/SaturatingAdd.h"
 #include "jobs/qt/WorkCenter.h"
-#include "platform/qt/MainThread.h"
 #include "reviews/qt/ReviewMoveWords.h"
 #include "vault/ReclaimJournal.h"
 #include "vault/qt/MoveWords.h"
@@ -59,31 +57,35 @@ void ReviewMoveRun::plan(const ExpectedMap& ticked) {
   const auto total = static_cast<int64_t>(paths.size());
   session_.setStage(Stage::planning);
   session_.setNotice(std::nullopt);
-  planJob_ =
-      workCenter().start(reviewMoveWords::planJobTitle(total), title_, tr("Each one is checked before it may move…"));
-  QPointer<ReviewMoveRun> self(this);
-  const Uuid job = *planJob_;
-  auto meter = std::make_shared<VaultMeter>(total, [self, job](const VaultMeter::Reading& reading) {
-    postToMainThread(self, [self, job, reading] {
-      const double fraction =
-          static_cast<double>(reading.done) / static_cast<double>(std::max<int64_t>(reading.total, 1));
-      self->workCenter().update(job, std::nullopt, reviewMoveWords::planJobDetail(reading.done, reading.total),
-                                WorkCenter::FractionUpdate(fraction));
-    });
-  });
+  BMJobRow row;
+  row.title = reviewMoveWords::planJobTitle(total);
+  row.context = title_;
+  row.detail = tr("Each one is checked before it may move…");
+  row.canStop = false;
+  row.endsOnLanding = true;
+  planRun_.showIn(env_.workCenter, std::move(row));
   planDropped_ = false;
   planRun_.start<VaultPlan>(
-      [vault = env_.vault, paths = std::move(paths), roots = std::vector{env_.home}, meter](const BMJob::Context&) {
+      [vault = env_.vault, paths = std::move(paths), roots = std::vector{env_.home}, total](const BMJob::Context& run) {
+        auto meter = std::make_shared<VaultMeter>(total, [run](const VaultMeter::Reading& reading) {
+          const double fraction =
+              static_cast<double>(reading.done) / static_cast<double>(std::max<int64_t>(reading.total, 1));
+          run.progress({fraction, reviewMoveWords::planJobDetail(reading.done, reading.total)});
+        });
         return vault->plan(paths, roots, meter);
       },
-      [this](BMJob::Result<VaultPlan> planned) { landPlan(planned.value ? *planned.value : VaultPlan{}); });
+      [this](BMJob::Result<VaultPlan> planned) {
+        // A plan that went through hands over to the confirmation and its
+        // move, which has a row of its own; one that threw says why.
+        if (planned.value)
+          planRun_.dropRow();
+        else
+          planRun_.finishRow(WorkCenter::Job::Outcome::failed(QString::fromStdString(planned.error)));
+        landPlan(planned.value ? *planned.value : VaultPlan{});
+      });
 }
 
 void ReviewMoveRun::landPlan(const VaultPlan& plan) {
-  if (planJob_) {
-    workCenter().remove(*planJob_);
-    planJob_.reset();
-  }
   // A reset since: the plan was for ticks that are gone.
   if (std::exchange(planDropped_, false)) {
     if (session_.stage() == Stage::planning) session_.setStage(Stage::browsing);
@@ -175,54 +177,58 @@ void ReviewMoveRun::confirm() {
   // what the last move moved.
   session_.setMoveProgress({0, total, 0, totalBytes});
   const Uuid entry = journal().beginEntry(journalTitle_, JournalEntry::Kind::findings);
-  QPointer<ReviewMoveRun> self(this);
-  moveJob_ = workCenter().start(reviewMoveWords::moveJobTitle(total), title_,
-                                tr("Checking each one again as it moves…"), std::nullopt, [self] {
-                                  if (self) self->moveRun_.stop();
-                                });
+  BMJobRow row;
+  row.title = reviewMoveWords::moveJobTitle(total);
+  row.context = title_;
+  row.detail = tr("Checking each one again as it moves…");
+  row.endsOnLanding = true;  // the landing words what moved
+  moveRun_.showIn(env_.workCenter, std::move(row));
   VaultService::MoveRequest request;
   request.items = std::move(items);
   request.planNonce = planNonce_;
   request.context = JournalContext{entry, journalTitle_};
   request.journal = &journal();
   if (checkBeforeMove) request.alsoCheck = checkBeforeMove(request.items);
-  // Each batch's progress lands on the main thread, where the run lives.
-  request.progress = [self](const VaultMoveProgress& progress) {
-    postToMainThread(self, [self, progress] {
-      self->session_.setMoveProgress({progress.moved, progress.total, progress.movedBytes, progress.totalBytes});
-      if (self->moveJob_) {
-        const double fraction = progress.totalBytes == 0 ? 0.0
-                                                         : static_cast<double>(progress.movedBytes) /
-                                                               static_cast<double>(progress.totalBytes);
-        self->workCenter().update(
-            *self->moveJob_, std::nullopt,
-            reviewMoveWords::moveJobDetail(progress.moved, progress.total, progress.movedBytes, progress.totalBytes),
-            WorkCenter::FractionUpdate(fraction));
-      }
-    });
-  };
   moveRun_.start<VaultMoveResult>(
-      [vault = env_.vault, request = std::move(request), total](const BMJob::Context& run) mutable {
+      [this, vault = env_.vault, request = std::move(request), total](const BMJob::Context& run) mutable {
         request.meter = std::make_shared<VaultMeter>(total, VaultMeter::Report{}, run.stop());
+        // Each batch's progress lands on the main thread, where the run lives.
+        request.progress = [this, run](const VaultMoveProgress& progress) {
+          run.onMainThread([this, progress] { showMoveProgress(progress); });
+        };
         return vault->moveToTrash(request);
       },
       [this, total, totalBytes](BMJob::Result<VaultMoveResult> moved) {
+        if (!moved.value && !moved.stopped) {
+          moveRun_.finishRow(WorkCenter::Job::Outcome::failed(QString::fromStdString(moved.error)));
+        }
         landMove(moved.value ? *moved.value : VaultMoveResult{}, total, totalBytes);
       });
 }
 
+void ReviewMoveRun::showMoveProgress(const VaultMoveProgress& progress) {
+  session_.setMoveProgress({progress.moved, progress.total, progress.movedBytes, progress.totalBytes});
+  if (const std::optional<Uuid>& row = moveRun_.rowID()) {
+    const double fraction = progress.totalBytes == 0
+                                ? 0.0
+                                : static_cast<double>(progress.movedBytes) / static_cast<double>(progress.totalBytes);
+    workCenter().update(
+        *row, std::nullopt,
+        reviewMoveWords::moveJobDetail(progress.moved, progress.total, progress.movedBytes, progress.totalBytes),
+        WorkCenter::FractionUpdate(fraction));
+  }
+}
+
 void ReviewMoveRun::landMove(const VaultMoveResult& result, int64_t total, uint64_t totalBytes) {
   const auto moved = static_cast<int64_t>(result.movedPaths.size());
-  if (moveJob_) {
+  if (moveRun_.rowID()) {
     const reviewMoveWords::MoveClosing closing =
         reviewMoveWords::moveClosing(moved, result.movedBytes, result.skippedCount);
     const QString& line = closing.line;
     using Outcome = WorkCenter::Job::Outcome;
-    workCenter().finish(*moveJob_, closing.kind == reviewMoveWords::MoveClosing::Kind::done ? Outcome::done(line)
-                                   : closing.kind == reviewMoveWords::MoveClosing::Kind::stopped
-                                       ? Outcome::stopped(line)
-                                       : Outcome::failed(line));
-    moveJob_.reset();
+    moveRun_.finishRow(closing.kind == reviewMoveWords::MoveClosing::Kind::done      ? Outcome::done(line)
+                       : closing.kind == reviewMoveWords::MoveClosing::Kind::stopped ? Outcome::stopped(line)
+                                                                                     : Outcome::failed(line));
   }
   moving_.clear();
   session_.setMoveProgress({moved, total, result.movedBytes, totalBytes});

@@ -83,6 +83,7 @@ class ReviewMoveRun : public QObject {
  private:
   void landPlan(const VaultPlan& plan);
   void landMove(const VaultMoveResult& result, int64_t total, uint64_t totalBytes);
+  void showMoveProgress(const VaultMoveProgress& progress);
   WorkCenter& workCenter() const;
   ReclaimJournal& journal() const;
 
@@ -90,8 +91,6 @@ class ReviewMoveRun : public QObject {
   std::string journalTitle_;
   VaultReviewSession& session_;
   Environment env_;
-  std::optional<Uuid> planJob_;
-  std::optional<Uuid> moveJob_;
   std::string planNonce_;
   std::set<std::string> moving_;
   BMJob planRun_;

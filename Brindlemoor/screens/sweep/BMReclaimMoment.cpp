@@ -439,23 +439,11 @@ void BMReclaimMoment::putBackAll() {
 }
 
 void BMReclaimMoment::confirmEmptyTrash() {
-  if (sheets_->isPresenting() || !emptyTrash_->isEnabled()) return;
-  sheets_->present(makeEmptyTrashDialog(
-                       [this] {
-                         sheets_->dismiss();
-                         emptyTrash();
-                       },
-                       [this] { sheets_->dismiss(); }),
-                   [this] { sheets_->dismiss(); });
+  if (emptyTrash_->isEnabled()) emptyTrashFlow_.confirm(*sheets_);
 }
 
 void BMReclaimMoment::emptyTrash() {
-  QPointer<BMReclaimMoment> moment(this);
-  in_.sweep->emptyTrash([moment](const std::optional<EmptyingFailure>& failure) {
-    if (!moment) return;
-    moment->setMessage(failure ? failure->sentence() : tr("The Trash was emptied \u2014 that space is free now."));
-  });
-  refresh();
+  emptyTrashFlow_.empty();
 }
 
 QString BMReclaimMoment::eyebrowText() const {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/qt/QueuedOnce.h"
+#include "screens/sweep/EmptyTrashDialog.h"
 #include "screens/sweep/ReclaimTexts.h"
 
 class QLayout;
@@ -104,6 +105,8 @@ class BMReclaimMoment : public QWidget {
   bool puttingBack_ = false;
   bool wasFinished_ = false;
   QueuedOnce refreshLater_{this, [this] { refresh(); }};
+  EmptyTrashFlow emptyTrashFlow_{this, *in_.sweep, tr("The Trash was emptied \u2014 that space is free now."),
+                                 [this](const QString& said) { setMessage(said); }, [this] { refresh(); }};
   uint64_t journalObserver_ = 0;
 
   QWidget* fallHolder_;

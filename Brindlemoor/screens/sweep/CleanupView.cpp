@@ -672,23 +672,11 @@ QString CleanupView::headerDetail() const {
 }
 
 void CleanupView::confirmEmptyTrash() {
-  if (sheets_->isPresenting()) return;
-  sheets_->present(makeEmptyTrashDialog(
-                       [this] {
-                         sheets_->dismiss();
-                         emptyTrash();
-                       },
-                       [this] { sheets_->dismiss(); }),
-                   [this] { sheets_->dismiss(); });
+  emptyTrashFlow_.confirm(*sheets_);
 }
 
 void CleanupView::emptyTrash() {
-  QPointer<CleanupView> page(this);
-  in_.sweep->emptyTrash([page](const std::optional<EmptyingFailure>& failure) {
-    if (!page) return;
-    page->trashNote_ = failure ? failure->sentence() : CleanupView::tr("The Trash was emptied.");
-    page->scheduleRefresh();
-  });
+  emptyTrashFlow_.empty();
 }
 
 }  // namespace bm

@@ -10,6 +10,7 @@
 #include "kit/ConfirmTrashSheet.h"
 #include "platform/Date.h"
 #include "platform/qt/QueuedOnce.h"
+#include "screens/sweep/EmptyTrashDialog.h"
 #include "screens/sweep/ReclaimTexts.h"
 #include "screens/sweep/SweepPageTexts.h"
 #include "sweep/BMSweepStages.h"
@@ -145,6 +146,10 @@ class CleanupView : public QWidget {
   std::optional<QString> trashNote_;
   Shown shown_ = Shown::nothing;
   QueuedOnce refreshLater_{this, [this] { refreshNow(); }};
+  EmptyTrashFlow emptyTrashFlow_{this, *in_.sweep, tr("The Trash was emptied."), [this](const QString& said) {
+                                   trashNote_ = said;
+                                   scheduleRefresh();
+                                 }};
   uint64_t journalObserver_ = 0;
 
   QStackedWidget* stages_;
