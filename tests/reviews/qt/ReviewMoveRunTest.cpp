@@ -35,7 +35,7 @@ class ReviewMoveRunTest : public testing::Test {
     WorkCenter::Environment env;
     env.now = Date::now;
     env.schedule = [](std::chrono::milliseconds, QObject*, std::function<void()>) {};
-    env.isRunningAsAppBundle = [] { return false; };
+    env.isBrindlemoorApplication = [] { return false; };
     env.applicationExists = [] { return false; };
     env.isApplicationActive = [] { return true; };
     env.notifier = []() -> Notifier& {
