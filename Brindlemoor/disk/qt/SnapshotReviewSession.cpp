@@ -28,6 +28,12 @@ std::optional<double> SnapshotReviewSession::Progress::estimatedRemaining(Date n
 SnapshotReviewSession::SnapshotReviewSession(WorkCenter& workCenter, const BMJob::Runner& workers, QObject* parent)
     : QObject(parent), workCenter_(workCenter), deletion_(this, workers) {}
 
+SnapshotReviewSession::~SnapshotReviewSession() {
+  // A run's row goes with its session, as a BMJob's row goes with its job.
+  deletion_.abandon();
+  if (job_) workCenter_.remove(*job_);
+}
+
 void SnapshotReviewSession::toggle(const std::string& number) {
   if (stage_ != Stage::browsing) return;
   std::set<std::string> next = selection_;
@@ -147,7 +153,10 @@ void SnapshotReviewSession::startDeletion(const std::vector<LocalSnapshot>& list
             context.stop());
       },
       [this](BMJob::Result<SnapshotDeletionOutcome> result) {
-        endRun(result.value ? std::move(*result.value) : SnapshotDeletionOutcome{});
+        if (result.value)
+          endRun(std::move(*result.value));
+        else
+          endRun({}, result.error.empty() ? tr("Unknown error") : QString::fromStdString(result.error));
       });
 }
 
@@ -189,7 +198,7 @@ QString SnapshotReviewSession::closingLine(const SnapshotDeletionOutcome& outcom
   return tr("Nothing was deleted.");
 }
 
-void SnapshotReviewSession::endRun(SnapshotDeletionOutcome outcome) {
+void SnapshotReviewSession::endRun(SnapshotDeletionOutcome outcome, const std::optional<QString>& thrown) {
   outcome_ = outcome;
   emit outcomeChanged();
   std::set<std::string> left = selection_;
@@ -200,7 +209,8 @@ void SnapshotReviewSession::endRun(SnapshotDeletionOutcome outcome) {
   setStopping(false);
   if (job_) {
     const size_t deleted = outcome.deleted.size();
-    const QString line = closingLine(outcome);
+    // What the run threw ends its row as a failure that says so.
+    const QString line = thrown ? tr("Nothing was deleted \u2014 %1").arg(*thrown) : closingLine(outcome);
     WorkCenter::Job::Outcome ending = deleted > 0 && !outcome.stopped.empty() ? WorkCenter::Job::Outcome::stopped(line)
                                       : deleted > 0                           ? WorkCenter::Job::Outcome::done(line)
                                                                               : WorkCenter::Job::Outcome::failed(line);

@@ -43,6 +43,7 @@ class SnapshotReviewSession : public QObject {
 
   // A deletion runs on `workers`.
   SnapshotReviewSession(WorkCenter& workCenter, const BMJob::Runner& workers, QObject* parent = nullptr);
+  ~SnapshotReviewSession() override;
 
   const std::set<std::string>& selection() const { return selection_; }
   bool acknowledged() const { return acknowledged_; }
@@ -95,7 +96,7 @@ class SnapshotReviewSession : public QObject {
   void setStopping(bool stopping);
   void setProgress(std::optional<Progress> progress);
   void applyStep(const SnapshotDeletionStep& step);
-  void endRun(SnapshotDeletionOutcome outcome);
+  void endRun(SnapshotDeletionOutcome outcome, const std::optional<QString>& thrown = std::nullopt);
   WorkCenter& workCenter() const { return workCenter_; }
 
   WorkCenter& workCenter_;

@@ -125,6 +125,36 @@ TEST_F(SnapshotReviewSessionTest, StopEndsTheRunAfterTheSnapshotBeingDeleted) {
   EXPECT_EQ(session().outcome()->deleted, std::vector<std::string>{s2});
 }
 
+TEST_F(SnapshotReviewSessionTest, WhatARunThrowsEndsItsRowAsAFailure) {
+  runner->onRun = [] { throw 42; };  // not a std::exception: nothing below catches it
+  confirm({s1});
+  model->startDeletion();
+  ASSERT_TRUE(test::waitUntil([&] { return session().stage() == Stage::done; }));
+  ASSERT_EQ(center->jobs().size(), 1u);
+  ASSERT_TRUE(center->jobs()[0].outcome);
+  EXPECT_EQ(center->jobs()[0].outcome->kind, WorkCenter::Job::Outcome::Kind::failed);
+  EXPECT_EQ(center->jobs()[0].outcome->line, "Nothing was deleted \u2014 Unknown error");
+}
+
+TEST_F(SnapshotReviewSessionTest, ARunsRowGoesWithItsSession) {
+  std::promise<void> release;
+  std::shared_future<void> gate = release.get_future().share();
+  std::atomic<bool> deleting{false};
+  runner->onRun = [&] {
+    deleting = true;
+    gate.wait();
+  };
+  runner->add(0, "");
+  confirm({s1});
+  model->startDeletion();
+  ASSERT_TRUE(test::waitUntil([&] { return deleting.load(); }));
+  ASSERT_EQ(center->jobs().size(), 1u);
+  model.reset();
+  EXPECT_TRUE(center->jobs().empty());
+  release.set_value();
+  ASSERT_TRUE(test::waitUntil([&] { return workers.idle(); }));
+}
+
 TEST_F(SnapshotReviewSessionTest, TicksOfSnapshotsNoLongerListedStartNothing) {
   confirm({s1});
   model->setSnapshots({snapshot(s2), snapshot(s3)});
