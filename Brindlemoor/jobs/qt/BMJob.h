@@ -12,11 +12,12 @@
 #include <optional>
 #include <stop_token>
 #include <string>
-#include <tuple>
+#include <type_traits>
 #include <utility>
 
 #include "base/BMSection.h"
 #include "base/Uuid.h"
+#include "jobs/JobFailure.h"
 #include "jobs/qt/WorkCenter.h"
 #include "platform/qt/MainThread.h"
 
@@ -91,17 +92,21 @@ class BMJob {
       });
     }
     // Adds a sub-job to this composite run (main thread): `work` runs on
-    // the job's runner; its value, or the text of what it threw, reaches
-    // `land` on the main thread while the run is current. `land` may add
-    // the next sub-job; the run ends once the last one has landed.
-    template <class Value>
-    void subjob(std::function<Value()> work, std::function<void(std::optional<Value>, std::string)> land) const {
+    // the job's runner; its value, or the text of what it threw (the record
+    // of it, for a `land` that takes a JobFailure), reaches `land` on the
+    // main thread while the run is current. `land` may add the next
+    // sub-job; the run ends once the last one has landed.
+    template <class Value, class Land>
+    void subjob(std::function<Value()> work, Land land) const {
       ++state_->openSubjobs;
       state_->runner([run = *this, work = std::move(work), land = std::move(land)]() mutable {
-        auto [value, error] = BMJob::outcomeOf<Value>(work);
+        Outcome<Value> outcome = BMJob::outcomeOf<Value>(work);
         if (run.stale()) return;
-        run.onMainThread([run, value = std::move(value), error = std::move(error), land = std::move(land)]() mutable {
-          land(std::move(value), std::move(error));
+        run.onMainThread([run, outcome = std::move(outcome), land = std::move(land)]() mutable {
+          if constexpr (std::is_invocable_v<Land&, std::optional<Value>, std::string>)
+            land(std::move(outcome.value), std::move(outcome.error));
+          else
+            land(std::move(outcome.value), outcome.failure.value_or(JobFailure{}));
           run.subjobEnded();
         });
       });
@@ -160,7 +165,9 @@ class BMJob {
     state_->runner([this, context = makeContext(generation), work = std::move(work), land = std::move(land)]() mutable {
       Result<Value> result;
       result.generation = context.generation_;
-      std::tie(result.value, result.error) = outcomeOf<Value>([&] { return work(context); });
+      Outcome<Value> outcome = outcomeOf<Value>([&] { return work(context); });
+      result.value = std::move(outcome.value);
+      result.error = std::move(outcome.error);
       result.stopped = context.stopRequested();
       if (context.stale()) return;
       // The generation is read through the state first: a job destroyed
@@ -206,15 +213,23 @@ class BMJob {
   // gets whether it was stopped. Returns the generation.
   uint64_t startComposite(std::function<void(const Context&)> begin, std::function<void(Result<bool>)> land);
 
-  // Runs `work` here: its value, or the text of what it threw.
+  // How work ran here: its value, or the text of what it threw and the
+  // record of it.
+  template <class Value>
+  struct Outcome {
+    std::optional<Value> value;
+    std::string error;
+    std::optional<JobFailure> failure;
+  };
+
   template <class Value, class Work>
-  static std::pair<std::optional<Value>, std::string> outcomeOf(Work&& work) {
+  static Outcome<Value> outcomeOf(Work&& work) {
     try {
-      return {work(), {}};
+      return {work(), {}, {}};
     } catch (const std::exception& thrown) {
-      return {std::nullopt, thrown.what()};
+      return {std::nullopt, thrown.what(), JobFailure::of(std::current_exception())};
     } catch (...) {
-      return {std::nullopt, "Unknown error"};
+      return {std::nullopt, "Unknown error", JobFailure::of(std::current_exception())};
     }
   }
 

@@ -1,13 +1,14 @@
 #include <QPointer>
 #include <algorithm>
 #include <climits>
+#include <system_error>
 
 #include "base/ByteFormat.h"
 #include "base/SaturatingAdd.h"
-#include "cleanup/CleaningError.h"
 #include "cleanup/CleaningJournal.h"
 #include "cleanup/CleaningService.h"
 #include "cleanup/qt/CleanWords.h"
+#include "jobs/JobFailure.h"
 #include "jobs/qt/WorkCenter.h"
 #include "platform/NumberText.h"
 #include "sweep/SweepCatalog.h"
@@ -28,6 +29,23 @@ QString bytesText(uint64_t bytes) {
 
 QString jobTitle(size_t tiles) {
   return SweepModel::tr("Moving %n group(s) to the Trash", nullptr, static_cast<int>(tiles));
+}
+
+// The line of a tile that moved nothing because its work failed.
+std::string failureLine(const JobFailure& failure) {
+  switch (failure.kind) {
+    case JobFailure::Kind::cancelled:
+      return SweepModel::tr("Operation cancelled").toStdString();
+    case JobFailure::Kind::systemError: {
+      const QString reason = QString::fromStdString(std::generic_category().message(failure.systemError));
+      if (failure.path.empty()) return reason.toStdString();
+      return SweepModel::tr("%1: %2").arg(QString::fromStdString(failure.path), reason).toStdString();
+    }
+    case JobFailure::Kind::other:
+      break;
+  }
+  if (failure.thrownText.empty()) return SweepModel::tr("Unknown error").toStdString();
+  return failure.thrownText;
 }
 
 }  // namespace
@@ -94,7 +112,7 @@ void SweepModel::reclaimTile(const std::shared_ptr<ReclaimRun>& run, const BMJob
 
   // After a stop the rest of the run moves nothing; each tile says why.
   if (context.stopRequested()) {
-    result_->addErrors({CleaningError::cancelled().what()});
+    result_->addErrors({failureLine({JobFailure::Kind::cancelled, 0, {}, {}})});
     return reclaimTile(run, context, index + 1);
   }
 
@@ -106,11 +124,11 @@ void SweepModel::reclaimTile(const std::shared_ptr<ReclaimRun>& run, const BMJob
         [installers, plan = *tile.installers, into = journalContext, journal] {
           return installers->reclaim(plan, into, *journal);
         },
-        [model, run, context, index](std::optional<SweepInstallerSource::Moved> moved, std::string error) {
+        [model, run, context, index](std::optional<SweepInstallerSource::Moved> moved, JobFailure failure) {
           std::vector<std::string> lines;
           if (!moved) {
             moved.emplace();
-            lines.push_back(error);
+            lines.push_back(failureLine(failure));
           } else {
             for (const QString& line : problemLines(moved->record, model->home())) lines.push_back(line.toStdString());
           }
@@ -143,9 +161,9 @@ void SweepModel::reclaimTile(const std::shared_ptr<ReclaimRun>& run, const BMJob
         return service->clean(
             targets, recorder, stillWanted, [](const ProgressEvent&) {}, stop);
       },
-      [model, run, context, index, targets](std::optional<CleanResult> result, std::string error) {
+      [model, run, context, index, targets](std::optional<CleanResult> result, JobFailure failure) {
         if (!result) {
-          model->result_->addErrors({error});
+          model->result_->addErrors({failureLine(failure)});
           return model->reclaimTile(run, context, index + 1);
         }
         // Every item that landed in the Trash, as the Trash and Put Back

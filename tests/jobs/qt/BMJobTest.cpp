@@ -2,8 +2,15 @@
 
 #include <QCoreApplication>
 #include <QThread>
+#include <cerrno>
+#include <filesystem>
+#include <functional>
 #include <future>
+#include <stdexcept>
+#include <system_error>
 
+#include "base/CleanerError.h"
+#include "jobs/JobFailure.h"
 #include "jobs/qt/BMJob.h"
 #include "jobs/qt/WorkCenter.h"
 #include "jobs/qt/WorkerPool.h"
@@ -60,6 +67,72 @@ class BMJobTest : public ::testing::Test {
     return [this](BMJob::Result<int> result) { landed.push_back(std::move(result)); };
   }
 };
+
+// What work threw becomes a record the model can word; the text stays as
+// it was for those that read it.
+TEST(BMJobOutcomeTest, WhatWasThrownBecomesARecord) {
+  using Kind = JobFailure::Kind;
+  const struct {
+    const char* name;
+    std::function<int()> work;
+    JobFailure failure;
+    std::string error;
+  } cases[] = {
+      {"system error",
+       []() -> int { throw std::system_error(ENOENT, std::generic_category(), "Reading the extents of a"); },
+       {Kind::systemError, ENOENT, {}, {}},
+       std::system_error(ENOENT, std::generic_category(), "Reading the extents of a").what()},
+      {"file system error",
+       []() -> int {
+         throw std::filesystem::filesystem_error("Listing", "/home/a/b",
+                                                 std::error_code(EACCES, std::generic_category()));
+       },
+       {Kind::systemError, EACCES, "/home/a/b", {}},
+       std::filesystem::filesystem_error("Listing", "/home/a/b", std::error_code(EACCES, std::generic_category()))
+           .what()},
+      {"error of another category",
+       []() -> int { throw std::system_error(std::make_error_code(std::future_errc::no_state)); },
+       {Kind::other, 0, {}, std::system_error(std::make_error_code(std::future_errc::no_state)).what()},
+       std::system_error(std::make_error_code(std::future_errc::no_state)).what()},
+      {"cancellation",
+       []() -> int { throw CleanerError::operationCancelled(); },
+       {Kind::cancelled, 0, {}, {}},
+       "Operation cancelled"},
+      {"core error",
+       []() -> int { throw CleanerError::accessDenied("No entry"); },
+       {Kind::other, 0, {}, "No entry"},
+       "No entry"},
+      {"other error", []() -> int { throw std::runtime_error("gone"); }, {Kind::other, 0, {}, "gone"}, "gone"},
+      {"not an exception", []() -> int { throw 7; }, {Kind::other, 0, {}, {}}, "Unknown error"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const BMJob::Outcome<int> outcome = BMJob::outcomeOf<int>(c.work);
+    EXPECT_FALSE(outcome.value);
+    EXPECT_EQ(outcome.error, c.error);
+    EXPECT_EQ(outcome.failure, c.failure);
+  }
+  const BMJob::Outcome<int> done = BMJob::outcomeOf<int>([] { return 4; });
+  EXPECT_EQ(done.value, 4);
+  EXPECT_EQ(done.error, "");
+  EXPECT_FALSE(done.failure);
+}
+
+// A landing that takes a record gets the record of what its sub-job threw.
+TEST_F(BMJobTest, ASubjobLandingMayTakeTheRecordOfWhatWasThrown) {
+  std::vector<JobFailure> failures;
+  job->startComposite(
+      [&](const BMJob::Context& run) {
+        run.subjob<int>([]() -> int { throw std::system_error(EIO, std::generic_category()); },
+                        [&](std::optional<int> value, JobFailure failure) {
+                          EXPECT_FALSE(value);
+                          failures.push_back(failure);
+                        });
+      },
+      [](BMJob::Result<bool>) {});
+  runQueued();
+  EXPECT_EQ(failures, (std::vector<JobFailure>{{JobFailure::Kind::systemError, EIO, {}, {}}}));
+}
 
 TEST_F(BMJobTest, ANewerRunDropsTheOlderResultAndProgress) {
   std::vector<double> seen;

@@ -1,9 +1,12 @@
 #include <QLocale>
 #include <atomic>
 #include <filesystem>
+#include <functional>
+#include <stdexcept>
 #include <thread>
 
 #include "base/ByteFormat.h"
+#include "base/CleanerError.h"
 #include "sweep/SweepTestSupport.h"
 #include "sweep/qt/SweepModelFixture.h"
 #include "vault/qt/PutBack.h"
@@ -228,6 +231,36 @@ TEST_F(SweepReclaimTest, ATargetLeftOutWhileItMovesKeepsItsBatchInPlace) {
                                    "Nothing moved. I/O error: Sweep exclusions changed; nothing in "
                                    "this batch was moved. Sweep again. Your disk is exactly as it was.")));
   EXPECT_TRUE(journal.entry(*model->journalEntryID()));  // the entry stays, empty
+}
+
+// A tile whose move throws says what was thrown, worded as it always was.
+TEST_F(SweepReclaimTest, AFailedMoveReadsAsTheErrorItThrew) {
+  const struct {
+    std::function<void()> fail;
+    std::string line;
+  } cases[] = {
+      {[] { throw std::runtime_error("The disk went away"); }, "The disk went away"},
+      {[] { throw CleanerError::accessDenied("Cannot open ~/.config/Code"); }, "Cannot open ~/.config/Code"},
+      {[] { throw 7; }, "Unknown error"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    auto model = makeModel();
+    sweep(*model);
+    for (Kind kind : {Kind::appCaches, Kind::installers}) model->toggleKind(kind);
+    ASSERT_EQ(model->selection(), KindSet{Kind::developer});
+    work->whilePlanning = c.fail;
+    std::vector<std::vector<std::string>> seen;
+    QObject::connect(model.get(), &SweepModel::reclaimErrorsChanged,
+                     [&, m = model.get()] { seen.push_back(m->reclaimErrors()); });
+    reclaim(*model);
+    work->whilePlanning = nullptr;
+    EXPECT_TRUE(test::pathExists(editorCache));
+    EXPECT_EQ(model->movedCount(), 0);
+    EXPECT_EQ(seen, (std::vector<std::vector<std::string>>{{c.line}}));
+    EXPECT_EQ(lastJob().outcome, WorkCenter::Job::Outcome::failed(QString::fromStdString(
+                                     "Nothing moved. " + c.line + ". Your disk is exactly as it was.")));
+  }
 }
 
 // What stayed is named as the screens name places in the home: "~/…".
