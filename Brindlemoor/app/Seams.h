@@ -32,8 +32,9 @@ class WorthALookSeam : public QObject {
   using QObject::QObject;
   virtual void start() {}
   virtual void cancel() {}
-  // What the reviews found beside what the Sweep counts itself.
-  virtual uint64_t foundBytes() const { return 0; }
+  // What the reviews found beside what the Sweep counts itself (the paths
+  // of the installers already used that it holds).
+  virtual uint64_t foundBytes(const std::set<std::string>& /*sweepTakes*/) const { return 0; }
   virtual bool isRunning() const { return false; }
   // The Sweep page's Worth a look area (nothing: none).
   virtual QWidget* makeRow(const PageContext&) { return nullptr; }

@@ -165,7 +165,9 @@ CleanupView* page(WorthALookModel& worth, SweepModel& sweep, std::function<BMSwe
   inputs.now = std::move(now);
   waitFor([&worth] { return !worth.isRunning(); });
   inputs.worthALook = new WorthALookRow(worth, true, {});
-  inputs.worthBytes = [&worth] { return worth.worthBytesBesideSweep(); };
+  inputs.worthBytes = [&worth](const std::set<std::string>& sweepTakes) {
+    return worth.worthBytesBesideSweep(sweepTakes);
+  };
   auto* view = new CleanupView(inputs);
   view->setMinimumSize(1000, 720);
   return view;

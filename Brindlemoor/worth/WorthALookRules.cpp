@@ -35,15 +35,15 @@ DuplicateReport withoutMoved(DuplicateReport report, const std::set<std::string>
 namespace {
 
 uint64_t foundBytes(const std::optional<LargeOldReport>& largeOld, const std::optional<DuplicateReport>& duplicates,
-                    bool besideSweep) {
+                    const std::set<std::string>& sweepTakes) {
   uint64_t total = 0;
-  // Beside the Sweep, the copies it takes as installers already used count
-  // as its own, whichever review found them.
+  // Beside the Sweep, the copies it holds as installers already used count
+  // as its own, whichever review found them; one it does not hold counts here.
   std::unordered_set<std::string> counted;
-  if (duplicates && besideSweep)
+  if (duplicates)
     for (const DuplicateGroup& group : duplicates->groups)
       for (const DuplicateFile& copy : group.files)
-        if (copy.usedInstallerOf) counted.insert(copy.path);
+        if (copy.usedInstallerOf && sweepTakes.contains(copy.path)) counted.insert(copy.path);
   if (largeOld)
     for (const LargeOldItem& item : largeOld->items)
       if (counted.insert(item.path).second) total = saturatingAdd(total, item.physicalBytes);
@@ -57,12 +57,13 @@ uint64_t foundBytes(const std::optional<LargeOldReport>& largeOld, const std::op
 }  // namespace
 
 uint64_t worthBytes(const std::optional<LargeOldReport>& largeOld, const std::optional<DuplicateReport>& duplicates) {
-  return foundBytes(largeOld, duplicates, false);
+  return foundBytes(largeOld, duplicates, {});
 }
 
 uint64_t worthBytesBesideSweep(const std::optional<LargeOldReport>& largeOld,
-                               const std::optional<DuplicateReport>& duplicates) {
-  return foundBytes(largeOld, duplicates, true);
+                               const std::optional<DuplicateReport>& duplicates,
+                               const std::set<std::string>& sweepTakes) {
+  return foundBytes(largeOld, duplicates, sweepTakes);
 }
 
 std::set<std::string> keepOneCopyEach(const std::set<std::string>& selection, const DuplicateReport& report) {

@@ -134,9 +134,11 @@ TEST(WorthALookRulesTest, ACopyTheSweepTakesAsAnInstallerCountsOnlyInTheSweep) {
     LargeOldReport largeOld;
     largeOld.items = c.largeOld;
     EXPECT_EQ(worthBytes(largeOld, duplicates), c.worth);
-    EXPECT_EQ(worthBytesBesideSweep(largeOld, duplicates), c.besideSweep);
+    EXPECT_EQ(worthBytesBesideSweep(largeOld, duplicates, c.usedInstallers), c.besideSweep);
+    // A copy the Sweep does not hold (it found no installers) counts here.
+    EXPECT_EQ(worthBytesBesideSweep(largeOld, duplicates, {}), c.worth);
   }
-  EXPECT_EQ(worthBytesBesideSweep(std::nullopt, std::nullopt), 0u);
+  EXPECT_EQ(worthBytesBesideSweep(std::nullopt, std::nullopt, {}), 0u);
 }
 
 TEST(WorthALookRulesTest, AKeepIsNeverTickedAndOneCopyStays) {

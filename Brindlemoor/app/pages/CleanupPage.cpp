@@ -38,7 +38,7 @@ PagePlug cleanupPage() {
     }
     WorthALookSeam* worth = &models.worth();
     inputs.worthALook = worth->makeRow(context);
-    inputs.worthBytes = [worth] { return worth->foundBytes(); };
+    inputs.worthBytes = [worth](const std::set<std::string>& sweepTakes) { return worth->foundBytes(sweepTakes); };
     auto* page = new CleanupView(inputs);
     QObject::connect(worth, &WorthALookSeam::changed, page, &CleanupView::refresh);
     QObject::connect(&models, &WindowModels::stagesChanged, page, &CleanupView::refresh);

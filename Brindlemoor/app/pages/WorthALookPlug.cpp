@@ -28,7 +28,9 @@ class WorthALook final : public WorthALookSeam {
 
   void start() override { model_.start(); }
   void cancel() override { model_.cancel(); }
-  uint64_t foundBytes() const override { return model_.worthBytesBesideSweep(); }
+  uint64_t foundBytes(const std::set<std::string>& sweepTakes) const override {
+    return model_.worthBytesBesideSweep(sweepTakes);
+  }
   bool isRunning() const override { return model_.isRunning(); }
 
   LocalSnapshotsModel* snapshotsModel() override { return &model_.snapshotsModel(); }

@@ -388,7 +388,8 @@ void CleanupView::refreshHeader() {
       for (const VerifiedSuggestion& suggestion : review->allSuggestions()) roots.push_back(suggestion.root);
       folder = sweepPage::suggestedFolderName(roots);
     }
-    const uint64_t yours = sweepPage::yoursToLookAtBytes(sweep.tiles(), in_.worthBytes ? in_.worthBytes() : 0);
+    const uint64_t yours = sweepPage::yoursToLookAtBytes(
+        sweep.tiles(), in_.worthBytes ? in_.worthBytes(sweepPage::usedInstallersHeld(sweep.tiles())) : 0);
     const std::optional<IntelligenceProvider> provider =
         in_.assistant ? in_.assistant->provider() : std::optional<IntelligenceProvider>();
     std::optional<SweepTotals::LastReclaimPutBack> putBack;

@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 
 #include "base/BMSection.h"
 #include "kit/ConfirmTrashSheet.h"
@@ -55,9 +56,9 @@ struct SweepPageInputs {
   std::function<void()> onReclaim;
   std::function<void(BMSection)> onOpen;
   // Worth a look: its row (the page takes it) and the bytes it found beside
-  // what the Sweep counts itself.
+  // what the Sweep counts itself (the paths of the used installers it holds).
   QWidget* worthALook = nullptr;
-  std::function<uint64_t()> worthBytes;
+  std::function<uint64_t(const std::set<std::string>&)> worthBytes;
   // The companion's latest departed app with leftovers (null: none known).
   std::function<std::optional<DepartedApp>()> leftoverApps;
   // The All caches page, built once when first shown (null: the page over

@@ -46,6 +46,14 @@ bool everythingReclaimed(uint64_t reclaimedBytes, uint64_t readyBytes) {
   return reclaimedBytes != 0 && readyBytes == 0;
 }
 
+std::set<std::string> usedInstallersHeld(const std::vector<SweepTile>& tiles) {
+  std::set<std::string> held;
+  for (const SweepTile& tile : tiles)
+    if (tile.kind == SweepTile::Kind::installers && tile.installers)
+      for (const SweepInstallerPlan::Item& item : tile.installers->items) held.insert(item.path);
+  return held;
+}
+
 uint64_t yoursToLookAtBytes(const std::vector<SweepTile>& tiles, uint64_t worthBytes) {
   uint64_t total = worthBytes;
   for (const SweepTile& tile : tiles)

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,8 @@ TitleAndDetail idleHeader(const std::optional<SweepRecord>& last, Date now);
 // The header row over the results.
 bool everythingReclaimed(uint64_t reclaimedBytes, uint64_t readyBytes);
 uint64_t yoursToLookAtBytes(const std::vector<SweepTile>& tiles, uint64_t worthBytes);
+// The paths of the installers already used that the Sweep's tiles hold.
+std::set<std::string> usedInstallersHeld(const std::vector<SweepTile>& tiles);
 // The last path component of the one folder the suggestions were made in.
 std::optional<std::string> suggestedFolderName(const std::vector<std::string>& roots);
 std::string neverTickedText(uint64_t suggestedBytes, uint64_t yoursBytes, std::optional<IntelligenceProvider> provider,

@@ -565,8 +565,8 @@ uint64_t WorthALookModel::worthBytes() const {
   return worthRules::worthBytes(largeOld_.report(), duplicates_.report());
 }
 
-uint64_t WorthALookModel::worthBytesBesideSweep() const {
-  return worthRules::worthBytesBesideSweep(largeOld_.report(), duplicates_.report());
+uint64_t WorthALookModel::worthBytesBesideSweep(const std::set<std::string>& sweepTakes) const {
+  return worthRules::worthBytesBesideSweep(largeOld_.report(), duplicates_.report(), sweepTakes);
 }
 
 bool WorthALookModel::isRunning() const {

@@ -108,7 +108,7 @@ class WorthALookModel : public QObject {
   uint64_t worthBytes() const;
   // Those the Sweep does not count itself (a duplicate it takes as an
   // installer already used is its own): what its page adds.
-  uint64_t worthBytesBesideSweep() const;
+  uint64_t worthBytesBesideSweep(const std::set<std::string>& sweepTakes) const;
   bool isRunning() const;
 
  signals:

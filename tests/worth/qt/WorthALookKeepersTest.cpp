@@ -126,7 +126,9 @@ TEST_F(WorthALookKeepersTest, TheKeepStaysAndACopyHeldBackCountsButIsNeverTicked
   EXPECT_EQ(m().duplicates()->extraBytes(), clip.extraBytes() + iso.extraBytes() + held);
   EXPECT_EQ(m().worthBytes(), m().duplicates()->extraBytes());
   // The Sweep counts the used installer itself: its page adds the rest.
-  EXPECT_EQ(m().worthBytesBesideSweep(), m().duplicates()->extraBytes() - tool.extraBytes());
+  EXPECT_EQ(m().worthBytesBesideSweep({loadedAppImage}), m().duplicates()->extraBytes() - tool.extraBytes());
+  // A Sweep that holds no installer leaves it counted here.
+  EXPECT_EQ(m().worthBytesBesideSweep({}), m().duplicates()->extraBytes());
 
   // The model refuses a tick of a keep however it comes.
   VaultReviewSession& session = m().duplicatesReview();
