@@ -44,13 +44,13 @@ PartTexts partTexts(const SystemDataPart& part) {
       if (part.count == 1)
         return {BM_TR_NOOP("SystemDataWording", "Local snapshots"),
                 BM_TR_N_NOOP("SystemDataWording",
-                             "%n copy of the system snapper keeps, holding what changed since until it is "
-                             "removed."),
+                             "%n copy of the system snapper keeps, holding what has changed since it was taken, "
+                             "until it is removed."),
                 note, false, true};
       return {BM_TR_NOOP("SystemDataWording", "Local snapshots"),
               BM_TR_N_NOOP("SystemDataWording",
-                           "%n copies of the system snapper keeps, each holding what changed since until it "
-                           "is removed."),
+                           "%n copies of the system snapper keeps, each holding what has changed since it was "
+                           "taken, until it is removed."),
               note, false, true};
     case Kind::operatingSystem:
       return {.label = BM_TR_NOOP("SystemDataWording", "%1 itself"),

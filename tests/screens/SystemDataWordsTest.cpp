@@ -250,9 +250,10 @@ TEST(SystemDataSheetWords, EachPartIsWorded) {
       {SystemData::otherAccountsPart(1), "Another account on this computer", "Its home folder." + others},
       {SystemData::otherAccountsPart(3), "3 other accounts on this computer", "Their home folders." + others},
       {SystemData::snapshotsPart(3, 4 * GB), "Local snapshots",
-       "3 copies of the system snapper keeps, each holding what changed since until it is removed."},
+       "3 copies of the system snapper keeps, each holding what has changed since it was taken, until it is removed."},
       {SystemData::snapshotsPart(1, std::nullopt), "Local snapshots",
-       "1 copy of the system snapper keeps, holding what changed since until it is removed. snapper tells "
+       "1 copy of the system snapper keeps, holding what has changed since it was taken, until it is removed. snapper "
+       "tells "
        "their space only where its quota groups are set up."},
       {SystemData::rootOnlySnapshotsPart(), "Timeshift snapshots",
        "Copies of the system Timeshift keeps \u2014 open Timeshift to see and remove them. Only root can measure "

@@ -975,17 +975,17 @@
         </translation>
     </message>
     <message numerus="yes">
-        <source>%n copy of the system snapper keeps, holding what changed since until it is removed.</source>
+        <source>%n copy of the system snapper keeps, holding what has changed since it was taken, until it is removed.</source>
         <translation>
-            <numerusform>%n copy of the system snapper keeps, holding what changed since until it is removed.</numerusform>
-            <numerusform>%n copies of the system snapper keeps, each holding what changed since until it is removed.</numerusform>
+            <numerusform>%n copy of the system snapper keeps, holding what has changed since it was taken, until it is removed.</numerusform>
+            <numerusform>%n copies of the system snapper keeps, each holding what has changed since it was taken, until it is removed.</numerusform>
         </translation>
     </message>
     <message numerus="yes">
-        <source>%n copies of the system snapper keeps, each holding what changed since until it is removed.</source>
+        <source>%n copies of the system snapper keeps, each holding what has changed since it was taken, until it is removed.</source>
         <translation>
-            <numerusform>%n copy of the system snapper keeps, holding what changed since until it is removed.</numerusform>
-            <numerusform>%n copies of the system snapper keeps, each holding what changed since until it is removed.</numerusform>
+            <numerusform>%n copy of the system snapper keeps, holding what has changed since it was taken, until it is removed.</numerusform>
+            <numerusform>%n copies of the system snapper keeps, each holding what has changed since it was taken, until it is removed.</numerusform>
         </translation>
     </message>
     <message numerus="yes">
