@@ -159,8 +159,8 @@ class CompanionWindowPicture : public QWidget {
     growthLayout->addWidget(new BMText(OnboardingWords::tr("Growth appears after a day of watching"),
                                        BMType::system(13), BMPalette::ink()));
     column->addWidget(growthBox_);
-    column->addWidget(new BMText(OnboardingWords::tr("Watching \u00b7 wakes only when files change"),
-                                 BMType::system(11), BMPalette::inkSecondary()));
+    column->addWidget(new BMText(OnboardingWords::tr("Watching \u00b7 wakes when files change"), BMType::system(11),
+                                 BMPalette::inkSecondary()));
     connect(&scan, &ScanModel::storageChanged, this, &CompanionWindowPicture::refresh);
     refresh();
   }
@@ -210,8 +210,8 @@ OnbCompanionStep::OnbCompanionStep(ScanModel& scan, PreferenceStore& preferences
   const OnbColumns columns = onbColumns(
       this, OnboardingWords::tr("Optional"), OnboardingWords::tr("A quiet companion \u2014\nif you want one"),
       OnboardingWords::tr(
-          "It lives in the tray, wakes only when files change, never touches the network, and you can quit it from "
-          "its own menu. It never removes anything on its own."),
+          "It lives in the tray, wakes when files change and once a minute to look at the free space, never touches "
+          "the network, and you can quit it from its own menu. It never removes anything on its own."),
       0);
   QVBoxLayout* leftColumn = columns.left;
 

@@ -389,7 +389,7 @@ void CompanionPopover::rebuild() {
   footerLine->setSpacing(8);
   footerLine->addWidget(new Dot(center_.isWatching() ? BMPalette::accent() : BMPalette::ink().opacity(0.3), 6), 0,
                         Qt::AlignVCenter);
-  const QString status = center_.isWatching()     ? CompanionWords::tr("Watching \u00b7 wakes only when files change")
+  const QString status = center_.isWatching()     ? CompanionWords::tr("Watching \u00b7 wakes when files change")
                          : center_.watchProblem() ? CompanionWords::watchProblem(*center_.watchProblem())
                                                   : CompanionWords::tr("Not watching");
   auto* statusText = label(status, BMType::system(11), BMPalette::ink().opacity(0.62));

@@ -235,8 +235,8 @@ void CompanionSettingsView::buildRows() {
   auto* description = new BMText(
       CompanionWords::tr(
           "Lives in the tray and speaks up a few times a month. It watches your apps' folders and the Trash with "
-          "file-system events, wakes only when files change, never touches the network and never deletes anything on "
-          "its own \u2014 every action opens a review."),
+          "file-system events, wakes when files change and once a minute to look at the free space, never touches the "
+          "network and never deletes anything on its own \u2014 every action opens a review."),
       BMType::system(12), BMPalette::inkSecondary());
   description->setMaxLines(0);
   description->setLineSpacing(2);
