@@ -99,8 +99,8 @@ struct StagedSnapshot {
 
 constexpr StagedSnapshot kSnapper[] = {
     {"48", 2, 9, 0, 0, "timeline", "timeline", 52'428'800},
-    {"47", 3, 18, 12, 40, "zypp(zypper) after update", "number", 1'288'490'188},
-    {"46", 3, 18, 9, 2, "zypp(zypper) before update", "number", 3'435'973'837},
+    {"47", 3, 18, 12, 40, "apt", "number", 1'288'490'188},
+    {"46", 3, 18, 9, 2, "apt", "number", 3'435'973'837},
     {"45", 7, 8, 0, 0, "timeline", "timeline", 734'003'200},
     {"44", 17, 21, 44, 10, "before kernel 6.12", "number", 2'147'483'648},
 };

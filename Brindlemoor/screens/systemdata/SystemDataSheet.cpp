@@ -304,8 +304,8 @@ QWidget* SystemDataSheet::moreRow(const std::vector<SystemDataPart>& further) {
   row->setAccessibleName(sentence);
   QHBoxLayout* line = rowLine(row, 1, 0);
   line->addWidget(new MoreSquare, 0, Qt::AlignVCenter);
-  // Elided to the room the row leaves: its whole width would widen the sheet.
-  BMText* words = label(sentence, BMType::system(13.5), BMPalette::inkSecondary(), 1);
+  // Wrapped in the room the row leaves: its whole width would widen the sheet.
+  BMText* words = label(sentence, BMType::system(13.5), BMPalette::inkSecondary(), 2);
   words->setSizePolicy(QSizePolicy::Ignored, words->sizePolicy().verticalPolicy());
   line->addWidget(words, 1, Qt::AlignVCenter);
   auto* amount = label(text(formatByteCount(SystemDataWords::moreRowBytes(further))), BMType::system(13.5),
