@@ -20,6 +20,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -40,10 +41,13 @@ using bench::secondsSince;
 std::vector<std::string> measuredFolders(const bm::SystemData::MeasureEnvironment& environment) {
   std::vector<std::string> folders;
   const std::vector<bm::SystemData::LocationSpec> rows = bm::SystemData::locationTable(environment.root);
+  // Rows off the home folder's file system count nothing, as in the measure.
+  std::optional<uint64_t> data;
+  if (environment.fileSystemOf && environment.paths) data = environment.fileSystemOf(environment.paths->home());
   for (const auto& row : rows) {
     struct stat st;
     if (!bm::SystemData::isReadable(row.path) || ::lstat(row.path.c_str(), &st) != 0) continue;
-    if (environment.dataDevice && st.st_dev != *environment.dataDevice) continue;
+    if (data && environment.fileSystemOf(row.path) != data) continue;
     folders.push_back(row.path);
   }
   // A folder inside another one is walked with it (apt's archives in the cache).
@@ -149,7 +153,10 @@ int main(int argc, char** argv) {
   if (!makeFixture(fixture)) return 1;
   environment.root = fixture;
   struct stat st;
-  if (::stat(fixture.c_str(), &st) == 0) environment.dataDevice = st.st_dev;
+  if (::stat(fixture.c_str(), &st) == 0)
+    environment.fileSystemOf = [device = static_cast<uint64_t>(st.st_dev)](const std::string&) {
+      return std::optional<uint64_t>(device);
+    };
   std::printf("-- %s\n", fixture.c_str());
   compare(environment, walklimit, rounds);
   return 0;

@@ -158,9 +158,10 @@ struct TourWorth {
 };
 
 CleanupView* page(WorthALookModel& worth, SweepModel& sweep, std::function<BMSweepStages()> stages = {},
-                  std::function<Date()> now = Date::now) {
+                  std::function<Date()> now = Date::now, ReclaimJournal* journal = nullptr) {
   SweepPageInputs inputs;
   inputs.sweep = &sweep;
+  inputs.journal = journal;
   inputs.stages = std::move(stages);
   inputs.now = std::move(now);
   waitFor([&worth] { return !worth.isRunning(); });
@@ -872,7 +873,8 @@ QStringList writeSweepTour(const QString& directory, const AppContext& context) 
     stages.full = BMSweepStages::Phase::running(0.6);
     return stages;
   };
-  written += writeGalleryEntries(sweepDirectory, {{"done", 1000, [&] { return page(worth, sweep, running); }}});
+  written += writeGalleryEntries(sweepDirectory,
+                                 {{"done", 1000, [&] { return page(worth, sweep, running, Date::now, &journal); }}});
   // Everything back where it was, for the tours after this one.
   bool back = false;
   sweep.putBack(journal, [&](const PutBackSummary&) { back = true; });

@@ -37,13 +37,9 @@ namespace {
 uint64_t foundBytes(const std::optional<LargeOldReport>& largeOld, const std::optional<DuplicateReport>& duplicates,
                     const std::set<std::string>& sweepTakes) {
   uint64_t total = 0;
-  // Beside the Sweep, the copies it holds as installers already used count
-  // as its own, whichever review found them; one it does not hold counts here.
-  std::unordered_set<std::string> counted;
-  if (duplicates)
-    for (const DuplicateGroup& group : duplicates->groups)
-      for (const DuplicateFile& copy : group.files)
-        if (copy.usedInstallerOf && sweepTakes.contains(copy.path)) counted.insert(copy.path);
+  // Beside the Sweep, what it holds or moved (installers already used) counts
+  // as its own, whichever review found it; what it does not hold counts here.
+  std::unordered_set<std::string> counted(sweepTakes.begin(), sweepTakes.end());
   if (largeOld)
     for (const LargeOldItem& item : largeOld->items)
       if (counted.insert(item.path).second) total = saturatingAdd(total, item.physicalBytes);

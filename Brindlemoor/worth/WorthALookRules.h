@@ -31,9 +31,9 @@ DuplicateReport withoutMoved(DuplicateReport report, const std::set<std::string>
 // The large old items' bytes plus the extra copies' that are not large old
 // items themselves; saturating.
 uint64_t worthBytes(const std::optional<LargeOldReport>& largeOld, const std::optional<DuplicateReport>& duplicates);
-// The same without the extra copies the Sweep holds as installers already
-// used (`sweepTakes`, their paths): the Sweep counts those itself, so its
-// page adds only the rest.
+// The same without what the Sweep holds or moved (`sweepTakes`, paths: its
+// installers already used): the Sweep counts those itself, so its page adds
+// only the rest.
 uint64_t worthBytesBesideSweep(const std::optional<LargeOldReport>& largeOld,
                                const std::optional<DuplicateReport>& duplicates,
                                const std::set<std::string>& sweepTakes);

@@ -388,8 +388,14 @@ void CleanupView::refreshHeader() {
       for (const VerifiedSuggestion& suggestion : review->allSuggestions()) roots.push_back(suggestion.root);
       folder = sweepPage::suggestedFolderName(roots);
     }
-    const uint64_t yours = sweepPage::yoursToLookAtBytes(
-        sweep.tiles(), in_.worthBytes ? in_.worthBytes(sweepPage::usedInstallersHeld(sweep.tiles())) : 0);
+    // What the Sweep holds or its last reclaim moved is its own to count.
+    std::set<std::string> sweepTakes = sweepPage::usedInstallersHeld(sweep.tiles());
+    if (in_.journal && sweep.journalEntryID())
+      if (const std::optional<JournalEntry> entry = in_.journal->entry(*sweep.journalEntryID()))
+        for (const TrashedItem& item : entry->items)
+          if (!item.restored) sweepTakes.insert(item.originalPath);
+    const uint64_t yours =
+        sweepPage::yoursToLookAtBytes(sweep.tiles(), in_.worthBytes ? in_.worthBytes(sweepTakes) : 0);
     const std::optional<IntelligenceProvider> provider =
         in_.assistant ? in_.assistant->provider() : std::optional<IntelligenceProvider>();
     std::optional<SweepTotals::LastReclaimPutBack> putBack;
