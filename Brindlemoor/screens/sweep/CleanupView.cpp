@@ -388,19 +388,21 @@ void CleanupView::refreshHeader() {
       for (const VerifiedSuggestion& suggestion : review->allSuggestions()) roots.push_back(suggestion.root);
       folder = sweepPage::suggestedFolderName(roots);
     }
+    // The last reclaim's entry, read once.
+    std::optional<JournalEntry> lastReclaim;
+    if (in_.journal && sweep.journalEntryID()) lastReclaim = in_.journal->entry(*sweep.journalEntryID());
     // What the Sweep holds or its last reclaim moved is its own to count.
     std::set<std::string> sweepTakes = sweepPage::usedInstallersHeld(sweep.tiles());
-    if (in_.journal && sweep.journalEntryID())
-      if (const std::optional<JournalEntry> entry = in_.journal->entry(*sweep.journalEntryID()))
-        for (const TrashedItem& item : entry->items)
-          if (!item.restored) sweepTakes.insert(item.originalPath);
+    if (lastReclaim)
+      for (const TrashedItem& item : lastReclaim->items)
+        if (!item.restored) sweepTakes.insert(item.originalPath);
     const uint64_t yours =
         sweepPage::yoursToLookAtBytes(sweep.tiles(), in_.worthBytes ? in_.worthBytes(sweepTakes) : 0);
     const std::optional<IntelligenceProvider> provider =
         in_.assistant ? in_.assistant->provider() : std::optional<IntelligenceProvider>();
     std::optional<SweepTotals::LastReclaimPutBack> putBack;
     if (in_.journal && sweep.journalEntryID())
-      putBack = SweepTotals::lastReclaimPutBack(in_.journal->entry(*sweep.journalEntryID()), sweep.reclaimedBytes());
+      putBack = SweepTotals::lastReclaimPutBack(lastReclaim, sweep.reclaimedBytes());
     text = sweepPage::sweepSummary(sweep.reclaimedBytes(), sweep.readyBytes(),
                                    sweepPage::neverTickedText(suggested, yours, provider, folder), putBack,
                                    sweep.unreadKinds());
