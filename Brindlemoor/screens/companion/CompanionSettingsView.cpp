@@ -259,7 +259,7 @@ void CompanionSettingsView::buildRows() {
   companion->rows()->addWidget(new BMDivider(14, 0));
   auto* showFree = new SwitchRow(
       CompanionWords::tr("Show free space in the tooltip"),
-      trayShown ? CompanionWords::tr("\u201cBrindlemoor, 18 GB free\u201d, updated when files change.")
+      trayShown ? CompanionWords::tr("\u201cBrindlemoor, 18 GB free\u201d, updated within about a minute of a change.")
                 : CompanionWords::tr("With no tray item on this desktop there is no tooltip to show it in."),
       preference(companionKeys::showFreeText, true), tray && trayShown, [this](bool on) {
         if (services_.preferences) services_.preferences->setBool(companionKeys::showFreeText, on);
