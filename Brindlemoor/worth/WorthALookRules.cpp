@@ -15,15 +15,30 @@
 #include "reviews/CandidateReading.h"
 
 namespace bm::worthRules {
+namespace {
+
+// The path, or a folder holding it, moved.
+bool movedAway(std::string_view path, const std::set<std::string>& moved) {
+  if (moved.empty()) return false;
+  for (;;) {
+    if (moved.contains(std::string(path))) return true;
+    const size_t slash = path.rfind('/');
+    if (slash == std::string_view::npos || slash == 0) return false;
+    path = path.substr(0, slash);
+  }
+}
+
+}  // namespace
+
 LargeOldReport withoutMoved(LargeOldReport report, const std::set<std::string>& moved) {
-  std::erase_if(report.items, [&](const LargeOldItem& item) { return moved.contains(item.path); });
+  std::erase_if(report.items, [&](const LargeOldItem& item) { return movedAway(item.path, moved); });
   return report;
 }
 
 DuplicateReport withoutMoved(DuplicateReport report, const std::set<std::string>& moved) {
   for (DuplicateGroup& group : report.groups) {
-    std::erase_if(group.files, [&](const DuplicateFile& file) { return moved.contains(file.path); });
-    if (moved.contains(group.suggestedKeep) && !group.files.empty()) group.suggestedKeep = group.files.front().path;
+    std::erase_if(group.files, [&](const DuplicateFile& file) { return movedAway(file.path, moved); });
+    if (movedAway(group.suggestedKeep, moved) && !group.files.empty()) group.suggestedKeep = group.files.front().path;
   }
   // A group whose copies only the vault holds back stays listed: it says why
   // nothing of it can go.

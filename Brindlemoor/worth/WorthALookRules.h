@@ -20,10 +20,11 @@ namespace bm {
 // review's plan and move (the sheets word the notices of a plan).
 namespace worthRules {
 
-// The report without the moved items (the others in their order).
+// The report without the moved items and what moved folders held (the
+// others in their order).
 LargeOldReport withoutMoved(LargeOldReport report, const std::set<std::string>& moved);
 
-// The moved copies leave their groups; a moved suggested keep passes to the
+// The moved copies (or their folders') leave their groups; a moved suggested keep passes to the
 // first remaining copy; groups left with fewer than two copies, or whose
 // other copies all share the keep's storage, go. Every other field stays.
 DuplicateReport withoutMoved(DuplicateReport report, const std::set<std::string>& moved);

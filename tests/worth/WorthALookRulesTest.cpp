@@ -86,6 +86,24 @@ TEST(WorthALookRulesTest, LargeOldItemsLeaveTheirReport) {
   EXPECT_EQ(trimmed.scannedCount, 9u);
 }
 
+// A folder that moved took what it held; a sibling whose name only begins
+// the same stays.
+TEST(WorthALookRulesTest, WhatAMovedFolderHeldLeavesBothReports) {
+  LargeOldReport report;
+  report.items = {item("/h/Old/a", 1), item("/h/Older/b", 2), item("/h/Old/deep/c", 3)};
+  LargeOldReport trimmed = withoutMoved(report, {"/h/Old"});
+  ASSERT_EQ(trimmed.items.size(), 1u);
+  EXPECT_EQ(trimmed.items[0].path, "/h/Older/b");
+
+  DuplicateReport duplicates;
+  duplicates.groups = {group({"/h/Keep/x", "/h/Old/x", "/h/Old/sub/x"})};
+  EXPECT_TRUE(withoutMoved(duplicates, {"/h/Old"}).groups.empty());
+  duplicates.groups = {group({"/h/Old/x", "/h/Keep/x", "/h/Else/x"})};
+  const DuplicateReport kept = withoutMoved(duplicates, {"/h/Old"});
+  ASSERT_EQ(kept.groups.size(), 1u);
+  EXPECT_EQ(kept.groups[0].suggestedKeep, "/h/Keep/x");
+}
+
 TEST(WorthALookRulesTest, AFileInBothReportsCountsOnce) {
   LargeOldReport largeOld;
   largeOld.items = {item("/h/b", 2'000'000'000)};

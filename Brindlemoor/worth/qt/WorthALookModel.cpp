@@ -110,6 +110,8 @@ WorthALookModel::WorthALookModel(Environment env, QObject* parent)
       folderRun_(this, *env_.workers),
       protectionRun_(this, *env_.workers) {
   worthService(env_.journal, "journal");
+  journalObserver_ =
+      followJournalOnMainThread(*env_.journal, this, [](WorthALookModel& model) { model.followJournal(); });
   if (env_.home.empty()) env_.home = env_.paths->home();
   if (!env_.vault)
     env_.vault =
@@ -189,7 +191,7 @@ WorthALookModel::WorthALookModel(Environment env, QObject* parent)
 }
 
 WorthALookModel::~WorthALookModel() {
-  if (followed_) followed_->removeObserver(journalObserver_);
+  env_.journal->removeObserver(journalObserver_);
 }
 
 void WorthALookModel::setSnapshotsPhase(ReviewPhase phase) {
@@ -509,12 +511,6 @@ void WorthALookModel::largeOldMoved(const std::set<std::string>& moved) {
 
 void WorthALookModel::duplicatesMoved(const std::set<std::string>& moved) {
   movedAway_.insert(moved.begin(), moved.end());
-  if (!followed_) {
-    // The journal the moves were written to; followed from the first move on.
-    followed_ = env_.journal;
-    journalObserver_ =
-        followJournalOnMainThread(*followed_, this, [](WorthALookModel& model) { model.followJournal(); });
-  }
   showWithoutMovedAway();
 }
 
@@ -535,11 +531,19 @@ void WorthALookModel::showWithoutMovedAway() {
 }
 
 void WorthALookModel::followJournal() {
-  size_t back = 0;
-  for (const JournalEntry& entry : followed_->entries())
-    for (const TrashedItem& item : entry.items)
-      if (item.restored) back += movedAway_.erase(item.originalPath);
-  if (back > 0) showWithoutMovedAway();
+  // Every move of this session counts, whoever made it (a Sweep, the Space
+  // Map, an app's removal): what it took is no longer listed, and what Put
+  // Back brought home is listed again. The latest move of a path wins;
+  // entries are newest first.
+  std::map<std::string, bool> gone;
+  for (const JournalEntry& entry : env_.journal->entries()) {
+    if (entry.date < followingSince_) continue;
+    for (const TrashedItem& item : entry.items) gone.try_emplace(item.originalPath, !item.restored);
+  }
+  bool changed = false;
+  for (const auto& [path, isGone] : gone)
+    changed |= isGone ? movedAway_.insert(path).second : movedAway_.erase(path) > 0;
+  if (changed) showWithoutMovedAway();
 }
 
 void WorthALookModel::pruneSessions() {

@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QString>
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -13,6 +14,7 @@
 
 #include "disk/qt/LocalSnapshotsModel.h"
 #include "jobs/qt/BMJob.h"
+#include "platform/Date.h"
 #include "reviews/qt/DuplicatesReviewModel.h"
 #include "reviews/qt/LargeOldReviewModel.h"
 #include "reviews/qt/ReviewMoveRun.h"
@@ -140,8 +142,8 @@ class WorthALookModel : public QObject {
   void foundLargeOld(LargeOldReport report);
   void foundDuplicates(DuplicateReport report);
   void showWithoutMovedAway();
-  // What was moved away comes back into the reports when the journal says
-  // it was put back.
+  // Whatever this session moves leaves the reports, and comes back into
+  // them when the journal says it was put back.
   void followJournal();
   std::shared_ptr<ProgressSlot> progressFor(const BMJob& run);
   std::function<void(const ReviewProgress&)> forwarder(const std::shared_ptr<ProgressSlot>& slot);
@@ -158,7 +160,9 @@ class WorthALookModel : public QObject {
   std::optional<LargeOldReport> largeOldFound_;
   std::optional<DuplicateReport> duplicatesFound_;
   std::set<std::string> movedAway_;
-  ReclaimJournal* followed_ = nullptr;
+  // Moves journalled from here on are this session's (stored dates keep
+  // whole seconds).
+  Date followingSince_ = Date::fromSeconds(std::floor(Date::now().secondsSince1970));
   uint64_t journalObserver_ = 0;
   // The runs: the home walk, the snapshot listing, a picked folder's
   // duplicate search and the check of what the vault would refuse. A start

@@ -110,6 +110,49 @@ TEST_F(WorthALookMovesTest, TickedLargeOldFilesMoveAndComeBack) {
   EXPECT_EQ(session.stage(), Stage::browsing);
 }
 
+// A move the reviews did not make (a Sweep taking an installer that is also a
+// copy, the Space Map moving a folder) trims both reports all the same, Put
+// Back lists the file again, and a move of an earlier session trims nothing:
+// a file found now at that path came after it.
+TEST_F(WorthALookMovesTest, MovesMadeElsewhereThisSessionLeaveTheReports) {
+  const std::string installer = makeFile("Elsewhere/Tool-1.2.AppImage", 8192, 't');
+  const std::string copy = makeFile("Elsewhere/Apps/Tool.AppImage", 8192, 't');
+  const std::string inFolder = makeFile("Elsewhere/Old/notes.bin", 64 * 1024);
+  const std::string earlier = makeFile("Elsewhere/again.bin", 64 * 1024);
+  const auto trashed = [](const std::string& original, const std::string& name) {
+    TrashedItem item;
+    item.originalPath = original;
+    item.trashPath = homePath(".local/share/Trash/files/" + name);
+    return item;
+  };
+  const TrashedItem before = trashed(earlier, "again.bin");
+  JournalEntry old;
+  old.id = Uuid::random();
+  old.date = Date::now().addingSeconds(-3600);
+  old.title = "sweep";
+  old.items = {before};
+  h.journal.setEntries({old});
+  land({inFolder, earlier, installer}, {{installer, copy}});
+  ASSERT_EQ(m().largeOld()->items.size(), 3u);
+
+  const Uuid sweep = h.journal.beginEntry("sweep", JournalEntry::Kind::sweep);
+  const TrashedItem taken = trashed(installer, "Tool-1.2.AppImage");
+  h.journal.appendItems({taken, trashed(homePath("Elsewhere/Old"), "Old")}, sweep);
+  ASSERT_TRUE(waitUntil([&] { return m().largeOld()->items.size() == 1; }));
+  EXPECT_EQ(m().largeOld()->items[0].path, earlier);
+  EXPECT_TRUE(m().duplicates()->groups.empty());
+
+  h.journal.markRestored(sweep, {taken.trashPath});
+  ASSERT_TRUE(waitUntil([&] { return m().largeOld()->items.size() == 2; }));
+  ASSERT_EQ(m().duplicates()->groups.size(), 1u);
+  EXPECT_EQ(m().duplicates()->groups[0].files.size(), 2u);
+
+  // Moved again after coming back: gone again.
+  const Uuid again = h.journal.beginEntry("sweep", JournalEntry::Kind::sweep);
+  h.journal.appendItems({trashed(installer, "Tool-1.2.2.AppImage")}, again);
+  EXPECT_TRUE(waitUntil([&] { return m().duplicates()->groups.empty(); }));
+}
+
 TEST_F(WorthALookMovesTest, AMoveStartsFromNothingMovedNotFromTheLastMove) {
   const std::string first = makeFile("Moves/first.bin", 64 * 1024);
   const std::string second = makeFile("Moves/second.bin", 8192);
