@@ -288,15 +288,54 @@ class TourAssistant : public SpaceMapAssistant {
   std::function<void(ExplainOutcome)> waiting_;
 };
 
+// The files every start of the app keeps in the home (its preferences, the
+// free-space readings, the journal's lock), as the window has them, into
+// the copy: the map counts them as the window's first scan did. What later
+// parts add (a journal of their moves) stays out. Times are kept, those of
+// the folders they go into too, so nothing in the copy reads as changed.
+void copyAppFiles(const HomePaths& tourHome, const std::string& mapHome) {
+  const auto keepTimes = [](const fs::path& path, const FileStatus& was) {
+    const timespec times[2] = {{was.accessed.seconds, was.accessed.nanoseconds},
+                               {was.modified.seconds, was.modified.nanoseconds}};
+    ::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW);
+  };
+  const std::vector<std::string> startFiles = {tourHome.configFolder() + "/preferences.json",
+                                               tourHome.stateFolder() + "/growth.json",
+                                               tourHome.stateFolder() + "/journal.lock"};
+  for (const std::string& file : startFiles) {
+    const std::optional<FileStatus> status = statPath(file);
+    if (!pathIsWithin(file, tourHome.home) || !status || !status->isRegular()) continue;
+    const fs::path relative = fs::path(file).lexically_relative(tourHome.home);
+    const fs::path to = fs::path(mapHome) / relative;
+    // Each folder on the way: as it was in the copy, or as the window's is.
+    std::vector<std::pair<fs::path, FileStatus>> folders;
+    for (fs::path part = relative.parent_path(); !part.empty(); part = part.parent_path()) {
+      const fs::path there = fs::path(mapHome) / part;
+      std::optional<FileStatus> was = statPath(there.string());
+      if (!was) was = statPath((fs::path(tourHome.home) / part).string());
+      if (was) folders.emplace_back(there, *was);
+    }
+    const std::optional<FileStatus> home = statPath(mapHome);
+    std::error_code error;
+    fs::create_directories(to.parent_path(), error);
+    if (error || !fs::copy_file(file, to, fs::copy_options::overwrite_existing, error)) continue;
+    keepTimes(to, *status);
+    for (const auto& [there, was] : folders) keepTimes(there, was);
+    if (home) keepTimes(mapHome, *home);
+  }
+}
+
 // Lays the map's home afresh as a copy of the fixture home as the tour
-// found it; false (and says why) when it could not.
-bool freshMapHome(const std::string& mapHome) {
+// found it, with the app's own files as the window keeps them; false (and
+// says why) when it could not.
+bool freshMapHome(const std::string& mapHome, const HomePaths& tourHome) {
   removeHomeCopy(fs::path(mapHome).parent_path().string());
   if (!layHomeAtRest(mapHome)) {
     std::fprintf(stderr, "The space map tour could not copy the fixture home to %s.\n", mapHome.c_str());
     removeHomeCopy(fs::path(mapHome).parent_path().string());
     return false;
   }
+  copyAppFiles(tourHome, mapHome);
   return true;
 }
 
@@ -435,7 +474,7 @@ QStringList writeSpaceMapTour(const QString& directory, const AppContext& contex
     return written;
   }
   const std::string mapHome = mapHomeBeside(context.paths()->paths());
-  if (!freshMapHome(mapHome)) return written;
+  if (!freshMapHome(mapHome, context.paths()->paths())) return written;
   const MapHome ofMap = mapHomeOf(mapHome, context);
 
   {
@@ -641,7 +680,7 @@ QStringList writeSpaceMapStates(const QString& directory, const AppContext& cont
   // Beside the map tour's own home, so each part can run alone.
   const std::string mapHome =
       (fs::path(mapHomeBeside(context.paths()->paths())).parent_path().parent_path() / "map-states" / "home").string();
-  if (!freshMapHome(mapHome)) return written;
+  if (!freshMapHome(mapHome, context.paths()->paths())) return written;
   const MapHome ofMap = mapHomeOf(mapHome, context);
   {
     // The last scan ended with an error: the idle page says so.
