@@ -799,10 +799,15 @@ QStringList writeSpaceMapStates(const QString& directory, const AppContext& cont
     models.map->remeasureFrees();
   }
   // The Applications of the volume ring: it opens the Apps page.
+  // Drawn with the whole volume, where its ring shows.
+  const int64_t homeRoot = models.map->rootIndex();
+  models.map->zoom(0);
   if (std::optional<int64_t> apps = models.map->nodeIndex("v:apps")) {
     models.map->select(*apps);
     writeBoth(written, directory, "inspector-apps", *view);
   }
+  models.map->select(std::nullopt);
+  models.map->zoom(homeRoot);
   // An app's share of the home folder, grouped by owner.
   models.map->applyGrouping(SpaceMapGrouping::owners, *models.scan, DistributionMode::direct);
   waitFor([&] { return !models.map->isAttributing(); });
