@@ -230,7 +230,7 @@ std::optional<std::string> locationExplanation(std::string_view path, const Home
 
 std::string findingExplanation(std::string_view path, bool isDir, bool isUserData,
                                const std::optional<std::string>& narration, const HomeContext& context,
-                               const std::optional<KnownInside>& inside) {
+                               const std::optional<KnownInside>& inside, const std::optional<std::string>& owner) {
   if (narration && !narration->empty()) return *narration;
   if (isTrashPath(path, context))
     return ExplanationWords::tr("Space you've already decided about — emptying the Trash is what frees it.")
@@ -252,6 +252,11 @@ std::string findingExplanation(std::string_view path, bool isDir, bool isUserDat
         .arg(QString::fromStdString(programFolderKind(inside)), QString::fromStdString(inside->title))
         .toStdString();
   }
+  if (owner && !owner->empty())
+    return (isDir ? ExplanationWords::tr("A folder %1 keeps — open it before deciding.")
+                  : ExplanationWords::tr("A file %1 keeps — open it before deciding."))
+        .arg(QString::fromStdString(*owner))
+        .toStdString();
   return isDir ? ExplanationWords::tr("A folder Brindlemoor doesn't recognise — open it before deciding.").toStdString()
                : ExplanationWords::tr("A file Brindlemoor doesn't recognise — open it before deciding.").toStdString();
 }
@@ -290,9 +295,10 @@ std::string refusalExplanation(const Refusal& refusal, bool isDir) {
   }
 }
 
-std::string plainExplanation(const Finding& finding, const HomeContext& context) {
+std::string plainExplanation(const Finding& finding, const HomeContext& context,
+                             const std::optional<std::string>& owner) {
   return findingExplanation(finding.url, finding.isDir, finding.isUserData, finding.narration, context,
-                            finding.knownInside);
+                            finding.knownInside, owner);
 }
 
 std::string neverMovedWholeSentence() {

@@ -21,10 +21,12 @@ std::optional<std::string> locationExplanation(std::string_view path, const Home
 
 // The explanation under a home-scan finding, from its facts. A hidden
 // folder directly in the home is a program's own, told with what the
-// catalogue knows inside it.
+// catalogue knows inside it. An item nothing else explains whose owning app
+// is known (`owner`, its name) is said to be that app's, not unrecognised.
 std::string findingExplanation(std::string_view path, bool isDir, bool isUserData,
                                const std::optional<std::string>& narration, const HomeContext& context,
-                               const std::optional<KnownInside>& inside = std::nullopt);
+                               const std::optional<KnownInside>& inside = std::nullopt,
+                               const std::optional<std::string>& owner = std::nullopt);
 
 // The second line of a finding row: the folder when the row's title is the
 // item's own name, the whole path when a catalogue title stands instead.
@@ -32,7 +34,8 @@ std::string findingLocationLine(std::string_view path, const std::optional<std::
                                 const HomeContext& context);
 
 // The same for a finding: its explanation and its row's second line.
-std::string plainExplanation(const Finding& finding, const HomeContext& context);
+std::string plainExplanation(const Finding& finding, const HomeContext& context,
+                             const std::optional<std::string>& owner = std::nullopt);
 // Why the vault refuses an item, as one sentence beside its "Protected".
 std::string refusalExplanation(const Refusal& refusal, bool isDir);
 std::string locationLine(const Finding& finding, const HomeContext& context);

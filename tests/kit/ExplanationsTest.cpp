@@ -103,6 +103,16 @@ TEST(Explanations, FindingExplanationPrefersNarrationThenTrash) {
             "A folder Brindlemoor doesn't recognise — open it before deciding.");
   EXPECT_EQ(findingExplanation("/home/ann/x/y", false, false, std::nullopt, kAnn),
             "A file Brindlemoor doesn't recognise — open it before deciding.");
+  // An owner the map names beside it: that app's, not unrecognised; what
+  // explains the item itself still comes first.
+  const std::string lutris = "Lutris";
+  EXPECT_EQ(findingExplanation("/home/ann/Games", true, false, std::nullopt, kAnn, std::nullopt, lutris),
+            "A folder Lutris keeps — open it before deciding.");
+  EXPECT_EQ(findingExplanation("/home/ann/Games/a.iso", false, false, std::nullopt, kAnn, std::nullopt, lutris),
+            "A file Lutris keeps — open it before deciding.");
+  EXPECT_EQ(findingExplanation("/home/ann/x/Caches", true, false, std::nullopt, kAnn, std::nullopt, lutris), kCache);
+  EXPECT_EQ(findingExplanation("/home/ann/x/y", true, true, std::nullopt, kAnn, std::nullopt, lutris),
+            "Looks like your own files. Review before touching.");
 }
 
 TEST(Explanations, LocationLineShowsTheFolderWhenTheTitleIsTheName) {
