@@ -858,7 +858,8 @@ std::vector<Target> buildBuiltInCatalog(DistributionMode distribution) {
   targets.push_back(target(
       "gaming_caches", "Gaming caches", "Steam, Heroic, Lutris, Wine, winetricks & Bottles shader/download cache",
       RiskLevel::safe, RiskTier::largeRedownload,
-      "Game shader and asset caches \u2014 they rebuild the next time you play.", "Clear game caches",
+      "Game shader and download caches \u2014 they rebuild or download again the next time you play.",
+      "Clear game caches",
       {{"steam", "Steam", true},
        {"heroic", "Heroic", true},
        {"lutris", "Lutris", true},

@@ -180,11 +180,11 @@ std::optional<QString> nodeExplanation(const Context& context) {
       // The app its "Owner" row names: the sentence beside it never calls
       // the item unrecognised.
       const std::optional<SpaceOwner> owner = context.map.owner(context.index);
-      QString sentence =
-          staysWhole ? neverMovedWholeText()
-          : refused  ? qs(refusalExplanation(*refused, node.kind == Kind::folder))
-                     : qs(plainExplanation(*entry, context.scan.homeContext(),
-                                           owner ? std::optional<std::string>(owner->name) : std::nullopt));
+      QString sentence = staysWhole ? neverMovedWholeText()
+                         : refused
+                             ? qs(refusalExplanation(*refused, node.kind == Kind::folder))
+                             : qs(plainExplanation(*entry, context.scan.homeContext(),
+                                                   owner ? std::optional<std::string>(owner->name) : std::nullopt));
       if (node.isCollapsed) sentence += " " + MapWords::tr("Measured whole \u2014 the map stops six levels down.");
       return sentence;
     }
