@@ -215,6 +215,14 @@ TEST(SweepPageTexts, CatalogSummary) {
   EXPECT_EQ(catalogSummary(AppStep::scanned, {one}, now, now).detail,
             "Measured just now. Tick what to clean now; switch off \u201cIn Sweep\u201d to leave a group out of "
             "every Sweep.");
+  // Groups too small to list are counted, so the page never reads as every
+  // group the Sweep shows.
+  EXPECT_EQ(catalogSummary(AppStep::scanned, {one}, now, now, 1).detail,
+            "Measured just now. Tick what to clean now; switch off \u201cIn Sweep\u201d to leave a group out of "
+            "every Sweep. Left out: 1 smaller group, each under 10 MB.");
+  EXPECT_EQ(catalogSummary(AppStep::scanned, {one}, now, now, 3).detail,
+            "Measured just now. Tick what to clean now; switch off \u201cIn Sweep\u201d to leave a group out of "
+            "every Sweep. Left out: 3 smaller groups, each under 10 MB.");
   for (AppStep step : {AppStep::idle, AppStep::scanning, AppStep::confirmDeep, AppStep::cleaning, AppStep::done}) {
     EXPECT_EQ(catalogSummary(step, {one}, now, now).title, "All caches");
     EXPECT_EQ(catalogSummary(step, {one}, now, now).detail,

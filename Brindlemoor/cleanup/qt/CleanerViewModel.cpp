@@ -66,6 +66,13 @@ std::vector<Target> CleanerViewModel::targetsWorthClearing() const {
   return out;
 }
 
+int CleanerViewModel::smallTargetsLeftOut() const {
+  if (!hasScanned_) return 0;
+  return static_cast<int>(std::count_if(allTargets_.begin(), allTargets_.end(), [](const Target& t) {
+    return t.estimatedBytes > 0 && t.estimatedBytes < kWorthClearingBytes;
+  }));
+}
+
 std::vector<Target> CleanerViewModel::selectedTargets() const {
   std::vector<Target> out = targetsWorthClearing();
   std::erase_if(out, [&](const Target& t) { return !catalogSelection_.count(t.id); });

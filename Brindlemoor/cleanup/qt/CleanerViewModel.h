@@ -85,6 +85,9 @@ class CleanerViewModel : public QObject {
   void loadTargets();
   // Targets of at least 10,000,000 bytes, largest first (ties in catalogue order).
   std::vector<Target> targetsWorthClearing() const;
+  // Measured targets that hold bytes but fewer than those: the Sweep shows
+  // them, the list above does not.
+  int smallTargetsLeftOut() const;
   std::vector<Target> selectedTargets() const;
   uint64_t selectedBytes() const;
   // What a clean may touch: every target before a measurement, then those

@@ -811,6 +811,13 @@
         </translation>
     </message>
     <message numerus="yes">
+        <source>Left out: %n smaller group(s), each under 10 MB.</source>
+        <translation>
+            <numerusform>Left out: %n smaller group, each under 10 MB.</numerusform>
+            <numerusform>Left out: %n smaller groups, each under 10 MB.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
         <source>%n group(s) ticked · %1</source>
         <translation>
             <numerusform>%n group ticked · %1</numerusform>

@@ -376,7 +376,7 @@ void CleanupView::refreshHeader() {
   if (showsCatalog_) {
     const CleanerViewModel* cleaner = in_.cleaner;
     text = cleaner ? sweepPage::catalogSummary(cleaner->step(), cleaner->targetsWorthClearing(), cleaner->measuredAt(),
-                                               in_.now())
+                                               in_.now(), cleaner->smallTargetsLeftOut())
                    : sweepPage::catalogSummary(AppStep::idle, {}, std::nullopt, in_.now());
     headerTitle_->setMinimumScaleFactor(0.8);
   } else {

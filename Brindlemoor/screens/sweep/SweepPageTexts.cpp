@@ -126,7 +126,7 @@ TitleAndDetail sweepSummary(uint64_t reclaimedBytes, uint64_t readyBytes, const 
 }
 
 TitleAndDetail catalogSummary(AppStep step, const std::vector<Target>& worthClearing, std::optional<Date> measuredAt,
-                              Date now) {
+                              Date now, int leftOut) {
   const std::string fallback = sweepText(
       SweepWords::tr("Every cache the catalog knows. Each Sweep measures them; nothing moves until you tick it."));
   if (step != AppStep::scanned) return {sweepText(SweepWords::tr("All caches")), fallback};
@@ -139,6 +139,11 @@ TitleAndDetail catalogSummary(AppStep step, const std::vector<Target>& worthClea
     summary.detail = sweepText(SweepWords::tr("Measured %1. Tick what to clean now; switch off \u201cIn Sweep\u201d to "
                                               "leave a group out of every Sweep.")
                                    .arg(sweepArg(relativeTimeText(wholeSeconds(*measuredAt), now))));
+  // "All caches" lists only groups of 10 MB or more; the Sweep's tiles may
+  // hold smaller ones.
+  if (leftOut > 0)
+    summary.detail +=
+        " " + sweepText(SweepWords::tr("Left out: %n smaller group(s), each under 10 MB.", nullptr, leftOut));
   return summary;
 }
 

@@ -45,9 +45,10 @@ TitleAndDetail sweepSummary(uint64_t reclaimedBytes, uint64_t readyBytes, const 
                             const std::vector<SweepTile::Kind>& unread = {});
 // The sentence of a Sweep stopped before it read `unread`.
 std::string stoppedText(const std::vector<SweepTile::Kind>& unread);
-// The header row over All caches.
+// The header row over All caches; `leftOut`: measured groups too small to
+// list, which the detail counts.
 TitleAndDetail catalogSummary(AppStep step, const std::vector<Target>& worthClearing, std::optional<Date> measuredAt,
-                              Date now);
+                              Date now, int leftOut = 0);
 
 // A cell of the tile grid: a measured tile, or a kind still being read.
 struct Cell {

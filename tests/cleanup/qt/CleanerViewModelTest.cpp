@@ -102,6 +102,7 @@ TEST_F(CleanerViewModelTest, LoadsTheCatalogueWithScanPreferences) {
   ASSERT_EQ(model->allTargets().size(), 24u);
   for (const Target& t : model->allTargets()) EXPECT_EQ(t.enabled, t.id != "rust_go") << t.id;
   EXPECT_TRUE(model->targetsWorthClearing().empty());
+  EXPECT_EQ(model->smallTargetsLeftOut(), 0);
   EXPECT_TRUE(model->selectedTargets().empty());
   EXPECT_EQ(model->confirmationLead(), "");
   EXPECT_EQ(model->filteredTargets().size(), 24u);
@@ -132,6 +133,8 @@ TEST_F(CleanerViewModelTest, ScanAppliesSizesPathPreferencesAndWarnings) {
   for (const Target& t : model->targetsWorthClearing()) worth.push_back(t.id);
   // Largest first; equal sizes keep catalogue order; 9,999,999 is not worth it.
   EXPECT_EQ(worth, (std::vector<std::string>{"ide_caches", "browser_caches", "python_tools"}));
+  // The one that holds bytes but is not listed is counted; empty ones are not.
+  EXPECT_EQ(model->smallTargetsLeftOut(), 1);
 
   for (const Target& t : model->allTargets())
     for (const PathSpec& p : t.paths) EXPECT_EQ(p.enabled, *p.id != "pip_cache") << *p.id;
