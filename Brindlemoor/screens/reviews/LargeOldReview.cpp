@@ -137,7 +137,7 @@ void LargeOldReview::buildContent(QWidget* column) {
     auto* stack = new QVBoxLayout(card);
     stack->setContentsMargins(16, 16, 16, 16);
     stack->setSpacing(6);
-    auto* first = new BMText(tr("Everything over 50 MB here was opened, changed or added within the last year."),
+    auto* first = new BMText(tr("Everything of 50 MB or more here was opened, changed or added within the last year."),
                              BMType::body(), BMPalette::inkSecondary(), card);
     auto* second = new BMText(
         tr("Looked in your home folder. Key stores and backup folders are left out; so are hidden tool folders, "
