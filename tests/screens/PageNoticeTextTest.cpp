@@ -60,11 +60,17 @@ TEST(PageNoticeTextTest, EachNoticeIsWordedOnce) {
        "Nothing to put back \u2014 1 item was already back in its original location."},
       {"two already back", PageNotice::counted(Kind::alreadyBack, 2),
        "Nothing to put back \u2014 2 items were already back in their original locations."},
-      {"not restored", PageNotice::counted(Kind::notRestored, 0, 1),
-       "Put back 0. 1 couldn't be restored. Their original locations may be occupied, or the files in Trash may "
+      {"one not restored", PageNotice::counted(Kind::notRestored, 0, 1),
+       "Put back 0. 1 couldn't be restored. Its original location may be occupied, or the file in Trash may "
+       "have changed. Resolve the conflict and try again, or review it in Activity."},
+      {"two not restored", PageNotice::counted(Kind::notRestored, 4, 2),
+       "Put back 4. 2 couldn't be restored. Their original locations may be occupied, or the files in Trash may "
        "have changed. Resolve the conflict and try again, or review them in Activity."},
-      {"journal lost", PageNotice::counted(Kind::journalLost, 2, 1),
-       "Put back 2. The journal no longer holds this move, so the other 1 can't be put back from here. Look for "
+      {"one journal lost", PageNotice::counted(Kind::journalLost, 2, 1),
+       "Put back 2. The journal no longer holds this move, so the other item can't be put back from here. Look "
+       "for it in the Trash in Files."},
+      {"three journal lost", PageNotice::counted(Kind::journalLost, 2, 3),
+       "Put back 2. The journal no longer holds this move, so the other 3 can't be put back from here. Look for "
        "them in the Trash in Files."},
       {"all emptied", PageNotice::counted(Kind::trashEmptied, 0, 2),
        "The Trash was emptied: what moved from here (2 items) can't come back, and its space is free now."},

@@ -44,16 +44,16 @@ QString pageNoticeText(const PageNotice& notice) {
     case Kind::notRestored:
       return QCoreApplication::translate(
                  "PageNoticeText",
-                 "Put back %1. %2 couldn't be restored. Their original locations may be occupied, or the files in "
-                 "Trash may have changed. Resolve the conflict and try again, or review them in Activity.")
-          .arg(notice.count)
-          .arg(notice.remaining);
+                 "Put back %1. %n couldn't be restored. Their original locations may be occupied, or the files in "
+                 "Trash may have changed. Resolve the conflict and try again, or review them in Activity.",
+                 nullptr, static_cast<int>(notice.remaining))
+          .arg(notice.count);
     case Kind::journalLost:
       return QCoreApplication::translate("PageNoticeText",
-                                         "Put back %1. The journal no longer holds this move, so the other %2 can't "
-                                         "be put back from here. Look for them in the Trash in Files.")
-          .arg(notice.count)
-          .arg(notice.remaining);
+                                         "Put back %1. The journal no longer holds this move, so the other %n can't "
+                                         "be put back from here. Look for them in the Trash in Files.",
+                                         nullptr, static_cast<int>(notice.remaining))
+          .arg(notice.count);
     case Kind::trashEmptied:
       return emptiedText(notice.count, notice.remaining);
   }
