@@ -118,8 +118,7 @@ std::string snapshotsAnswer(const Facts& facts) {
   for (const IntelligenceFacts::Part& part : summary.parts)
     if (part.name == "Local snapshots" && part.size && facts.localSnapshots)
       text += " The " + std::to_string(*facts.localSnapshots) + " snapshots snapper keeps of this disk hold " +
-              *part.size +
-              ": each keeps what changed since it was taken, and snapper's cleanup rules release the old ones.";
+              *part.size + ": each keeps what changed since it was taken, until it is removed.";
   std::vector<std::string> others;
   for (const IntelligenceFacts::Part& part : summary.parts)
     if (part.size && part.name != "Local snapshots") others.push_back(part.name + " " + *part.size);
