@@ -536,7 +536,8 @@ void WorthALookModel::followJournal() {
   // Back brought home is listed again. The latest move of a path wins;
   // entries are newest first.
   std::map<std::string, bool> gone;
-  for (const JournalEntry& entry : env_.journal->entries()) {
+  const ReclaimJournal::Snapshot entries = env_.journal->snapshot();
+  for (const JournalEntry& entry : *entries) {
     if (entry.date < followingSince_) continue;
     for (const TrashedItem& item : entry.items) gone.try_emplace(item.originalPath, !item.restored);
   }
