@@ -611,7 +611,8 @@ SweepModel::Environment fixtureSweepEnvironment(const std::shared_ptr<const Path
 
 // The app's Sweep over the fixture home once its results show while the
 // quick look still reads downloads apps fetch again: every other kind has
-// its tile, that one its quick-look card.
+// its tile, that one its quick-look card, and the bar counts the ticked
+// tiles' items (planned after their tiles land, on a machine of any speed).
 QStringList writeMeasuring(const QString& directory, WorthALookModel& worth,
                            const std::shared_ptr<const PathPolicy>& paths, const AppServices& services) {
   SweepModel::Environment env = fixtureSweepEnvironment(paths, services);
@@ -628,7 +629,8 @@ QStringList writeMeasuring(const QString& directory, WorthALookModel& worth,
   QStringList written;
   if (waitFor([&] {
         return gate->waiting() == 1 && sweep.stage() == SweepStage::results && sweep.finishedKinds().size() == 5 &&
-               sweep.stillMeasuringKinds() == std::vector<SweepTile::Kind>{SweepTile::Kind::redownloads};
+               sweep.stillMeasuringKinds() == std::vector<SweepTile::Kind>{SweepTile::Kind::redownloads} &&
+               counted(sweep);
       }))
     written += writeGalleryEntries(
         directory,
