@@ -368,17 +368,17 @@
 <context>
     <name>PageNoticeText</name>
     <message numerus="yes">
-        <source>Put back %1. %n couldn't be restored. Their original locations may be occupied, or the files in Trash may have changed. Resolve the conflict and try again, or review them in Activity.</source>
+        <source>Put back %1. %n couldn&apos;t be restored. Their original locations may be occupied, or the files in Trash may have changed. Resolve the conflict and try again, or review them in Activity.</source>
         <translation>
-            <numerusform>Put back %1. %n couldn't be restored. Its original location may be occupied, or the file in Trash may have changed. Resolve the conflict and try again, or review it in Activity.</numerusform>
-            <numerusform>Put back %1. %n couldn't be restored. Their original locations may be occupied, or the files in Trash may have changed. Resolve the conflict and try again, or review them in Activity.</numerusform>
+            <numerusform>Put back %1. %n couldn&apos;t be restored. Its original location may be occupied, or the file in Trash may have changed. Resolve the conflict and try again, or review it in Activity.</numerusform>
+            <numerusform>Put back %1. %n couldn&apos;t be restored. Their original locations may be occupied, or the files in Trash may have changed. Resolve the conflict and try again, or review them in Activity.</numerusform>
         </translation>
     </message>
     <message numerus="yes">
-        <source>Put back %1. The journal no longer holds this move, so the other %n can't be put back from here. Look for them in the Trash in Files.</source>
+        <source>Put back %1. The journal no longer holds this move, so the other %n can&apos;t be put back from here. Look for them in the Trash in Files.</source>
         <translation>
-            <numerusform>Put back %1. The journal no longer holds this move, so the other item can't be put back from here. Look for it in the Trash in Files.</numerusform>
-            <numerusform>Put back %1. The journal no longer holds this move, so the other %n can't be put back from here. Look for them in the Trash in Files.</numerusform>
+            <numerusform>Put back %1. The journal no longer holds this move, so the other item can&apos;t be put back from here. Look for it in the Trash in Files.</numerusform>
+            <numerusform>Put back %1. The journal no longer holds this move, so the other %n can&apos;t be put back from here. Look for them in the Trash in Files.</numerusform>
         </translation>
     </message>
     <message numerus="yes">

@@ -25,6 +25,7 @@ QString emptiedText(int64_t back, int64_t count) {
 QString pageNoticeText(const PageNotice& notice) {
   using Kind = PageNotice::Kind;
   const auto count = static_cast<int>(notice.count);
+  const auto remaining = static_cast<int>(notice.remaining);
   switch (notice.kind) {
     case Kind::scanFailed:
       return QCoreApplication::translate("PageNoticeText",
@@ -46,13 +47,13 @@ QString pageNoticeText(const PageNotice& notice) {
                  "PageNoticeText",
                  "Put back %1. %n couldn't be restored. Their original locations may be occupied, or the files in "
                  "Trash may have changed. Resolve the conflict and try again, or review them in Activity.",
-                 nullptr, static_cast<int>(notice.remaining))
+                 nullptr, remaining)
           .arg(notice.count);
     case Kind::journalLost:
       return QCoreApplication::translate("PageNoticeText",
                                          "Put back %1. The journal no longer holds this move, so the other %n can't "
                                          "be put back from here. Look for them in the Trash in Files.",
-                                         nullptr, static_cast<int>(notice.remaining))
+                                         nullptr, remaining)
           .arg(notice.count);
     case Kind::trashEmptied:
       return emptiedText(notice.count, notice.remaining);
