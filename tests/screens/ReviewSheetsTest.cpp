@@ -365,7 +365,7 @@ LocalSnapshot snapshot(const std::string& number) {
 }
 
 // What the sheet says for each answer of the system: a refusal says what
-// snapper said and what to do; Timeshift's snapshots are only pointed at.
+// Linux said and what to do; Timeshift's snapshots are only pointed at.
 TEST(SnapshotsReviewTest, EachListingStateSaysWhatItIsAndWhatToDo) {
   const QString help =
       "snapper lets only the users and groups in its ALLOW_USERS and ALLOW_GROUPS settings see and delete "
@@ -383,7 +383,7 @@ TEST(SnapshotsReviewTest, EachListingStateSaysWhatItIsAndWhatToDo) {
        LocalSnapshotListing::failed(SnapperFailure::saying("No permissions.")),
        false,
        "No local snapshots right now.",
-       {"Couldn’t list snapshots — snapper said: No permissions.", help}},
+       {"Couldn’t list snapshots — Linux said: No permissions.", help}},
       {"broken",
        LocalSnapshotListing::failed({SnapperFailure::Kind::exitStatus, "", 3}),
        false,

@@ -30,7 +30,7 @@ QString SnapperWords::failure(const SnapperFailure& failure) {
 QString SnapperWords::listFailed(const SnapperFailure& failure) {
   // What the system answered is quoted; the rest is said plainly.
   if (failure.kind == SnapperFailure::Kind::said)
-    return tr("Couldn\u2019t list snapshots \u2014 snapper said: %1").arg(QString::fromStdString(failure.text));
+    return tr("Couldn\u2019t list snapshots \u2014 Linux said: %1").arg(QString::fromStdString(failure.text));
   return tr("Couldn\u2019t list snapshots \u2014 %1").arg(SnapperWords::failure(failure));
 }
 

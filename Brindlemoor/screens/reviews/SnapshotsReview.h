@@ -30,7 +30,7 @@ class BMPermanentButton : public QAbstractButton {
 // The sheet of snapper's snapshots: how many there are, the notes, one row
 // per snapshot to tick, the bar with the selection, the running deletion or
 // its outcome, and the permanent-deletion confirmation. When snapper refuses
-// this account it says what snapper said and what to do; Timeshift's snapshots
+// this account it says what Linux said and what to do; Timeshift's snapshots
 // are shown as managed there, read-only.
 class SnapshotsReview : public ReviewSheet {
   Q_OBJECT

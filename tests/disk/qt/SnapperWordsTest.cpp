@@ -16,7 +16,7 @@ TEST(SnapperWordsTest, EachFailureIsWordedAndOnlySnappersOwnIsQuoted) {
   };
   const Case cases[] = {
       {SnapperFailure::saying("No permissions."), "No permissions.",
-       "Couldn\u2019t list snapshots \u2014 snapper said: No permissions."},
+       "Couldn\u2019t list snapshots \u2014 Linux said: No permissions."},
       {{Kind::exitStatus, "", 3},
        "snapper exited with status 3",
        "Couldn\u2019t list snapshots \u2014 snapper exited with status 3"},
