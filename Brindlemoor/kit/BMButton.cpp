@@ -96,14 +96,13 @@ double BMButton::opacity() const {
     case Style::pill:
     case Style::reclaim:
       return 0.45;
-    // A quiet button (a link, "Back to the list") and a neutral one
-    // ("Cancel") dim like the bordered ones beside them, so none looks as if
-    // it would work when it cannot.
+    // A quiet button (a link, "Back to the list") dims like the bordered
+    // ones beside it, so it never looks as if it would work when it cannot.
+    // Neutral buttons have no disabled look of their own.
     case Style::bordered:
     case Style::destructive:
     case Style::outlined:
     case Style::quiet:
-    case Style::neutral:
       return 0.4;
     default:
       return 1;

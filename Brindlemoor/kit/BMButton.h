@@ -27,8 +27,7 @@ struct BMButtonGlyph {
 // - bordered: the ordinary secondary action, a light card with a thin border
 //   (optionally of a fixed height);
 // - pill: a capsule with a soft double shadow and a springy press;
-// - neutral: a quiet rectangle on the window's own colour, faded when
-//   disabled;
+// - neutral: a quiet rectangle on the window's own colour;
 // - quiet: text only, in the accent colour, faded when disabled;
 // - reclaim: the primary filled action of the Sweep screens, a violet
 //   gradient, 40 points tall;

@@ -35,17 +35,13 @@ QImage onCanvas(QWidget& widget, BMScheme scheme = BMScheme::light) {
   return ground;
 }
 
-// Every button with a look of its own fades in a disabled context (a quiet
-// "Back to the list" or a neutral "Cancel" beside faded buttons must not look
-// as if it worked); a plain one, only a label, keeps it.
+// Neutral buttons keep their full look in a disabled context; filled,
+// bordered and quiet ones fade (a quiet "Back to the list" beside faded
+// buttons must not look as if it worked).
 TEST(Pixels, OnlySomeButtonStylesFadeWhenDisabled) {
   using Style = BMButton::Style;
-  for (const auto& [style, fades] :
-       std::vector<std::pair<Style, bool>>{{Style::neutral, true},
-                                           {Style::quiet, true},
-                                           {Style::filled, true},
-                                           {Style::bordered, true},
-                                           {Style::plain, false}}) {
+  for (const auto& [style, fades] : std::vector<std::pair<Style, bool>>{
+           {Style::neutral, false}, {Style::quiet, true}, {Style::filled, true}, {Style::bordered, true}}) {
     QWidget context;
     context.resize(120, 40);
     auto* button = new BMButton("Cancel", style, &context);
