@@ -219,10 +219,10 @@ TEST(SweepPageTexts, CatalogSummary) {
   // group the Sweep shows.
   EXPECT_EQ(catalogSummary(AppStep::scanned, {one}, now, now, 1).detail,
             "Measured just now. Tick what to clean now; switch off \u201cIn Sweep\u201d to leave a group out of "
-            "every Sweep. Not listed:\u00a01 smaller group, each under 10\u00a0MB.");
+            "every Sweep. Not\u00a0listed:\u00a01 smaller group, each under 10\u00a0MB.");
   EXPECT_EQ(catalogSummary(AppStep::scanned, {one}, now, now, 3).detail,
             "Measured just now. Tick what to clean now; switch off \u201cIn Sweep\u201d to leave a group out of "
-            "every Sweep. Not listed:\u00a03 smaller groups, each under 10\u00a0MB.");
+            "every Sweep. Not\u00a0listed:\u00a03 smaller groups, each under 10\u00a0MB.");
   for (AppStep step : {AppStep::idle, AppStep::scanning, AppStep::confirmDeep, AppStep::cleaning, AppStep::done}) {
     EXPECT_EQ(catalogSummary(step, {one}, now, now).title, "All caches");
     EXPECT_EQ(catalogSummary(step, {one}, now, now).detail,

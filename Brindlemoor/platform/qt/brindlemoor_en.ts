@@ -825,10 +825,10 @@
         </translation>
     </message>
     <message numerus="yes">
-        <source>Not listed:&#xa0;%n smaller group(s), each under 10&#xa0;MB.</source>
+        <source>Not&#xa0;listed:&#xa0;%n smaller group(s), each under 10&#xa0;MB.</source>
         <translation>
-            <numerusform>Not listed:&#xa0;%n smaller group, each under 10&#xa0;MB.</numerusform>
-            <numerusform>Not listed:&#xa0;%n smaller groups, each under 10&#xa0;MB.</numerusform>
+            <numerusform>Not&#xa0;listed:&#xa0;%n smaller group, each under 10&#xa0;MB.</numerusform>
+            <numerusform>Not&#xa0;listed:&#xa0;%n smaller groups, each under 10&#xa0;MB.</numerusform>
         </translation>
     </message>
     <message numerus="yes">

@@ -142,8 +142,8 @@ TitleAndDetail catalogSummary(AppStep step, const std::vector<Target>& worthClea
   // "All caches" lists only groups of 10 MB or more; the Sweep's tiles may
   // hold smaller ones.
   if (leftOut > 0)
-    summary.detail += " " + sweepText(SweepWords::tr("Not listed:\u00a0%n smaller group(s), each under 10\u00a0MB.",
-                                                     nullptr, leftOut));
+    summary.detail += " " + sweepText(SweepWords::tr(
+                                "Not\u00a0listed:\u00a0%n smaller group(s), each under 10\u00a0MB.", nullptr, leftOut));
   return summary;
 }
 
