@@ -24,6 +24,13 @@ int64_t appsItemsBack(const std::vector<JournalEntry>& entries) {
   return back;
 }
 
+int64_t itemsBack(const std::vector<JournalEntry>& entries) {
+  int64_t back = 0;
+  for (const JournalEntry& entry : entries)
+    for (const TrashedItem& item : entry.items) back += item.restored ? 1 : 0;
+  return back;
+}
+
 }  // namespace
 
 LiveReactions::LiveReactions(WindowModels& models, WindowState& state, QObject* parent)
@@ -71,6 +78,7 @@ LiveReactions::LiveReactions(WindowModels& models, WindowState& state, QObject* 
   watchApps();
   // The journal tells on the thread that wrote it.
   appsItemsBack_ = appsItemsBack(models_.journal().entries());
+  itemsBack_ = itemsBack(models_.journal().entries());
   journalObserver_ = followJournalOnMainThread(
       models_.journal(), this, [](LiveReactions& reactions) { reactions.journalCheckLater_.request(); });
 }
@@ -87,6 +95,10 @@ void LiveReactions::journalChanged() {
   const bool more = now > appsItemsBack_;
   appsItemsBack_ = now;
   if (more) reactions_.appsCameBack();
+  const int64_t allBack = itemsBack(entries);
+  const bool moreBack = allBack > itemsBack_;
+  itemsBack_ = allBack;
+  if (moreBack) reactions_.movesCameBack();
 }
 
 void LiveReactions::watchSweep() {

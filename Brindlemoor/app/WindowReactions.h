@@ -80,6 +80,9 @@ class WindowReactions {
   // What an uninstall or a leftovers move took came back out of the Trash
   // (from any page): the apps list read before no longer holds.
   void appsCameBack();
+  // Something a move took came back out of the Trash (a Sweep, caches, any
+  // page's Put Back): the caches page measured before no longer holds.
+  void movesCameBack();
 
   void startFullScanStage();
   void startAssistantStage();

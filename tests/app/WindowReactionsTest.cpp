@@ -241,6 +241,18 @@ TEST(WindowReactionsTest, CatalogScanStageSectionAndApps) {
        [](FakeWorld& w) { w.appsBusyOrDone = true; },
        [](WindowReactions& r) { r.appsCameBack(); },
        {}},
+      {"a move put back, caches measured",
+       [](FakeWorld& w) { w.cleaner = AppStep::scanned; },
+       [](WindowReactions& r) { r.movesCameBack(); },
+       {"rescanCleaner"}},
+      {"a move put back, caches never measured",
+       [](FakeWorld& w) { w.cleaner = AppStep::idle; },
+       [](WindowReactions& r) { r.movesCameBack(); },
+       {}},
+      {"a move put back while the caches page cleans",
+       [](FakeWorld& w) { w.cleaner = AppStep::cleaning; },
+       [](WindowReactions& r) { r.movesCameBack(); },
+       {}},
   });
 }
 
