@@ -223,6 +223,9 @@ TEST(SweepPageTexts, CatalogSummary) {
   EXPECT_EQ(catalogSummary(AppStep::scanned, {one}, now, now, 3).detail,
             "Measured just now. Tick what to clean now; switch off \u201cIn Sweep\u201d to leave a group out of "
             "every Sweep. Not\u00a0listed:\u00a03 smaller groups, each under 10\u00a0MB.");
+  // Without a measurement time the detail stays the page's own description.
+  EXPECT_EQ(catalogSummary(AppStep::scanned, {one}, std::nullopt, now, 3).detail,
+            "Every cache the catalog knows. Each Sweep measures them; nothing moves until you tick it.");
   for (AppStep step : {AppStep::idle, AppStep::scanning, AppStep::confirmDeep, AppStep::cleaning, AppStep::done}) {
     EXPECT_EQ(catalogSummary(step, {one}, now, now).title, "All caches");
     EXPECT_EQ(catalogSummary(step, {one}, now, now).detail,

@@ -135,10 +135,10 @@ TitleAndDetail catalogSummary(AppStep step, const std::vector<Target>& worthClea
   const int count = static_cast<int>(worthClearing.size());
   TitleAndDetail summary{
       sweepText(SweepWords::tr("All caches \u00b7 %1 in %n group(s)", nullptr, count).arg(bytesArg(total))), fallback};
-  if (measuredAt)
-    summary.detail = sweepText(SweepWords::tr("Measured %1. Tick what to clean now; switch off \u201cIn Sweep\u201d to "
-                                              "leave a group out of every Sweep.")
-                                   .arg(sweepArg(relativeTimeText(wholeSeconds(*measuredAt), now))));
+  if (!measuredAt) return summary;
+  summary.detail = sweepText(SweepWords::tr("Measured %1. Tick what to clean now; switch off \u201cIn Sweep\u201d to "
+                                            "leave a group out of every Sweep.")
+                                 .arg(sweepArg(relativeTimeText(wholeSeconds(*measuredAt), now))));
   // "All caches" lists only groups of 10 MB or more; the Sweep's tiles may
   // hold smaller ones.
   if (leftOut > 0)
