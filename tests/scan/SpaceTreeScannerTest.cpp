@@ -560,6 +560,30 @@ TEST_F(ScannerEdges, EveryFileCountsOnceWithOrWithoutData) {
   }
 }
 
+// A folder counts the files below it whatever depth the walk splits at: an
+// app's settings beside its cache, two levels down.
+TEST_F(ScannerEdges, AFolderCountsTheFilesOfEverySubfolder) {
+  std::string home = tree.dir("h");
+  tree.file("h/.config/obsidian/obsidian.json", std::string(2048, 'j'));
+  tree.sizedFile("h/.config/obsidian/Cache/data_1", 12 * 1024 * KiB);
+  tree.file("h/.config/other.conf", "x");
+  tree.sizedFile("h/Downloads/a.deb", 300 * KiB);
+  tree.file("h/Downloads/b.flatpakref", "ref");
+  for (int processors : {1, 4}) {
+    SpaceScanResult result = scannerWith(smallOptions(), processors).scan(home);
+    const SpaceNode* config = result.tree.root.find(home + "/.config");
+    const SpaceNode* app = result.tree.root.find(home + "/.config/obsidian");
+    const SpaceNode* downloads = result.tree.root.find(home + "/Downloads");
+    ASSERT_NE(config, nullptr);
+    ASSERT_NE(app, nullptr);
+    ASSERT_NE(downloads, nullptr);
+    EXPECT_EQ(app->fileCount, 2u) << processors;
+    EXPECT_EQ(config->fileCount, 3u) << processors;
+    EXPECT_EQ(downloads->fileCount, 2u) << processors;
+    EXPECT_EQ(result.tree.root.fileCount, 5u) << processors;
+  }
+}
+
 // The shape every tree keeps, however the retention and the budget cut it.
 void expectBounded(const SpaceNode& node, const SpaceScanOptions& options, bool isRoot) {
   if (!isRoot) {
