@@ -31,6 +31,12 @@ int64_t itemsBack(const std::vector<JournalEntry>& entries) {
   return back;
 }
 
+int64_t itemsEmptied(const std::vector<JournalEntry>& entries) {
+  int64_t emptied = 0;
+  for (const JournalEntry& entry : entries) emptied += entry.emptiedCount();
+  return emptied;
+}
+
 }  // namespace
 
 LiveReactions::LiveReactions(WindowModels& models, WindowState& state, QObject* parent)
@@ -79,6 +85,7 @@ LiveReactions::LiveReactions(WindowModels& models, WindowState& state, QObject* 
   // The journal tells on the thread that wrote it.
   appsItemsBack_ = appsItemsBack(models_.journal().entries());
   itemsBack_ = itemsBack(models_.journal().entries());
+  itemsEmptied_ = itemsEmptied(models_.journal().entries());
   journalObserver_ = followJournalOnMainThread(
       models_.journal(), this, [](LiveReactions& reactions) { reactions.journalCheckLater_.request(); });
 }
@@ -99,6 +106,10 @@ void LiveReactions::journalChanged() {
   const bool moreBack = allBack > itemsBack_;
   itemsBack_ = allBack;
   if (moreBack) reactions_.movesCameBack();
+  const int64_t emptied = itemsEmptied(entries);
+  const bool moreEmptied = emptied > itemsEmptied_;
+  itemsEmptied_ = emptied;
+  if (moreEmptied) reactions_.trashEmptied();
 }
 
 void LiveReactions::watchSweep() {

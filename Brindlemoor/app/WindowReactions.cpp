@@ -87,6 +87,10 @@ void WindowReactions::movesCameBack() {
   if (world_.cleanerStep() == AppStep::scanned) world_.rescanCleaner();
 }
 
+void WindowReactions::trashEmptied() {
+  if (world_.hasApps() && world_.appsScanningOrScanned()) world_.scanApps();
+}
+
 void WindowReactions::appsSizeChanged(std::optional<uint64_t> now) {
   if (!now || *now == 0) return;
   world_.recordApplicationsBytes(*now);
