@@ -280,12 +280,14 @@ void AppScanner::readFlatpakFacts(const LinuxApp& linux, InstalledApp& app, cons
   std::optional<FileStatus> container = statPath(data);
   app.isSandboxed = container && container->isDirectory();
   app.spotlightIndexed = sources.recentlyUsedReadable || app.isSandboxed;
-  // The last use: the newest change the app made to its own folders.
+  // The last use: the newest change the app made to its own folders. The
+  // cache folder's own time is left out: a Sweep moving its entries to the
+  // Trash, or putting them back, changes it too.
   for (const char* part : {"/config", "/data", "/cache"}) {
     const std::string folder = data + part;
     std::optional<FileStatus> status = statPath(folder);
     if (!status || !status->isDirectory()) continue;
-    app.lastUsedDate = newest(app.lastUsedDate, dateOf(status->modified));
+    if (std::string_view(part) != "/cache") app.lastUsedDate = newest(app.lastUsedDate, dateOf(status->modified));
     ChildOpen opened = openDirectoryByComponents(folder);
     if (!opened.opened()) continue;
     try {

@@ -178,6 +178,11 @@ TEST_F(LinuxAppsTest, TheScannerReadsEachKindsFacts) {
   fixture.tree().file("home/.var/app/org.example.Notes/config/notes.conf", "x");
   fixture.tree().setTimes("home/.var/app/org.example.Notes/config/notes.conf", 1.7e9, 1.7e9);
   fixture.tree().setTimes("home/.var/app/org.example.Notes/config", 1.6e9, 1.6e9);
+  // A Sweep moved a cache entry out just now: the cache folder's own time
+  // is no use of the app.
+  fixture.tree().file("home/.var/app/org.example.Notes/cache/fontconfig/x", "y");
+  fixture.tree().setTimes("home/.var/app/org.example.Notes/cache/fontconfig", 1.5e9, 1.5e9);
+  fixture.tree().setTimes("home/.var/app/org.example.Notes/cache", 1.8e9, 1.8e9);
 
   recent.present = true;
   recent.applications["'" + image + "' %U"] = Date::fromSeconds(1.71e9);
