@@ -31,12 +31,6 @@ int64_t itemsBack(const std::vector<JournalEntry>& entries) {
   return back;
 }
 
-int64_t itemsEmptied(const std::vector<JournalEntry>& entries) {
-  int64_t emptied = 0;
-  for (const JournalEntry& entry : entries) emptied += entry.emptiedCount();
-  return emptied;
-}
-
 }  // namespace
 
 LiveReactions::LiveReactions(WindowModels& models, WindowState& state, QObject* parent)
@@ -85,7 +79,6 @@ LiveReactions::LiveReactions(WindowModels& models, WindowState& state, QObject* 
   // The journal tells on the thread that wrote it.
   appsItemsBack_ = appsItemsBack(models_.journal().entries());
   itemsBack_ = itemsBack(models_.journal().entries());
-  itemsEmptied_ = itemsEmptied(models_.journal().entries());
   journalObserver_ = followJournalOnMainThread(
       models_.journal(), this, [](LiveReactions& reactions) { reactions.journalCheckLater_.request(); });
 }
@@ -106,10 +99,6 @@ void LiveReactions::journalChanged() {
   const bool moreBack = allBack > itemsBack_;
   itemsBack_ = allBack;
   if (moreBack) reactions_.movesCameBack();
-  const int64_t emptied = itemsEmptied(entries);
-  const bool moreEmptied = emptied > itemsEmptied_;
-  itemsEmptied_ = emptied;
-  if (moreEmptied) reactions_.trashEmptied();
 }
 
 void LiveReactions::watchSweep() {
@@ -118,6 +107,14 @@ void LiveReactions::watchSweep() {
   watchedSweep_ = sweep;
   connect(sweep, &SweepModel::stageChanged, this, &LiveReactions::sweepStageMayHaveChanged);
   connect(sweep, &SweepModel::catalogMeasuredAtChanged, this, &LiveReactions::catalogDateMayHaveChanged);
+  // Whatever the Trash held, journalled or not, is gone once it is emptied.
+  emptyingTrash_ = sweep->isEmptyingTrash();
+  connect(sweep, &SweepModel::isEmptyingTrashChanged, this, [this] {
+    const bool now = models_.sweep() && models_.sweep()->isEmptyingTrash();
+    const bool ended = emptyingTrash_ && !now;
+    emptyingTrash_ = now;
+    if (ended) reactions_.trashEmptied();
+  });
   sweepStageMayHaveChanged();
   catalogDateMayHaveChanged();
 }

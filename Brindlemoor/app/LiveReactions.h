@@ -81,9 +81,9 @@ class LiveReactions : public QObject, public ReactionWorld {
   QObject* watchedApps_ = nullptr;
   // Items of uninstall and leftovers moves put back so far, in the journal.
   int64_t appsItemsBack_ = 0;
-  // Items of every move put back so far, and those the emptied Trash took.
+  // Items of every move put back so far.
   int64_t itemsBack_ = 0;
-  int64_t itemsEmptied_ = 0;
+  bool emptyingTrash_ = false;
   QueuedOnce journalCheckLater_{this, [this] { journalChanged(); }};  // one look per event-loop turn
   std::optional<uint64_t> journalObserver_;
 };

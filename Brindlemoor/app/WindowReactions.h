@@ -83,8 +83,8 @@ class WindowReactions {
   // Something a move took came back out of the Trash (a Sweep, caches, any
   // page's Put Back): the caches page measured before no longer holds.
   void movesCameBack();
-  // The Trash was emptied of what moves put there: an app the list saw in
-  // the Trash is gone for good.
+  // Emptying the Trash ended: an app the list saw in the Trash may be gone
+  // for good.
   void trashEmptied();
 
   void startFullScanStage();
