@@ -16,18 +16,13 @@
 namespace bm {
 namespace {
 
-int64_t appsItemsBack(const std::vector<JournalEntry>& entries) {
+// Items put back so far, of every move or only of apps' moves (uninstalls
+// and leftovers).
+int64_t itemsBack(const std::vector<JournalEntry>& entries, bool appsOnly = false) {
   int64_t back = 0;
   for (const JournalEntry& entry : entries)
-    if (entry.kind == JournalEntry::Kind::uninstall || entry.kind == JournalEntry::Kind::leftovers)
+    if (!appsOnly || entry.kind == JournalEntry::Kind::uninstall || entry.kind == JournalEntry::Kind::leftovers)
       for (const TrashedItem& item : entry.items) back += item.restored ? 1 : 0;
-  return back;
-}
-
-int64_t itemsBack(const std::vector<JournalEntry>& entries) {
-  int64_t back = 0;
-  for (const JournalEntry& entry : entries)
-    for (const TrashedItem& item : entry.items) back += item.restored ? 1 : 0;
   return back;
 }
 
@@ -77,8 +72,9 @@ LiveReactions::LiveReactions(WindowModels& models, WindowState& state, QObject* 
   watchSweep();
   watchApps();
   // The journal tells on the thread that wrote it.
-  appsItemsBack_ = appsItemsBack(models_.journal().entries());
-  itemsBack_ = itemsBack(models_.journal().entries());
+  const std::vector<JournalEntry> entries = models_.journal().entries();
+  appsItemsBack_ = itemsBack(entries, true);
+  itemsBack_ = itemsBack(entries);
   journalObserver_ = followJournalOnMainThread(
       models_.journal(), this, [](LiveReactions& reactions) { reactions.journalCheckLater_.request(); });
 }
@@ -91,7 +87,7 @@ void LiveReactions::journalChanged() {
   const std::vector<JournalEntry> entries = models_.journal().entries();
   // Suggestions a move took are offered again once it is all back.
   models_.assistantReview().offerAgainWhatCameBack(entries);
-  const int64_t now = appsItemsBack(entries);
+  const int64_t now = itemsBack(entries, true);
   const bool more = now > appsItemsBack_;
   appsItemsBack_ = now;
   if (more) reactions_.appsCameBack();
