@@ -30,6 +30,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchSweepWorld.h"
 #include "BenchTiming.h"
 #include "fs/PathPolicy.h"
 #include "jobs/qt/WorkCenter.h"
@@ -115,31 +116,22 @@ int main(int argc, char** argv) {
   const std::string home = argc > 1 ? argv[1] : "/tmp/bm-linux-home/home";
   const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 9;
   // Everything the Sweep reads or writes stays in the home.
-  setenv("BM_HOME", home.c_str(), 1);
-  setenv("XDG_DATA_HOME", (home + "/.local/share").c_str(), 1);
-  setenv("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
-  setenv("XDG_CACHE_HOME", (home + "/.cache").c_str(), 1);
+  bm::bench::keepSweepInHome(home);
   QCoreApplication app(argc, argv);
 
-  bm::ReclaimJournal journal(std::nullopt);
-  bm::WorkCenter center;
-  bm::WorkerPool workers;
-  bm::PreferenceStore preferences(home + "/.config/Brindlemoor/preferences.json");
-  const auto paths = std::make_shared<const bm::PathPolicy>(bm::HomePaths::ofProcess());
-  bm::FreedesktopTrash trash(paths->paths().trash);
-  bm::SweepModel::Environment env =
-      bm::SweepModel::Environment::live(paths, bm::AppServices{journal, center, preferences, workers, trash});
+  bm::bench::SweepWorld world(home);
+  bm::SweepModel::Environment env = world.environment();
   env.installers = nullptr;
   env.leftovers = nullptr;
   bm::SweepModel sweep(
       bm::DistributionMode::direct, nullptr, [] { return std::set<std::string>{}; }, env);
 
   printLoad("before");
-  sweepOnce(sweep, workers);  // warm-up: the cache, the pool's threads
+  sweepOnce(sweep, world.workers);  // warm-up: the cache, the pool's threads
   std::map<Kind, std::vector<double>> tiles;
   std::vector<double> results, measured, counted, idle;
   for (int i = 0; i < rounds; ++i) {
-    const Round round = sweepOnce(sweep, workers);
+    const Round round = sweepOnce(sweep, world.workers);
     for (const auto& [kind, seconds] : round.tiles) tiles[kind].push_back(seconds);
     results.push_back(round.results);
     measured.push_back(round.measured);

@@ -43,6 +43,7 @@
 #include <vector>
 
 #include "BenchEvents.h"
+#include "BenchSweepWorld.h"
 #include "BenchTiming.h"
 #include "fs/PathPolicy.h"
 #include "jobs/qt/WorkCenter.h"
@@ -220,26 +221,17 @@ int main(int argc, char** argv) {
   makeDirs(home);
   generate(home);
   // Everything the live Sweep reads or writes stays in the generated home.
-  setenv("BM_HOME", home.c_str(), 1);
-  setenv("XDG_DATA_HOME", (home + "/.local/share").c_str(), 1);
-  setenv("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
-  setenv("XDG_CACHE_HOME", (home + "/.cache").c_str(), 1);
+  bm::bench::keepSweepInHome(home);
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   QApplication app(argc, argv);
   bool allMet = true;
 
-  bm::ReclaimJournal journal(std::nullopt);
-  bm::WorkCenter center;
-  bm::WorkerPool workers;
-  bm::PreferenceStore preferences(home + "/.config/Brindlemoor/preferences.json");
-  const auto paths = std::make_shared<const bm::PathPolicy>(bm::HomePaths::ofProcess());
-  bm::FreedesktopTrash trash(paths->paths().trash);
-  bm::SweepModel::Environment env =
-      bm::SweepModel::Environment::live(paths, bm::AppServices{journal, center, preferences, workers, trash});
+  bm::bench::SweepWorld world(home);
+  bm::SweepModel::Environment env = world.environment();
   auto installers = std::make_shared<HeldInstallers>();
   env.installers = installers;
   bm::SweepModel sweep(
-      bm::DistributionMode::direct, nullptr, [&preferences] { return bm::SweepModel::loadSkippedTargets(preferences); },
+      bm::DistributionMode::direct, nullptr, [&world] { return bm::SweepModel::loadSkippedTargets(world.preferences); },
       env);
   bm::SweepPageInputs inputs;
   inputs.sweep = &sweep;
