@@ -190,6 +190,17 @@ std::string reviewHome(const HomePaths& tourHome) {
   return (fs::path(tourHome.home).parent_path() / "reviews-tour" / "home").string();
 }
 
+// A part's copy of the home goes when the part ends (declared before what
+// works in it, it goes after them): each copy is a quarter of the fixture's
+// size, and the parts after it never hold it on the disk too.
+struct CopyRemovedAtEnd {
+  std::string home;
+  explicit CopyRemovedAtEnd(std::string at) : home(std::move(at)) {}
+  CopyRemovedAtEnd(const CopyRemovedAtEnd&) = delete;
+  CopyRemovedAtEnd& operator=(const CopyRemovedAtEnd&) = delete;
+  ~CopyRemovedAtEnd() { removeHomeCopy(fs::path(home).parent_path().string()); }
+};
+
 // `path` below `from` as the same path below `to`.
 std::string rebased(const std::string& path, const std::string& from, const std::string& to) {
   return path.starts_with(from + "/") ? to + path.substr(from.size()) : path;
@@ -482,7 +493,11 @@ ReviewHomeRun::ReviewHomeRun(const AppContext& context, const std::string& name)
   if (laidReviewHome(home_, context)) run_ = std::make_unique<Run>(home_, context);
 }
 
-ReviewHomeRun::~ReviewHomeRun() = default;
+// The copy goes with the run, as every part's does.
+ReviewHomeRun::~ReviewHomeRun() {
+  run_.reset();
+  removeHomeCopy(fs::path(home_).parent_path().string());
+}
 
 bool ReviewHomeRun::laid() const {
   return run_ != nullptr;
@@ -545,6 +560,7 @@ WorkCenter::Environment quietWorkCenter() {
 
 QStringList writeReviewsTour(const QString& directory, const AppContext& context) {
   const std::string home = reviewHome(context.paths()->paths());
+  const CopyRemovedAtEnd removal(home);
   if (!laidReviewHome(home, context)) return {};
   BMFrameClock::shared().setTimeSource([] { return 1000.4; });
   QStringList written;
@@ -641,6 +657,7 @@ QStringList writeReviewsTour(const QString& directory, const AppContext& context
 QStringList writeReviewStates(const QString& directory, const AppContext& context) {
   const std::string home =
       (fs::path(reviewHome(context.paths()->paths())).parent_path().parent_path() / "review-states" / "home").string();
+  const CopyRemovedAtEnd removal(home);
   if (!laidReviewHome(home, context)) return {};
   BMFrameClock::shared().setTimeSource([] { return 1000.4; });
   QStringList written;

@@ -8,6 +8,7 @@
 #include <QThread>
 #include <QWidget>
 #include <algorithm>
+#include <cstdio>
 
 #include "kit/BMEnvironment.h"
 #include "kit/BMFrameClock.h"
@@ -52,7 +53,10 @@ QStringList writeStills(const QString& folder, const QString& state, const std::
   QStringList written;
   for (bool dark : {false, true}) {
     const QString file = QDir(folder).filePath(state + (dark ? "-dark.png" : "-light.png"));
-    if (draw(dark).save(file)) written << file;
+    if (draw(dark).save(file))
+      written << file;
+    else
+      std::fprintf(stderr, "The tour could not write %s\n", qPrintable(file));
   }
   return written;
 }
