@@ -1,6 +1,7 @@
 #include "app/LiveReactions.h"
 
 #include <QPointer>
+#include <utility>
 
 #include "app/WindowModels.h"
 #include "app/WindowState.h"
@@ -14,19 +15,6 @@
 #include "vault/qt/JournalOnMainThread.h"
 
 namespace bm {
-namespace {
-
-// Items put back so far, of every move or only of apps' moves (uninstalls
-// and leftovers).
-int64_t itemsBack(const std::vector<JournalEntry>& entries, bool appsOnly = false) {
-  int64_t back = 0;
-  for (const JournalEntry& entry : entries)
-    if (!appsOnly || entry.kind == JournalEntry::Kind::uninstall || entry.kind == JournalEntry::Kind::leftovers)
-      for (const TrashedItem& item : entry.items) back += item.restored ? 1 : 0;
-  return back;
-}
-
-}  // namespace
 
 LiveReactions::LiveReactions(WindowModels& models, WindowState& state, QObject* parent)
     : QObject(parent),
@@ -72,9 +60,7 @@ LiveReactions::LiveReactions(WindowModels& models, WindowState& state, QObject* 
   watchSweep();
   watchApps();
   // The journal tells on the thread that wrote it.
-  const std::vector<JournalEntry> entries = models_.journal().entries();
-  appsItemsBack_ = itemsBack(entries, true);
-  itemsBack_ = itemsBack(entries);
+  itemsBack_ = itemsBackIn(models_.journal().entries());
   journalObserver_ = followJournalOnMainThread(
       models_.journal(), this, [](LiveReactions& reactions) { reactions.journalCheckLater_.request(); });
 }
@@ -87,14 +73,22 @@ void LiveReactions::journalChanged() {
   const std::vector<JournalEntry> entries = models_.journal().entries();
   // Suggestions a move took are offered again once it is all back.
   models_.assistantReview().offerAgainWhatCameBack(entries);
-  const int64_t now = itemsBack(entries, true);
-  const bool more = now > appsItemsBack_;
-  appsItemsBack_ = now;
-  if (more) reactions_.appsCameBack();
-  const int64_t allBack = itemsBack(entries);
-  const bool moreBack = allBack > itemsBack_;
-  itemsBack_ = allBack;
-  if (moreBack) reactions_.movesCameBack();
+  const ItemsBack was = std::exchange(itemsBack_, itemsBackIn(entries));
+  if (itemsBack_.apps > was.apps) reactions_.appsCameBack();
+  if (itemsBack_.all > was.all) reactions_.movesCameBack();
+}
+
+LiveReactions::ItemsBack LiveReactions::itemsBackIn(const std::vector<JournalEntry>& entries) {
+  ItemsBack back;
+  for (const JournalEntry& entry : entries) {
+    const bool apps = entry.kind == JournalEntry::Kind::uninstall || entry.kind == JournalEntry::Kind::leftovers;
+    for (const TrashedItem& item : entry.items)
+      if (item.restored) {
+        ++back.all;
+        if (apps) ++back.apps;
+      }
+  }
+  return back;
 }
 
 void LiveReactions::watchSweep() {

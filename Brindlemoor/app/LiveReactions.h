@@ -4,6 +4,7 @@
 #include <QTimer>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "app/WindowReactions.h"
 #include "platform/qt/QueuedOnce.h"
@@ -12,6 +13,7 @@ namespace bm {
 
 class WindowModels;
 class WindowState;
+struct JournalEntry;
 
 // Runs the window's reactions on its real models: watches each value the
 // reactions name, remembers the last one seen, and calls the reaction with
@@ -79,10 +81,14 @@ class LiveReactions : public QObject, public ReactionWorld {
   QTimer applicationsSave_;
   QObject* watchedSweep_ = nullptr;
   QObject* watchedApps_ = nullptr;
-  // Items of uninstall and leftovers moves put back so far, in the journal.
-  int64_t appsItemsBack_ = 0;
-  // Items of every move put back so far.
-  int64_t itemsBack_ = 0;
+  // Items put back so far, in the journal: of every move, and of uninstall
+  // and leftovers moves.
+  struct ItemsBack {
+    int64_t all = 0;
+    int64_t apps = 0;
+  };
+  static ItemsBack itemsBackIn(const std::vector<JournalEntry>& entries);
+  ItemsBack itemsBack_;
   bool emptyingTrash_ = false;
   QueuedOnce journalCheckLater_{this, [this] { journalChanged(); }};  // one look per event-loop turn
   std::optional<uint64_t> journalObserver_;
