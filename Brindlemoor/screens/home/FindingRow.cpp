@@ -160,7 +160,7 @@ QString FindingRow::helpText() const {
   if (canSelect()) return tr("Select for a reversible move to the Trash");
   if (!isDenied() && scan_.verdict(finding_) == BMVerdict::yoursAlready)
     return tr("Already in your Trash — empty it to free this space");
-  return tr("Brindlemoor won't move this one from here — reveal it in Files instead");
+  return tr("Brindlemoor won't move this one automatically — reveal it in Files instead");
 }
 
 double FindingRow::barFraction(uint64_t bytes, uint64_t reference) {

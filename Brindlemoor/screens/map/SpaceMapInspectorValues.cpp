@@ -345,7 +345,7 @@ std::optional<QString> protectedPlaceText(const Context& context) {
   const std::optional<Finding> entry = context.map.catalogEntry(context.index);
   if (!entry) return std::nullopt;
   const QString textD =
-      MapWords::tr("Brindlemoor won't move this one from here \u2014 reveal it in %1 instead").arg(files);
+      MapWords::tr("Brindlemoor won't move this one automatically \u2014 reveal it in %1 instead").arg(files);
   const auto found = context.map.frees().find(path);
   const bool planned = found != context.map.frees().end();
   // The sentence above already says the vault's own reason: only what to do.
