@@ -140,8 +140,9 @@ void LargeOldReview::buildContent(QWidget* column) {
     auto* first = new BMText(tr("Everything of 50 MB or more here was opened, changed or added within the last year."),
                              BMType::body(), BMPalette::inkSecondary(), card);
     auto* second = new BMText(
-        tr("Looked in your home folder. Key stores and backup folders are left out; so are hidden tool folders, "
-           "caches and the Trash. The Sweep covers the caches, including those in tool folders, and the Trash."),
+        tr("Looked in your home folder. Key stores and backup folders are left out; so are the hidden folders where "
+           "apps and tools keep their data, caches and the Trash. The Sweep covers the caches, including those in "
+           "hidden folders, and the Trash."),
         BMType::caption(), BMPalette::inkTertiary(), card);
     first->setMaxLines(0);
     second->setMaxLines(0);
