@@ -2,6 +2,8 @@
 
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QScreen>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
@@ -331,12 +333,35 @@ void PermissionStatusView::paintEvent(QPaintEvent*) {
   painter.fillRect(rect(), BMPalette::canvas().in(renderContext::of(this)));
 }
 
+namespace {
+
+// The panel grows to hold its rows, as far as the screen allows (it never
+// shrinks), and moves up as far as it then reaches past the screen's foot.
+void fitToRows(QWidget* panel) {
+  QLayout* layout = panel->layout();
+  const QScreen* screen = panel->screen();
+  if (!layout || !screen) return;
+  layout->activate();
+  const QRect room = screen->availableGeometry();
+  const int height = std::max(panel->height(), std::min(layout->totalHeightForWidth(panel->width()), room.height()));
+  panel->resize(panel->width(), height);
+  const int past = panel->frameGeometry().bottom() - room.bottom();
+  if (past > 0) panel->move(panel->x(), std::max(room.top(), panel->y() - past));
+}
+
+}  // namespace
+
 QWidget* makePermissionsPanel(QWidget* parent, SystemAccessModel::Probes probes) {
   auto* panel = new PermissionStatusView(std::move(probes), parent);
   panel->setWindowFlag(Qt::Tool);
   panel->setAttribute(Qt::WA_DeleteOnClose);
   panel->setWindowTitle(SettingsWords::tr("Permissions"));
   panel->setObjectName("permissions-panel");
+  // The rows' texts arrive with the answers, after the window took its first
+  // size; rows added to a shown window show on the next turn of the event
+  // loop, and until then the layout leaves them out.
+  QObject::connect(panel, &PermissionStatusView::refreshed, panel,
+                   [panel] { QTimer::singleShot(0, panel, [panel] { fitToRows(panel); }); });
   return panel;
 }
 

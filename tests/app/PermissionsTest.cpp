@@ -2,6 +2,9 @@
 #include <sys/stat.h>
 
 #include <QApplication>
+#include <QLayout>
+#include <QScreen>
+#include <algorithm>
 #include <future>
 #include <memory>
 
@@ -200,6 +203,28 @@ TEST(PermissionsTest, ThePaneDrawsEveryRowAndItsFix) {
     }
   }
   EXPECT_FALSE(shown.join(" ").contains("Granted"));
+}
+
+// The rows' answers come after the panel took its first size: it grows to
+// hold them (as far as the screen allows), so no row is squeezed or cut.
+TEST(PermissionsTest, TheStandalonePanelGrowsToHoldItsAnsweredRows) {
+  AccessWorld world;
+  std::unique_ptr<QWidget> panel(makePermissionsPanel(nullptr, world.probes()));
+  panel->setAttribute(Qt::WA_DeleteOnClose, false);
+  auto* pane = qobject_cast<PermissionStatusView*>(panel.get());
+  ASSERT_NE(pane, nullptr);
+  test::SignalCounter refreshed(pane, &PermissionStatusView::refreshed);
+  panel->show();
+  ASSERT_TRUE(test::waitUntil([&] { return refreshed.count() == 1; }));
+  const int room = panel->screen()->availableGeometry().height();
+  const auto needed = [&] { return std::min(panel->layout()->totalHeightForWidth(panel->width()), room); };
+  ASSERT_TRUE(test::waitUntil([&] {
+    QApplication::processEvents();
+    return panel->height() >= needed();
+  })) << panel->height()
+      << " for " << needed();
+  // More than the rows of "Looking" it opened with.
+  EXPECT_GT(panel->height(), panel->layout()->totalHeightForWidth(panel->width()) / 2);
 }
 
 // The onboarding's access step draws the same rows as the panel, and no
