@@ -82,7 +82,9 @@ LeftoverGroup leftoverGroup(std::string_view locationId) {
 }
 
 const std::set<std::string>& userDataLocationIds() {
-  static const std::set<std::string> ids = {"flatpak_data", "data", "snap_data"};
+  // ~/.config among them: Electron apps keep their notes and databases
+  // (Local Storage, IndexedDB) in ~/.config/<App>.
+  static const std::set<std::string> ids = {"flatpak_data", "config", "data", "snap_data"};
   return ids;
 }
 

@@ -239,9 +239,11 @@ TEST(AppsListsTest, TheDetailOfALeftBehindApp) {
   // A removed Flatpak's folders and menu entry carry its app ID.
   foo.entries = {entry("flatpak_data", ".var/app/com.foo", true), entry("data", ".local/share/com.foo", false),
                  entry("cache", ".cache/com.foo", true),
-                 entry("menu_entry", ".local/share/applications/com.foo.desktop", false)};
+                 entry("menu_entry", ".local/share/applications/com.foo.desktop", false),
+                 // An Electron app's Local Storage lies in its settings folder.
+                 entry("config", ".config/com.foo", true)};
   std::vector<AppsDetailItem> items = leftBehindDetailItems(foo, {"/home/u", ""});
-  ASSERT_EQ(items.size(), 4u);
+  ASSERT_EQ(items.size(), 5u);
   for (const AppsDetailItem& item : items) EXPECT_EQ(item.match, "app ID match") << item.displayPath;
   EXPECT_EQ(items[0].displayPath, "~/.var/app/com.foo");
   EXPECT_EQ(items[0].caution, "may hold things you made \u2014 look first");
@@ -251,6 +253,8 @@ TEST(AppsListsTest, TheDetailOfALeftBehindApp) {
   EXPECT_FALSE(items[2].caution);  // a cache holds nothing the user made
   EXPECT_TRUE(items[2].defaultOn);
   EXPECT_FALSE(items[3].caution);
+  EXPECT_EQ(items[4].caution, "may hold things you made \u2014 look first");
+  EXPECT_FALSE(items[4].defaultOn);
 }
 
 UninstallService::RecycleOutcome outcomeOf(std::map<std::string, std::string> moved,
