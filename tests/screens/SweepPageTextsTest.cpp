@@ -206,6 +206,28 @@ TEST(SweepPageTexts, SweepSummaryAfterPutBack) {
   }
 }
 
+// The reviews' findings leave out what the Sweep counts itself: an installer
+// its tile holds, and what its last reclaim moved, whether it is still in
+// the Trash or came back (the headline counts it either way), so the same
+// disk gives the same "yours to look at" before the reclaim and after all
+// of it came back.
+TEST(SweepPageTexts, TheSweepsOwnPathsHoldWhatItsLastReclaimMovedPutBackOrNot) {
+  SweepTile installers;
+  installers.kind = SweepTile::Kind::installers;
+  installers.installers = SweepInstallerPlan{};
+  installers.installers->items.push_back({"/home/u/Downloads/a.deb", "a.deb", 1, "A", std::nullopt});
+  SweepTile caches;
+  caches.kind = SweepTile::Kind::appCaches;
+  JournalEntry last;
+  last.items.resize(2);
+  last.items[0].originalPath = "/home/u/Downloads/b.AppImage";
+  last.items[1].originalPath = "/home/u/.cache/c";
+  last.items[1].restored = true;
+  EXPECT_EQ(sweepOwnPaths({installers, caches}, std::nullopt), std::set<std::string>{"/home/u/Downloads/a.deb"});
+  EXPECT_EQ(sweepOwnPaths({caches}, last), (std::set<std::string>{"/home/u/Downloads/b.AppImage", "/home/u/.cache/c"}));
+  EXPECT_TRUE(sweepOwnPaths({}, std::nullopt).empty());
+}
+
 TEST(SweepPageTexts, CatalogSummary) {
   const Date now = Date::fromSeconds(1'765'000'000);
   Target one;

@@ -391,11 +391,7 @@ void CleanupView::refreshHeader() {
     // The last reclaim's entry, read once.
     std::optional<JournalEntry> lastReclaim;
     if (in_.journal && sweep.journalEntryID()) lastReclaim = in_.journal->entry(*sweep.journalEntryID());
-    // What the Sweep holds or its last reclaim moved is its own to count.
-    std::set<std::string> sweepTakes = sweepPage::usedInstallersHeld(sweep.tiles());
-    if (lastReclaim)
-      for (const TrashedItem& item : lastReclaim->items)
-        if (!item.restored) sweepTakes.insert(item.originalPath);
+    const std::set<std::string> sweepTakes = sweepPage::sweepOwnPaths(sweep.tiles(), lastReclaim);
     const uint64_t yours =
         sweepPage::yoursToLookAtBytes(sweep.tiles(), in_.worthBytes ? in_.worthBytes(sweepTakes) : 0);
     const std::optional<IntelligenceProvider> provider =

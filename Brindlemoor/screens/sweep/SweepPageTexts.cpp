@@ -46,12 +46,17 @@ bool everythingReclaimed(uint64_t reclaimedBytes, uint64_t readyBytes) {
   return reclaimedBytes != 0 && readyBytes == 0;
 }
 
-std::set<std::string> usedInstallersHeld(const std::vector<SweepTile>& tiles) {
-  std::set<std::string> held;
+std::set<std::string> sweepOwnPaths(const std::vector<SweepTile>& tiles,
+                                    const std::optional<JournalEntry>& lastReclaim) {
+  std::set<std::string> own;
   for (const SweepTile& tile : tiles)
     if (tile.kind == SweepTile::Kind::installers && tile.installers)
-      for (const SweepInstallerPlan::Item& item : tile.installers->items) held.insert(item.path);
-  return held;
+      for (const SweepInstallerPlan::Item& item : tile.installers->items) own.insert(item.path);
+  // Put back or not: the page's headline still counts what that reclaim
+  // moved, as moved or as come back.
+  if (lastReclaim)
+    for (const TrashedItem& item : lastReclaim->items) own.insert(item.originalPath);
+  return own;
 }
 
 uint64_t yoursToLookAtBytes(const std::vector<SweepTile>& tiles, uint64_t worthBytes) {

@@ -31,8 +31,11 @@ TitleAndDetail idleHeader(const std::optional<SweepRecord>& last, Date now);
 // The header row over the results.
 bool everythingReclaimed(uint64_t reclaimedBytes, uint64_t readyBytes);
 uint64_t yoursToLookAtBytes(const std::vector<SweepTile>& tiles, uint64_t worthBytes);
-// The paths of the installers already used that the Sweep's tiles hold.
-std::set<std::string> usedInstallersHeld(const std::vector<SweepTile>& tiles);
+// The paths the Sweep counts as its own beside the reviews' findings: the
+// installers already used that its tiles hold and what its last reclaim
+// moved.
+std::set<std::string> sweepOwnPaths(const std::vector<SweepTile>& tiles,
+                                    const std::optional<JournalEntry>& lastReclaim);
 // The last path component of the one folder the suggestions were made in.
 std::optional<std::string> suggestedFolderName(const std::vector<std::string>& roots);
 std::string neverTickedText(uint64_t suggestedBytes, uint64_t yoursBytes, std::optional<IntelligenceProvider> provider,
