@@ -216,20 +216,35 @@ UniqueFd openDirectoryFromRoot(const std::string& path, MadeFolders* made, mode_
   return current;
 }
 
+namespace {
+
+// One object in one mount: a mount placed over a folder (a FUSE mount, a bind
+// mount of the folder itself) leaves its device and inode as they were.
+bool sameObjectInSameMount(const FileStatus& a, const FileStatus& b) {
+  return a.device == b.device && a.inode == b.inode && (a.mountId == 0 || b.mountId == 0 || a.mountId == b.mountId);
+}
+
+}  // namespace
+
 bool isStillAt(int fd, std::string_view path) {
+  const std::optional<FileStatus> held = statFd(fd);
+  if (!held) return false;
   char link[32];
   std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
   char current[PATH_MAX];
   const ssize_t length = ::readlink(link, current, sizeof current);
-  if (length > 0 && static_cast<size_t>(length) < sizeof current && std::string_view(current, length) == path)
-    return true;
+  if (length > 0 && static_cast<size_t>(length) < sizeof current && std::string_view(current, length) == path) {
+    // The descriptor's own path stays the same under a mount placed over the
+    // folder or over a folder above it: what the path reaches now decides.
+    const std::optional<FileStatus> reached = statPath(std::string(path));
+    return reached && sameObjectInSameMount(*held, *reached);
+  }
   // Not told, or told another path (renamed, or " (deleted)"): the path
   // as it is now decides.
   UniqueFd now = openNoSymlinks(AT_FDCWD, std::string(path), O_PATH | O_DIRECTORY);
   if (!now) return false;
-  const std::optional<FileStatus> held = statFd(fd);
   const std::optional<FileStatus> named = statFd(now.get());
-  return held && named && held->device == named->device && held->inode == named->inode;
+  return named && sameObjectInSameMount(*held, *named);
 }
 
 std::string resolveExistingLinks(const std::string& path) {

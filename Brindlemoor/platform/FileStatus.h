@@ -119,10 +119,12 @@ bool isNormalAbsolutePath(std::string_view path);
 UniqueFd openDirectoryFromRoot(const std::string& path, MadeFolders* made = nullptr, mode_t mode = 0700);
 
 // Whether the open folder `fd` is still the one that the normal absolute
-// `path` names now, without links: a folder opened for an earlier item may
-// have been renamed since (out of the home, into a secret folder). Told by
-// the descriptor's own path where the kernel gives it, else by opening
-// `path` afresh from "/" and comparing.
+// `path` names now, without links and in the same mount: a folder opened for
+// an earlier item may have been renamed since (out of the home, into a
+// secret folder), or had another file system mounted over it or over a
+// folder above it. Told by the descriptor's own path and what that path
+// reaches now where the kernel gives it, else by opening `path` afresh from
+// "/" and comparing.
 bool isStillAt(int fd, std::string_view path);
 
 // `path` with the links of its longest existing leading part resolved and

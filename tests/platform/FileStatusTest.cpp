@@ -13,6 +13,7 @@
 #include "platform/FileStatus.h"
 #include "platform/RealPath.h"
 #include "support/ProcessHelpers.h"
+#include "support/ScopedMount.h"
 #include "support/TempTree.h"
 
 namespace bm {
@@ -138,6 +139,36 @@ TEST(FileStatusTest, AnOpenFolderIsStillAtItsPathOnlyWhileThePathNamesIt) {
   EXPECT_FALSE(isStillAt(held.get(), tree.path("home/L"))) << "reached only through a link";
   std::filesystem::remove_all(tree.path("home/F2"));
   EXPECT_FALSE(isStillAt(held.get(), tree.path("home/F2"))) << "deleted";
+}
+
+// A mount placed over the folder, or over a folder above it, leaves the
+// descriptor's own path as it was; the path names what is on top then.
+TEST(FileStatusTest, AFolderUnderAMountIsNotAtItsPath) {
+  test::TempTree tree;
+  const std::string folder = tree.dir("home/Docs");
+  const std::string above = tree.path("home");
+  UniqueFd held = openDirectoryForSearch(AT_FDCWD, folder);
+  ASSERT_TRUE(held);
+  struct Case {
+    const char* name;
+    std::string where;
+    bool bind;  // the folder bound onto itself: the same folder, another mount
+  };
+  for (const Case& c :
+       {Case{"a file system over the folder", folder, false}, Case{"a file system over the home", above, false},
+        Case{"the folder bound over itself", folder, true}}) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(isStillAt(held.get(), folder));
+    std::optional<test::ScopedTmpfs> disk;
+    std::optional<test::ScopedBindMount> bound;
+    if (c.bind)
+      bound.emplace(folder, c.where);
+    else
+      disk.emplace(c.where);
+    if (!(c.bind ? bound->mounted() : disk->mounted())) GTEST_SKIP() << (c.bind ? bound->whyNot() : disk->whyNot());
+    EXPECT_FALSE(isStillAt(held.get(), folder));
+  }
+  EXPECT_TRUE(isStillAt(held.get(), folder)) << "once the mounts are gone";
 }
 
 TEST(FileStatusTest, RealPathResolvesLinksAndDotsOrGivesNothing) {
