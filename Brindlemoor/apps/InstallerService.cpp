@@ -70,10 +70,10 @@ InstallerService::Reclaimed InstallerService::reclaim(const std::vector<Installe
   return reclaimed;
 }
 
-std::vector<TrashEmptyError> emptyTrashOneAtATime(Trash& trash) {
+TrashEmptied emptyTrashOneAtATime(Trash& trash, const TrashEmptying& asked) {
   static std::mutex oneAtATime;
   std::lock_guard<std::mutex> lock(oneAtATime);
-  return trash.empty();
+  return trash.empty(asked);
 }
 
 }  // namespace bm

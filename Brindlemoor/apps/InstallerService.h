@@ -42,7 +42,8 @@ class InstallerService {
   AppsEnvironment env_;
 };
 
-// Empties `trash`, one caller at a time in the whole process; what stayed.
-std::vector<TrashEmptyError> emptyTrashOneAtATime(Trash& trash);
+// Empties `trash` of what it held when the user confirmed (`asked`), one
+// caller at a time in the whole process.
+TrashEmptied emptyTrashOneAtATime(Trash& trash, const TrashEmptying& asked);
 
 }  // namespace bm

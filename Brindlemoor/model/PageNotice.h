@@ -24,6 +24,7 @@ struct PageNotice {
     notRestored,     // `count` put back, `remaining` could not be
     journalLost,     // `count` put back; the journal no longer holds the other `remaining`
     trashEmptied,    // `count` put back; `remaining` were emptied from the Trash
+    leftOutside,     // `count` put back; `remaining` left the Trash but could not go back
   };
   Kind kind = Kind::putBack;
   int64_t count = 0;

@@ -273,7 +273,7 @@ void ScanModel::finishMove(const VaultMoveResult& outcome, const std::vector<Vau
   if (moved == 0 && left > 0)
     ending = WorkCenter::Job::Outcome::failed(tr("Stopped before anything moved."));
   else if (moved == 0)
-    ending = WorkCenter::Job::Outcome::failed(nothingMovedNotice(QStringList()));
+    ending = WorkCenter::Job::Outcome::failed(nothingMovedNotice(QStringList(), leftItsPlace(outcome.record)));
   else if (left > 0)
     ending = WorkCenter::Job::Outcome::stopped(moveClosingLine(moved, outcome.movedBytes, left));
   else
@@ -367,7 +367,11 @@ void ScanModel::finishPutBack(const PutBackSummary& summary, const Uuid& entry,
   const int64_t restored = summary.restoredCount;
   const auto emptied = std::count_if(summary.skippedReasons.begin(), summary.skippedReasons.end(),
                                      [](const PutBackReason& why) { return why.kind == PutBackReason::Kind::emptied; });
-  if (!recorded && remainingCount > 0) {
+  const auto outside = std::count_if(summary.skippedReasons.begin(), summary.skippedReasons.end(), leftOutsideTheTrash);
+  if (outside > 0) {
+    // Out of the Trash and not back: said before anything else.
+    setPageNotice(PageNotice::counted(Kind::leftOutside, restored, outside));
+  } else if (!recorded && remainingCount > 0) {
     setPageNotice(PageNotice::counted(Kind::journalLost, restored, remainingCount));
   } else if (remainingCount > 0) {
     setPageNotice(PageNotice::counted(Kind::notRestored, restored, remainingCount));

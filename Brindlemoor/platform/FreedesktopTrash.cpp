@@ -307,8 +307,13 @@ struct FreedesktopTrash::Destination {
   std::string topdir;  // empty for the home trash: Path= is absolute there
 };
 
-FreedesktopTrash::FreedesktopTrash(std::string homeTrash, MountSource mounts, uid_t uid, std::string home)
-    : homeTrash_(resolveExistingLinks(homeTrash)), mounts_(std::move(mounts)), uid_(uid), home_(std::move(home)) {}
+FreedesktopTrash::FreedesktopTrash(std::string homeTrash, MountSource mounts, uid_t uid, std::string home,
+                                   ExclusiveRename rename)
+    : homeTrash_(resolveExistingLinks(homeTrash)),
+      mounts_(std::move(mounts)),
+      uid_(uid),
+      home_(std::move(home)),
+      rename_(rename ? rename : renameNoReplace) {}
 
 std::optional<std::string> FreedesktopTrash::topdirTrash(const std::string& topdir, TrashFailure& why) {
   UniqueFd top = openNoSymlinks(AT_FDCWD, topdir, O_PATH | O_DIRECTORY);
@@ -666,24 +671,36 @@ bool FreedesktopTrash::commit(const Prepared& prepared, TrashMoveOutcome& outcom
     outcome.refusal = TrashRefusal::changed;
     return fail(TrashStep::changed, 0);
   }
-  if (::renameat2(prepared.parent, prepared.base.c_str(), place.files.get(), placement.name.c_str(),
-                  RENAME_NOREPLACE) == 0) {
+  if (rename_(prepared.parent, prepared.base.c_str(), place.files.get(), placement.name.c_str()) == 0) {
     // The folders were opened for the whole batch: each is proved still the
     // one its path names once the item is in. A folder renamed meanwhile
     // (out of the home, into a secret folder) may have held the item
     // elsewhere than where it was checked, or taken it elsewhere than the
     // Trash recorded: it goes back where it came from and stays.
     const bool fromItsPlace = isStillAt(prepared.parent, *prepared.folder);
-    if (!fromItsPlace || !isStillAt(place.files.get(), place.filesPath) || !isStillAt(info, place.infoPath)) {
-      if (::renameat2(place.files.get(), placement.name.c_str(), prepared.parent, prepared.base.c_str(),
-                      RENAME_NOREPLACE) == 0) {
+    const bool filesInPlace = isStillAt(place.files.get(), place.filesPath);
+    const bool infoInPlace = filesInPlace && isStillAt(info, place.infoPath);
+    if (!fromItsPlace || !infoInPlace) {
+      const RenameUndo undo =
+          undoRename(place.files.get(), placement.name, place.filesPath, prepared.parent, prepared.base, rename_);
+      if (undo.error == 0) {
         dropInfo();
         if (fromItsPlace) return fail(TrashStep::openTrash, ENOENT, place.trashDir);
         outcome.refusal = TrashRefusal::changed;
         return fail(TrashStep::changed, 0);
       }
+      // It could not go back: a failure that says where it lies, never a
+      // move of the home's. Information stays only beside an item in the
+      // Trash it describes, where the file manager can put it back; the mark
+      // goes, so no later start takes it for a move of this app's.
+      if (filesInPlace && infoInPlace)
+        dropTemporary();
+      else
+        dropInfo();
       logLine("Trash", "A folder of " + placement.originalPath + " or of its Trash moved while it went in, and it " +
-                           "could not go back: " + errnoText());
+                           "could not go back (" + errnoText(undo.error) + "); it lies at " +
+                           (undo.liesAt.empty() ? "an unknown place" : undo.liesAt));
+      return fail(TrashStep::couldNotGoBack, undo.error, undo.liesAt);
     }
     outcome.trashedPath = join(place.trashDir, "files/" + placement.name);
     if (std::optional<FileStatus> landed = statAt(place.files.get(), placement.name))
@@ -839,6 +856,44 @@ void FreedesktopTrash::dropMoveMarks(const std::vector<TrashPlacement>& placemen
     // lies there now goes, and a folder, which unlinkat leaves, is none of it.
     if (folder->second) ::unlinkat(folder->second.get(), placement.infoTemporary.c_str(), 0);
   }
+}
+
+int64_t FreedesktopTrash::dropMarksOf(const std::vector<std::string>& trashedPaths) {
+  std::map<std::string, std::vector<std::string>> names;  // by trash folder
+  for (const std::string& path : trashedPaths) {
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos || slash < 6 || path.compare(slash - 6, 6, "/files") != 0) continue;
+    const std::string name = path.substr(slash + 1);
+    if (isPlainName(name)) names[slash == 6 ? "/" : path.substr(0, slash - 6)].push_back(name);
+  }
+  if (names.empty()) return 0;
+  int64_t removed = 0;
+  for (const std::string& folder : trashDirectories()) {
+    const auto journalled = names.find(folder);
+    if (journalled == names.end()) continue;
+    UniqueFd trash = openNoSymlinks(AT_FDCWD, folder, O_PATH | O_DIRECTORY);
+    UniqueFd info = trash ? openNoSymlinks(trash.get(), "info", O_RDONLY | O_DIRECTORY) : UniqueFd();
+    if (!info) continue;
+    std::lock_guard<std::mutex> settling(informationLock);
+    // The marks there, by the file they are a link of.
+    std::map<std::pair<uint64_t, uint64_t>, std::vector<std::string>> marks;
+    forEachEntry(info.get(), [&](int fd, const std::string& name) {
+      if (!isTemporaryInformationName(name)) return;
+      const std::optional<FileStatus> mark = statAt(fd, name);
+      if (mark && mark->isRegular() && mark->linkCount > 1) marks[{mark->device, mark->inode}].push_back(name);
+    });
+    if (marks.empty()) continue;
+    for (const std::string& name : journalled->second) {
+      const std::optional<FileStatus> information = statAt(info.get(), name + kInfoSuffix);
+      if (!information || !information->isRegular()) continue;
+      const auto linked = marks.find({information->device, information->inode});
+      if (linked == marks.end()) continue;
+      for (const std::string& mark : linked->second)
+        if (::unlinkat(info.get(), mark.c_str(), 0) == 0) ++removed;
+      marks.erase(linked);
+    }
+  }
+  return removed;
 }
 
 namespace {
@@ -1062,40 +1117,182 @@ std::optional<uint64_t> FreedesktopTrash::measureWalk(const TrashMeasureBounds* 
   return total;
 }
 
-std::vector<TrashEmptyError> FreedesktopTrash::empty() {
-  std::vector<TrashEmptyError> errors;
-  for (const std::string& folder : trashDirectories()) {
-    UniqueFd trash = openNoSymlinks(AT_FDCWD, folder, O_RDONLY | O_DIRECTORY);
-    if (!trash) {
-      if (errno != ENOENT) errors.push_back({TrashEmptyError::Kind::notOpened, folder, errno});
-      continue;
-    }
-    UniqueFd files = openNoSymlinks(trash.get(), "files", O_RDONLY | O_DIRECTORY);
-    std::optional<FileStatus> filesStatus = files ? statFd(files.get()) : std::nullopt;
-    if (!filesStatus && errno != ENOENT) {
-      // What is in it keeps its information.
-      errors.push_back({TrashEmptyError::Kind::notOpened, folder + "/files", errno});
-      continue;
-    }
-    if (filesStatus && !forEachEntry(files.get(), [&](int fd, const std::string& name) {
-          removeEntry(fd, *filesStatus, name, folder + "/files/" + name, errors);
-        }))
-      errors.push_back({TrashEmptyError::Kind::notOpened, folder + "/files", errno});
-    // Information stays only for what could not be removed.
-    UniqueFd info = openNoSymlinks(trash.get(), "info", O_RDONLY | O_DIRECTORY);
-    std::optional<FileStatus> infoStatus = info ? statFd(info.get()) : std::nullopt;
-    if (!infoStatus && errno != ENOENT) errors.push_back({TrashEmptyError::Kind::notOpened, folder + "/info", errno});
-    if (infoStatus && !forEachEntry(info.get(), [&](int fd, const std::string& name) {
-          std::lock_guard<std::mutex> settled(informationLock);
-          if (name.size() > kInfoSuffixLength && files &&
-              statAt(files.get(), name.substr(0, name.size() - kInfoSuffixLength)))
-            return;
-          removeEntry(fd, *infoStatus, name, folder + "/info/" + name, errors);
-        }))
-      errors.push_back({TrashEmptyError::Kind::notOpened, folder + "/info", errno});
-    ::unlinkat(trash.get(), "directorysizes", 0);
+namespace {
+
+// An entry of a trash folder as the emptying read it when it began.
+struct HeldEntry {
+  std::string name;
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  bool sameObject(const FileStatus& status) const { return status.device == device && status.inode == inode; }
+};
+
+// One trash folder as the emptying found it.
+struct HeldFolder {
+  std::string path;
+  UniqueFd trash;
+  UniqueFd files;
+  UniqueFd info;
+  std::optional<FileStatus> filesStatus;
+  std::optional<FileStatus> infoStatus;
+  std::vector<HeldEntry> items;        // in files/
+  std::vector<HeldEntry> information;  // in info/
+  std::set<std::string> absent;        // information names whose item files/ did not hold
+};
+
+// Whether an entry changed at or after `since` (seconds on the wall clock):
+// a rename into the Trash sets the time an item changed, so what the Trash
+// took after the user confirmed is told by it.
+bool arrivedSince(const FileStatus& status, std::optional<double> since) {
+  return since && status.changed.asSeconds() >= *since;
+}
+
+// The entries of an open folder with what they are, read at once.
+std::vector<std::pair<HeldEntry, FileStatus>> readEntries(int dirfd, bool& listed) {
+  std::vector<std::pair<HeldEntry, FileStatus>> entries;
+  listed = forEachEntry(dirfd, [&](int fd, const std::string& name) {
+    if (std::optional<FileStatus> status = statAt(fd, name))
+      entries.push_back({HeldEntry{name, status->device, status->inode}, *status});
+  });
+  return entries;
+}
+
+enum class Removal { erased, replaced, stayed };
+
+// Removes `held` from the open folder `dirfd` (whose status is `folder`)
+// while it is still the object the emptying read: its contents first, then
+// its name, only while that name still holds it. Whatever took its name
+// meanwhile arrived later and stays.
+Removal removeHeld(int dirfd, const FileStatus& folder, const HeldEntry& held, const std::string& path,
+                   std::vector<TrashEmptyError>& errors) {
+  std::optional<FileStatus> status = statAt(dirfd, held.name);
+  if (!status) {
+    if (errno != ENOENT) errors.push_back({TrashEmptyError::Kind::notRemoved, path, errno});
+    return Removal::stayed;
   }
-  return errors;
+  if (!held.sameObject(*status)) return Removal::replaced;
+  if (isOtherMount(*status, folder)) {
+    errors.push_back({TrashEmptyError::Kind::otherMount, path, 0});
+    return Removal::stayed;
+  }
+  if (status->isDirectory()) {
+    if ((status->mode & 0700) != 0700) ::fchmodat(dirfd, held.name.c_str(), (status->mode & 07777) | 0700, 0);
+    UniqueFd child(::openat(dirfd, held.name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    const std::optional<FileStatus> opened = child ? statFd(child.get()) : std::nullopt;
+    if (!opened) {
+      errors.push_back({TrashEmptyError::Kind::notRemoved, path, errno});
+      return Removal::stayed;
+    }
+    if (!held.sameObject(*opened)) return Removal::replaced;
+    forEachEntry(child.get(), [&](int fd, const std::string& inner) {
+      removeEntry(fd, *opened, inner, path + "/" + inner, errors);
+    });
+  }
+  // The name goes only while it still holds the object read: a move of
+  // this app's takes a name between its information and its rename, under
+  // the same lock.
+  std::lock_guard<std::mutex> settled(informationLock);
+  status = statAt(dirfd, held.name);
+  if (!status) return Removal::stayed;
+  if (!held.sameObject(*status)) return Removal::replaced;
+  if (::unlinkat(dirfd, held.name.c_str(), status->isDirectory() ? AT_REMOVEDIR : 0) == 0) return Removal::erased;
+  if (errno != ENOENT) errors.push_back({TrashEmptyError::Kind::notRemoved, path, errno});
+  return Removal::stayed;
+}
+
+std::string itemOfInformation(const std::string& name) {
+  if (name.size() <= kInfoSuffixLength ||
+      name.compare(name.size() - kInfoSuffixLength, std::string::npos, kInfoSuffix) != 0)
+    return {};
+  return name.substr(0, name.size() - kInfoSuffixLength);
+}
+
+}  // namespace
+
+TrashEmptied FreedesktopTrash::empty(const TrashEmptying& asked) {
+  TrashEmptied emptied;
+  std::vector<TrashEmptyError>& errors = emptied.errors;
+  // A slack before the confirmation: a file system's clock runs a tick
+  // behind the wall clock, and keeping an item is the safe side.
+  std::optional<double> since;
+  if (asked.confirmedAt) since = asked.confirmedAt->secondsSince1970 - 0.05;
+  std::vector<HeldFolder> folders;
+  {
+    // What the Trash holds now, read while no move of this app's is between
+    // its information and its rename.
+    std::lock_guard<std::mutex> settled(informationLock);
+    for (const std::string& path : trashDirectories()) {
+      HeldFolder folder;
+      folder.path = path;
+      folder.trash = openNoSymlinks(AT_FDCWD, path, O_RDONLY | O_DIRECTORY);
+      if (!folder.trash) {
+        if (errno != ENOENT) errors.push_back({TrashEmptyError::Kind::notOpened, path, errno});
+        continue;
+      }
+      folder.files = openNoSymlinks(folder.trash.get(), "files", O_RDONLY | O_DIRECTORY);
+      folder.filesStatus = folder.files ? statFd(folder.files.get()) : std::nullopt;
+      if (!folder.filesStatus && errno != ENOENT) {
+        // What is in it keeps its information.
+        errors.push_back({TrashEmptyError::Kind::notOpened, path + "/files", errno});
+        continue;
+      }
+      std::set<std::string> inFiles;
+      if (folder.filesStatus) {
+        bool listed = false;
+        for (auto& [entry, status] : readEntries(folder.files.get(), listed)) {
+          inFiles.insert(entry.name);
+          if (arrivedSince(status, since))
+            ++emptied.arrivedSince;
+          else
+            folder.items.push_back(std::move(entry));
+        }
+        if (!listed) errors.push_back({TrashEmptyError::Kind::notOpened, path + "/files", errno});
+      }
+      folder.info = openNoSymlinks(folder.trash.get(), "info", O_RDONLY | O_DIRECTORY);
+      folder.infoStatus = folder.info ? statFd(folder.info.get()) : std::nullopt;
+      if (!folder.infoStatus && errno != ENOENT)
+        errors.push_back({TrashEmptyError::Kind::notOpened, path + "/info", errno});
+      if (folder.infoStatus) {
+        bool listed = false;
+        for (auto& [entry, status] : readEntries(folder.info.get(), listed)) {
+          const std::string item = itemOfInformation(entry.name);
+          // Information whose item is not in files/ is left over, unless it
+          // came with the confirmation or after it: its item may be on its way.
+          if (!item.empty() && !inFiles.count(item)) {
+            if (arrivedSince(status, since)) continue;
+            folder.absent.insert(item);
+          }
+          folder.information.push_back(std::move(entry));
+        }
+        if (!listed) errors.push_back({TrashEmptyError::Kind::notOpened, path + "/info", errno});
+      }
+      folders.push_back(std::move(folder));
+    }
+  }
+  for (HeldFolder& folder : folders) {
+    std::set<std::string> erased;
+    for (const HeldEntry& item : folder.items) {
+      const std::string path = folder.path + "/files/" + item.name;
+      const Removal removal = removeHeld(folder.files.get(), *folder.filesStatus, item, path, errors);
+      if (removal == Removal::replaced) ++emptied.arrivedSince;
+      if (removal != Removal::erased) continue;
+      erased.insert(item.name);
+      emptied.erased.push_back({path, std::to_string(item.device) + ":" + std::to_string(item.inode)});
+    }
+    // Information goes with its item, or when it had none and still has none;
+    // that of an item that stayed, or arrived since, stays.
+    for (const HeldEntry& information : folder.information) {
+      const std::string item = itemOfInformation(information.name);
+      if (!item.empty() && !erased.count(item)) {
+        if (!folder.absent.count(item)) continue;
+        std::lock_guard<std::mutex> settled(informationLock);
+        if (folder.files && (statAt(folder.files.get(), item) || errno != ENOENT)) continue;
+      }
+      removeHeld(folder.info.get(), *folder.infoStatus, information, folder.path + "/info/" + information.name, errors);
+    }
+    ::unlinkat(folder.trash.get(), "directorysizes", 0);
+  }
+  return emptied;
 }
 
 bool ExpectedIdentity::matches(const FileStatus& status) const {

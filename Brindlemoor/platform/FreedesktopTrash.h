@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/RenameUndo.h"
 #include "platform/Trash.h"
 #include "platform/Volume.h"
 
@@ -24,8 +25,10 @@ namespace bm {
 class FreedesktopTrash final : public Trash {
  public:
   using MountSource = std::function<std::vector<MountEntry>()>;
+  // `rename` moves each item in and, when it must not stay, back out
+  // (tests give their own).
   explicit FreedesktopTrash(std::string homeTrash, MountSource mounts = currentMounts, uid_t uid = ::getuid(),
-                            std::string home = {});
+                            std::string home = {}, ExclusiveRename rename = renameNoReplace);
 
   using Trash::trashItems;
   std::vector<TrashMoveOutcome> trashItems(const std::vector<TrashRequest>& items) override;
@@ -38,6 +41,7 @@ class FreedesktopTrash final : public Trash {
   InterruptedMove settleInterruptedMove(const TrashPlacement& placement) override;
   std::vector<InterruptedMove> settleInterruptedMoves(const std::vector<TrashPlacement>& placements) override;
   void dropMoveMarks(const std::vector<TrashPlacement>& placements) override;
+  int64_t dropMarksOf(const std::vector<std::string>& trashedPaths) override;
   bool removeInfoFor(const std::string& trashedPath) override;
   // Each trash folder's info/ opened once for the run.
   std::unique_ptr<InformationRemoval> informationRemoval() override;
@@ -48,7 +52,7 @@ class FreedesktopTrash final : public Trash {
   bool removeStrayInformation(const TrashListing& stray) override;
   std::optional<uint64_t> measure() override;
   std::optional<uint64_t> measure(const TrashMeasureBounds& bounds) override;
-  std::vector<TrashEmptyError> empty() override;
+  TrashEmptied empty(const TrashEmptying& asked) override;
 
   const std::string& homeTrash() const { return homeTrash_; }
 
@@ -74,6 +78,7 @@ class FreedesktopTrash final : public Trash {
   MountSource mounts_;
   uid_t uid_;
   std::string home_;
+  ExclusiveRename rename_;
 };
 
 // Path= of a .trashinfo: RFC 2396 escaping of every byte but the unreserved

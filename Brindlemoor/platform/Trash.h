@@ -68,6 +68,10 @@ enum class TrashStep {
   rename,                     // the rename into the Trash failed
   otherVolume,                // the rename crossed into another volume than its Trash `place`
   noteAhead,                  // the move could not be noted ahead; `detail` is the noter's reason
+  // A folder on its way moved while it went in, and it could not go back
+  // (`error` says why): `place` is where it lies now, empty when the system
+  // cannot say. It is not the Trash's: nothing of the move claims it.
+  couldNotGoBack,
 };
 
 // Why the Trash did not take an item: the step, the errno of the call that
@@ -137,6 +141,31 @@ struct TrashEmptyError {
   bool operator==(const TrashEmptyError&) const = default;
 };
 
+// What the user agreed to erase: what the Trash held when they confirmed
+// emptying it. An item that arrives later stays, whoever puts it there.
+struct TrashEmptying {
+  // When they confirmed, on the wall clock; nothing: when the emptying
+  // begins to read the Trash.
+  std::optional<Date> confirmedAt;
+};
+
+// One item an emptying erased: where it lay in a trash files/ folder and
+// "device:inode" of what lay there.
+struct ErasedTrashItem {
+  std::string trashedPath;
+  std::string identity;
+  bool operator==(const ErasedTrashItem&) const = default;
+};
+
+// What an emptying did.
+struct TrashEmptied {
+  std::vector<TrashEmptyError> errors;  // what it could not erase
+  std::vector<ErasedTrashItem> erased;  // each item of a files/ folder it erased, whole
+  // Items that arrived after the confirmation, or as the Trash was read,
+  // and stay.
+  uint64_t arrivedSince = 0;
+};
+
 // Limits of a measurement that must answer soon or not at all.
 struct TrashMeasureBounds {
   std::stop_token stop;
@@ -184,6 +213,12 @@ class Trash {
   // arrival; once the journal holds the batch, the mover drops them here.
   // Removes only the noted temporaries.
   virtual void dropMoveMarks(const std::vector<TrashPlacement>&) {}
+  // At the next start: the marks a move left beside the information of
+  // items the journal holds (`trashedPaths`, …/files/NAME), which a kill
+  // after the journal's save kept from going. Removes only temporaries of
+  // this app's pattern that are a second link to such an item's
+  // information, in this user's trash folders; how many went.
+  virtual int64_t dropMarksOf(const std::vector<std::string>&) { return 0; }
   // After Put Back found an item back at `originalPath` without having
   // moved it (an earlier run ended between its rename and its record):
   // removes the item's information while no item lies under its name in
@@ -224,9 +259,10 @@ class Trash {
   // blocks are not the user's data); nothing when stopped, out of time or
   // past the entry limit, rather than a partial total.
   virtual std::optional<uint64_t> measure(const TrashMeasureBounds&) { return measure(); }
-  // Removes everything in files/ and info/ of every trash folder,
-  // descriptor-relatively; returns the errors of what stayed.
-  virtual std::vector<TrashEmptyError> empty() = 0;
+  // Removes what files/ and info/ of every trash folder held when the user
+  // confirmed (`asked`), descriptor-relatively, each item only while it is
+  // still the object that was there then; what arrived since stays.
+  virtual TrashEmptied empty(const TrashEmptying& asked) = 0;
 };
 
 }  // namespace bm

@@ -106,7 +106,7 @@ class TourTrash final : public Trash {
   std::vector<std::string> trashDirectories() override { return {folder_}; }
   std::vector<TrashListing> list() override { return {}; }
   std::optional<uint64_t> measure() override { return 0; }
-  std::vector<TrashEmptyError> empty() override { return {}; }
+  TrashEmptied empty(const TrashEmptying&) override { return {}; }
 
  private:
   std::string folder_;

@@ -41,7 +41,7 @@ class PretendTrash final : public Trash {
   std::vector<std::string> trashDirectories() override { return {}; }
   std::vector<TrashListing> list() override { return {}; }
   std::optional<uint64_t> measure() override { return 0; }
-  std::vector<TrashEmptyError> empty() override { return {}; }
+  TrashEmptied empty(const TrashEmptying&) override { return {}; }
 };
 
 bool waitFor(const std::function<bool()>& done) {

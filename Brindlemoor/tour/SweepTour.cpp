@@ -372,10 +372,10 @@ class OwnTrash : public ForwardingTrash {
 
   std::optional<uint64_t> measure() override { return emptied_ ? real_.measure() : holds_; }
   std::optional<uint64_t> measure(const TrashMeasureBounds&) override { return measure(); }
-  std::vector<TrashEmptyError> empty() override {
-    if (stuck_) return {{TrashEmptyError::Kind::notRemoved, *stuck_, EACCES}};
+  TrashEmptied empty(const TrashEmptying& asked) override {
+    if (stuck_) return {{{TrashEmptyError::Kind::notRemoved, *stuck_, EACCES}}, {}, 0};
     emptied_ = true;
-    return real_.empty();
+    return real_.empty(asked);
   }
 
   // Something in it, for an emptying to take.

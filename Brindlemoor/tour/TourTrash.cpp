@@ -26,6 +26,10 @@ void ForwardingTrash::dropMoveMarks(const std::vector<TrashPlacement>& placement
   inner().dropMoveMarks(placements);
 }
 
+int64_t ForwardingTrash::dropMarksOf(const std::vector<std::string>& trashedPaths) {
+  return inner().dropMarksOf(trashedPaths);
+}
+
 bool ForwardingTrash::removeStaleInformation(const std::string& trashedPath, const std::string& originalPath) {
   return inner().removeStaleInformation(trashedPath, originalPath);
 }
@@ -62,17 +66,18 @@ std::optional<uint64_t> ForwardingTrash::measure(const TrashMeasureBounds& bound
   return inner().measure(bounds);
 }
 
-std::vector<TrashEmptyError> ForwardingTrash::empty() {
-  return inner().empty();
+TrashEmptied ForwardingTrash::empty(const TrashEmptying& asked) {
+  return inner().empty(asked);
 }
 
-std::vector<TrashEmptyError> EmptyRefusingTrash::empty() {
-  std::vector<TrashEmptyError> refused;
+TrashEmptied EmptyRefusingTrash::empty(const TrashEmptying&) {
+  TrashEmptied emptied;
+  std::vector<TrashEmptyError>& refused = emptied.errors;
   for (const TrashListing& item : home_.list())
     refused.push_back({TrashEmptyError::Kind::notRemoved, item.trashedPath, EACCES});
   std::sort(refused.begin(), refused.end(),
             [](const TrashEmptyError& a, const TrashEmptyError& b) { return a.path < b.path; });
-  return refused;
+  return emptied;
 }
 
 }  // namespace bm

@@ -17,6 +17,7 @@ class ForwardingTrash : public Trash {
   InterruptedMove settleInterruptedMove(const TrashPlacement& placement) override;
   std::vector<InterruptedMove> settleInterruptedMoves(const std::vector<TrashPlacement>& placements) override;
   void dropMoveMarks(const std::vector<TrashPlacement>& placements) override;
+  int64_t dropMarksOf(const std::vector<std::string>& trashedPaths) override;
   bool removeStaleInformation(const std::string& trashedPath, const std::string& originalPath) override;
   bool removeInfoFor(const std::string& trashedPath) override;
   std::vector<std::string> trashDirectories() override;
@@ -26,7 +27,7 @@ class ForwardingTrash : public Trash {
   std::optional<std::string> recordedOriginalPath(const std::string& trashedPath) override;
   std::optional<uint64_t> measure() override;
   std::optional<uint64_t> measure(const TrashMeasureBounds& bounds) override;
-  std::vector<TrashEmptyError> empty() override;
+  TrashEmptied empty(const TrashEmptying& asked) override;
 
  protected:
   // Where the calls go.
@@ -40,7 +41,7 @@ class ForwardingTrash : public Trash {
 class EmptyRefusingTrash : public ForwardingTrash {
  public:
   explicit EmptyRefusingTrash(Trash& home) : home_(home) {}
-  std::vector<TrashEmptyError> empty() override;
+  TrashEmptied empty(const TrashEmptying& asked) override;
 
  protected:
   Trash& inner() override { return home_; }

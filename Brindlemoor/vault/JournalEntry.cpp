@@ -83,6 +83,8 @@ TrashedItem decodeItem(const json& object) {
     if (!target->is_string()) fail("\"targetID\" is not a string");
     item.targetID = target->get<std::string>();
   }
+  auto stranded = object.find("strandedAt");
+  if (stranded != object.end() && !stranded->is_null()) item.strandedAt = decodedPath(object, "strandedAt");
   return item;
 }
 
@@ -220,6 +222,7 @@ void encodeItem(JournalWriter& out, const TrashedItem& item) {
     out.text += "true";
   }
   if (item.targetID) out.stringField("targetID", *item.targetID);
+  if (item.strandedAt) out.pathField("strandedAt", *item.strandedAt);
   out.close('}');
 }
 
@@ -268,10 +271,17 @@ int64_t JournalEntry::emptiedCount() const {
   return std::count_if(items.begin(), items.end(), [](const TrashedItem& item) { return item.emptied; });
 }
 
+int64_t JournalEntry::strandedCount() const {
+  return std::count_if(items.begin(), items.end(), [](const TrashedItem& item) { return item.strandedAt.has_value(); });
+}
+
 JournalEntry::Counts JournalEntry::counts() const {
   Counts counts;
   for (const TrashedItem& item : items)
-    (item.inTrash() ? counts.inTrash : item.emptied ? counts.emptied : counts.back) += 1;
+    (item.inTrash()    ? counts.inTrash
+     : item.emptied    ? counts.emptied
+     : item.strandedAt ? counts.stranded
+                       : counts.back) += 1;
   return counts;
 }
 

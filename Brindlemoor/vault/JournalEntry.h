@@ -26,9 +26,13 @@ struct TrashedItem {
   std::optional<std::string> targetID;
   // The Trash was emptied after it arrived: gone for good, never put back.
   bool emptied = false;
+  // Put Back took it out of the Trash into a folder that moved meanwhile,
+  // and it could not return: where it lies now ("" when the system could
+  // not say). Neither in the Trash nor back.
+  std::optional<std::string> strandedAt = {};
 
   // Still in the Trash, so Put Back may bring it home.
-  bool inTrash() const { return !restored && !emptied; }
+  bool inTrash() const { return !restored && !emptied && !strandedAt; }
   const std::string& id() const { return trashPath; }
   bool operator==(const TrashedItem&) const = default;
 };
@@ -50,13 +54,16 @@ struct JournalEntry {
   int64_t remainingCount() const;
   // Items the emptied Trash took.
   int64_t emptiedCount() const;
+  // Items Put Back could neither bring back nor return to the Trash.
+  int64_t strandedCount() const;
   // The entry counted in items, each one entry that landed in the Trash, as
   // the move counted them: in the Trash, back, or taken by the emptied Trash.
   struct Counts {
     int64_t inTrash = 0;
     int64_t back = 0;
     int64_t emptied = 0;
-    int64_t total() const { return inTrash + back + emptied; }
+    int64_t stranded = 0;  // out of the Trash, not back: see TrashedItem::strandedAt
+    int64_t total() const { return inTrash + back + emptied + stranded; }
   };
   Counts counts() const;
   // Distinct groups in the order of their first item.

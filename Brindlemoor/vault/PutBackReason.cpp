@@ -37,6 +37,8 @@ const char* toString(PutBackReason::Kind kind) {
       return "unsafeFileSystem";
     case Kind::emptied:
       return "emptied";
+    case Kind::leftElsewhere:
+      return "leftElsewhere";
     case Kind::systemError:
       return "systemError";
     case Kind::failed:
@@ -45,6 +47,11 @@ const char* toString(PutBackReason::Kind kind) {
       return "stopped";
   }
   return "failed";
+}
+
+bool leftOutsideTheTrash(const PutBackReason& reason) {
+  return (reason.kind == PutBackReason::Kind::wayBackMoved && reason.error != 0) ||
+         reason.kind == PutBackReason::Kind::leftElsewhere;
 }
 
 std::string logText(const PutBackReason& reason) {

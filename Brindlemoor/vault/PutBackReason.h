@@ -21,10 +21,12 @@ struct PutBackReason {
     notUtf8,            // its former path held bytes this record does not keep
     wayBackLinked,      // a folder on its way back is a symbolic link
     wayBackMoved,       // a folder on its way back was moved while it went back; `error`: why
-                        // it could not return to the Trash (0: it did)
+                        // it could not return to the Trash (0: it did), `detail`: where it lies
+                        // then ("" when the system could not say)
     nameTaken,          // an item with that name is already there
     unsafeFileSystem,   // its file system cannot move it back without risk
     emptied,            // it was emptied from the Trash
+    leftElsewhere,      // an earlier Put Back could not return it to the Trash; `detail`: where it lies
     systemError,        // `error` says why
     failed,             // `detail` says why
     stopped,            // the run stopped; `detail` says why
@@ -35,10 +37,14 @@ struct PutBackReason {
 
   Kind kind = Kind::failed;
   int error = 0;       // systemError: the errno
-  std::string detail;  // failed, stopped: what the failure said
+  std::string detail;  // failed, stopped: what the failure said; wayBackMoved, leftElsewhere: where it lies
 
   bool operator==(const PutBackReason&) const = default;
 };
+
+// Out of the Trash and not back where it was: a Put Back whose undo failed,
+// now or in an earlier run. `detail` says where it lies.
+bool leftOutsideTheTrash(const PutBackReason& reason);
 
 // The kind's name, for the log.
 const char* toString(PutBackReason::Kind kind);

@@ -503,17 +503,27 @@ ReclaimJournal::Recovery ReclaimJournal::recoverInterruptedMoves(Trash& trash, c
   const std::vector<PendingMove> notes = pending_->read();
   std::vector<PendingMove> open;
   std::vector<TrashPlacement> placements;
+  // Moves journal.json holds already: a kill after their save and before
+  // their marks went leaves the marks, which go now.
+  std::vector<TrashPlacement> journalled;
   {
     const HeldItems held(*snapshot());
     for (const PendingMove& note : notes) {
-      if (held.holds(note)) continue;
       std::optional<TrashPlacement> placement = note.placement();
       if (!placement) continue;
+      if (held.holds(note)) {
+        journalled.push_back(std::move(*placement));
+        continue;
+      }
       open.push_back(note);
       placements.push_back(std::move(*placement));
     }
   }
-  const std::vector<InterruptedMove> settled = trash.settleInterruptedMoves(placements);
+  // One settling for both: the trash folders are found and opened once.
+  const size_t opened = placements.size();
+  placements.insert(placements.end(), journalled.begin(), journalled.end());
+  std::vector<InterruptedMove> settled = trash.settleInterruptedMoves(placements);
+  if (settled.size() > opened) settled.resize(opened);
   std::vector<std::pair<PendingMove, std::string>> arrived;
   for (size_t i = 0; i < open.size() && i < settled.size(); ++i) {
     recovery.removedInformation += settled[i].removedInformation;
@@ -587,6 +597,14 @@ ReclaimJournal::Recovery ReclaimJournal::recoverInterruptedMoves(Trash& trash, c
   } catch (const std::exception& error) {
     logLine("journal", error.what());
   }
+  // A kill after a batch's save and before its marks went leaves them, with
+  // or without its notes: the marks of what the journal holds go now.
+  std::vector<std::string> held;
+  for (const JournalEntry& entry : *snapshot())
+    for (const TrashedItem& item : entry.items)
+      if (item.inTrash()) held.push_back(item.trashPath);
+  if (const int64_t marks = trash.dropMarksOf(held); marks > 0)
+    logLine("journal", "Removed " + std::to_string(marks) + " marks of moves the journal holds");
   return recovery;
 }
 
@@ -663,12 +681,18 @@ void ReclaimJournal::setRemainingBytes(const std::map<std::string, uint64_t>& re
   if (applies) save();
 }
 
-void ReclaimJournal::markRestored(const Uuid& entryID, const std::set<std::string>& trashPaths) {
+void ReclaimJournal::markRestored(const Uuid& entryID, const std::set<std::string>& trashPaths,
+                                  const std::map<std::string, std::string>& stranded) {
   mutate([&](Entries& current) {
     JournalEntry* entry = findIn(current, entryID);
     if (!entry) return false;
     bool changed = false;
     for (TrashedItem& item : entry->items) {
+      if (auto lies = stranded.find(item.trashPath); lies != stranded.end() && item.inTrash()) {
+        item.strandedAt = lies->second;
+        changed = true;
+        continue;
+      }
       if (item.restored || !trashPaths.count(item.trashPath)) continue;
       item.restored = true;
       // An emptying that saw the item leave the Trash mid Put Back took it
@@ -680,12 +704,14 @@ void ReclaimJournal::markRestored(const Uuid& entryID, const std::set<std::strin
   });
 }
 
-void ReclaimJournal::markEmptied(const std::set<std::string>& trashPaths) {
+void ReclaimJournal::markEmptied(const std::map<std::string, std::string>& erased) {
   const bool changed = mutate([&](Entries& current) {
     bool any = false;
     for (JournalEntry& entry : current)
       for (TrashedItem& item : entry.items) {
-        if (!item.inTrash() || !trashPaths.contains(item.trashPath)) continue;
+        if (!item.inTrash()) continue;
+        const auto found = erased.find(item.trashPath);
+        if (found == erased.end() || found->second != item.identityToken) continue;
         item.emptied = true;
         any = true;
       }

@@ -188,12 +188,15 @@ class ReclaimJournal {
   // The write-ahead file holds notes of an earlier run.
   bool hasNotes() const;
 
-  // Marks the entry's items whose trashPath is given as restored (one
-  // notification). Put Back calls it, then saves.
-  void markRestored(const Uuid& entryID, const std::set<std::string>& trashPaths);
-  // The Trash was emptied: every item of any entry whose trashPath is given
-  // and that was still there is gone for good (one notification), saves.
-  void markEmptied(const std::set<std::string>& trashPaths);
+  // Marks the entry's items whose trashPath is given as restored, and those
+  // `stranded` names (trashPath to where the item lies now) as out of the
+  // Trash but not back (one notification). Put Back calls it, then saves.
+  void markRestored(const Uuid& entryID, const std::set<std::string>& trashPaths,
+                    const std::map<std::string, std::string>& stranded = {});
+  // The Trash was emptied: every item of any entry still there whose
+  // trashPath is given with its identity token ("device:inode" of what was
+  // erased there) is gone for good (one notification), saves.
+  void markEmptied(const std::map<std::string, std::string>& erased);
 
   // Bytes journal.json occupies on disk.
   std::optional<uint64_t> totalAllocatedSize() const;

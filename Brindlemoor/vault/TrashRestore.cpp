@@ -75,21 +75,11 @@ bool TrashRestore::goneFromTrash(const std::string& trashPath, const std::string
   }
 }
 
-void noteEmptiedTrash(ReclaimJournal& journal, const GoneReader& isGone) {
-  std::set<std::string> gone;
-  // Held for the loop: a save on another thread may replace the journal's.
-  const ReclaimJournal::Snapshot entries = journal.snapshot();
-  for (const JournalEntry& entry : *entries)
-    for (const TrashedItem& item : entry.items) {
-      if (!item.inTrash()) continue;
-      if (isGone ? isGone(item) : TrashRestore::goneFromTrash(item.trashPath, item.identityToken))
-        gone.insert(item.trashPath);
-    }
-  if (!gone.empty()) journal.markEmptied(gone);
-}
-
-int TrashRestore::renameNoReplace(int fromDir, const char* fromName, int toDir, const char* toName) {
-  return renameat2(fromDir, fromName, toDir, toName, RENAME_NOREPLACE);
+void noteEmptiedTrash(ReclaimJournal& journal, const std::vector<ErasedTrashItem>& erased) {
+  if (erased.empty()) return;
+  std::map<std::string, std::string> identities;
+  for (const ErasedTrashItem& item : erased) identities.emplace(item.trashedPath, item.identity);
+  journal.markEmptied(identities);
 }
 
 namespace {
@@ -241,13 +231,14 @@ std::variant<Restored, PutBackReason> restoreOne(const TrashedItem& item, Trash&
     // EINVAL: the item stays, there is no plain-rename fallback.
     if (rename(from.fd, from.name.c_str(), to.fd, to.name.c_str()) == 0) {
       // Its folder proved still the one its path names once the item is in:
-      // renamed meanwhile, it may have taken the item elsewhere (out of the
-      // home, into a secret folder), and the item goes back into the Trash.
+      // renamed meanwhile (out of the home, into a secret folder) or covered
+      // by a mount, it may have taken the item elsewhere, and the item goes
+      // back into the Trash. Where it cannot, the reason says where it lies.
       if (isStillAt(to.fd, *to.folder)) return Restored::now;
-      const int undone = rename(to.fd, to.name.c_str(), from.fd, from.name.c_str()) == 0 ? 0 : errno;
+      const RenameUndo undo = undoRename(to.fd, to.name, *to.folder, from.fd, from.name, rename);
       if (!made.empty()) made.removeAll();
       folders.forget(*to.folder);
-      return PutBackReason{Kind::wayBackMoved, undone};
+      return PutBackReason{Kind::wayBackMoved, undo.error, undo.liesAt};
     }
     const int error = errno;
     if (!made.empty()) {
@@ -272,11 +263,27 @@ TrashRestoreResult TrashRestore::restoreItems(const std::vector<TrashedItem>& it
   const std::unique_ptr<Trash::InformationRemoval> information = trash.informationRemoval();
   for (const TrashedItem& item : items) {
     if (item.restored) continue;
+    using Kind = PutBackReason::Kind;
     const std::variant<Restored, PutBackReason> outcome =
-        item.emptied ? std::variant<Restored, PutBackReason>(PutBackReason{PutBackReason::Kind::emptied})
-                     : restoreOne(item, trash, judge, rename, folders);
+        item.emptied ? std::variant<Restored, PutBackReason>(PutBackReason{Kind::emptied})
+        : item.strandedAt
+            ? std::variant<Restored, PutBackReason>(PutBackReason{Kind::leftElsewhere, 0, *item.strandedAt})
+            : restoreOne(item, trash, judge, rename, folders);
     if (const PutBackReason* why = std::get_if<PutBackReason>(&outcome)) {
-      logLine("journal", "Left in the Trash: " + utf8WithReplacement(item.originalPath) + ": " + logText(*why));
+      if (why->kind == Kind::wayBackMoved && why->error != 0) {
+        // Out of the Trash and not back: its information would describe
+        // whatever took its name there, so it goes.
+        logLine("journal",
+                "Could not return to the Trash: " + utf8WithReplacement(item.originalPath) + ": " + logText(*why));
+        result.strandedAt.emplace(item.trashPath, why->detail);
+        try {
+          information->remove(item.trashPath);
+        } catch (const std::exception& error) {
+          logLine("journal", std::string("Removing the Trash info of ") + item.trashPath + ": " + error.what());
+        }
+      } else {
+        logLine("journal", "Left in the Trash: " + utf8WithReplacement(item.originalPath) + ": " + logText(*why));
+      }
       result.skipped.push_back(item.originalPath);
       result.reasons.push_back(*why);
       continue;

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -9,6 +10,8 @@
 #include <vector>
 
 #include "platform/FileStatus.h"
+#include "platform/RenameUndo.h"
+#include "platform/Trash.h"
 #include "platform/UniqueFd.h"
 #include "vault/JournalEntry.h"
 #include "vault/PutBackReason.h"
@@ -28,6 +31,10 @@ struct TrashRestoreResult {
   // run (another program put them back, or a run that ended first did).
   std::set<std::string> alreadyBackIDs;  // their trashPath
   uint64_t alreadyBackBytes = 0;
+  // Items taken out of the Trash into a folder that moved meanwhile, which
+  // could not return: trashPath to where each lies now ("" when the system
+  // could not say). Each is also among `skipped`, its reason wayBackMoved.
+  std::map<std::string, std::string> strandedAt;
   bool operator==(const TrashRestoreResult&) const = default;
 };
 
@@ -77,10 +84,9 @@ std::optional<std::string> identityToken(const std::string& path);
 // object. Nothing else (an unplugged drive, an I/O error) counts as gone.
 bool goneFromTrash(const std::string& trashPath, const std::string& identity);
 
-// The rename that never replaces anything: renameat2 with RENAME_NOREPLACE.
-// 0, or -1 with errno set (EINVAL where the file system cannot do it).
-using ExclusiveRename = int (*)(int fromDir, const char* fromName, int toDir, const char* toName);
-int renameNoReplace(int fromDir, const char* fromName, int toDir, const char* toName);
+// The platform's rename that never replaces anything.
+using ExclusiveRename = ::bm::ExclusiveRename;
+using ::bm::renameNoReplace;
 
 // Moves each item not yet restored back to its original path (its exact
 // bytes), only where `places` let an item go back (putBackRefusal: the
@@ -118,11 +124,10 @@ using IdentityReader = std::function<std::optional<std::string>(const std::strin
 bool stillInTrash(const JournalEntry& entry, const IdentityReader& identityOf);
 
 class ReclaimJournal;
-// After the Trash was emptied: the journal's items that are provably no
-// longer there as the object moved (`isGone`, TrashRestore::goneFromTrash when
-// none) are marked emptied. Blocking; a worker calls it.
-using GoneReader = std::function<bool(const TrashedItem& item)>;
-void noteEmptiedTrash(ReclaimJournal& journal, const GoneReader& isGone = {});
+// After an emptying of the Trash: the journal's items that it erased (the
+// same place in the Trash, the same object) are marked emptied, and no
+// other. Blocking; a worker calls it.
+void noteEmptiedTrash(ReclaimJournal& journal, const std::vector<ErasedTrashItem>& erased);
 
 // The records of one recycled batch, largest first: `moved` maps each path
 // as given to the path in the Trash; sizes and target identifiers are keyed

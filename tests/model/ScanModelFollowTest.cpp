@@ -123,8 +123,9 @@ class ScanModelFollowTest : public testing::Test {
   }
 
   void emptyTrash() {
-    ASSERT_TRUE(test::fixtureTrash().empty().empty());
-    noteEmptiedTrash(h.journal);
+    const TrashEmptied emptied = test::fixtureTrash().empty({});
+    ASSERT_TRUE(emptied.errors.empty());
+    noteEmptiedTrash(h.journal, emptied.erased);
     QCoreApplication::processEvents();
   }
 

@@ -7,14 +7,18 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <stop_token>
 #include <thread>
+#include <utility>
 
+#include "platform/Date.h"
 #include "platform/FileStatus.h"
 #include "platform/FreedesktopTrash.h"
 #include "platform/ProcessRunner.h"
@@ -27,6 +31,22 @@ namespace {
 
 std::vector<MountEntry> noMounts() {
   return {};
+}
+
+// What a same-user program does the moment an item has moved: set by a test
+// for the next rename only.
+std::function<void()> afterNextRename;
+int renameThenInterfere(int fromDir, const char* fromName, int toDir, const char* toName) {
+  const int done = renameNoReplace(fromDir, fromName, toDir, toName);
+  if (done == 0 && afterNextRename) std::exchange(afterNextRename, {})();
+  return done;
+}
+
+std::vector<std::string> temporaries(const std::vector<std::string>& names) {
+  std::vector<std::string> found;
+  for (const std::string& name : names)
+    if (name.rfind(".bm-", 0) == 0) found.push_back(name);
+  return found;
 }
 
 struct TrashFixture : ::testing::Test {
@@ -44,16 +64,7 @@ struct TrashFixture : ::testing::Test {
     std::string name = trashedPath.substr(trashedPath.rfind("/files/") + 7);
     return test::readFile(trashPath + "/info/" + name + ".trashinfo");
   }
-  std::vector<std::string> entries(const std::string& folder) {
-    std::vector<std::string> names;
-    if (DIR* dir = opendir(folder.c_str())) {
-      while (dirent* e = readdir(dir))
-        if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") names.push_back(e->d_name);
-      closedir(dir);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-  }
+  std::vector<std::string> entries(const std::string& folder) { return test::namesIn(folder); }
 };
 
 TEST_F(TrashFixture, RoundTripsAwkwardNames) {
@@ -227,7 +238,7 @@ TEST_F(TrashFixture, MeasuresAndEmptiesEverything) {
   ASSERT_TRUE(outcomes[0].trashedPath && outcomes[1].trashedPath);
   EXPECT_GE(trash.measure().value_or(0), 150000u);
   tree.file("home/.local/share/Trash/info/orphan.trashinfo", "[Trash Info]\nPath=/x\n");
-  EXPECT_EQ(trash.empty(), std::vector<TrashEmptyError>{});
+  EXPECT_EQ(trash.empty({}).errors, std::vector<TrashEmptyError>{});
   EXPECT_TRUE(entries(trashPath + "/files").empty());
   EXPECT_TRUE(entries(trashPath + "/info").empty());
   EXPECT_EQ(trash.measure(), std::optional<uint64_t>(0));
@@ -307,7 +318,7 @@ TEST_F(TrashFixture, EmptyingWhileTrashingKeepsEveryItemsInformation) {
   std::atomic<bool> stop{false};
   std::thread emptier([&] {
     FreedesktopTrash other{trashPath, noMounts};
-    while (!stop) other.empty();
+    while (!stop) other.empty({});
   });
   int orphans = 0;
   for (int i = 0; i < 500 && orphans == 0; ++i) {
@@ -338,7 +349,7 @@ TEST_F(TrashFixture, EmptyingNeverEntersAMountInside) {
   if (!disk.mounted() || !bound.mounted()) GTEST_SKIP() << disk.whyNot() << bound.whyNot();
   tree.file(trashed.substr(tree.root().size() + 1) + "/disk/inside", "stays");
 
-  std::vector<TrashEmptyError> errors = trash.empty();
+  std::vector<TrashEmptyError> errors = trash.empty({}).errors;
   // Listing order is the file system's.
   std::sort(errors.begin(), errors.end(), [](const auto& a, const auto& b) { return a.path < b.path; });
 
@@ -381,7 +392,7 @@ TEST_F(TrashFixture, EmptyingSaysWhenAFilesFolderCannotBeOpened) {
   ASSERT_EQ(rename((trashPath + "/files").c_str(), (home + "/elsewhere").c_str()), 0);
   ASSERT_EQ(symlink((home + "/elsewhere").c_str(), (trashPath + "/files").c_str()), 0);
   const std::vector<TrashEmptyError> notOpened{{TrashEmptyError::Kind::notOpened, trashPath + "/files", ELOOP}};
-  EXPECT_EQ(trash.empty(), notOpened);
+  EXPECT_EQ(trash.empty({}).errors, notOpened);
   EXPECT_EQ(entries(trashPath + "/info"), std::vector<std::string>{"a.txt.trashinfo"});
   EXPECT_EQ(test::readFile(home + "/elsewhere/a.txt"), "a");
 }
@@ -564,6 +575,89 @@ TEST_F(TrashFixture, NothingIsMovedFromAFolderThatLeftTheHomeDuringTheMove) {
   if (!raced) GTEST_SKIP() << "the other program never caught the move under way";
 }
 
+// An item whose folder, or whose Trash, moved while it went in goes back;
+// where its name was taken meanwhile and it cannot, the move fails and says
+// where the item lies. Nothing of the move claims it: no mark for the next
+// start, and information only beside an item in the Trash that it describes.
+TEST_F(TrashFixture, AnItemThatCannotGoBackIsAFailureThatSaysWhereItLies) {
+  const std::string outside = tree.dir("outside");
+  struct Case {
+    const char* name;
+    std::string moved;  // the folder that moves once the item is in
+    std::string movedTo;
+    std::string takenName;  // what takes the item's old name
+    std::string liesAt;     // where the item is then
+    bool keepsInformation;
+  };
+  const std::string folder = home + "/C2/junk";
+  for (const Case& c : {Case{"its folder left the home", folder, outside + "/junk", outside + "/junk/a.o",
+                             trashPath + "/files/a.o", true},
+                        Case{"the Trash's files folder moved", trashPath + "/files", outside + "/files",
+                             folder + "/a.o", outside + "/files/a.o", false}}) {
+    SCOPED_TRACE(c.name);
+    const std::string item = tree.file("home/C2/junk/a.o", "mine");
+    tree.dir("home/.local/share/Trash/files");
+    tree.dir("home/.local/share/Trash/info");
+    FreedesktopTrash racing(trashPath, noMounts, ::getuid(), home, renameThenInterfere);
+    afterNextRename = [&] {
+      ASSERT_EQ(std::rename(c.moved.c_str(), c.movedTo.c_str()), 0) << std::strerror(errno);
+      tree.file(c.takenName.substr(tree.root().size() + 1), "theirs");
+    };
+    const std::vector<TrashMoveOutcome> outcomes =
+        racing.trashItems({TrashRequest{item, {}}}, [](const std::vector<TrashPlacement>&) { return std::nullopt; });
+    ASSERT_EQ(outcomes.size(), 1u);
+    const TrashMoveOutcome& outcome = outcomes[0];
+    EXPECT_FALSE(outcome.trashedPath) << "never a move of the home's";
+    ASSERT_TRUE(outcome.failure);
+    EXPECT_EQ(outcome.failure->step, TrashStep::couldNotGoBack);
+    EXPECT_EQ(outcome.failure->error, EEXIST);
+    EXPECT_EQ(outcome.failure->place, c.liesAt);
+    EXPECT_EQ(test::readFile(c.liesAt), "mine");
+    EXPECT_EQ(test::readFile(c.takenName), "theirs");
+    EXPECT_EQ(test::pathExists(trashPath + "/info/a.o.trashinfo"), c.keepsInformation);
+    EXPECT_TRUE(temporaries(entries(trashPath + "/info")).empty()) << "a mark for the next start";
+    std::filesystem::remove_all(outside);
+    std::filesystem::remove_all(home + "/C2");
+    std::filesystem::remove_all(trashPath);
+    tree.dir("outside");
+  }
+}
+
+// Emptying erases what the Trash held when the user confirmed: what a move
+// puts in afterwards stays, with its information.
+TEST_F(TrashFixture, EmptyingErasesOnlyWhatTheTrashHeldWhenTheUserConfirmed) {
+  std::vector<std::string> old;
+  for (const char* name : {"a", "b", "c"}) {
+    const TrashMoveOutcome outcome = trashOne(tree.file(std::string("home/old/") + name, "old"));
+    ASSERT_TRUE(outcome.trashedPath);
+    old.push_back(*outcome.trashedPath);
+  }
+  tree.file("home/.local/share/Trash/info/orphan.trashinfo", "[Trash Info]\nPath=/x\n");
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  const Date confirmed = Date::now();
+  std::vector<std::string> arrived;
+  for (const char* name : {"d", "e"}) {
+    const TrashMoveOutcome outcome = trashOne(tree.file(std::string("home/new/") + name, "new"));
+    ASSERT_TRUE(outcome.trashedPath);
+    arrived.push_back(*outcome.trashedPath);
+  }
+
+  const TrashEmptied emptied = trash.empty({confirmed});
+  EXPECT_TRUE(emptied.errors.empty());
+  EXPECT_EQ(emptied.arrivedSince, 2u);
+  std::vector<std::string> erased;
+  for (const ErasedTrashItem& item : emptied.erased) erased.push_back(item.trashedPath);
+  std::sort(erased.begin(), erased.end());
+  EXPECT_EQ(erased, old);
+  EXPECT_EQ(entries(trashPath + "/files"), (std::vector<std::string>{"d", "e"}));
+  EXPECT_EQ(entries(trashPath + "/info"), (std::vector<std::string>{"d.trashinfo", "e.trashinfo"}))
+      << "what arrived keeps its information; the orphan of before goes";
+  // Without a confirmation, what it holds when it begins goes.
+  EXPECT_TRUE(trash.empty({}).errors.empty());
+  EXPECT_TRUE(entries(trashPath + "/files").empty());
+  EXPECT_TRUE(entries(trashPath + "/info").empty());
+}
+
 // A folder where another file system is mounted cannot be renamed into the
 // Trash: it stays, and no Trash is made for it on that file system.
 TEST_F(TrashFixture, AMountPointStaysAndNoTrashIsMadeInsideIt) {
@@ -594,7 +688,7 @@ TEST_F(TrashFixture, EmptyingNeverFollowsALinkedFolder) {
   tree.file("outside/share/Trash/info/theirs.trashinfo", "[Trash Info]\nPath=/x\n");
   ASSERT_EQ(std::rename((home + "/.local/share").c_str(), (home + "/.local/real-share").c_str()), 0);
   tree.symlink(tree.path("outside/share"), "home/.local/share");
-  EXPECT_FALSE(trash.empty().empty());
+  EXPECT_FALSE(trash.empty({}).errors.empty());
   EXPECT_THROW(trash.removeInfoFor(trashPath + "/files/theirs"), std::runtime_error);
   EXPECT_EQ(test::readFile(tree.path("outside/share/Trash/files/theirs")), "outside");
   EXPECT_TRUE(test::pathExists(tree.path("outside/share/Trash/info/theirs.trashinfo")));

@@ -552,6 +552,15 @@ TEST(ActivityOutcomeLine, CountsBytesAndWhatStayed) {
                {{PutBackReason::Kind::outsideHome}, {PutBackReason::Kind::stopped, 0, "out of memory"}}),
        "Put back 0 items (0 B). 2 stayed in the Trash: a \u2014 its recorded place is outside your home folder, "
        "where Brindlemoor puts nothing back; b \u2014 Put Back stopped: out of memory."},
+      // What left the Trash and could not go back is never said to have stayed there.
+      {summary(1, 0, {"/h/a", "/h/b", "/h/c"},
+               {{PutBackReason::Kind::nameTaken},
+                {PutBackReason::Kind::wayBackMoved, EEXIST, "/tmp/out/b"},
+                {PutBackReason::Kind::leftElsewhere, 0, "/tmp/out/c"}}),
+       "Put back 1 item (0 B). 1 stayed in the Trash: a \u2014 an item with that name is already there. 2 left the "
+       "Trash but could not go back: b \u2014 a folder on its way back was moved while it went back, and it could "
+       "not return to the Trash (File exists): it lies at /tmp/out/b; c \u2014 an earlier Put Back could not "
+       "return it to the Trash: it lies at /tmp/out/c."},
   };
   for (const Case& c : cases) EXPECT_EQ(putBackOutcomeLine(c.summary), c.line);
   // What another program put back first is never said to be put back here.

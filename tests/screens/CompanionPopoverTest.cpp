@@ -93,7 +93,7 @@ struct TrashWorld {
       return std::make_shared<DiskWatcher>(DiskWatcher::Options{}, DiskWatcher::Handler{});
     };
     env.measureTrash = [](std::stop_token) -> std::optional<uint64_t> { return 2469606195; };
-    env.emptyTrash = [this] {
+    env.emptyTrash = [this](const TrashEmptying&) {
       ++emptied;
       return std::vector<TrashEmptyError>{};
     };

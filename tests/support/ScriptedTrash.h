@@ -47,7 +47,7 @@ class ScriptedTrash : public Trash {
   std::vector<std::string> trashDirectories() override { return {}; }
   std::vector<TrashListing> list() override { return {}; }
   std::optional<uint64_t> measure() override { return 0; }
-  std::vector<TrashEmptyError> empty() override { return {}; }
+  TrashEmptied empty(const TrashEmptying&) override { return {}; }
 
   Answer answer;
   std::vector<std::vector<std::string>> batches;
@@ -79,6 +79,7 @@ class HookedTrash : public Trash {
     return real_.settleInterruptedMove(placement);
   }
   void dropMoveMarks(const std::vector<TrashPlacement>& placements) override { real_.dropMoveMarks(placements); }
+  int64_t dropMarksOf(const std::vector<std::string>& trashedPaths) override { return real_.dropMarksOf(trashedPaths); }
   bool removeStaleInformation(const std::string& trashed, const std::string& original) override {
     return real_.removeStaleInformation(trashed, original);
   }
@@ -91,7 +92,7 @@ class HookedTrash : public Trash {
     return real_.recordedOriginalPath(trashed);
   }
   std::optional<uint64_t> measure() override { return real_.measure(); }
-  std::vector<TrashEmptyError> empty() override { return real_.empty(); }
+  TrashEmptied empty(const TrashEmptying& asked) override { return real_.empty(asked); }
 
  private:
   Trash& real_;

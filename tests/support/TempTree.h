@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace bm::test {
 
@@ -47,5 +48,8 @@ int openDescriptorCount();
 std::string readFile(const std::string& path);
 
 bool pathExists(const std::string& path);  // lstat succeeds
+
+// The names in a folder but "." and "..", sorted; none when it cannot be read.
+std::vector<std::string> namesIn(const std::string& folder);
 
 }  // namespace bm::test

@@ -54,7 +54,7 @@ class FakeTrash : public Trash {
   std::vector<std::string> trashDirectories() override { return {root_}; }
   std::vector<TrashListing> list() override { return {}; }
   std::optional<uint64_t> measure() override { return 0; }
-  std::vector<TrashEmptyError> empty() override { return {}; }
+  TrashEmptied empty(const TrashEmptying&) override { return {}; }
 
  private:
   std::string root_;

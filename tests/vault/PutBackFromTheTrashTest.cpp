@@ -38,16 +38,7 @@ struct PutBackFromTheTrash : ::testing::Test {
     item.group = "g";
     return item;
   }
-  std::vector<std::string> entries(const std::string& folder) {
-    std::vector<std::string> names;
-    if (DIR* dir = opendir(folder.c_str())) {
-      while (dirent* e = readdir(dir))
-        if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") names.push_back(e->d_name);
-      closedir(dir);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-  }
+  std::vector<std::string> entries(const std::string& folder) { return test::namesIn(folder); }
 };
 
 // What the Trash wrote for a name that is awkward in its information file

@@ -97,35 +97,36 @@ TEST_F(RestoreItemsTest, StillInTrashComparesTheRecordedIdentity) {
   EXPECT_FALSE(stillInTrash(entry, TrashRestore::identityToken));
 }
 
-// Emptying marks only what provably left the Trash: an item on a drive that
-// is not plugged in, or whose Trash folder cannot be opened, can still come
-// back later; one that comes back during the emptying is back, not emptied.
-TEST_F(RestoreItemsTest, EmptyingMarksOnlyWhatProvablyLeftTheTrash) {
+// Emptying marks exactly what it erased: the same place in the Trash and the
+// same object. An item on a drive that is not plugged in, one whose name
+// another object took before the emptying, and one the emptying left all
+// stay as they are; one that comes back during the emptying is back, not
+// emptied.
+TEST_F(RestoreItemsTest, EmptyingMarksExactlyWhatItErased) {
   const TrashedItem kept = trashed("d/kept", "k", 1);
   TrashedItem deleted = trashed("d/deleted", "x", 1);
   TrashedItem replaced = trashed("d/replaced", "r", 1);
   TrashedItem unplugged = trashed("d/unplugged", "u", 1);
   unplugged.trashPath = tree.path("media/usb/.Trash-1000/files/unplugged");
-  const TrashedItem throughLink = [&] {
-    TrashedItem item = trashed("d/linked", "l", 1);
-    tree.symlink(tree.path("trash"), "trashlink");
-    item.trashPath = tree.path("trashlink/files/linked");
-    return item;
-  }();
-  std::filesystem::remove(deleted.trashPath);
   std::filesystem::rename(replaced.trashPath, tree.path("aside"));
-  tree.file("trash/files/replaced", "other");
+  const std::string other = tree.file("trash/files/replaced", "other");
+  // What the emptying erased: the deleted item, and the object that took the
+  // replaced one's name.
+  const std::vector<ErasedTrashItem> erased{{deleted.trashPath, deleted.identityToken},
+                                            {other, TrashRestore::identityToken(other).value()}};
+  std::filesystem::remove(deleted.trashPath);
+  std::filesystem::remove(other);
 
   ReclaimJournal journal(std::nullopt);
   const Uuid id = journal.beginEntry("sweep", JournalEntry::Kind::sweep);
-  journal.appendItems({kept, deleted, replaced, unplugged, throughLink}, id);
-  noteEmptiedTrash(journal);
+  journal.appendItems({kept, deleted, replaced, unplugged}, id);
+  noteEmptiedTrash(journal, erased);
 
   std::set<std::string> emptied;
   const JournalEntry before = journal.entry(id).value();
   for (const TrashedItem& item : before.items)
     if (item.emptied) emptied.insert(item.trashPath);
-  EXPECT_EQ(emptied, (std::set<std::string>{deleted.trashPath, replaced.trashPath}));
+  EXPECT_EQ(emptied, (std::set<std::string>{deleted.trashPath}));
 
   // A Put Back that finishes after the emptying saw its item leave.
   journal.markRestored(id, {deleted.trashPath});

@@ -454,7 +454,9 @@ AppsMoveResult moveResult(const UninstallService::RecycleOutcome& outcome, const
 
 JobClosing jobClosing(const UninstallService::RecycleOutcome& outcome, const ShownPaths& paths) {
   const auto moved = static_cast<int64_t>(outcome.movedPaths.size());
-  if (moved == 0) return {nothingMovedNotice(lines(outcome.notes, paths)).toStdString(), true};
+  const bool left = std::any_of(outcome.records.begin(), outcome.records.end(),
+                                [](const MoveRecord& record) { return leftItsPlace(record); });
+  if (moved == 0) return {nothingMovedNotice(lines(outcome.notes, paths), left).toStdString(), true};
   return {words(QT_TRANSLATE_N_NOOP("AppsLists", "%n item(s) \u00b7 %1 went to the Trash. Put it back from Activity."),
                 moved, QString::fromStdString(formatByteCount(outcome.movedBytes))),
           false};

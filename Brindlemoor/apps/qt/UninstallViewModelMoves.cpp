@@ -7,6 +7,7 @@
 #include "platform/Logging.h"
 #include "platform/PreferenceStore.h"
 #include "vault/JournalLabels.h"
+#include "vault/qt/PutBack.h"
 
 namespace bm {
 namespace {
@@ -170,9 +171,13 @@ void UninstallViewModel::putBack() {
 
 void UninstallViewModel::landPutBack(AppsMoveResult shown, const PutBackSummary& summary) {
   setIsMoving(false);
+  // What left the Trash without getting back is said apart: it is not there.
+  const QString left = leftOutsideSentence(summary.skippedReasons);
+  const auto outside = std::count_if(summary.skippedReasons.begin(), summary.skippedReasons.end(), leftOutsideTheTrash);
   shown.putBackNote =
       appsLists::putBackNote(summary.restoredCount, summary.restoredBytes,
-                             static_cast<int64_t>(summary.skippedPaths.size()), summary.alreadyBackCount);
+                             static_cast<int64_t>(summary.skippedPaths.size()) - outside, summary.alreadyBackCount);
+  if (!left.isEmpty()) *shown.putBackNote += " " + left.toStdString();
   // The result stays on screen: it must not go on saying that what came
   // back (by this Put Back or before it) is in the Trash.
   for (AppsMovedLine& line : shown.lines)

@@ -7,6 +7,7 @@
 
 #include "apps/AppFolders.h"
 #include "apps/AppsEnvironment.h"
+#include "apps/InstallerService.h"
 #include "apps/OrphanLeftoverPlanner.h"
 #include "base/HomePath.h"
 #include "companion/DepartedApps.h"
@@ -83,12 +84,12 @@ CompanionCenter::Environment CompanionCenter::Environment::live(std::shared_ptr<
     bounds.stop = std::move(stop);
     return trash.measure(bounds);
   };
-  env.emptyTrash = [&journal, &trash, home = paths->home()] {
-    std::vector<TrashEmptyError> errors = trash.empty();
-    noteEmptiedTrash(journal);
+  env.emptyTrash = [&journal, &trash, home = paths->home()](const TrashEmptying& asked) {
+    TrashEmptied emptied = emptyTrashOneAtATime(trash, asked);
+    noteEmptiedTrash(journal, emptied.erased);
     // The popover names what stayed from the home, as the app does.
-    for (TrashEmptyError& error : errors) error.path = abbreviatedHomePath(error.path, home);
-    return errors;
+    for (TrashEmptyError& error : emptied.errors) error.path = abbreviatedHomePath(error.path, home);
+    return std::move(emptied.errors);
   };
   env.putBacks = &PutBackQueue::of(services.workCenter);
   env.growth = &growth;
@@ -517,9 +518,11 @@ void CompanionCenter::emptyTrash() {
   if (emptyTrashRefusal_) return;
   emptyingTrash_ = true;
   emit emptyingTrashChanged();
+  // Asked now: what arrives in the Trash from here on stays.
+  const TrashEmptying asked{Date::now()};
   emptying_.start<std::vector<TrashEmptyError>>(
-      [empty = env_.emptyTrash](const BMJob::Context&) -> std::vector<TrashEmptyError> {
-        return empty ? empty() : std::vector<TrashEmptyError>{};
+      [empty = env_.emptyTrash, asked](const BMJob::Context&) -> std::vector<TrashEmptyError> {
+        return empty ? empty(asked) : std::vector<TrashEmptyError>{};
       },
       [this](BMJob::Result<std::vector<TrashEmptyError>> result) {
         const std::vector<TrashEmptyError> errors =

@@ -76,9 +76,9 @@ class CompanionCenter : public LeftoverAppsSource {
     // no planner is there.
     std::function<std::optional<OrphanLeftoverPlan>(std::stop_token)> planLeftovers;
     // Off the main thread: the Trash's size within its bounds, and emptying
-    // it (the errors of what stayed).
+    // it of what it held when the user confirmed (the errors of what stayed).
     std::function<std::optional<uint64_t>(std::stop_token)> measureTrash;
-    std::function<std::vector<TrashEmptyError>()> emptyTrash;
+    std::function<std::vector<TrashEmptyError>(const TrashEmptying&)> emptyTrash;
     // The Put Backs of the run's work center: while any runs, the Trash is
     // not emptied. Nothing: none are ever run.
     PutBackQueue* putBacks = nullptr;

@@ -409,6 +409,13 @@
             <numerusform>%n items were emptied from the Trash and can&apos;t come back.</numerusform>
         </translation>
     </message>
+    <message numerus="yes">
+        <source>Put back %1. %n left the Trash but couldn&apos;t go back: a folder on the way back moved meanwhile. Activity says where they lie.</source>
+        <translation>
+            <numerusform>Put back %1. %n item left the Trash but couldn&apos;t go back: a folder on the way back moved meanwhile. Activity says where it lies.</numerusform>
+            <numerusform>Put back %1. %n items left the Trash but couldn&apos;t go back: a folder on the way back moved meanwhile. Activity says where they lie.</numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>PlanWords</name>

@@ -223,7 +223,7 @@ void ReviewMoveRun::landMove(const VaultMoveResult& result, int64_t total, uint6
   const auto moved = static_cast<int64_t>(result.movedPaths.size());
   if (moveRun_.rowID()) {
     const reviewMoveWords::MoveClosing closing =
-        reviewMoveWords::moveClosing(moved, result.movedBytes, result.skippedCount);
+        reviewMoveWords::moveClosing(moved, result.movedBytes, result.skippedCount, leftItsPlace(result.record));
     const QString& line = closing.line;
     using Outcome = WorkCenter::Job::Outcome;
     moveRun_.finishRow(closing.kind == reviewMoveWords::MoveClosing::Kind::done      ? Outcome::done(line)

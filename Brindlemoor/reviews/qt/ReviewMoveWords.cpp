@@ -39,8 +39,8 @@ QString moveJobDetail(int64_t moved, int64_t total, uint64_t movedBytes, uint64_
       .arg(byteText(movedBytes), byteText(totalBytes));
 }
 
-MoveClosing moveClosing(int64_t moved, uint64_t movedBytes, int64_t leftByStop) {
-  if (moved == 0) return {MoveClosing::Kind::failed, nothingMovedNotice(QStringList())};
+MoveClosing moveClosing(int64_t moved, uint64_t movedBytes, int64_t leftByStop, bool leftItsPlace) {
+  if (moved == 0) return {MoveClosing::Kind::failed, nothingMovedNotice(QStringList(), leftItsPlace)};
   const QString bytes = byteText(movedBytes);
   // What a stop left is said in the same sentence: one text for each form of
   // its count.

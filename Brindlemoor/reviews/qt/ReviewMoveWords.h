@@ -27,6 +27,7 @@ struct MoveClosing {
   QString line;
   bool operator==(const MoveClosing&) const = default;
 };
-MoveClosing moveClosing(int64_t moved, uint64_t movedBytes, int64_t leftByStop);
+// `leftItsPlace`: an item left its place without reaching the Trash.
+MoveClosing moveClosing(int64_t moved, uint64_t movedBytes, int64_t leftByStop, bool leftItsPlace = false);
 
 }  // namespace bm::reviewMoveWords

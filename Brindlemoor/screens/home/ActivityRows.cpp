@@ -242,18 +242,32 @@ QString putBackOutcomeLine(const PutBackSummary& summary) {
     return line + " " +
            ActivityWords::tr("%1 stayed in the Trash: something now sits where they were, or the Trash was emptied.")
                .arg(stayed);
-  // Each item's own reason, by name; a long list ends with a count.
+  // Each item's own reason, by name; a long list ends with a count. What
+  // left the Trash without getting back is said apart: it is not there.
   constexpr size_t kNamed = 3;
-  QStringList parts;
-  for (size_t i = 0; i < stayed && i < kNamed; ++i) {
+  QStringList inTrash;
+  QStringList outside;
+  size_t inTrashCount = 0;
+  size_t outsideCount = 0;
+  for (size_t i = 0; i < stayed; ++i) {
+    const bool left = leftOutsideTheTrash(summary.skippedReasons[i]);
+    size_t& count = left ? outsideCount : inTrashCount;
+    if (count++ >= kNamed) continue;
     const std::string& path = summary.skippedPaths[i];
     const size_t slash = path.find_last_of('/');
     const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    parts << ActivityWords::tr("%1 — %2").arg(QString::fromStdString(name),
-                                              ActivityWords::putBackReason(summary.skippedReasons[i]));
+    (left ? outside : inTrash) << ActivityWords::tr("%1 — %2").arg(
+        QString::fromStdString(name), ActivityWords::putBackReason(summary.skippedReasons[i]));
   }
-  if (stayed > kNamed) parts << ActivityWords::tr("%1 more").arg(stayed - kNamed);
-  return line + " " + ActivityWords::tr("%1 stayed in the Trash: %2.").arg(QString::number(stayed), parts.join("; "));
+  if (inTrashCount > kNamed) inTrash << ActivityWords::tr("%1 more").arg(inTrashCount - kNamed);
+  if (outsideCount > kNamed) outside << ActivityWords::tr("%1 more").arg(outsideCount - kNamed);
+  if (inTrashCount > 0)
+    line +=
+        " " + ActivityWords::tr("%1 stayed in the Trash: %2.").arg(QString::number(inTrashCount), inTrash.join("; "));
+  if (outsideCount > 0)
+    line += " " + ActivityWords::tr("%1 left the Trash but could not go back: %2.")
+                      .arg(QString::number(outsideCount), outside.join("; "));
+  return line;
 }
 
 namespace {

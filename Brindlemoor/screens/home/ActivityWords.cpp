@@ -80,10 +80,22 @@ QString ActivityWords::putBackReason(const PutBackReason& reason) {
     case Kind::wayBackLinked:
       return tr("a folder on its way back is a symbolic link");
     case Kind::wayBackMoved:
-      if (reason.error != 0)
-        return tr("a folder on its way back was moved while it went back, and it could not return to the Trash: %1")
+      if (reason.error != 0 && reason.detail.empty())
+        return tr("a folder on its way back was moved while it went back, and it could not return to the Trash "
+                  "(%1): it lies in that folder, wherever it is now")
             .arg(QString::fromStdString(systemErrorText(reason.error)));
+      if (reason.error != 0)
+        return tr("a folder on its way back was moved while it went back, and it could not return to the Trash "
+                  "(%1): it lies at %2")
+            .arg(QString::fromStdString(systemErrorText(reason.error)), QString::fromStdString(reason.detail));
       return tr("a folder on its way back was moved while it went back; it stayed in the Trash");
+    case Kind::leftElsewhere:
+      if (reason.detail.empty())
+        return tr(
+            "an earlier Put Back could not return it to the Trash: it lies where a folder on its way was "
+            "moved");
+      return tr("an earlier Put Back could not return it to the Trash: it lies at %1")
+          .arg(QString::fromStdString(reason.detail));
     case Kind::nameTaken:
       return tr("an item with that name is already there");
     case Kind::unsafeFileSystem:

@@ -57,6 +57,13 @@ QString pageNoticeText(const PageNotice& notice) {
           .arg(notice.count);
     case Kind::trashEmptied:
       return emptiedText(notice.count, notice.remaining);
+    case Kind::leftOutside:
+      return QCoreApplication::translate(
+                 "PageNoticeText",
+                 "Put back %1. %n left the Trash but couldn't go back: a folder on the way back moved meanwhile. "
+                 "Activity says where they lie.",
+                 nullptr, remaining)
+          .arg(notice.count);
   }
   return {};
 }

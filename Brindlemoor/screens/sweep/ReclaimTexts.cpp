@@ -197,15 +197,18 @@ std::string putBackMessage(int64_t count, uint64_t bytes, int64_t alreadyBack,
     return sweepText(SweepWords::tr("%n item(s) were already back where they were.", nullptr, back));
   if (count <= 0) return nothingWentBackLine(reasons).toStdString();
   const QString size = sweepArg(formatByteCount(bytes));
+  // What left the Trash without getting back is never left unsaid.
+  const QString left = leftOutsideSentence(reasons);
+  const auto withLeft = [&](const QString& line) { return sweepText(left.isEmpty() ? line : line + " " + left); };
   // Items already back are said in the same line: one text for each form of
   // their count.
   if (alreadyBack == 1)
-    return sweepText(SweepWords::tr("Put back %n item(s) (%1). 1 was already back.", nullptr, restored).arg(size));
+    return withLeft(SweepWords::tr("Put back %n item(s) (%1). 1 was already back.", nullptr, restored).arg(size));
   if (alreadyBack > 1)
-    return sweepText(SweepWords::tr("Put back %n item(s) (%1). %2 were already back.", nullptr, restored)
-                         .arg(size)
-                         .arg(alreadyBack));
-  return sweepText(SweepWords::tr("Put back %n item(s) (%1).", nullptr, restored).arg(size));
+    return withLeft(SweepWords::tr("Put back %n item(s) (%1). %2 were already back.", nullptr, restored)
+                        .arg(size)
+                        .arg(alreadyBack));
+  return withLeft(SweepWords::tr("Put back %n item(s) (%1).", nullptr, restored).arg(size));
 }
 
 std::pair<double, double> freedBarWidths(uint64_t freeNowBytes, uint64_t freeableBytes, uint64_t afterEmptyingBytes,

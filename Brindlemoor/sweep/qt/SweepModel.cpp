@@ -231,23 +231,34 @@ void SweepModel::emptyTrash(SweepTrashWork::EmptyingDone done) {
   ReclaimJournal* journal = env_.journal;
   // What stayed is named from the home, as every other line names places.
   std::string home = env_.paths ? env_.paths->home() : std::string();
-  job->start<std::optional<TrashEmptyError>>(
-      [trash, journal, home = std::move(home)](const BMJob::Context&) -> std::optional<TrashEmptyError> {
-        std::vector<TrashEmptyError> errors = emptyTrashOneAtATime(*trash);
-        if (journal) noteEmptiedTrash(*journal);
-        if (errors.empty()) return std::nullopt;
-        errors.front().path = abbreviatedHomePath(errors.front().path, home);
-        return errors.front();
+  // Asked now: what arrives in the Trash from here on stays.
+  const TrashEmptying asked{Date::now()};
+  struct Emptied {
+    std::optional<TrashEmptyError> stayed;
+    bool arrivedSince = false;
+  };
+  job->start<Emptied>(
+      [trash, journal, home = std::move(home), asked](const BMJob::Context&) -> Emptied {
+        TrashEmptied emptied = emptyTrashOneAtATime(*trash, asked);
+        if (journal) noteEmptiedTrash(*journal, emptied.erased);
+        Emptied said{std::nullopt, emptied.arrivedSince > 0};
+        if (emptied.errors.empty()) return said;
+        said.stayed = emptied.errors.front();
+        said.stayed->path = abbreviatedHomePath(said.stayed->path, home);
+        return said;
       },
-      [model, job](BMJob::Result<std::optional<TrashEmptyError>> emptied) {
+      [model, job](BMJob::Result<Emptied> emptied) {
         std::optional<EmptyingFailure> failure;
         if (!emptied.value)
           failure = EmptyingFailure{std::nullopt, QString::fromStdString(emptied.error)};
-        else if (*emptied.value)
-          failure = EmptyingFailure{*emptied.value, {}};
-        job->finishRow(!failure
-                           ? WorkCenter::Job::Outcome::done(tr("The Trash is empty \u2014 that space is free now."))
-                           : WorkCenter::Job::Outcome::failed(failure->sentence()));
+        else if (emptied.value->stayed)
+          failure = EmptyingFailure{*emptied.value->stayed, {}};
+        const bool arrived = emptied.value && emptied.value->arrivedSince;
+        job->finishRow(!failure ? WorkCenter::Job::Outcome::done(
+                                      arrived ? tr("What the Trash held is gone \u2014 that space is free now. What "
+                                                   "went in since stays.")
+                                              : tr("The Trash is empty \u2014 that space is free now."))
+                                : WorkCenter::Job::Outcome::failed(failure->sentence()));
         if (!model) return;
         if (!failure) {
           model->trashMeasure_.abandon();

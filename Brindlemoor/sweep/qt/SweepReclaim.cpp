@@ -131,6 +131,7 @@ void SweepModel::reclaimTile(const std::shared_ptr<ReclaimRun>& run, const BMJob
             lines.push_back(failureLine(failure));
           } else {
             for (const QString& line : problemLines(moved->record, model->home())) lines.push_back(line.toStdString());
+            run->leftItsPlace = run->leftItsPlace || leftItsPlace(moved->record);
           }
           model->countMoved(moved->bytes, moved->bytes, moved->count, run->tiles[index].kind);
           model->result_->addErrors(lines);
@@ -172,6 +173,7 @@ void SweepModel::reclaimTile(const std::shared_ptr<ReclaimRun>& run, const BMJob
                           run->tiles[index].kind);
         std::vector<std::string> lines;
         for (const QString& line : cleanProblemLines(*result, model->home())) lines.push_back(line.toStdString());
+        run->leftItsPlace = run->leftItsPlace || leftItsPlace(result->record);
         model->result_->addErrors(lines);
         if (result->filesRemoved > 0) return model->recordRemainingBytes(run, context, index, targets);
         model->reclaimTile(run, context, index + 1);
@@ -215,7 +217,7 @@ void SweepModel::finishReclaim(const std::shared_ptr<ReclaimRun>& run) {
   } else {
     QStringList lines;
     for (const std::string& line : reclaimErrors()) lines << QString::fromStdString(line);
-    outcome = WorkCenter::Job::Outcome::failed(nothingMovedNotice(lines));
+    outcome = WorkCenter::Job::Outcome::failed(nothingMovedNotice(lines, run->leftItsPlace));
   }
   runs_.finishRow(outcome);
   run_->setStage(Stage::done);

@@ -35,7 +35,8 @@ struct SweepModel::ReclaimRun {
   std::shared_ptr<CleaningService> service;
   std::shared_ptr<SweepInstallerSource> installers;
   ReclaimJournal* journal = nullptr;
-  bool ended = false;  // finished, or dropped for a newer run
+  bool ended = false;         // finished, or dropped for a newer run
+  bool leftItsPlace = false;  // an item left its place without reaching the Trash
 };
 
 }  // namespace bm

@@ -1,6 +1,7 @@
 #include "vault/qt/MoveWords.h"
 
 #include <QCoreApplication>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -120,6 +121,16 @@ QString trashFailureReason(const TrashFailure& failure) {
       return MoveWords::tr("it is not on the same volume as its Trash %1").arg(qs(failure.place));
     case TrashStep::noteAhead:
       return qs(failure.detail);
+    case TrashStep::couldNotGoBack:
+      if (failure.place.empty())
+        return MoveWords::tr(
+                   "a folder on its way moved while it went to the Trash, and it could not go back (%1): it lies in "
+                   "that folder, wherever it is now")
+            .arg(systemText(failure.error));
+      return MoveWords::tr(
+                 "a folder on its way moved while it went to the Trash, and it could not go back (%1): it "
+                 "lies at %2")
+          .arg(systemText(failure.error), qs(failure.place));
     case TrashStep::homeTrashElsewhere:
       return MoveWords::tr(
                  "the home Trash %1 is on another file system, and Brindlemoor neither copies it there nor makes "
@@ -174,12 +185,34 @@ QStringList problemLines(const MoveRecord& record, std::string_view home) {
   return lines;
 }
 
-QString nothingMovedNotice(const MoveRecord& record, std::string_view home) {
-  if (record.problems.empty()) return nothingMovedNotice(QStringList());
-  return nothingMovedNotice(QStringList{problemLine(record, record.problems.front(), home)});
+bool leftItsPlace(const MoveRecord& record) {
+  return std::any_of(record.items.begin(), record.items.end(), [](const MovedItemRecord& item) {
+    return item.failure && item.failure->step == MoveFailure::Step::trash &&
+           item.failure->trash.step == TrashStep::couldNotGoBack;
+  });
 }
 
-QString nothingMovedNotice(const QStringList& lines) {
+QString nothingMovedNotice(const MoveRecord& record, std::string_view home) {
+  const bool left = leftItsPlace(record);
+  if (record.problems.empty()) return nothingMovedNotice(QStringList(), left);
+  // An item that could not go back is said first: where it lies.
+  auto first = record.problems.begin();
+  if (left)
+    first = std::find_if(record.problems.begin(), record.problems.end(), [](const MoveProblem& problem) {
+      return problem.failure.step == MoveFailure::Step::trash &&
+             problem.failure.trash.step == TrashStep::couldNotGoBack;
+    });
+  return nothingMovedNotice(QStringList{problemLine(record, *first, home)}, left);
+}
+
+QString nothingMovedNotice(const QStringList& lines, bool somethingLeftItsPlace) {
+  // Only when every item is where it was is the disk as it was.
+  if (somethingLeftItsPlace) {
+    if (lines.isEmpty())
+      return MoveWords::tr(
+          "Nothing went to the Trash, but an item could not go back to its place \u2014 see Activity.");
+    return MoveWords::tr("Nothing went to the Trash. %1.").arg(withoutFullStop(lines.front()));
+  }
   if (lines.isEmpty()) return MoveWords::tr("Nothing moved \u2014 your disk is exactly as it was.");
   return MoveWords::tr("Nothing moved. %1. Your disk is exactly as it was.").arg(withoutFullStop(lines.front()));
 }

@@ -22,10 +22,16 @@ QString failureLine(const std::string& path, const MoveFailure& failure, std::st
 QString stayedLine(const MovedItemRecord& item, std::string_view home = {});
 // The lines of every problem of a move, in the order they arose.
 QStringList problemLines(const MoveRecord& record, std::string_view home = {});
-// The notice of a move that moved nothing, from its first problem.
+// Whether an item of the move left its place without reaching the Trash as
+// asked: a folder on its way moved and it could not go back.
+bool leftItsPlace(const MoveRecord& record);
+// The notice of a move that moved nothing, from its first problem (an item
+// that left its place first).
 QString nothingMovedNotice(const MoveRecord& record, std::string_view home = {});
-// The same from lines already worded (problemLines' or a mover's notes).
-QString nothingMovedNotice(const QStringList& lines);
+// The same from lines already worded (problemLines' or a mover's notes);
+// `somethingLeftItsPlace` (leftItsPlace of the move's records): the disk is
+// not as it was.
+QString nothingMovedNotice(const QStringList& lines, bool somethingLeftItsPlace = false);
 // What an emptying of the Trash left, as a sentence that says what happened
 // and what to do: "~/x stayed in the Trash: Linux didn't let Brindlemoor
 // delete it. …". Places below `home` are shown from "~".

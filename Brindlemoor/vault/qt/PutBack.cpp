@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QPointer>
 #include <QStringList>
+#include <algorithm>
 #include <stdexcept>
 
 #include "base/ByteFormat.h"
@@ -46,7 +47,15 @@ QString whyNothingWentBack(const std::vector<PutBackReason>& reasons) {
       case Kind::wayBackLinked:
         return QCoreApplication::translate("PutBack", "a folder on the way back is a symbolic link");
       case Kind::wayBackMoved:
+        if (reason.error != 0)
+          return QCoreApplication::translate("PutBack",
+                                             "a folder on the way back was moved meanwhile, and what went into it "
+                                             "could not return to the Trash \u2014 see Activity for where it lies");
         return QCoreApplication::translate("PutBack", "a folder on the way back was moved meanwhile");
+      case Kind::leftElsewhere:
+        return QCoreApplication::translate("PutBack",
+                                           "an earlier Put Back could not return them to the Trash \u2014 see "
+                                           "Activity for where they lie");
       case Kind::nameTaken:
         return QCoreApplication::translate("PutBack", "items of the same names are already there");
       case Kind::notPlainPath:
@@ -84,6 +93,19 @@ QString whyNothingWentBack(const std::vector<PutBackReason>& reasons) {
 
 QString nothingWentBackLine(const std::vector<PutBackReason>& reasons) {
   return QCoreApplication::translate("PutBack", "Nothing could go back — %1.").arg(whyNothingWentBack(reasons));
+}
+
+QString leftOutsideSentence(const std::vector<PutBackReason>& reasons) {
+  const auto left = std::count_if(reasons.begin(), reasons.end(), leftOutsideTheTrash);
+  if (left == 0) return {};
+  if (left == 1)
+    return QCoreApplication::translate("PutBack",
+                                       "1 item left the Trash but could not go back \u2014 see Activity for where it "
+                                       "lies.");
+  return QCoreApplication::translate("PutBack",
+                                     "%1 items left the Trash but could not go back \u2014 see Activity for where "
+                                     "they lie.")
+      .arg(left);
 }
 
 PutBackSummary putBackSummary(const std::vector<TrashedItem>& asked, const TrashRestoreResult& result) {

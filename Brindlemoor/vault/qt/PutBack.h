@@ -39,5 +39,8 @@ WorkCenter::Job::Outcome putBackOutcome(const PutBackSummary& summary, const std
                                         bool retried = true);
 // "Nothing could go back — …." worded from the reasons the items gave.
 QString nothingWentBackLine(const std::vector<PutBackReason>& reasons);
+// How many of the reasons are items out of the Trash and not back
+// (leftOutsideTheTrash), said as a sentence; empty when none is.
+QString leftOutsideSentence(const std::vector<PutBackReason>& reasons);
 
 }  // namespace bm

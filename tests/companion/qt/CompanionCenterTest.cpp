@@ -91,7 +91,7 @@ struct World {
       ++trashMeasures;
       return trashSize;
     };
-    env.emptyTrash = [this] {
+    env.emptyTrash = [this](const TrashEmptying&) {
       ++empties;
       return emptyErrors;
     };

@@ -531,7 +531,7 @@ class ForwardingTrash : public Trash {
   std::vector<std::string> trashDirectories() override { return real_.trashDirectories(); }
   std::vector<TrashListing> list() override { return real_.list(); }
   std::optional<uint64_t> measure() override { return real_.measure(); }
-  std::vector<TrashEmptyError> empty() override { return real_.empty(); }
+  TrashEmptied empty(const TrashEmptying& asked) override { return real_.empty(asked); }
 
  protected:
   Trash& real_;
@@ -540,8 +540,9 @@ class ForwardingTrash : public Trash {
 class RefusingTrash : public ForwardingTrash {
  public:
   using ForwardingTrash::ForwardingTrash;
-  std::vector<TrashEmptyError> empty() override {
-    return {{TrashEmptyError::Kind::notRemoved, "/x", EACCES}, {TrashEmptyError::Kind::notRemoved, "/y", EBUSY}};
+  TrashEmptied empty(const TrashEmptying&) override {
+    return {
+        {{TrashEmptyError::Kind::notRemoved, "/x", EACCES}, {TrashEmptyError::Kind::notRemoved, "/y", EBUSY}}, {}, 0};
   }
 };
 
@@ -608,7 +609,9 @@ TEST_F(SweepReclaimTest, EmptyTrashDropsTheTrashTileOnlyWhenItWorked) {
 class StuckItemTrash : public ForwardingTrash {
  public:
   StuckItemTrash(Trash& real, std::string item) : ForwardingTrash(real), item_(std::move(item)) {}
-  std::vector<TrashEmptyError> empty() override { return {{TrashEmptyError::Kind::notRemoved, item_, EACCES}}; }
+  TrashEmptied empty(const TrashEmptying&) override {
+    return {{{TrashEmptyError::Kind::notRemoved, item_, EACCES}}, {}, 0};
+  }
 
  private:
   std::string item_;

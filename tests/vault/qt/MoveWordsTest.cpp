@@ -85,6 +85,26 @@ TEST(MoveWordsTest, OnlyAFailedCallOfTheSystemIsTheSystemsReport) {
   EXPECT_EQ(nothingMovedNotice(MoveRecord{}).toStdString(), "Nothing moved \u2014 your disk is exactly as it was.");
 }
 
+// A move that moved nothing does not say the disk is as it was when an
+// item left its place and could not go back; that item is said first.
+TEST(MoveWordsTest, NothingMovedNeverSaysTheDiskIsAsItWasWhenAnItemLeftItsPlace) {
+  MoveRecord record = recordOf(refused(RefusalKind::stalePlan));
+  MovedItemRecord left = refused(std::nullopt, MoveItemKind::failed);
+  left.path = "/home/ann/b.txt";
+  left.error = EEXIST;
+  left.failure =
+      MoveFailure{MoveFailure::Step::trash, TrashFailure{TrashStep::couldNotGoBack, EEXIST, "/tmp/b.txt", {}}, {}};
+  record.items.push_back(left);
+  record.problems.push_back(MoveProblem{left.path, *left.failure});
+  EXPECT_TRUE(leftItsPlace(record));
+  EXPECT_FALSE(leftItsPlace(recordOf(refused(RefusalKind::stalePlan))));
+  EXPECT_EQ(nothingMovedNotice(record).toStdString(),
+            "Nothing went to the Trash. Moving /home/ann/b.txt to the Trash: a folder on its way moved while it went "
+            "to the Trash, and it could not go back (File exists): it lies at /tmp/b.txt.");
+  EXPECT_EQ(nothingMovedNotice(QStringList(), true).toStdString(),
+            "Nothing went to the Trash, but an item could not go back to its place \u2014 see Activity.");
+}
+
 TEST(MoveWordsTest, ProblemLinesKeepTheirOrder) {
   MoveRecord record = recordOf(refused(RefusalKind::stalePlan));
   record.problems.push_back(MoveProblem{"", MoveFailure{MoveFailure::Step::journalSave, {}, "Saving j: Disk full"}});
@@ -139,6 +159,12 @@ TEST(MoveWordsTest, EachStepOfTheTrashIsWordedOnce) {
       {{S::otherVolume, EXDEV, "/h/.local/share/Trash", {}},
        reported + "it is not on the same volume as its Trash /h/.local/share/Trash"},
       {{S::noteAhead, 0, {}, "the notes are full"}, moving + "the notes are full"},
+      {{S::couldNotGoBack, EEXIST, "/tmp/out/x", {}},
+       moving + "a folder on its way moved while it went to the Trash, and it could not go back (File exists): it "
+                "lies at /tmp/out/x"},
+      {{S::couldNotGoBack, EEXIST, {}, {}},
+       moving + "a folder on its way moved while it went to the Trash, and it could not go back (File exists): it "
+                "lies in that folder, wherever it is now"},
   };
   for (const Case& c : cases) {
     MovedItemRecord item;

@@ -176,7 +176,7 @@ TEST_F(PutBackTest, AGroupPutsBackOnlyItsOwnItems) {
 
 TEST_F(PutBackTest, AfterTheTrashWasEmptiedNothingComesBack) {
   const Uuid entry = reclaim({{"a.txt", "g"}, {"b.txt", "g"}});
-  EXPECT_TRUE(trash.empty().empty());
+  EXPECT_TRUE(trash.empty({}).errors.empty());
   const PutBackSummary summary = run(entry);
   EXPECT_EQ(summary.restoredCount, 0);
   EXPECT_EQ(summary.skippedPaths.size(), 2u);
@@ -375,12 +375,25 @@ TEST(PutBackWordsTest, OutcomeLinesPickTheirForm) {
        "device."},
       {{Kind::outsideHome, Kind::personal},
        "Nothing could go back — Brindlemoor puts nothing back where they were recorded."},
+      {{{Kind::wayBackMoved, EEXIST, "/tmp/out/a"}, {Kind::wayBackMoved}},
+       "Nothing could go back — a folder on the way back was moved meanwhile, and what went into it could not "
+       "return to the Trash — see Activity for where it lies; a folder on the way back was moved meanwhile."},
+      {{{Kind::leftElsewhere, 0, "/tmp/out/a"}},
+       "Nothing could go back — an earlier Put Back could not return them to the Trash — see Activity for where "
+       "they lie."},
   };
   for (const auto& [why, line] : reasons) {
     PutBackSummary value = summary(0, 0, why.size());
     value.skippedReasons = why;
     EXPECT_EQ(putBackOutcome(value), Outcome::failed(line)) << line;
   }
+
+  // What left the Trash without getting back, counted apart.
+  EXPECT_EQ(leftOutsideSentence({Kind::nameTaken}), QString());
+  EXPECT_EQ(leftOutsideSentence({{Kind::wayBackMoved, EEXIST, "/tmp/a"}, Kind::nameTaken}),
+            "1 item left the Trash but could not go back — see Activity for where it lies.");
+  EXPECT_EQ(leftOutsideSentence({{Kind::wayBackMoved, EEXIST, "/tmp/a"}, {Kind::leftElsewhere, 0, "/tmp/b"}}),
+            "2 items left the Trash but could not go back — see Activity for where they lie.");
 }
 
 }  // namespace
