@@ -98,7 +98,7 @@ class ContentsWalk {
     if (!status) return OrphanRefusal::unreadable;
     totals_.raise(*status);
     if (planner_.isProtected(path)) return OrphanRefusal::protectedPath;
-    if (isOtherMount(*status, folder)) return OrphanRefusal::otherDevice;
+    if (isOtherDevice(*status, folder)) return OrphanRefusal::otherDevice;
     if (isPersonalContentPath(path)) totals_.userData = true;
     hashItemRecord(totals_.hash, relative, *status);
     if (status->isSymlink()) return std::nullopt;  // counted, never followed
@@ -150,7 +150,7 @@ OrphanMeasurement OrphanLeftoverPlanner::measure(const Found& found, const std::
   } catch (const std::exception&) {
     return refuse(OrphanRefusal::protectedPath);
   }
-  if (isOtherMount(*status, folder.status)) return refuse(OrphanRefusal::otherDevice);
+  if (isOtherDevice(*status, folder.status)) return refuse(OrphanRefusal::otherDevice);
   if (dataless_.isDataless(*status, found.path)) return refuse(OrphanRefusal::dataless);
 
   hashItemRecord(totals.hash, "", *status);

@@ -16,6 +16,7 @@
 #include "fs/ParallelWalk.h"
 #include "fs/PathPolicy.h"
 #include "fs/ScopeChecks.h"
+#include "platform/FreedesktopTrash.h"
 #include "platform/Unicode.h"
 
 namespace bm {
@@ -234,7 +235,7 @@ ScanResult measureCatalogTargets(const PathPolicy& paths, const std::vector<Targ
   const std::stop_token stop = callback.stopToken();
   const Plan plan = planMeasurement(paths, targets, stop);
 
-  FootprintWalks walks(paths, plan.walks, stop);
+  FootprintWalks walks(paths, plan.walks, stop, trashLandingStatus(paths.paths().trash));
   Reporter reporter(plan, walks, callback);
   FootprintWalks::Events events;
   events.started = [&](size_t walk) { reporter.started(walk); };

@@ -15,7 +15,9 @@ class ProgressCallback;
 
 // Measures the enabled targets' enabled paths: bytes per target and per
 // path, the total, the entries looked at and the warnings met. Reads only;
-// never follows a link, stays on the device holding each root, and counts a
+// never follows a link, stays in the mount holding each root, leaves out
+// what a move cannot take to the home's Trash (another subvolume of the
+// Trash's mount, a warning), and counts a
 // multiply-linked file once across the whole measurement, in the first target
 // and path that reach it. A folder two targets reach counts in the earlier
 // one only, even when that one is not enabled, and a disabled path stays out

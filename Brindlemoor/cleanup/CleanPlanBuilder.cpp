@@ -18,6 +18,7 @@
 #include "fs/PathPolicy.h"
 #include "fs/ScopeChecks.h"
 #include "platform/FileStatus.h"
+#include "platform/FreedesktopTrash.h"
 #include "platform/Unicode.h"
 
 namespace bm {
@@ -27,15 +28,31 @@ constexpr int kExpandDepthLimit = 8;
 constexpr size_t kPreservedSplitLimit = 2000;
 constexpr size_t kSplitLimit = 500;
 
-// Whether `root` lies on another mount than the folder holding it, as a
-// file system or a bind mount mounted there does: the measure skips such a
-// root, and nothing of it moves to the home's Trash.
-bool isMountedRoot(const std::string& path, const FileStatus& root) {
+std::optional<FileStatus> folderStatus(const std::string& path) {
   const size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return false;
-  const std::optional<FileStatus> folder = statPath(slash == 0 ? std::string("/") : path.substr(0, slash));
+  if (slash == std::string::npos) return std::nullopt;
+  return statPath(slash == 0 ? std::string("/") : path.substr(0, slash));
+}
+
+// Whether `root` lies on another mount than the folder holding it, as a
+// file system or a bind mount mounted there does (a btrfs subvolume stays in
+// its folder's mount): the measure skips such a root, and nothing of it
+// moves to the home's Trash.
+bool isMountedRoot(const std::string& path, const FileStatus& root) {
+  const std::optional<FileStatus> folder = folderStatus(path);
   return folder && isOtherMount(root, *folder);
 }
+
+// Whether the item at `path` lies in the mount of the home's Trash (`trash`,
+// its landing folder) where no rename from its folder reaches it: another
+// subvolume, not a subvolume's root. The measure leaves such an item out.
+bool isBeyondTrash(const std::string& path, const FileStatus& item, const std::optional<FileStatus>& trash) {
+  if (!trash || isOtherMount(item, *trash)) return false;
+  const std::optional<FileStatus> folder = folderStatus(path);
+  return folder && !renameReaches(item, *folder, *trash);
+}
+
+constexpr const char* kBeyondTrash = "Kept in place: it is in another subvolume than the Trash";
 
 // `current` is the path being looked at; null when none.
 ProgressEvent cleaningEvent(double fraction, const std::string* current, ProgressStep step, uint64_t bytes = 0) {
@@ -51,7 +68,11 @@ ProgressEvent cleaningEvent(double fraction, const std::string* current, Progres
 class PlanRun {
  public:
   PlanRun(const PathPolicy& paths, ProgressCallback& callback, CloneAttributeReader& clones)
-      : paths_(paths), callback_(callback), stop_(callback.stopToken()), clones_(clones) {}
+      : paths_(paths),
+        callback_(callback),
+        stop_(callback.stopToken()),
+        clones_(clones),
+        trash_(trashLandingStatus(paths.paths().trash)) {}
 
   CleanPlan build(const std::vector<Target>& targets, bool measureFreeable) {
     CacheSelection selection = planCacheSelections(paths_, targets, callback_);
@@ -140,6 +161,11 @@ class PlanRun {
       errors_.push_back(CleanError{path, "Kept in place: it is on another volume"});
       return;
     }
+    if (isBeyondTrash(path, report->metadata, trash_)) {
+      ledger_.rollback(tried);
+      errors_.push_back(CleanError{path, kBeyondTrash});
+      return;
+    }
     if (report->isComplete) {
       // Its sightings stay in the ledger.
       items_.push_back(
@@ -208,7 +234,8 @@ class PlanRun {
   std::stop_token stop_;
   CloneAttributeReader& clones_;
   std::vector<CleanError> errors_;
-  FileStatus root_;  // the current candidate's root: its device and mount
+  std::optional<FileStatus> trash_;  // where the home's Trash takes items in
+  FileStatus root_;                  // the current candidate's root: its device and mount
   HardlinkLedger ledger_;
   std::vector<CleanPath> items_;
   std::optional<std::string> target_;

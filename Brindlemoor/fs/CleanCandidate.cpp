@@ -62,7 +62,8 @@ void CoreFileSystem::walkCleanCandidate(const PathPolicy& policy, int fd, const 
       continue;
     }
     if (status->isSymlink()) continue;
-    if (status->device != device || (folder && isOtherMount(*status, *folder))) {
+    // A subvolume inside has a device of its own and moves with the folder.
+    if (folder ? isOtherMount(*status, *folder) : status->device != device) {
       inspection.isComplete = false;
       continue;
     }

@@ -220,6 +220,19 @@ struct FootprintWalks::Worker {
       state.claim(root, status);
   }
 
+  // Whether the entry lies in the Trash's mount, where a rename from its
+  // folder cannot reach the Trash: in another btrfs subvolume (a ~/.cache
+  // kept out of snapshots) and not a subvolume's root. Another mount goes to
+  // a Trash of its own.
+  bool beyondTrash(const FileStatus& entry, const FileStatus& folder) const {
+    const std::optional<FileStatus>& trash = walks.trash_;
+    return trash && !isOtherMount(entry, *trash) && !renameReaches(entry, folder, *trash);
+  }
+
+  static std::string beyondTrashWarning(const std::string& path) {
+    return "Skipped " + path + ": it is in another subvolume than the Trash";
+  }
+
   // The root entry itself: in its parent's device, not necessarily a folder.
   void visitTop(int parentFd, const std::string& name, const std::string& rootPath, const FileStatus& parentStatus) {
     try {
@@ -232,6 +245,10 @@ struct FootprintWalks::Worker {
       // A bind mount keeps its source's device: only the mount tells it apart.
       if (isOtherMount(*status, parentStatus)) {
         warnings.push_back("Skipped mounted filesystem: " + rootPath);
+        return;
+      }
+      if (beyondTrash(*status, parentStatus) && !walks.policy_.isReservedCleanRoot(rootPath)) {
+        warnings.push_back(beyondTrashWarning(rootPath));
         return;
       }
       countVisited();
@@ -330,6 +347,11 @@ struct FootprintWalks::Worker {
           warnings.push_back("Skipped mounted filesystem: " + path);
           continue;
         }
+        // The entries of a root that stays itself are its items.
+        if (depth == 1 && beyondTrash(*status, folder) && walks.policy_.isReservedCleanRoot(walked.path)) {
+          warnings.push_back(beyondTrashWarning(path));
+          continue;
+        }
         countVisited();
         if (status->isRegular()) {
           countFile(*status);
@@ -344,10 +366,12 @@ struct FootprintWalks::Worker {
   }
 };
 
-FootprintWalks::FootprintWalks(const PathPolicy& policy, std::vector<FootprintRoot> roots, std::stop_token stop)
+FootprintWalks::FootprintWalks(const PathPolicy& policy, std::vector<FootprintRoot> roots, std::stop_token stop,
+                               std::optional<FileStatus> trash)
     : policy_(policy),
       roots_(std::move(roots)),
       stop_(std::move(stop)),
+      trash_(std::move(trash)),
       state_(std::make_unique<State>(roots_.size())) {}
 
 FootprintWalks::~FootprintWalks() = default;

@@ -12,6 +12,7 @@
 
 #include "base/CleanerError.h"
 #include "fs/WorkHandout.h"
+#include "platform/FileStatus.h"
 
 namespace bm {
 
@@ -49,7 +50,12 @@ class FootprintWalks {
     std::function<void(size_t root, uint64_t visited)> visited;
   };
 
-  FootprintWalks(const PathPolicy& policy, std::vector<FootprintRoot> roots, std::stop_token stop);
+  // With `trash`, the folder the roots' items go to (trashLandingStatus):
+  // what a rename cannot take there from the Trash's own mount (another
+  // subvolume) counts nothing and is said, a root or, for a root that stays
+  // itself (PathPolicy::isReservedCleanRoot), each entry of it.
+  FootprintWalks(const PathPolicy& policy, std::vector<FootprintRoot> roots, std::stop_token stop,
+                 std::optional<FileStatus> trash = std::nullopt);
   ~FootprintWalks();
   FootprintWalks(const FootprintWalks&) = delete;
   FootprintWalks& operator=(const FootprintWalks&) = delete;
@@ -75,6 +81,7 @@ class FootprintWalks {
   const PathPolicy& policy_;
   std::vector<FootprintRoot> roots_;
   std::stop_token stop_;
+  std::optional<FileStatus> trash_;
   std::unique_ptr<State> state_;
   std::atomic<uint64_t> visited_{0};
 };

@@ -43,7 +43,7 @@ InventoryNode CoreFileSystem::buildInventoryTree(const PathPolicy& policy, int p
     } catch (const CleanerError&) {
       continue;  // unreadable entries are left out of the totals
     }
-    if (!status || status->isSymlink() || isOtherMount(*status, metadata)) continue;
+    if (!status || status->isSymlink() || isOtherDevice(*status, metadata)) continue;
     if (!status->isDirectory() && !status->isRegular()) continue;
     InventoryNode child;
     try {

@@ -52,11 +52,35 @@ struct FileStatus {
   bool operator==(const FileStatus&) const = default;
 };
 
-// Whether `entry` lies in another mount than `folder`: another device, or
-// (for a bind mount of the same file system) another mount id.
+// Whether `entry` lies in another mount than `folder`, by the mount ids: a
+// bind mount keeps its source's device, and a btrfs subvolume has a device
+// of its own yet stays in its parent's mount, where a rename carries it.
+// Where the kernel gives no mount id, another device counts as another mount.
 inline bool isOtherMount(const FileStatus& entry, const FileStatus& folder) {
-  return entry.device != folder.device ||
-         (entry.mountId != 0 && folder.mountId != 0 && entry.mountId != folder.mountId);
+  if (entry.mountId != 0 && folder.mountId != 0) return entry.mountId != folder.mountId;
+  return entry.device != folder.device;
+}
+
+// Whether `entry` lies on another device than `folder` or in another mount:
+// what a walk that keeps to one device never enters (the space scan, whose
+// shared extents are counted by device, sees a subvolume as unseen).
+inline bool isOtherDevice(const FileStatus& entry, const FileStatus& folder) {
+  return entry.device != folder.device || isOtherMount(entry, folder);
+}
+
+// Whether `entry`, in `folder`, is the root of a subvolume of the folder's
+// file system (btrfs): a device of its own in the same mount.
+inline bool isSubvolumeRoot(const FileStatus& entry, const FileStatus& folder) {
+  return entry.device != folder.device && entry.mountId != 0 && entry.mountId == folder.mountId;
+}
+
+// Whether a rename can take `entry` out of `folder` into the folder
+// `target`: one mount, and `entry` in `target`'s subvolume or a subvolume's
+// root, which btrfs renames across the subvolumes of a mount (anything else
+// crossing them fails with EXDEV).
+inline bool renameReaches(const FileStatus& entry, const FileStatus& folder, const FileStatus& target) {
+  if (isOtherMount(entry, folder) || isOtherMount(folder, target)) return false;
+  return entry.device == target.device || isSubvolumeRoot(entry, folder);
 }
 
 // statx(dirfd, name, AT_SYMLINK_NOFOLLOW, basic stats + birth time). With an

@@ -18,6 +18,7 @@
 #include <mutex>
 #include <set>
 #include <stdexcept>
+#include <tuple>
 
 #include "platform/BoundedFile.h"
 #include "platform/FileStatus.h"
@@ -351,11 +352,12 @@ std::optional<std::string> FreedesktopTrash::topdirTrash(const std::string& topd
   return join(topdir, name);
 }
 
-std::optional<FreedesktopTrash::Destination> FreedesktopTrash::destinationFor(const std::string& path, uint64_t device,
+std::optional<FreedesktopTrash::Destination> FreedesktopTrash::destinationFor(const std::string& path,
+                                                                              const FileStatus& item,
+                                                                              const FileStatus& folder,
                                                                               const std::vector<MountEntry>& mounts,
                                                                               TrashFailure& why) {
   std::optional<TrashFailure> homeProblem;
-  std::optional<uint64_t> homeDevice;
   MadeFolders made;  // kept: what was made is the Trash
   UniqueFd home = openDirectoryFromRoot(homeTrash_, &made);
   if (!home) {
@@ -368,24 +370,29 @@ std::optional<FreedesktopTrash::Destination> FreedesktopTrash::destinationFor(co
   } else if (TrashFailure subfolders; !makeTrashSubfolders(home.get(), uid_, true, subfolders)) {
     homeProblem = subfolders;
   }
-  if (auto status = home ? statFd(home.get()) : std::nullopt) homeDevice = status->device;
-  // Without a home trash, the device it would be on: that of its nearest
-  // existing folder.
-  std::string probe = homeTrash_;
-  struct stat nearest {};
-  while (!homeDevice && probe.size() > 1) {
-    size_t slash = probe.rfind('/');
-    probe = slash == 0 || slash == std::string::npos ? "/" : probe.substr(0, slash);
-    if (::stat(probe.c_str(), &nearest) == 0) homeDevice = static_cast<uint64_t>(nearest.st_dev);
-  }
-  if (homeDevice == device) {
+  // Where a rename into the home Trash lands: its files/ folder; without
+  // one, the nearest existing folder on its way.
+  std::optional<FileStatus> landing = home ? statAt(home.get(), "files") : std::nullopt;
+  if (!landing || !landing->isDirectory()) landing = trashLandingStatus(homeTrash_);
+  if (landing && renameReaches(item, folder, *landing)) {
     if (homeProblem) {
       why = *homeProblem;
       return std::nullopt;
     }
     return Destination{homeTrash_, ""};
   }
-  auto entry = mountEntryFor(mounts, path, device);
+  const auto within = [](const std::string& inner, const std::string& outer) {
+    return outer == "/" || (inner.size() >= outer.size() && inner.compare(0, outer.size(), outer) == 0 &&
+                            (inner.size() == outer.size() || inner[outer.size()] == '/'));
+  };
+  // In the home Trash's mount but another subvolume (a btrfs home whose
+  // ~/.cache is a subvolume of its own): no rename reaches the home Trash,
+  // and a Trash at the top of that mount is none the user had.
+  if (landing && !isOtherMount(item, *landing) && (home_.empty() || within(path, home_))) {
+    why = TrashFailure{TrashStep::otherSubvolume, 0, homeTrash_, {}};
+    return std::nullopt;
+  }
+  auto entry = mountEntryFor(mounts, path, item.device);
   if (!entry) {
     why = TrashFailure{TrashStep::findVolume, 0, {}, {}};
     return std::nullopt;
@@ -394,10 +401,6 @@ std::optional<FreedesktopTrash::Destination> FreedesktopTrash::destinationFor(co
   // home Trash or stays: a Trash at the top of that volume (the machine's
   // root, for root's home) is none the user had. A volume mounted inside the
   // home has its own, as on any other disk.
-  const auto within = [](const std::string& inner, const std::string& folder) {
-    return folder == "/" || (inner.size() >= folder.size() && inner.compare(0, folder.size(), folder) == 0 &&
-                             (inner.size() == folder.size() || inner[folder.size()] == '/'));
-  };
   if (!home_.empty() && within(path, home_) && within(home_, entry->mountPoint)) {
     why = TrashFailure{TrashStep::homeTrashElsewhere, 0, homeTrash_, {}};
     return std::nullopt;
@@ -406,6 +409,17 @@ std::optional<FreedesktopTrash::Destination> FreedesktopTrash::destinationFor(co
   if (auto dir = topdirTrash(entry->mountPoint, topdirWhy)) return Destination{*dir, entry->mountPoint};
   why = topdirWhy;
   return std::nullopt;
+}
+
+std::optional<FileStatus> trashLandingStatus(const std::string& trash) {
+  std::string probe = resolveExistingLinks(trash);
+  if (std::optional<FileStatus> files = statPath(join(probe, "files")); files && files->isDirectory()) return files;
+  while (true) {
+    if (std::optional<FileStatus> status = statPath(probe); status && status->isDirectory()) return status;
+    const size_t slash = probe.rfind('/');
+    if (probe.size() <= 1 || slash == std::string::npos) return std::nullopt;
+    probe = slash == 0 ? "/" : probe.substr(0, slash);
+  }
 }
 
 namespace {
@@ -460,13 +474,18 @@ struct FreedesktopTrash::Place {
 struct FreedesktopTrash::Batch {
   struct Parent {
     UniqueFd fd;
-    uint64_t device = 0;
-    int error = 0;  // why it could not be opened
+    FileStatus status;  // its device and mount
+    int error = 0;      // why it could not be opened
   };
+  // Where an item lies, as its place depends on it: its device, its mount,
+  // and whether it is a subvolume's root (which a rename carries across the
+  // subvolumes of its mount).
+  using Lying = std::tuple<uint64_t, uint64_t, bool>;
   std::vector<MountEntry> mounts;
   std::map<std::string, Parent> parents;                  // by folder
-  std::map<uint64_t, std::optional<Place>> places;        // by device
-  std::map<uint64_t, TrashFailure> placeProblems;         // by device, when it has no place
+  std::map<std::string, Place> trashes;                   // by trash folder
+  std::map<Lying, const Place*> places;                   // null when it has no place
+  std::map<Lying, TrashFailure> placeProblems;            // when it has no place
   std::set<std::pair<const Place*, std::string>> chosen;  // names taken in this batch
   std::string temporaryStem = randomStem();
   size_t temporaries = 0;
@@ -487,31 +506,36 @@ struct FreedesktopTrash::Prepared {
   TrashPlacement placement;
 };
 
-const FreedesktopTrash::Place* FreedesktopTrash::placeFor(Batch& batch, const std::string& original, uint64_t device,
+const FreedesktopTrash::Place* FreedesktopTrash::placeFor(Batch& batch, const std::string& original,
+                                                          const FileStatus& item, const FileStatus& folder,
                                                           TrashFailure& why) {
-  auto known = batch.places.find(device);
+  const Batch::Lying lying{item.device, item.mountId, isSubvolumeRoot(item, folder)};
+  auto known = batch.places.find(lying);
   if (known == batch.places.end()) {
     TrashFailure problem;
-    std::optional<Place> place;
-    if (auto destination = destinationFor(original, device, batch.mounts, problem)) {
-      UniqueFd trash = openNoSymlinks(AT_FDCWD, destination->trashDir, O_PATH | O_DIRECTORY);
-      UniqueFd info = trash ? openNoSymlinks(trash.get(), "info", O_PATH | O_DIRECTORY) : UniqueFd();
-      UniqueFd files = trash ? openNoSymlinks(trash.get(), "files", O_PATH | O_DIRECTORY) : UniqueFd();
-      if (info && files)
-        place = Place{destination->trashDir,
-                      destination->topdir,
-                      std::move(info),
-                      std::move(files),
-                      join(destination->trashDir, "info"),
-                      join(destination->trashDir, "files")};
-      else
-        problem = TrashFailure{TrashStep::openTrash, errno, destination->trashDir, {}};
+    const Place* place = nullptr;
+    if (auto destination = destinationFor(original, item, folder, batch.mounts, problem)) {
+      auto opened = batch.trashes.find(destination->trashDir);
+      if (opened == batch.trashes.end()) {
+        UniqueFd trash = openNoSymlinks(AT_FDCWD, destination->trashDir, O_PATH | O_DIRECTORY);
+        UniqueFd info = trash ? openNoSymlinks(trash.get(), "info", O_PATH | O_DIRECTORY) : UniqueFd();
+        UniqueFd files = trash ? openNoSymlinks(trash.get(), "files", O_PATH | O_DIRECTORY) : UniqueFd();
+        if (info && files)
+          opened = batch.trashes
+                       .emplace(destination->trashDir,
+                                Place{destination->trashDir, destination->topdir, std::move(info), std::move(files),
+                                      join(destination->trashDir, "info"), join(destination->trashDir, "files")})
+                       .first;
+        else
+          problem = TrashFailure{TrashStep::openTrash, errno, destination->trashDir, {}};
+      }
+      if (opened != batch.trashes.end()) place = &opened->second;
     }
-    if (!place) batch.placeProblems[device] = problem;
-    known = batch.places.emplace(device, std::move(place)).first;
+    if (!place) batch.placeProblems[lying] = problem;
+    known = batch.places.emplace(lying, place).first;
   }
-  if (known->second) return &*known->second;
-  why = batch.placeProblems[device];
+  if (known->second) return known->second;
+  why = batch.placeProblems[lying];
   return nullptr;
 }
 
@@ -535,10 +559,10 @@ std::optional<FreedesktopTrash::Prepared> FreedesktopTrash::prepare(Batch& batch
   // relative to this descriptor.
   auto parent = batch.parents.find(split->folder);
   if (parent == batch.parents.end()) {
-    Batch::Parent opened{openNoSymlinks(AT_FDCWD, split->folder, O_PATH | O_DIRECTORY), 0, 0};
+    Batch::Parent opened{openNoSymlinks(AT_FDCWD, split->folder, O_PATH | O_DIRECTORY), {}, 0};
     if (!opened.fd) opened.error = errno;
     if (const std::optional<FileStatus> folder = opened.fd ? statFd(opened.fd.get()) : std::nullopt)
-      opened.device = folder->device;
+      opened.status = *folder;
     parent = batch.parents.emplace(split->folder, std::move(opened)).first;
   }
   if (!parent->second.fd) {
@@ -551,23 +575,28 @@ std::optional<FreedesktopTrash::Prepared> FreedesktopTrash::prepare(Batch& batch
   prepared.parent = parent->second.fd.get();
   prepared.folder = &parent->first;
   prepared.base = split->name;
-  // What the caller checked is compared just before the rename; read here
-  // only when it checked nothing.
+  // What the caller checked is compared just before the rename; it is read
+  // here for its mount, and taken as the item when the caller checked
+  // nothing.
+  const FileStatus& folder = parent->second.status;
+  std::optional<FileStatus> item = statAt(prepared.parent, prepared.base);
   if (request.expected) {
     prepared.item = *request.expected;
   } else {
-    std::optional<FileStatus> item = statAt(prepared.parent, prepared.base);
     if (!item) return fail(TrashStep::readItem, errno);
     prepared.item = ExpectedIdentity{item->device, item->inode, item->changed, std::nullopt};
     prepared.read = true;
   }
-  // Another file system mounted there cannot be renamed away; no Trash is
-  // made for it on that file system.
-  if (prepared.item.device != parent->second.device) return fail(TrashStep::mountPoint, EBUSY);
+  // Another file system or a bind mount mounted there cannot be renamed
+  // away; no Trash is made for it on that file system. A subvolume's root
+  // has a device of its own in its folder's mount and may go.
+  FileStatus lying = item ? *item : folder;
+  lying.device = prepared.item.device;
+  if (item ? isOtherMount(*item, folder) : lying.device != folder.device) return fail(TrashStep::mountPoint, EBUSY);
 
   const std::string original = join(split->folder, split->name);
   TrashFailure noPlace;
-  prepared.place = placeFor(batch, original, prepared.item.device, noPlace);
+  prepared.place = placeFor(batch, original, lying, folder, noPlace);
   if (!prepared.place) {
     outcome.failure = std::move(noPlace);
     return std::nullopt;

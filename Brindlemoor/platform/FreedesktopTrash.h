@@ -61,10 +61,12 @@ class FreedesktopTrash final : public Trash {
   struct Place;
   struct Batch;
   struct Prepared;
-  std::optional<Destination> destinationFor(const std::string& path, uint64_t device,
+  // The Trash an item goes to: `item` as it lies in `folder`.
+  std::optional<Destination> destinationFor(const std::string& path, const FileStatus& item, const FileStatus& folder,
                                             const std::vector<MountEntry>& mounts, TrashFailure& why);
   std::optional<std::string> topdirTrash(const std::string& topdir, TrashFailure& why);
-  const Place* placeFor(Batch& batch, const std::string& original, uint64_t device, TrashFailure& why);
+  const Place* placeFor(Batch& batch, const std::string& original, const FileStatus& item, const FileStatus& folder,
+                        TrashFailure& why);
   std::optional<Prepared> prepare(Batch& batch, const TrashRequest& request, size_t index, TrashMoveOutcome& outcome);
   bool commit(const Prepared& prepared, TrashMoveOutcome& outcome, bool keepMark);
   InterruptedMove settleAt(int files, int info, const TrashPlacement& placement);
@@ -80,6 +82,12 @@ class FreedesktopTrash final : public Trash {
   std::string home_;
   ExclusiveRename rename_;
 };
+
+// The status of the folder a move into the Trash folder `trash` lands in:
+// its files/, else the nearest existing folder on its way (a Trash not made
+// yet is made on that one's file system); links on the way resolved, as
+// the Trash resolves them.
+std::optional<FileStatus> trashLandingStatus(const std::string& trash);
 
 // Path= of a .trashinfo: RFC 2396 escaping of every byte but the unreserved
 // ones and "/".

@@ -12,7 +12,9 @@
 #include <utility>
 #include <vector>
 
+#include "platform/FileStatus.h"
 #include "platform/HomePaths.h"
+#include "platform/RealPath.h"
 
 namespace bm {
 namespace {
@@ -83,24 +85,51 @@ HomePaths HomePaths::ofProcess() {
   const HomeFolder& process = processHome();
   if (process.fixture) return forFixture(process.path);
   HomePaths paths = forFixture(process.path);
+  // A variable that names a folder of the home the way the password
+  // database does (through the link) names it below the real home.
+  const auto variable = [&paths](const char* name) -> std::optional<std::string> {
+    std::optional<std::string> folder = xdgVariable(name);
+    if (folder) folder = rebasedOnHome(*folder, paths.home);
+    return folder;
+  };
   static constexpr std::pair<const char*, const char*> kVariables[] = {{"XDG_CACHE_HOME", ".cache"},
                                                                        {"XDG_CONFIG_HOME", ".config"},
                                                                        {"XDG_DATA_HOME", ".local/share"},
                                                                        {"XDG_STATE_HOME", ".local/state"}};
   for (const auto& [name, relative] : kVariables) {
-    std::optional<std::string> folder = xdgVariable(name);
+    std::optional<std::string> folder = variable(name);
     if (folder && *folder != paths.home + "/" + relative) paths.xdg.push_back(XdgBase{relative, *folder});
   }
-  paths.dataHome = xdgVariable("XDG_DATA_HOME").value_or("");
-  paths.configHome = xdgVariable("XDG_CONFIG_HOME").value_or("");
+  paths.dataHome = variable("XDG_DATA_HOME").value_or("");
+  paths.configHome = variable("XDG_CONFIG_HOME").value_or("");
   paths.trash = paths.xdgDataHome() + "/Trash";
   return paths;
 }
 
 HomePaths HomePaths::forFixture(const std::string& home) {
   std::string tidied = tidiedHome(home.c_str()).value_or(home);
+  // The links on the way to the home and at it are the system's (a home
+  // moved to another disk and linked, /home a link to var/home): resolved
+  // once, here, every path below it opens from "/" without meeting one.
+  // Links inside the home stay, and are refused where they are met.
+  if (tidied != "/" && !tidied.empty() && tidied[0] == '/') tidied = resolveExistingLinks(tidied);
   std::string trash = (tidied == "/" ? "" : tidied) + "/.local/share/Trash";
   return {std::move(tidied), std::move(trash)};
+}
+
+std::string rebasedOnHome(const std::string& path, const std::string& home) {
+  const auto within = [](const std::string& inner, const std::string& outer) {
+    return outer == "/" || (inner.size() >= outer.size() && inner.compare(0, outer.size(), outer) == 0 &&
+                            (inner.size() == outer.size() || inner[outer.size()] == '/'));
+  };
+  if (path.empty() || path[0] != '/' || home.empty() || within(path, home)) return path;
+  // The shortest leading part that is the home folder: a link further in
+  // that leads back to the home stays in the rest, as it is.
+  for (size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
+    const std::string prefix = path.substr(0, slash);
+    if (realPath(prefix) == home) return home + (slash == std::string::npos ? "" : path.substr(slash));
+    if (slash == std::string::npos) return path;
+  }
 }
 
 std::string HomePaths::xdgDataHome() const {

@@ -33,6 +33,12 @@ std::string applicationConfigPath(const HomePaths& paths);
 // the like. Read once.
 const std::string& systemRootPath();
 
+// `path` with a leading part that names the home folder another way (through
+// a link on the way to it or at it, as the password database or an XDG
+// variable may write it) written as `home`, the home's real path; unchanged
+// when no leading part of it is the home folder. Links further in stay.
+std::string rebasedOnHome(const std::string& path, const std::string& home);
+
 // $TMPDIR, else "/tmp".
 std::string temporaryDirectoryPath();
 

@@ -34,11 +34,14 @@ struct HomePaths {
   // The process's, read now: the home is $BM_HOME when set (tests and
   // previews; as forFixture), else the password database entry of the real
   // user, else "/home/" + login name, read once for the process. The app
-  // reads it once, in main, and hands it down.
+  // reads it once, in main, and hands it down. The home is its real path
+  // (as forFixture), and an XDG variable naming a folder of it through a
+  // link is read as below that path (rebasedOnHome).
   static HomePaths ofProcess();
   // A fixture home of a test or a preview: every XDG folder at its default
   // below `home`, whatever the environment says, so nothing reaches the real
-  // user's folders.
+  // user's folders. The links on the way to `home` and at it are resolved
+  // (the system's, not an attacker's); those inside it stay.
   static HomePaths forFixture(const std::string& home);
 
   bool operator==(const HomePaths&) const = default;

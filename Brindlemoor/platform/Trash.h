@@ -48,10 +48,11 @@ enum class TrashStep {
   openFolder,                 // its folder could not be opened
   linkInPath,                 // a folder on its path is a symbolic link
   readItem,                   // it could not be read
-  mountPoint,                 // another file system is mounted there
+  mountPoint,                 // another file system, or a bind mount, is mounted there
   changed,                    // it is not the object checked, or it changed meanwhile
   makeHomeTrash,              // the home Trash could not be made
   homeTrashElsewhere,         // an item of the home whose volume is not the home Trash `place`'s
+  otherSubvolume,             // in the home Trash `place`'s mount, but a subvolume no rename leaves for it
   homeTrashNotOwned,          // the home Trash `place` is not this user's folder
   makeHomeTrashFolder,        // `place` ("files" or "info") of the home Trash could not be made
   homeTrashFolderNotOwned,    // `place` of the home Trash is not this user's folder

@@ -3,6 +3,7 @@
 #include <sstream>
 
 #include "platform/BoundedFile.h"
+#include "platform/Home.h"
 #include "platform/HomePaths.h"
 #include "platform/Logging.h"
 
@@ -41,6 +42,9 @@ std::vector<UserDirectoryEntry> parseUserDirectoryEntries(std::string_view text,
     std::string folder = unquoted(line.substr(equals + 1));
     if (folder.rfind("$HOME", 0) == 0) folder = home + folder.substr(5);
     while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    // Written as the password database names the home (through a link):
+    // the same folder below the home's real path.
+    folder = rebasedOnHome(folder, home);
     if (folder.empty() || folder[0] != '/' || isAtOrAbove(folder, home)) continue;
     entries.push_back({key.substr(4, key.size() - 8), std::move(folder)});
   }

@@ -10,7 +10,8 @@ struct HomePaths;
 
 // The folders of the desktop's user-dirs.dirs text (XDG_DOCUMENTS_DIR="$HOME/Dokumente"
 // and so on, translated names included): "$HOME" expanded, backslash escapes
-// removed, trailing slashes dropped, absolute paths only. A folder that is the
+// removed, trailing slashes dropped, absolute paths only (one that names the
+// home through a link is read below the home: rebasedOnHome). A folder that is the
 // home folder itself or above it (how a desktop disables one) is left out.
 std::vector<std::string> parseUserDirectories(std::string_view text, const std::string& home);
 

@@ -107,7 +107,7 @@ OpenWorldScanner::TopLevel OpenWorldScanner::enumerateTopLevel(const std::string
     }
     if (rootStatus) {
       std::optional<FileStatus> status = statFd(folder.get());
-      if (!status || isOtherMount(*status, *rootStatus)) {
+      if (!status || isOtherDevice(*status, *rootStatus)) {
         result.otherDevicePaths.push_back(std::move(path));
         ++result.entriesWithoutItem;
         continue;
@@ -135,7 +135,7 @@ OpenWorldScanner::TopLevel OpenWorldScanner::enumerateTopLevel(const std::string
         UniqueFd sub = openFolderAt(folder.get(), child.name);
         if (sub && rootStatus) {
           std::optional<FileStatus> status = statFd(sub.get());
-          if (!status || isOtherMount(*status, *rootStatus)) {
+          if (!status || isOtherDevice(*status, *rootStatus)) {
             result.otherDevicePaths.push_back(std::move(childPath));
             continue;
           }

@@ -192,7 +192,7 @@ uint64_t OpenWorldScanner::walkDirectory(EntryReader reader, const std::string& 
     UniqueFd fd = openFolderAt(top.reader.fd(), name);
     if (!fd) return;
     std::optional<FileStatus> status = statFd(fd.get());
-    if (!status || isOtherMount(*status, volume)) return;
+    if (!status || isOtherDevice(*status, volume)) return;
     DirectoryStream child(std::move(fd));
     if (!child) return;
     std::string childPath = joinPath(top.path, name);

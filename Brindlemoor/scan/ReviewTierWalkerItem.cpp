@@ -194,7 +194,7 @@ void ReviewTierWalker::walkStream(EntryReader reader, const std::string& path, i
 
     if (!entryStatus->isDirectory()) continue;
     if (filesOnly) continue;
-    if (isOtherMount(*entryStatus, status)) continue;  // another volume, or a bind mount
+    if (isOtherDevice(*entryStatus, status)) continue;  // another volume, or a bind mount
     const std::string childName(entry->name);
     if (isVersionControlFolderName(childName) || scope.skippedNames.count(childName) ||
         ReviewTier::isSensitiveName(childName))
@@ -270,7 +270,7 @@ std::optional<ReviewCandidate> ReviewTierWalker::measurePackage(int parent, cons
     if (entry->d_type == DT_LNK) continue;
     const int topFd = top.stream.fd();
     std::optional<FileStatus> entryStatus = statAt(topFd, entry->d_name);
-    if (!entryStatus || isOtherMount(*entryStatus, status)) continue;
+    if (!entryStatus || isOtherDevice(*entryStatus, status)) continue;
     joinPathInto(state.scratchPath, top.path, entry->d_name);
     if (dataless.isDataless(*entryStatus, state.scratchPath)) {
       ++partial.datalessSkipped;

@@ -145,7 +145,7 @@ std::vector<ReviewTierWalker::WorkItem> ReviewTierWalker::planRoot(const std::st
                    std::string& childPath) -> std::optional<Placement> {
     if (entry.kind != DirectoryEntryKind::directory && entry.kind != DirectoryEntryKind::other) return std::nullopt;
     std::optional<FileStatus> status = statAt(folder, entry.name);
-    if (!status || !status->isDirectory() || isOtherMount(*status, *rootStatus)) return std::nullopt;
+    if (!status || !status->isDirectory() || isOtherDevice(*status, *rootStatus)) return std::nullopt;
     if (isVersionControlFolderName(entry.name) || scope.skippedNames.count(entry.name) ||
         ReviewTier::isSensitiveName(entry.name))
       return std::nullopt;

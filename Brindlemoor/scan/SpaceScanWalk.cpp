@@ -283,8 +283,13 @@ class SpaceScanWalk {
       unreadBelow(top, name, errno);
       return;
     }
-    if (isOtherMount(*status, volume)) {
-      top.walk.refused = true;  // the vault never moves a folder with a volume inside
+    if (isOtherDevice(*status, volume)) {
+      // The vault never moves a folder with another mount inside; one with a
+      // subvolume inside (which its rename carries) it walks itself.
+      if (isOtherMount(*status, volume))
+        top.walk.refused = true;
+      else
+        top.walk.complete = false;
       // A snapshot or subvolume inside may share extents with this one.
       if (status->device != volume.device && isBtrfsSubvolumeRoot(fd.get(), *status))
         state_.clones->recordUnseen(volume.device);

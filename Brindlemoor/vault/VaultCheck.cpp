@@ -286,7 +286,8 @@ std::variant<Refusal, VaultPolicy::FolderSizes> VaultPolicy::walkFolder(int fd, 
     if (!status) return RefusalKind::protectedDescendant;
     if (isVersionControlFolderName(entry.name)) return insideWorkingTree(entry.name);
     if (deniesEntry(top.rules, child, entry.name, foldedChild)) return RefusalKind::protectedDescendant;
-    // Another device, or a bind mount that keeps the device.
+    // Another file system, or a bind mount that keeps the device; a btrfs
+    // subvolume inside stays in the mount and moves with the folder.
     if (isOtherMount(*status, folder)) return RefusalKind::protectedDescendant;
     if (status->isSymlink()) continue;
 

@@ -5,8 +5,11 @@
 
 #include "base/CleanerError.h"
 #include "cleanup/CatalogMeasure.h"
+#include "cleanup/CleanPlanBuilder.h"
 #include "cleanup/CleanupHomeFixture.h"
 #include "fs/WorkHandout.h"
+#include "platform/FileStatus.h"
+#include "platform/HomePaths.h"
 #include "support/ProcessHelpers.h"
 
 namespace bm {
@@ -186,6 +189,31 @@ TEST_F(CatalogMeasureTest, CancellingBetweenTargetsStopsBeforeTheNextEvent) {
     EXPECT_EQ(e.message(), "Operation cancelled");
   }
   EXPECT_EQ(callback.events.size(), 1u);
+}
+
+// A home moved to another disk and linked from where the password database
+// names it: the Sweep measures what lies in it, and plans it, with no
+// warning; a cache folder that is a link inside the home stays out.
+TEST_F(CatalogMeasureTest, AHomeReachedThroughALinkIsMeasuredAndPlanned) {
+  const std::string real = tree.dir("data/ada");
+  const std::string pip = tree.sizedFile("data/ada/.cache/pip/wheel", 8192);
+  tree.sizedFile("elsewhere/yarn/blob", 8192);
+  tree.symlink(tree.path("elsewhere/yarn"), "data/ada/.cache/yarn");
+  const PathPolicy paths(HomePaths::forFixture(tree.symlink(real, "ada")));
+  ASSERT_EQ(paths.home(), real);
+  const std::vector<Target> targets = {target("t", {spec("pip", "~/.cache/pip"), spec("yarn", "~/.cache/yarn")})};
+
+  test::RecordingCallback measuring;
+  const ScanResult measured = measureCatalogTargets(paths, targets, measuring);
+  EXPECT_EQ(measured.perPathBytes,
+            (std::vector<PathSize>{{"t", "pip", statPath(pip)->allocatedBytes()}, {"t", "yarn", 0}}));
+  EXPECT_TRUE(measured.warnings.empty());
+
+  test::RecordingCallback planning;
+  const CleanPlan plan = buildCleanPlan(paths, targets, planning);
+  ASSERT_EQ(plan.paths.size(), 1u);
+  EXPECT_EQ(plan.paths[0].url, real + "/.cache/pip");
+  EXPECT_TRUE(plan.errors.empty());
 }
 
 }  // namespace

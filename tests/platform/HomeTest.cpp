@@ -11,6 +11,7 @@
 #include "platform/Home.h"
 #include "platform/HomePaths.h"
 #include "platform/ProcessRunner.h"
+#include "platform/RealPath.h"
 #include "platform/Trash.h"
 #include "support/TempTree.h"
 
@@ -99,6 +100,8 @@ TEST(HomeTest, OnlyARealHomeMovesItsXdgFolders) {
   const passwd* entry = getpwuid(getuid());
   ASSERT_NE(entry, nullptr);
   const std::string home = entry->pw_dir;
+  const std::string realHome = realPath(home).value_or(home);
+  const std::string linked = tree.symlink(home, "linked-home");
   struct Case {
     const char* name;
     std::map<std::string, std::string> environment;
@@ -112,6 +115,13 @@ TEST(HomeTest, OnlyARealHomeMovesItsXdgFolders) {
         {"XDG_DATA_HOME", home + "/.local/share"},
         {"EXPECT_BASES", ".cache=/data/cache;.local/state=/data/state;"}}},
       {"a fixture home keeps the defaults", {{"BM_HOME", tree.root()}, {"XDG_CACHE_HOME", tree.root() + "/c"}}},
+      // Named as the password database names the home, through a link to
+      // where it lies: a folder below the real home, the default one left out.
+      {"named through a link to the home",
+       {{"BM_HOME", ""},
+        {"XDG_CACHE_HOME", linked + "/.cache"},
+        {"XDG_STATE_HOME", linked + "/state"},
+        {"EXPECT_BASES", ".local/state=" + realHome + "/state;"}}},
   };
   for (const Case& c : cases) {
     ProcessResult r = runChild(c.environment, tree.root(), "MovedXdgBases");
@@ -122,6 +132,8 @@ TEST(HomeTest, OnlyARealHomeMovesItsXdgFolders) {
 
 TEST(HomeTest, FixtureHomeGivesFixtureFolders) {
   test::TempTree tree;
+  tree.dir("disk/home");
+  tree.symlink(tree.path("disk"), "mounted");
   struct Case {
     const char* name;
     std::map<std::string, std::string> environment;
@@ -139,6 +151,10 @@ TEST(HomeTest, FixtureHomeGivesFixtureFolders) {
       {"a relative home counts from the working folder",
        {{"BM_HOME", "fixture//home/"}, {"EXPECT_HOME", tree.root() + "/fixture/home"}},
        tree.root() + "/fixture/home/.local/share"},
+      // The links on the way to the home are the system's: its real path.
+      {"a home reached through a link is its real path",
+       {{"BM_HOME", tree.root() + "/mounted/home"}, {"EXPECT_HOME", tree.root() + "/disk/home"}},
+       tree.root() + "/disk/home/.local/share"},
   };
   for (const Case& c : cases) {
     auto environment = c.environment;
@@ -158,6 +174,24 @@ TEST(HomeTest, RealHomeFollowsItsXdgFolders) {
                              {}, "RealHomeFolders");
   EXPECT_TRUE(r.succeeded()) << r.standardOutput << r.standardError << r.launchError;
   EXPECT_NE(r.standardOutput.find("[  PASSED  ] 1 test"), std::string::npos) << r.standardOutput;
+}
+
+// The home's real path taken for a path that names it another way, through
+// a link on the way to it or at it; a link inside the home stays as it is.
+TEST(HomeTest, PathsNamingTheHomeThroughALinkLieBelowItsRealPath) {
+  test::TempTree tree;
+  const std::string home = tree.dir("data/ada");
+  const std::string named = tree.symlink(home, "ada");
+  tree.symlink(tree.path("data"), "mnt");
+  tree.symlink(home, "data/ada/self");
+  const std::pair<std::string, std::string> cases[] = {
+      {home + "/.cache", home + "/.cache"},      {named, home},
+      {named + "/.cache/x", home + "/.cache/x"}, {tree.path("mnt/ada/.config"), home + "/.config"},
+      {named + "/self/x", home + "/self/x"},  // the inner link stays, refused where it is met
+      {home + "/self/x", home + "/self/x"},      {tree.path("data/other"), tree.path("data/other")},
+      {"/nowhere/ada", "/nowhere/ada"},          {"relative/ada", "relative/ada"},
+  };
+  for (const auto& [path, expected] : cases) EXPECT_EQ(rebasedOnHome(path, home), expected) << path;
 }
 
 // Two homes in one process keep apart: each has its own state folder,

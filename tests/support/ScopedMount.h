@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -66,6 +67,23 @@ inline int runInMountNamespace(const std::function<bool()>& mountAll, const std:
   if (!WIFEXITED(status)) return 0;
   if (WEXITSTATUS(status) == 3) return -1;
   return WEXITSTATUS(status) == 0 ? 1 : 0;
+}
+
+// Makes a fresh btrfs in the loop image `image` and runs `body` with it
+// mounted at `mountPoint`, in a mount namespace of a child's own (as
+// runInMountNamespace, whose answers it gives: -1 when no btrfs can be made
+// or mounted here, as without root or mkfs.btrfs).
+inline int runOnLoopBtrfs(const std::string& image, const std::string& mountPoint, const std::function<bool()>& body) {
+  if (::geteuid() != 0) return -1;
+  const auto run = [](const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; };
+  if (!run("truncate -s 256M '" + image + "'") || !run("mkfs.btrfs -q -f '" + image + "'")) return -1;
+  return runInMountNamespace([&] { return run("mount -o loop '" + image + "' '" + mountPoint + "'"); }, body);
+}
+
+// A btrfs subvolume made at `path` (its own device number, in its folder's
+// mount), by btrfs-progs, which come with mkfs.btrfs.
+inline bool makeSubvolume(const std::string& path) {
+  return std::system(("btrfs subvolume create '" + path + "' >/dev/null 2>&1").c_str()) == 0;
 }
 
 }  // namespace bm::test

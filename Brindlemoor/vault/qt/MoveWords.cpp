@@ -136,6 +136,11 @@ QString trashFailureReason(const TrashFailure& failure) {
                  "the home Trash %1 is on another file system, and Brindlemoor neither copies it there nor makes "
                  "a Trash at the top of its disk")
           .arg(qs(failure.place));
+    case TrashStep::otherSubvolume:
+      return MoveWords::tr(
+                 "it is in another subvolume than the home Trash %1, and a rename cannot take it across; "
+                 "Brindlemoor never copies it there")
+          .arg(qs(failure.place));
     default:
       return systemText(failure.error);
   }

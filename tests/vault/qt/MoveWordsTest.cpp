@@ -140,6 +140,11 @@ TEST(MoveWordsTest, EachStepOfTheTrashIsWordedOnce) {
       {{S::homeTrashElsewhere, 0, "/mnt/data/Trash", {}},
        moving + "the home Trash /mnt/data/Trash is on another file system, and Brindlemoor neither copies it there "
                 "nor makes a Trash at the top of its disk"},
+      {{S::otherSubvolume, 0, "/h/.local/share/Trash", {}},
+       moving + "it is in another subvolume than the home Trash /h/.local/share/Trash, and a rename cannot take it "
+                "across; Brindlemoor never copies it there"},
+      {{S::mountPoint, EBUSY, {}, {}},
+       moving + "another file system is mounted there, and a mount point cannot go to the Trash"},
       {{S::findVolume, 0, {}, {}}, volume + "its volume was not found)"},
       {{S::openVolume, EACCES, "/m", {}}, volume + "its volume's folder /m cannot be opened: Permission denied)"},
       {{S::makeVolumeTrash, EROFS, "/m/.Trash-1000", {}},
