@@ -277,6 +277,19 @@ ReviewBarFrame::ReviewBarFrame(QWidget* parent) : QWidget(parent) {
   outer->addWidget(glass);
 }
 
+QString homeScopeText(HomeReview review) {
+  const QString leftOut =
+      review == HomeReview::duplicates
+          ? ReviewWords::tr(
+                "Key stores, backup folders, mail and browser profiles and the Nextcloud and OneDrive "
+                "folders")
+          : ReviewWords::tr("Key stores and backup folders");
+  return ReviewWords::tr(
+             "Looked in your home folder. %1 are left out; so are the hidden folders where apps and tools keep their "
+             "data, caches and the Trash.")
+      .arg(leftOut);
+}
+
 QString monthYearText(double secondsSince1970) {
   return QString::fromStdString(dateText::shortMonthAndYear(Date{secondsSince1970}));
 }
