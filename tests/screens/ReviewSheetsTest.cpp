@@ -69,9 +69,8 @@ TEST(DuplicatesReviewTest, HeadlineScopeNotesAndProgressFollowTheModel) {
   DuplicatesReview sheet(model, [&] { ++closed; });
   EXPECT_EQ(sheet.headlineText(), "No exact copies found.");
   EXPECT_EQ(sheet.scopeText(),
-            "Looked in your home folder. Key stores, backup folders, mail and browser profiles and the Nextcloud and "
-            "OneDrive folders are left out; so are the hidden folders where apps and tools keep their data, caches "
-            "and the Trash.");
+            "Looked in your home folder, except key stores, backup folders, mail and browser profiles, Nextcloud and "
+            "OneDrive, and the hidden folders that hold app data, caches and the Trash.");
   model.setScope({"/elsewhere/Pictures", "/home/u"});
   EXPECT_EQ(sheet.scopeText(), "Looked in /elsewhere/Pictures.");
 
@@ -131,7 +130,7 @@ TEST(ReviewScopeTextTest, EachSheetNamesWhereItsReviewDidNotLook) {
       // note says where it shows.
       {".cache/unknown-app/a.bin", "hidden folders", "the Space Map shows the rest"},
       {".local/share/Trash/files/a.bin", "the Trash", "the Trash"},
-      {".ssh/a.bin", "Key stores", "Key stores"},
+      {".ssh/a.bin", "key stores", "key stores"},
       {"Documents/backup/a.bin", "backup folders", "backup folders"},
       {"snap/firefox/common/.mozilla/firefox/ab.default/a.bin", "mail and browser profiles", nullptr},
       {"snap/thunderbird/common/.thunderbird/cd.default/a.bin", "mail and browser profiles", nullptr},
@@ -160,9 +159,9 @@ TEST(ReviewScopeTextTest, EachSheetNamesWhereItsReviewDidNotLook) {
   const QString largeOldLine = LargeOldReview::scopeText();
   // One walk, one sentence: the large-old sheet's is the duplicates sheet's
   // without what only the duplicates review leaves out.
-  EXPECT_TRUE(largeOldLine.startsWith(
-      "Looked in your home folder. Key stores and backup folders are left out; so are the hidden folders where apps "
-      "and tools keep their data, caches and the Trash. "))
+  EXPECT_TRUE(
+      largeOldLine.startsWith("Looked in your home folder, except key stores, backup folders and the hidden "
+                              "folders that hold app data, caches and the Trash. "))
       << largeOldLine.toStdString();
   // The Sweep takes the caches its catalogue knows, not every cache.
   EXPECT_FALSE(largeOldLine.contains("including those in hidden folders"));
@@ -178,6 +177,24 @@ TEST(ReviewScopeTextTest, EachSheetNamesWhereItsReviewDidNotLook) {
       EXPECT_TRUE(largeOldLine.contains(place.largeOldSays));
     }
   }
+}
+
+// The home's scope line is whole on the duplicates sheet at its smallest
+// size, beside its "Choose folder…" action.
+TEST(ReviewScopeTextTest, TheDuplicatesScopeLineIsWholeAtTheSmallestSheet) {
+  WorkerPool workers;
+  DuplicatesReviewModel model{vaultReviewProtection(test::fixtureHomePaths()), workers};
+  model.setScope({"/home/u", "/home/u"});
+  DuplicatesReview sheet(model);
+  sheet.resize(760, 560);
+  test::renderWidget(sheet);
+  const QString scope = sheet.scopeText();
+  const BMText* line = nullptr;
+  for (const BMText* text : sheet.findChildren<BMText*>())
+    if (text->text() == scope) line = text;
+  ASSERT_TRUE(line);
+  const QStringList shown = line->visibleLines(line->width());
+  EXPECT_EQ(shown.join(' '), scope) << shown.join('|').toStdString();
 }
 
 // Done in the header takes no clicks while the sheet may not close, also

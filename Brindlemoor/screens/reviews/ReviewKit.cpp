@@ -278,16 +278,14 @@ ReviewBarFrame::ReviewBarFrame(QWidget* parent) : QWidget(parent) {
 }
 
 QString homeScopeText(HomeReview review) {
-  const QString leftOut =
+  // What the review leaves out by name, then the walk's hidden folders.
+  const QString named =
       review == HomeReview::duplicates
-          ? ReviewWords::tr(
-                "Key stores, backup folders, mail and browser profiles and the Nextcloud and OneDrive "
-                "folders")
-          : ReviewWords::tr("Key stores and backup folders");
+          ? ReviewWords::tr("key stores, backup folders, mail and browser profiles, Nextcloud and OneDrive,")
+          : ReviewWords::tr("key stores, backup folders");
   return ReviewWords::tr(
-             "Looked in your home folder. %1 are left out; so are the hidden folders where apps and tools keep their "
-             "data, caches and the Trash.")
-      .arg(leftOut);
+             "Looked in your home folder, except %1 and the hidden folders that hold app data, caches and the Trash.")
+      .arg(named);
 }
 
 QString monthYearText(double secondsSince1970) {
