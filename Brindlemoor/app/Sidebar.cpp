@@ -290,8 +290,9 @@ BMSidebar::~BMSidebar() {
 void BMSidebar::watchModels() {
   if (SweepModel* sweep = models_.sweep(); sweep && sweep != watchedSweep_) {
     watchedSweep_ = sweep;
-    for (auto changed : {&SweepModel::stageChanged, &SweepModel::tilesChanged, &SweepModel::itemsSeenChanged,
-                         &SweepModel::lastDurationChanged, &SweepModel::reclaimedBytesChanged})
+    for (auto changed :
+         {&SweepModel::stageChanged, &SweepModel::tilesChanged, &SweepModel::itemsSeenChanged,
+          &SweepModel::lastDurationChanged, &SweepModel::reclaimedBytesChanged, &SweepModel::reclaimedAtChanged})
       connect(sweep, changed, this, &BMSidebar::scheduleRefresh);
     // A Put Back from Activity changes what the Sweep's card says is in the Trash.
     if (!journal_) {
@@ -388,8 +389,10 @@ StatusCardInputs BMSidebar::cardInputs() const {
   StatusCardInputs in;
   in.section = state_.section();
   if (SweepModel* sweep = models_.sweep()) {
+    // The card speaks of the Sweep it names: a reclaim's Put Back only while
+    // that reclaim ended in this Sweep (a new Sweep has moved nothing yet).
     std::optional<SweepTotals::LastReclaimPutBack> putBack;
-    if (sweep->journalEntryID())
+    if (sweep->journalEntryID() && sweep->reclaimedAt())
       putBack =
           SweepTotals::lastReclaimPutBack(models_.journal().entry(*sweep->journalEntryID()), sweep->reclaimedBytes());
     in.sweep = StatusCardInputs::Sweep{sweep->stage(),

@@ -461,6 +461,7 @@ class ShellTour {
     // Sweep it stopped.
     takeStoppedPartWay(*sweep);
     takeRelaunched();
+    takeSweptAgain(*sweep);
     // Drawn only where the disk has room for its model: last, so whether it
     // was drawn changes no other picture.
     takeLargeConfirm(*sweep);
@@ -497,6 +498,42 @@ class ShellTour {
     later.release();
   }
 
+  // A Sweep started again from `section`, held while the quick look still
+  // reads two kinds; false, said, when it never got there.
+  bool sweepHeldPartWay(SweepModel& sweep, BMSection section, const std::string& again) {
+    holds_.parked().close();
+    holds_.quickLook().close();
+    clearFinishedJobs();
+    view_.state().setSection(section);
+    view_.startSweep();
+    if (!waitFor([&] { return holds_.parked().waiting() == 2 && sweep.finishedKinds().size() == 4; })) {
+      note(("the quick look's other kinds, " + again).c_str());
+      return false;
+    }
+    holds_.parked().open();
+    if (!waitFor([&] {
+          return sweep.stage() == SweepStage::sweeping && holds_.quickLook().waiting() == 2 && sweep.currentPath();
+        })) {
+      note(("the quick look held part-way, " + again).c_str());
+      return false;
+    }
+    return true;
+  }
+
+  // A whole Sweep run again once all the Sweep's reclaim had come back: the
+  // Sweep page's card speaks of the new Sweep, which moved nothing.
+  void takeSweptAgain(SweepModel& sweep) {
+    if (!sweepHeldPartWay(sweep, BMSection::cleanup, "a third time")) return;
+    // Time passes while the quick look reads, as it did the first time.
+    holds_.advance(41);
+    holds_.quickLook().open();
+    WindowModels& models = view_.models();
+    if (!waitFor([&] { return sweep.stage() == SweepStage::results && everythingMeasured(models); }))
+      return static_cast<void>(note("the Sweep run again"));
+    clearFinishedJobs();
+    take("main", "cleanup-swept-again", BMSection::cleanup);
+  }
+
   // Today after the window's Stop, while the quick look still read two
   // kinds: what it measured stays, and the card names what went unread.
   void takeStoppedPartWay(SweepModel& sweep) {
@@ -506,18 +543,7 @@ class ShellTour {
     holds_.stopScansAtTheLimit(false);
     scan.startScan(DistributionMode::direct, true, 30);
     if (!waitFor([&] { return !scan.isScanning(); })) return static_cast<void>(note("the home measured again"));
-    holds_.parked().close();
-    holds_.quickLook().close();
-    clearFinishedJobs();
-    view_.state().setSection(BMSection::today);
-    view_.startSweep();
-    if (!waitFor([&] { return holds_.parked().waiting() == 2 && sweep.finishedKinds().size() == 4; }))
-      return static_cast<void>(note("the quick look's other kinds, a second time"));
-    holds_.parked().open();
-    if (!waitFor([&] {
-          return sweep.stage() == SweepStage::sweeping && holds_.quickLook().waiting() == 2 && sweep.currentPath();
-        }))
-      return static_cast<void>(note("the quick look held part-way, a second time"));
+    if (!sweepHeldPartWay(sweep, BMSection::today, "a second time")) return;
     view_.stopAll();
     holds_.quickLook().open();
     WindowModels& models = view_.models();

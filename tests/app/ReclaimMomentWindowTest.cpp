@@ -193,5 +193,32 @@ TEST_F(ReclaimWindowTest, PutBackFromActivityPutsTheTrashTileAndTheSidebarCardRi
   })) << view->sidebar()->statusCard().value_or(StatusCard{}).detail.toStdString();
 }
 
+// Reclaim, Put it all back, then Sweep again: the card names the new Sweep,
+// which has moved nothing, and says so; the earlier reclaim's outcome is not
+// this Sweep's.
+TEST_F(ReclaimWindowTest, TheSidebarCardSpeaksOfTheSweepItNames) {
+  sweep(sweepModel());
+  BMReclaimMoment* shown = reclaimOnly(SweepTile::Kind::developer);
+  ASSERT_TRUE(shown);
+  const uint64_t moved = sweepModel().movedBytes();
+  ASSERT_GT(moved, 0u);
+  test::clickAt(shown->putBackButton(), shown->putBackButton()->rect().center());
+  ASSERT_TRUE(waitUntil([&] { return shown->message().has_value(); }));
+  test::clickAt(shown->doneButton(), shown->doneButton()->rect().center());
+  ASSERT_TRUE(closed());
+  const auto detail = [&] {
+    const std::optional<StatusCard>& card = view->sidebar()->statusCard();
+    return card ? card->detail : QString();
+  };
+  const QString allBack = QString::fromStdString(formatByteCount(moved)) + " moved \u00b7 all came back";
+  ASSERT_TRUE(waitUntil([&] { return detail() == allBack; })) << detail().toStdString();
+
+  view->startSweep();
+  ASSERT_TRUE(waitUntil([&] { return sweepModel().stage() == SweepStage::results; }));
+  ASSERT_TRUE(settled());
+  EXPECT_TRUE(waitUntil([&] { return detail().endsWith(" \u00b7 nothing moved yet"); })) << detail().toStdString();
+  EXPECT_TRUE(view->sidebar()->statusCard()->title.startsWith("Sweep finished in "));
+}
+
 }  // namespace
 }  // namespace bm

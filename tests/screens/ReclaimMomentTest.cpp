@@ -555,6 +555,8 @@ TEST_F(ReclaimTest, PutItAllBackIsOneFlightSummingBothMoves) {
   EXPECT_EQ(view.subtitleText(), "of this Sweep left in the Trash: every item is back where it was.");
   EXPECT_EQ(view.trashLineText().toStdString(), "Your Trash still holds " + formatByteCount(trash->bytes) +
                                                     " from other moves; emptying it frees that space.");
+  // The figure after emptying says the same: the Trash's bytes beside what is free now.
+  EXPECT_EQ(view.figures().afterEmptyingBytes, view.figures().freeNowBytes + trash->bytes);
   EXPECT_TRUE(view.emptyTrashButton()->isEnabled());
   // Nor does it still tick off what moved, or drop cubes into the Trash.
   for (QWidget* shown : view.findChildren<BMFallView*>()) EXPECT_FALSE(shown->isVisibleTo(&view));

@@ -218,7 +218,9 @@ TEST(ReclaimTexts, TheNoteNamesSnapperSnapshotsOnlyWhereTheyHoldTheHome) {
 
 // What is true of this run and what is true of the Trash are said apart:
 // once none of the run is in the Trash, what the Trash still holds gets its
-// own line, and Empty Trash runs while the Trash holds anything.
+// own line, and Empty Trash runs while the Trash holds anything. The figure
+// after emptying says the same as that line: this run's share while it is
+// in the Trash, what the Trash still holds once none of it is.
 TEST(ReclaimTexts, TheRunAndTheTrashAreSaidApart) {
   struct Case {
     const char* what;
@@ -227,25 +229,30 @@ TEST(ReclaimTexts, TheRunAndTheTrashAreSaidApart) {
     bool busy;
     const char* line;
     bool canEmpty;
+    uint64_t emptyingFrees;  // beside the 1,000,000,000 bytes free now
   };
   const Case cases[] = {
-      {"the run is in the Trash", 3, 50'000'000, false, "", true},
+      {"the run is in the Trash", 3, 50'000'000, false, "", true, 3000},
       {"all back, the Trash holds other moves", 0, 50'122'342, false,
-       "Your Trash still holds 47.8 MB from other moves; emptying it frees that space.", true},
-      {"all back, the Trash is empty", 0, 0, false, "", false},
-      {"a Put Back or an emptying runs", 3, 50'000'000, true, "", false},
+       "Your Trash still holds 47.8 MB from other moves; emptying it frees that space.", true, 50'122'342},
+      {"all back, the Trash is empty", 0, 0, false, "", false, 0},
+      {"a Put Back or an emptying runs", 3, 50'000'000, true, "", false, 3000},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     MomentInputs in;
     in.done = true;
     in.sweepMoved = c.inTrash > 0 ? 4096 : 0;
+    in.sweepFreeable = c.inTrash > 0 ? 3000 : 0;
     in.sweepCount = c.inTrash;
     in.sweepLeftTrash = c.inTrash == 0;
     in.trashBytes = c.trash;
+    in.available = 1'000'000'000;
     const MomentFigures f = momentFigures(in);
     EXPECT_EQ(trashStillHoldsLine(f), c.line);
     EXPECT_EQ(emptyTrashEnabled(f, c.busy), c.canEmpty);
+    EXPECT_EQ(f.emptyingFreesBytes, c.emptyingFrees);
+    EXPECT_EQ(f.afterEmptyingBytes, 1'000'000'000 + c.emptyingFrees);
   }
 }
 

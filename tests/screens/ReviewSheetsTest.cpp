@@ -5,6 +5,7 @@
 #include <QLayout>
 #include <QMouseEvent>
 #include <QPainter>
+#include <set>
 
 #include "disk/qt/LocalSnapshotsModel.h"
 #include "jobs/qt/WorkCenter.h"
@@ -14,8 +15,11 @@
 #include "kit/BMPalette.h"
 #include "kit/BMSurfaces.h"
 #include "model/FixtureHome.h"
+#include "reviews/DuplicateModel.h"
+#include "reviews/LargeOldFinder.h"
 #include "reviews/qt/DuplicatesReviewModel.h"
 #include "reviews/qt/LargeOldReviewModel.h"
+#include "scan/ReviewHomeWalk.h"
 #include "screens/reviews/DuplicateGroupCard.h"
 #include "screens/reviews/DuplicatesReview.h"
 #include "screens/reviews/LargeOldReview.h"
@@ -23,6 +27,7 @@
 #include "screens/reviews/ReviewNotices.h"
 #include "screens/reviews/SnapshotsReview.h"
 #include "support/FixturePaths.h"
+#include "support/TempTree.h"
 #include "support/WaitUntil.h"
 #include "support/WidgetSnapshot.h"
 
@@ -64,7 +69,8 @@ TEST(DuplicatesReviewTest, HeadlineScopeNotesAndProgressFollowTheModel) {
   DuplicatesReview sheet(model, [&] { ++closed; });
   EXPECT_EQ(sheet.headlineText(), "No exact copies found.");
   EXPECT_EQ(sheet.scopeText(),
-            "Looked in your home folder, except the Trash, your key stores, backup folders and tool caches.");
+            "Looked in your home folder, except key stores, backup folders, mail and browser profiles, Nextcloud and "
+            "OneDrive, and the hidden folders that hold app data, caches and the Trash.");
   model.setScope({"/elsewhere/Pictures", "/home/u"});
   EXPECT_EQ(sheet.scopeText(), "Looked in /elsewhere/Pictures.");
 
@@ -102,6 +108,93 @@ TEST(DuplicatesReviewTest, HeadlineScopeNotesAndProgressFollowTheModel) {
   sheet.show();
   sheet.hide();
   EXPECT_EQ(model.session().stage(), Stage::browsing);
+}
+
+// Both reviews read one walk of the home, and each sheet names every place
+// its review left out: over a fixture home with a file in each such place,
+// a file the review does not list lies where its sentence says it did not
+// look; one it lists lies nowhere the sentence names.
+TEST(ReviewScopeTextTest, EachSheetNamesWhereItsReviewDidNotLook) {
+  test::TempTree tree;
+  const std::string home = tree.dir("home");
+  struct Place {
+    const char* file;
+    const char* duplicatesSays;  // what names it on the duplicates sheet; null: it is listed
+    const char* largeOldSays;    // the same on the large-old sheet
+  };
+  const Place places[] = {
+      {"Pictures/trip/a.bin", nullptr, nullptr},
+      {"Projects/app/build/a.bin", nullptr, nullptr},
+      {".local/share/SomeApp/a.bin", "hidden folders", "hidden folders"},
+      // A cache no catalogue entry knows: the Sweep leaves it too, and the
+      // note says where it shows.
+      {".cache/unknown-app/a.bin", "hidden folders", "the Space Map shows the rest"},
+      {".local/share/Trash/files/a.bin", "the Trash", "the Trash"},
+      {".ssh/a.bin", "key stores", "key stores"},
+      {"Documents/backup/a.bin", "backup folders", "backup folders"},
+      {"snap/firefox/common/.mozilla/firefox/ab.default/a.bin", "mail and browser profiles", nullptr},
+      {"snap/thunderbird/common/.thunderbird/cd.default/a.bin", "mail and browser profiles", nullptr},
+      {"Nextcloud/Shared/a.bin", "Nextcloud", nullptr},
+      {"OneDrive/a.bin", "OneDrive", nullptr},
+  };
+  for (const Place& place : places) tree.sizedFile("home/" + std::string(place.file), 2 * 1024 * 1024);
+  const ReviewHomeWalk walk = ReviewHomeWalk::make(home, 60, {}, {});
+  ASSERT_FALSE(walk.result.truncated);
+  std::set<std::string> duplicates;
+  for (const ReviewCandidate& candidate : DuplicateCandidates::fromHomeWalk(walk, home + "/.config").walk.candidates)
+    duplicates.insert(candidate.path);
+  LargeOldOptions options;
+  options.minimumBytes = 1;
+  options.now = Date::fromSeconds(Date::now().secondsSince1970 + 2 * 31'536'000.0);  // every file is old by then
+  std::set<std::string> largeOld;
+  for (const LargeOldItem& item :
+       LargeOldFinder::findInWalk(*test::pathsOf(home), walk, DistributionMode::direct, options, {}, {}).items)
+    largeOld.insert(item.path);
+
+  WorkerPool workers;
+  DuplicatesReviewModel model{vaultReviewProtection(test::fixtureHomePaths()), workers};
+  model.setScope({home, home});
+  const DuplicatesReview sheet(model);
+  const QString duplicatesLine = sheet.scopeText();
+  const QString largeOldLine = LargeOldReview::scopeText();
+  // One walk, one sentence: the large-old sheet's is the duplicates sheet's
+  // without what only the duplicates review leaves out.
+  EXPECT_TRUE(
+      largeOldLine.startsWith("Looked in your home folder, except key stores, backup folders and the hidden "
+                              "folders that hold app data, caches and the Trash. "))
+      << largeOldLine.toStdString();
+  // The Sweep takes the caches its catalogue knows, not every cache.
+  EXPECT_FALSE(largeOldLine.contains("including those in hidden folders"));
+  for (const Place& place : places) {
+    SCOPED_TRACE(place.file);
+    const std::string path = home + "/" + place.file;
+    EXPECT_EQ(duplicates.count(path) == 0, place.duplicatesSays != nullptr);
+    EXPECT_EQ(largeOld.count(path) == 0, place.largeOldSays != nullptr);
+    if (place.duplicatesSays) {
+      EXPECT_TRUE(duplicatesLine.contains(place.duplicatesSays));
+    }
+    if (place.largeOldSays) {
+      EXPECT_TRUE(largeOldLine.contains(place.largeOldSays));
+    }
+  }
+}
+
+// The home's scope line is whole on the duplicates sheet at its smallest
+// size, beside its "Choose folder…" action.
+TEST(ReviewScopeTextTest, TheDuplicatesScopeLineIsWholeAtTheSmallestSheet) {
+  WorkerPool workers;
+  DuplicatesReviewModel model{vaultReviewProtection(test::fixtureHomePaths()), workers};
+  model.setScope({"/home/u", "/home/u"});
+  DuplicatesReview sheet(model);
+  sheet.resize(760, 560);
+  test::renderWidget(sheet);
+  const QString scope = sheet.scopeText();
+  const BMText* line = nullptr;
+  for (const BMText* text : sheet.findChildren<BMText*>())
+    if (text->text() == scope) line = text;
+  ASSERT_TRUE(line);
+  const QStringList shown = line->visibleLines(line->width());
+  EXPECT_EQ(shown.join(' '), scope) << shown.join('|').toStdString();
 }
 
 // Done in the header takes no clicks while the sheet may not close, also

@@ -65,8 +65,7 @@ QString DuplicatesReview::headlineText() const {
 
 QString DuplicatesReview::scopeText() const {
   const DuplicateScope& scope = model_.scope();
-  if (scope.root == scope.home)
-    return tr("Looked in your home folder, except the Trash, your key stores, backup folders and tool caches.");
+  if (scope.root == scope.home) return homeScopeText(HomeReview::duplicates);
   return tr("Looked in %1.").arg(QString::fromStdString(abbreviatedHomePath(scope.root, scope.home)));
 }
 

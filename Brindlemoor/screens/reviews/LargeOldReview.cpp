@@ -125,6 +125,13 @@ QString LargeOldReview::evidenceText(const LastUseEvidence& evidence) {
   return tr("Last read ≈ %1").arg(date);
 }
 
+// The Sweep takes only the caches its catalogue knows: a cache of an app it
+// does not know is in neither list, and shows on the Space Map.
+QString LargeOldReview::scopeText() {
+  return homeScopeText(HomeReview::largeOld) + ' ' +
+         tr("The Sweep covers the caches it knows and the Trash; the Space Map shows the rest.");
+}
+
 void LargeOldReview::buildContent(QWidget* column) {
   QLayout* layout = column->layout();
   header()->setHeadline({BMTextRun{headlineText(), std::nullopt, std::nullopt}});
@@ -139,11 +146,7 @@ void LargeOldReview::buildContent(QWidget* column) {
     stack->setSpacing(6);
     auto* first = new BMText(tr("Everything of 50 MB or more here was opened, changed or added within the last year."),
                              BMType::body(), BMPalette::inkSecondary(), card);
-    auto* second = new BMText(
-        tr("Looked in your home folder. Key stores and backup folders are left out; so are the hidden folders where "
-           "apps and tools keep their data, caches and the Trash. The Sweep covers the caches, including those in "
-           "hidden folders, and the Trash."),
-        BMType::caption(), BMPalette::inkTertiary(), card);
+    auto* second = new BMText(scopeText(), BMType::caption(), BMPalette::inkTertiary(), card);
     first->setMaxLines(0);
     second->setMaxLines(0);
     stack->addWidget(first);

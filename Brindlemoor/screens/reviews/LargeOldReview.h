@@ -26,6 +26,8 @@ class LargeOldReview : public ReviewSheet {
   // Symbol and text of each note, in order.
   std::vector<std::pair<QString, QString>> notes() const;
   static QString evidenceText(const LastUseEvidence& evidence);
+  // Where the review looked, under the empty card.
+  static QString scopeText();
 
  protected:
   void buildContent(QWidget* column) override;

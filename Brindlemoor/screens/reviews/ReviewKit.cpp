@@ -277,6 +277,17 @@ ReviewBarFrame::ReviewBarFrame(QWidget* parent) : QWidget(parent) {
   outer->addWidget(glass);
 }
 
+QString homeScopeText(HomeReview review) {
+  // What the review leaves out by name, then the walk's hidden folders.
+  const QString named =
+      review == HomeReview::duplicates
+          ? ReviewWords::tr("key stores, backup folders, mail and browser profiles, Nextcloud and OneDrive,")
+          : ReviewWords::tr("key stores, backup folders");
+  return ReviewWords::tr(
+             "Looked in your home folder, except %1 and the hidden folders that hold app data, caches and the Trash.")
+      .arg(named);
+}
+
 QString monthYearText(double secondsSince1970) {
   return QString::fromStdString(dateText::shortMonthAndYear(Date{secondsSince1970}));
 }

@@ -135,6 +135,13 @@ inline BMTicked toBMTicked(TickState state) {
   return state == TickState::none ? BMTicked::none : state == TickState::some ? BMTicked::some : BMTicked::all;
 }
 
+// What a review of the whole home folder leaves out: one sentence for the
+// one walk both reviews read; the duplicates review's also names what it
+// leaves out besides (mail and browser profiles, the folders a sync client
+// mirrors).
+enum class HomeReview { largeOld, duplicates };
+QString homeScopeText(HomeReview review);
+
 // "Mar 2024" in the user's locale.
 QString monthYearText(double secondsSince1970);
 // "Today, 10:15 AM", "Yesterday, 10:15 AM" or "May 1, 10:15 AM", in the

@@ -330,7 +330,7 @@ void BMReclaimMoment::refresh() {
 
   freeNow_->setText(qs(formatByteCount(f.freeNowBytes)));
   afterEmptying_->setText(afterEmptyingText(f.freeNowBytes, f.afterEmptyingBytes));
-  static_cast<FreedSpaceBar*>(bar_)->set(f.freeNowBytes, f.freeableBytes, f.afterEmptyingBytes);
+  static_cast<FreedSpaceBar*>(bar_)->set(f.freeNowBytes, f.emptyingFreesBytes, f.afterEmptyingBytes);
   const std::string note = sweepReclaim::sharingNote(f.freeableBytes, f.movedBytes, f.snapshotsHoldHome);
   sharingNote_->setText(qs(note));
   sharingNote_->setVisible(!note.empty());

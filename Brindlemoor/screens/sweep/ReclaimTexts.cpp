@@ -106,10 +106,14 @@ MomentFigures momentFigures(const MomentInputs& in) {
     f.movedCount += in.scanCount;
   }
   if (in.available) f.freeNowBytes = *in.available;
-  f.afterEmptyingBytes = saturatingAdd(f.freeableBytes, f.freeNowBytes);
   f.leftTrash = f.finished && in.sweepLeftTrash && f.movedCount == 0;
   f.emptied = in.emptied;
   if (f.leftTrash) f.otherTrashBytes = in.trashBytes;
+  // With none of the run in the Trash, its share is nothing: the row after
+  // emptying says what emptying frees of what the Trash still holds, as the
+  // line beside it does.
+  f.emptyingFreesBytes = f.leftTrash ? f.otherTrashBytes : f.freeableBytes;
+  f.afterEmptyingBytes = saturatingAdd(f.emptyingFreesBytes, f.freeNowBytes);
   f.snapshotsHoldHome = in.snapshotsHoldHome;
   return f;
 }

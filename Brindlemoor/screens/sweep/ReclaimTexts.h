@@ -72,8 +72,11 @@ struct MomentFigures {
   uint64_t freeableBytes = 0;
   int64_t movedCount = 0;
   uint64_t freeNowBytes = 0;
+  // Free now plus what emptying the Trash frees: this run's share while any
+  // of it is there; once none is, what the Trash still holds.
   uint64_t afterEmptyingBytes = 0;
-  bool leftTrash = false;  // nothing of what moved is in the Trash now
+  uint64_t emptyingFreesBytes = 0;  // the second part of that sum
+  bool leftTrash = false;           // nothing of what moved is in the Trash now
   bool emptied = false;
   uint64_t otherTrashBytes = 0;  // once nothing of this run is there: what the Trash still holds
   bool snapshotsHoldHome = false;
