@@ -228,7 +228,10 @@ bool sameObjectInSameMount(const FileStatus& a, const FileStatus& b) {
 
 bool isStillAt(int fd, std::string_view path) {
   const std::optional<FileStatus> held = statFd(fd);
-  if (!held) return false;
+  return held && isStillAt(fd, path, *held);
+}
+
+bool isStillAt(int fd, std::string_view path, const FileStatus& held) {
   char link[32];
   std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
   char current[PATH_MAX];
@@ -237,14 +240,14 @@ bool isStillAt(int fd, std::string_view path) {
     // The descriptor's own path stays the same under a mount placed over the
     // folder or over a folder above it: what the path reaches now decides.
     const std::optional<FileStatus> reached = statPath(std::string(path));
-    return reached && sameObjectInSameMount(*held, *reached);
+    return reached && sameObjectInSameMount(held, *reached);
   }
   // Not told, or told another path (renamed, or " (deleted)"): the path
   // as it is now decides.
   UniqueFd now = openNoSymlinks(AT_FDCWD, std::string(path), O_PATH | O_DIRECTORY);
   if (!now) return false;
   const std::optional<FileStatus> named = statFd(now.get());
-  return named && sameObjectInSameMount(*held, *named);
+  return named && sameObjectInSameMount(held, *named);
 }
 
 std::string resolveExistingLinks(const std::string& path) {

@@ -150,6 +150,9 @@ UniqueFd openDirectoryFromRoot(const std::string& path, MadeFolders* made = null
 // reaches now where the kernel gives it, else by opening `path` afresh from
 // "/" and comparing.
 bool isStillAt(int fd, std::string_view path);
+// The same for a folder whose own status (`held`, statFd of `fd`) the caller
+// keeps: a descriptor's device, inode and mount never change.
+bool isStillAt(int fd, std::string_view path, const FileStatus& held);
 
 // `path` with the links of its longest existing leading part resolved and
 // the rest kept. For folders a user may keep behind a link, resolved once

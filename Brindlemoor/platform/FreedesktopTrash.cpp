@@ -469,6 +469,8 @@ struct FreedesktopTrash::Place {
   UniqueFd files;
   std::string infoPath;  // trashDir/info and trashDir/files, as they must still be
   std::string filesPath;
+  FileStatus infoStatus;  // of `info` and `files`, for their proofs
+  FileStatus filesStatus;
 };
 
 struct FreedesktopTrash::Batch {
@@ -495,8 +497,9 @@ struct FreedesktopTrash::Batch {
 // One item on its way: where it is, what it is and where it goes.
 struct FreedesktopTrash::Prepared {
   size_t index = 0;
-  int parent = -1;                      // owned by the batch
-  const std::string* folder = nullptr;  // where `parent` was opened, owned by the batch
+  int parent = -1;                           // owned by the batch
+  const std::string* folder = nullptr;       // where `parent` was opened, owned by the batch
+  const FileStatus* folderStatus = nullptr;  // of `parent`, owned by the batch
   std::string base;
   // The object that must still be there just before the rename: the one the
   // caller checked, or else the one read here.
@@ -520,11 +523,14 @@ const FreedesktopTrash::Place* FreedesktopTrash::placeFor(Batch& batch, const st
         UniqueFd trash = openNoSymlinks(AT_FDCWD, destination->trashDir, O_PATH | O_DIRECTORY);
         UniqueFd info = trash ? openNoSymlinks(trash.get(), "info", O_PATH | O_DIRECTORY) : UniqueFd();
         UniqueFd files = trash ? openNoSymlinks(trash.get(), "files", O_PATH | O_DIRECTORY) : UniqueFd();
-        if (info && files)
+        const std::optional<FileStatus> infoStatus = info ? statFd(info.get()) : std::nullopt;
+        const std::optional<FileStatus> filesStatus = files ? statFd(files.get()) : std::nullopt;
+        if (infoStatus && filesStatus)
           opened = batch.trashes
                        .emplace(destination->trashDir,
                                 Place{destination->trashDir, destination->topdir, std::move(info), std::move(files),
-                                      join(destination->trashDir, "info"), join(destination->trashDir, "files")})
+                                      join(destination->trashDir, "info"), join(destination->trashDir, "files"),
+                                      *infoStatus, *filesStatus})
                        .first;
         else
           problem = TrashFailure{TrashStep::openTrash, errno, destination->trashDir, {}};
@@ -574,6 +580,7 @@ std::optional<FreedesktopTrash::Prepared> FreedesktopTrash::prepare(Batch& batch
   prepared.index = index;
   prepared.parent = parent->second.fd.get();
   prepared.folder = &parent->first;
+  prepared.folderStatus = &parent->second.status;
   prepared.base = split->name;
   // What the caller checked is compared just before the rename; it is read
   // here for its mount, and taken as the item when the caller checked
@@ -706,9 +713,9 @@ bool FreedesktopTrash::commit(const Prepared& prepared, TrashMoveOutcome& outcom
     // (out of the home, into a secret folder) may have held the item
     // elsewhere than where it was checked, or taken it elsewhere than the
     // Trash recorded: it goes back where it came from and stays.
-    const bool fromItsPlace = isStillAt(prepared.parent, *prepared.folder);
-    const bool filesInPlace = isStillAt(place.files.get(), place.filesPath);
-    const bool infoInPlace = filesInPlace && isStillAt(info, place.infoPath);
+    const bool fromItsPlace = isStillAt(prepared.parent, *prepared.folder, *prepared.folderStatus);
+    const bool filesInPlace = isStillAt(place.files.get(), place.filesPath, place.filesStatus);
+    const bool infoInPlace = filesInPlace && isStillAt(info, place.infoPath, place.infoStatus);
     if (!fromItsPlace || !infoInPlace) {
       const RenameUndo undo =
           undoRename(place.files.get(), placement.name, place.filesPath, prepared.parent, prepared.base, rename_);
@@ -967,14 +974,18 @@ class InformationFolders final : public Trash::InformationRemoval {
     }
     if (last_ == folders_.end() || last_->first != folder) last_ = folders_.find(folder);
     // Opened for an earlier item: still the info folder of that Trash, or opened afresh.
-    if (last_ != folders_.end() && last_->second.fd && !isStillAt(last_->second.fd.get(), last_->second.path)) {
+    if (last_ != folders_.end() && last_->second.fd &&
+        !isStillAt(last_->second.fd.get(), last_->second.path, last_->second.status)) {
       folders_.erase(last_);
       last_ = folders_.end();
     }
     if (last_ == folders_.end()) {
       const std::string path = join(std::string(folder), "info");
-      Opened opened{openNoSymlinks(AT_FDCWD, path, O_PATH | O_DIRECTORY), 0, path};
-      if (!opened.fd) opened.error = errno;
+      Opened opened{openNoSymlinks(AT_FDCWD, path, O_PATH | O_DIRECTORY), 0, path, {}};
+      if (const std::optional<FileStatus> status = opened.fd ? statFd(opened.fd.get()) : std::nullopt)
+        opened.status = *status;
+      else
+        opened = Opened{UniqueFd(), errno ? errno : EIO, path, {}};
       last_ = folders_.emplace(std::string(folder), std::move(opened)).first;
     }
     // The information file's name, made without a new string when it fits.
@@ -1001,8 +1012,9 @@ class InformationFolders final : public Trash::InformationRemoval {
  private:
   struct Opened {
     UniqueFd fd;
-    int error = 0;     // why it could not be opened
-    std::string path;  // of info/
+    int error = 0;      // why it could not be opened
+    std::string path;   // of info/
+    FileStatus status;  // of `fd`
   };
   std::map<std::string, Opened, std::less<>> folders_;
   std::map<std::string, Opened, std::less<>>::iterator last_ = folders_.end();

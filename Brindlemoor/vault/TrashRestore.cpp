@@ -123,6 +123,7 @@ class RunFolders {
   struct Parent {
     int fd = -1;                          // owned here
     const std::string* folder = nullptr;  // the open folder's own name, until forgotten
+    const FileStatus* status = nullptr;   // of `fd`, owned here
     std::string name;
   };
   // Throws std::system_error as openParentDirectory.
@@ -136,16 +137,18 @@ class RunFolders {
     const std::string_view folder = slash == 0 ? std::string_view("/") : normal.substr(0, slash);
     // Items of one folder come one after another: the last folder first.
     if (last_ == open_.end() || last_->first != folder) last_ = open_.find(folder);
-    if (last_ != open_.end() && !isStillAt(last_->second.get(), folder)) {
+    if (last_ != open_.end() && !isStillAt(last_->second.fd.get(), folder, last_->second.status)) {
       open_.erase(last_);
       last_ = open_.end();
     }
     if (last_ == open_.end()) {
       UniqueFd fd = openDirectoryFromRoot(std::string(folder), made);
       if (!fd) throwErrno(errno);
-      last_ = open_.emplace(std::string(folder), std::move(fd)).first;
+      const std::optional<FileStatus> status = statFd(fd.get());
+      if (!status) throwErrno(errno);
+      last_ = open_.emplace(std::string(folder), Open{std::move(fd), *status}).first;
     }
-    return {last_->second.get(), &last_->first, std::string(normal.substr(slash + 1))};
+    return {last_->second.fd.get(), &last_->first, &last_->second.status, std::string(normal.substr(slash + 1))};
   }
   // Folders made for `folder` went again: it and what lies below are not open any more.
   // A copy: the caller's name is a key this erases.
@@ -155,8 +158,12 @@ class RunFolders {
   }
 
  private:
-  std::map<std::string, UniqueFd, std::less<>> open_;
-  std::map<std::string, UniqueFd, std::less<>>::iterator last_ = open_.end();
+  struct Open {
+    UniqueFd fd;
+    FileStatus status;
+  };
+  std::map<std::string, Open, std::less<>> open_;
+  std::map<std::string, Open, std::less<>>::iterator last_ = open_.end();
 };
 
 // The judge of the places one run puts items back to. Once a folder's rules
@@ -234,7 +241,7 @@ std::variant<Restored, PutBackReason> restoreOne(const TrashedItem& item, Trash&
       // renamed meanwhile (out of the home, into a secret folder) or covered
       // by a mount, it may have taken the item elsewhere, and the item goes
       // back into the Trash. Where it cannot, the reason says where it lies.
-      if (isStillAt(to.fd, *to.folder)) return Restored::now;
+      if (isStillAt(to.fd, *to.folder, *to.status)) return Restored::now;
       const RenameUndo undo = undoRename(to.fd, to.name, *to.folder, from.fd, from.name, rename);
       if (!made.empty()) made.removeAll();
       folders.forget(*to.folder);

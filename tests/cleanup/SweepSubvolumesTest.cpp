@@ -40,9 +40,7 @@ TEST_F(SweepSubvolumesTest, TheSweepOffersWhatARenameTakesToTheTrashAndNothingEl
   const std::string ada = disk + "/home/ada";
   const int passed = test::runOnLoopBtrfs(image, disk, [&] {
     bool ok = true;
-    const auto file = [&](const std::string& relative) {
-      return tree.sizedFile("disk/home/ada/" + relative, 65536);
-    };
+    const auto file = [&](const std::string& relative) { return tree.sizedFile("disk/home/ada/" + relative, 65536); };
     tree.dir("disk/home/ada/.npm/_cacache");
     for (const char* subvolume : {".cache", ".cache/mesa_shader_cache", ".npm/_cacache/index-v5"})
       ok &= checked(test::makeSubvolume(ada + "/" + subvolume), std::string("making the subvolume ") + subvolume);
@@ -64,9 +62,9 @@ TEST_F(SweepSubvolumesTest, TheSweepOffersWhatARenameTakesToTheTrashAndNothingEl
                                                                  {"t", "mesa", bytes(shader)},
                                                                  {"t", "npm", bytes(own) + bytes(inner)}},
                   "the measure counts what can move, whole");
-    ok &= checked(measured.warnings ==
-                      std::vector<std::string>{"Skipped " + ada + "/.cache/thumbnails: it is in another subvolume "
-                                               "than the Trash"},
+    ok &= checked(measured.warnings == std::vector<std::string>{"Skipped " + ada +
+                                                                "/.cache/thumbnails: it is in another subvolume "
+                                                                "than the Trash"},
                   "and says what it left out");
     for (const std::string& warning : measured.warnings) std::fprintf(stderr, "warning: %s\n", warning.c_str());
 

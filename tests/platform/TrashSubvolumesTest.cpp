@@ -51,9 +51,9 @@ TEST(TrashSubvolumesTest, SubvolumesMoveWhereARenameReachesTheTrashAndMountsStay
     if (!ok) return false;
 
     FreedesktopTrash trash(trashFolder, currentMounts, ::getuid(), home);
-    const std::vector<TrashMoveOutcome> outcomes =
-        trash.trashItems(std::vector<std::string>{home + "/VMs", home + "/.cache/mesa_shader_cache",
-                                                  home + "/.npm/_cacache", home + "/.cache/thumbnails", home + "/bound"});
+    const std::vector<TrashMoveOutcome> outcomes = trash.trashItems(
+        std::vector<std::string>{home + "/VMs", home + "/.cache/mesa_shader_cache", home + "/.npm/_cacache",
+                                 home + "/.cache/thumbnails", home + "/bound"});
     if (!checked(outcomes.size() == 5, "five outcomes")) return false;
     const auto step = [](const TrashMoveOutcome& outcome) {
       return outcome.failure ? static_cast<int>(outcome.failure->step) : -1;
@@ -67,10 +67,10 @@ TEST(TrashSubvolumesTest, SubvolumesMoveWhereARenameReachesTheTrashAndMountsStay
     ok &= checked(test::pathExists(trashFolder + "/files/VMs/disk.img") &&
                       test::pathExists(trashFolder + "/files/_cacache/index-v5/entry"),
                   "what they hold went with them");
-    ok &= checked(!outcomes[3].trashedPath && outcomes[3].failure &&
-                      outcomes[3].failure->step == TrashStep::otherSubvolume &&
-                      outcomes[3].failure->place == trashFolder,
-                  "what lies in another subvolume stays, said so (step " + std::to_string(step(outcomes[3])) + ")");
+    ok &=
+        checked(!outcomes[3].trashedPath && outcomes[3].failure &&
+                    outcomes[3].failure->step == TrashStep::otherSubvolume && outcomes[3].failure->place == trashFolder,
+                "what lies in another subvolume stays, said so (step " + std::to_string(step(outcomes[3])) + ")");
     ok &= checked(test::pathExists(thumbnail), "the thumbnail stays");
     ok &= checked(!test::pathExists(disk + "/.Trash-" + std::to_string(::getuid())) &&
                       !test::pathExists(home + "/.cache/.Trash-" + std::to_string(::getuid())),
@@ -82,7 +82,7 @@ TEST(TrashSubvolumesTest, SubvolumesMoveWhereARenameReachesTheTrashAndMountsStay
     // The Trash counts what the subvolumes hold and gives all of it back.
     const std::optional<uint64_t> measured = trash.measure();
     ok &= checked(measured && *measured >= 3 * 65536, "the Trash counts the subvolumes' files");
-    const std::vector<TrashEmptyError> left = trash.empty();
+    const std::vector<TrashEmptyError> left = trash.empty({}).errors;
     ok &= checked(left.empty(), "emptying leaves nothing behind");
     ok &= checked(!test::pathExists(trashFolder + "/files/VMs"), "the subvolume was emptied");
     return ok;

@@ -24,13 +24,12 @@ namespace {
 class LinkedHomeTest : public ::testing::Test {
  protected:
   VaultService service() {
-    return VaultService(
-        [this](const std::vector<std::string>& paths, const std::vector<std::string>& roots,
-               const VaultMeterRef& meter) { return policy.makePlan(paths, roots, meter); },
-        [this](const VaultPlanItem& item, const std::string& nonce, const VaultMeterRef& meter) {
-          policy.revalidate(item, nonce, meter);
-        },
-        &trash);
+    return VaultService([this](const std::vector<std::string>& paths, const std::vector<std::string>& roots,
+                               const VaultMeterRef& meter) { return policy.makePlan(paths, roots, meter); },
+                        [this](const VaultPlanItem& item, const std::string& nonce, const VaultMeterRef& meter) {
+                          policy.revalidate(item, nonce, meter);
+                        },
+                        &trash);
   }
   VaultMoveResult move(const VaultPlan& plan) {
     VaultService::MoveRequest request;

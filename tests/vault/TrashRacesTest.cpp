@@ -217,8 +217,7 @@ TEST_F(TrashRacesTest, APutBackWhoseUndoFailsSaysAndRecordsWhereTheItemLies) {
 
   const TrashRestoreResult again =
       TrashRestore::restoreItems(journal->entry(entry)->items, trash, PutBackPlaces(*policy()));
-  EXPECT_EQ(again.reasons,
-            (std::vector<PutBackReason>{{PutBackReason::Kind::leftElsewhere, 0, outside + "/a.txt"}}));
+  EXPECT_EQ(again.reasons, (std::vector<PutBackReason>{{PutBackReason::Kind::leftElsewhere, 0, outside + "/a.txt"}}));
   EXPECT_EQ(test::readFile(trashed), "theirs");
 }
 
