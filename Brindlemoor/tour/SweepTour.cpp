@@ -747,6 +747,31 @@ QStringList writeSweepTour(const QString& directory, const AppContext& context) 
                                                                      [] { return Date::fromSeconds(kTourNow); });
                                                        }}});
   }
+  {
+    // A home whose thumbnails folder the user may not read (the tour runs
+    // with every right, so its measuring says so instead): the Thumbnails
+    // cache is left out, and the line under the tiles says why.
+    auto unread = std::make_shared<Found>(*found);
+    const std::string thumbnails = paths->home() + "/.cache/thumbnails";
+    if (auto caches = unread->measured.find(SweepTile::Kind::appCaches); caches != unread->measured.end()) {
+      ScanResult& result = caches->second;
+      for (TargetSize& size : result.perTargetBytes)
+        if (size.targetId == "system_quicklook") {
+          result.totalBytes -= std::min(result.totalBytes, size.bytes);
+          size.bytes = 0;
+        }
+      for (PathSize& size : result.perPathBytes)
+        if (size.targetId == "system_quicklook") size.bytes = 0;
+      result.unreadRoots.push_back({"system_quicklook", thumbnails});
+      result.warnings.push_back("Opening directory " + thumbnails + ": Permission denied");
+    }
+    FinishedSweep finished(paths, workers, unread);
+    if (finished.reachResults())
+      written += writeGalleryEntries(sweepDirectory, {{"unread-cache", 1000, [&] {
+                                                         return page(worth, finished.model(), {},
+                                                                     [] { return Date::fromSeconds(kTourNow); });
+                                                       }}});
+  }
   written += writeGalleryEntries(sweepDirectory, resultEntries(worth, sweep));
   written += writeGalleryEntries(sweepDirectory, decisionEntries());
   written += writeLastSweep(sweepDirectory, worth, sweep, paths, services);

@@ -216,6 +216,19 @@ std::optional<QString> nodeExplanation(const Context& context) {
   return std::nullopt;
 }
 
+std::optional<Fact> containsFact(const Node& node) {
+  if (node.kind != Kind::folder || node.fileCount == 0) return std::nullopt;
+  QString value = MapWords::tr("%1 file(s)", nullptr, formCount(node.fileCount)).arg(count(node.fileCount));
+  std::optional<QString> secondary;
+  if (!node.isComplete) {
+    value = MapWords::tr("at least %1").arg(value);
+    // Why it is short: the time limit, or folders the user may not list.
+    secondary =
+        node.stoppedEarly ? MapWords::tr("the scan stopped early") : MapWords::tr("some folders could not be read");
+  }
+  return Fact{MapWords::tr("Contains"), value, secondary};
+}
+
 std::vector<Fact> facts(const Context& context) {
   const Node& node = context.node();
   std::vector<Fact> rows;
@@ -237,15 +250,7 @@ std::vector<Fact> facts(const Context& context) {
         if (changedRecently(node, context.now)) when += " " + MapWords::tr("\u2014 still changing, so we\u2019ll wait");
         rows.push_back({MapWords::tr("Last change"), when, {}});
       }
-      if (node.kind == Kind::folder && node.fileCount != 0) {
-        QString value = MapWords::tr("%1 file(s)", nullptr, formCount(node.fileCount)).arg(count(node.fileCount));
-        std::optional<QString> secondary;
-        if (!node.isComplete) {
-          value = MapWords::tr("at least %1").arg(value);
-          secondary = MapWords::tr("the scan stopped early");
-        }
-        rows.push_back({MapWords::tr("Contains"), value, secondary});
-      }
+      if (std::optional<Fact> contains = containsFact(node)) rows.push_back(std::move(*contains));
       if (const std::optional<Finding> entry = context.map.catalogEntry(context.index);
           entry && entry->verdict == CatalogVerdict::catalogued && entry->catalogTitle)
         rows.push_back({MapWords::tr("Catalog"), qs(*entry->catalogTitle), {}});
