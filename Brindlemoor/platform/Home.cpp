@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/HomePaths.h"
+#include "platform/SwapFiles.h"
 
 namespace bm {
 namespace {
@@ -94,6 +95,7 @@ HomePaths HomePaths::ofProcess() {
   paths.dataHome = xdgVariable("XDG_DATA_HOME").value_or("");
   paths.configHome = xdgVariable("XDG_CONFIG_HOME").value_or("");
   paths.trash = paths.xdgDataHome() + "/Trash";
+  paths.swapFiles = swapFilesInUse();
   return paths;
 }
 

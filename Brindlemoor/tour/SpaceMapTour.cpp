@@ -865,6 +865,34 @@ QStringList writeSpaceMapStates(const QString& directory, const AppContext& cont
   models.map->select(std::nullopt);
   models.map->applyGrouping(SpaceMapGrouping::folders, *models.scan, DistributionMode::direct);
   view.reset();
+  {
+    // A 256 MiB swap file Linux uses, made by root in the home folder: the
+    // system's, so the inspector says what it is and offers no move.
+    const std::string swap = mapHome + "/swapfile";
+    const int fd = ::open(swap.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd >= 0) {
+      const auto bytes = static_cast<off_t>(256 * kMiB);
+      const timespec times[2] = {{static_cast<time_t>(tourNow() - 90 * 86400), 0},
+                                 {static_cast<time_t>(tourNow() - 90 * 86400), 0}};
+      if (::posix_fallocate(fd, 0, bytes) == 0) ::futimens(fd, times);
+      ::close(fd);
+      MapHome withSwap = ofMap;
+      withSwap.paths.swapFiles = {swap};
+      TourModels swapModels(withSwap);
+      swapModels.scanHome();
+      auto swapView = makeView(swapModels);
+      swapModels.map->rebuildIfNeeded(*swapModels.scan, DistributionMode::direct);
+      waitFor([&] { return swapModels.index("swapfile").has_value(); });
+      if (const std::optional<int64_t> index = swapModels.index("swapfile")) {
+        swapModels.map->select(*index);
+        waitFor([] { return true; });
+        writeBoth(written, directory, "inspector-swap", *swapView);
+      } else {
+        std::fprintf(stderr, "The space map tour drew no swap file: the scan did not list %s.\n", swap.c_str());
+      }
+    }
+    ::unlink(swap.c_str());
+  }
   removeHomeCopy(fs::path(mapHome).parent_path().string());
   return written;
 }

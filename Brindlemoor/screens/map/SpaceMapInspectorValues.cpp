@@ -286,6 +286,10 @@ std::optional<std::vector<BMTextRun>> freesLine(const Context& context) {
   const auto found = context.map.frees().find(*node.path);
   if (found == context.map.frees().end() || found->second.kind == SpaceFreesState::Kind::measuring) return std::nullopt;
   const BMAdaptiveColor soft = BMPalette::ink().opacity(0.7);
+  // Another account's item is refused for itself, as the sentence above says.
+  if (found->second.kind == SpaceFreesState::Kind::refused && found->second.refusal &&
+      found->second.refusal->kind == RefusalKind::othersItem)
+    return std::nullopt;
   if (found->second.kind == SpaceFreesState::Kind::refused)
     return std::vector<BMTextRun>{
         {MapWords::tr("The vault won't move this \u2014 something inside is protected."), std::nullopt, soft}};
