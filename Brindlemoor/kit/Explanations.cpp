@@ -317,6 +317,10 @@ std::string neverMovedWholeSentence() {
       .toStdString();
 }
 
+bool isSwapInUse(std::string_view path, const HomeContext& context) {
+  return context.paths && context.paths->protection().judge(path, ProtectionUse::vault) == ProtectionReason::systemFile;
+}
+
 std::string findingKind(const Finding& finding, const HomeContext& context) {
   if (isTrashPath(finding.url, context)) return ExplanationWords::tr("Your Trash").toStdString();
   if (finding.verdict == CatalogVerdict::catalogued)
@@ -327,9 +331,7 @@ std::string findingKind(const Finding& finding, const HomeContext& context) {
       isPersonalDataPath(finding.url, context))
     return isBackupPath(finding.url, context) ? ExplanationWords::tr("Backups").toStdString()
                                               : ExplanationWords::tr("Keys and private data").toStdString();
-  if (context.paths &&
-      context.paths->protection().judge(finding.url, ProtectionUse::vault) == ProtectionReason::systemFile)
-    return ExplanationWords::tr("Swap file").toStdString();
+  if (isSwapInUse(finding.url, context)) return ExplanationWords::tr("Swap file").toStdString();
   if (!finding.isUserData && !isTrashPath(finding.url, context)) {
     if (const std::optional<KnownPlace> place = knownPlace(finding.url, context.home)) return placeKind(*place);
     if (isProgramFolder(finding.url, finding.isDir, context)) return programFolderKind(finding.knownInside);

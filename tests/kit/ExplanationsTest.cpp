@@ -300,10 +300,12 @@ TEST(Explanations, ASwapFileInUseIsToldAsTheSystems) {
             "Swap space: Linux moves memory out to this file when it runs short, so it is the system's and "
             "Brindlemoor never moves it.");
   EXPECT_EQ(findingKind(finding, context), "Swap file");
+  EXPECT_TRUE(isSwapInUse(swap, context));
   EXPECT_TRUE(context.paths->isProtectedPath(swap, false));
 
   const HomeContext unused = HomeContext::of(test::pathsOf(home));
   EXPECT_EQ(displayVerdict(finding, unused), BMVerdict::yours);
+  EXPECT_FALSE(isSwapInUse(swap, unused));
   EXPECT_EQ(plainExplanation(finding, unused), "A file Brindlemoor doesn't recognise \u2014 open it before deciding.");
 }
 

@@ -46,7 +46,7 @@ TEST(SpaceMapInspectorValues, ContainsSaysWhyTheCountIsShort) {
       {Kind::folder, 1, true, false, "1 file", std::nullopt},
       {Kind::folder, 1234, true, false, "1,234 files", std::nullopt},
       {Kind::folder, 1234, false, true, "at least 1,234 files", "the scan stopped early"},
-      {Kind::folder, 1933, false, false, "at least 1,933 files", "some folders could not be read"},
+      {Kind::folder, 1933, false, false, "at least 1,933 files", "some folders unreadable"},
       {Kind::folder, 0, false, false, std::nullopt, std::nullopt},
       {Kind::file, 3, true, false, std::nullopt, std::nullopt},
   };

@@ -223,8 +223,7 @@ std::optional<Fact> containsFact(const Node& node) {
   if (!node.isComplete) {
     value = MapWords::tr("at least %1").arg(value);
     // Why it is short: the time limit, or folders the user may not list.
-    secondary =
-        node.stoppedEarly ? MapWords::tr("the scan stopped early") : MapWords::tr("some folders could not be read");
+    secondary = node.stoppedEarly ? MapWords::tr("the scan stopped early") : MapWords::tr("some folders unreadable");
   }
   return Fact{MapWords::tr("Contains"), value, secondary};
 }
@@ -353,6 +352,9 @@ std::optional<QString> protectedPlaceText(const Context& context) {
   if (context.map.isHomeFolderPath(path)) return neverMovedWholeText();
   const std::optional<Finding> entry = context.map.catalogEntry(context.index);
   if (!entry) return std::nullopt;
+  // Swap space is not to be moved by hand either: the sentence above says
+  // what it is, and nothing more is offered.
+  if (isSwapInUse(path, context.scan.homeContext())) return std::nullopt;
   const QString textD =
       MapWords::tr("Brindlemoor won't move this one automatically \u2014 reveal it in %1 instead").arg(files);
   const auto found = context.map.frees().find(path);
