@@ -250,6 +250,7 @@ ScanResult measureCatalogTargets(const PathPolicy& paths, const std::vector<Targ
   std::vector<uint64_t> targetBytes(plan.targets.size(), 0);
   for (const PlannedSpec& planned : plan.specs) {
     warnings.insert(warnings.end(), planned.warnings.begin(), planned.warnings.end());
+    const Target& target = *plan.targets[planned.target];
     uint64_t specBytes = 0;
     for (const PlannedRoot& root : planned.roots) {
       if (root.skipped) {
@@ -257,6 +258,8 @@ ScanResult measureCatalogTargets(const PathPolicy& paths, const std::vector<Targ
         continue;
       }
       const FootprintRootResult& walked = walks.result(*root.walk);
+      if (walked.failure || walked.unread)
+        result.unreadRoots.push_back(UnreadRoot{target.id, plan.walks[*root.walk].path});
       if (walked.failure) {
         warnings.push_back("Skipped " + root.resolved + ": " + walked.failure->message());
         continue;
@@ -264,7 +267,6 @@ ScanResult measureCatalogTargets(const PathPolicy& paths, const std::vector<Targ
       warnings.insert(warnings.end(), walked.warnings.begin(), walked.warnings.end());
       specBytes = saturatingAdd(specBytes, walks.bytes(*root.walk));
     }
-    const Target& target = *plan.targets[planned.target];
     if (planned.spec->id) result.perPathBytes.push_back(PathSize{target.id, *planned.spec->id, specBytes});
     targetBytes[planned.target] = saturatingAdd(targetBytes[planned.target], specBytes);
   }

@@ -22,11 +22,20 @@ struct PathSize {
   bool operator==(const PathSize&) const = default;
 };
 
+// A target's folder that could not be read (its permissions, its parent's):
+// nothing of it was counted, so nothing of it is offered.
+struct UnreadRoot {
+  std::string targetId;
+  std::string path;
+  bool operator==(const UnreadRoot&) const = default;
+};
+
 struct ScanResult {
   uint64_t totalBytes = 0;
   std::vector<TargetSize> perTargetBytes;
   std::vector<PathSize> perPathBytes;
   std::vector<std::string> warnings;
+  std::vector<UnreadRoot> unreadRoots;  // in target order
   uint64_t durationMs = 0;
   uint64_t itemCount = 0;  // the entries looked at
   bool operator==(const ScanResult&) const = default;

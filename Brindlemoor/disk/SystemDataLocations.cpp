@@ -13,6 +13,7 @@
 #include "fs/CoreFileSystem.h"
 #include "fs/PathPolicy.h"
 #include "platform/BoundedFile.h"
+#include "platform/SwapFiles.h"
 #include "platform/UniqueFd.h"
 #include "platform/Volume.h"
 
@@ -83,36 +84,7 @@ std::vector<LocationSpec> locationTable(const std::string& root, const std::vect
 }
 
 std::vector<std::string> swapFiles(std::string_view procSwaps) {
-  std::vector<std::string> files;
-  size_t at = 0;
-  while (at < procSwaps.size()) {
-    size_t end = procSwaps.find('\n', at);
-    if (end == std::string_view::npos) end = procSwaps.size();
-    const std::string_view line = procSwaps.substr(at, end - at);
-    at = end + 1;
-    // "<name> <type> <size> <used> <priority>"; the name's blanks are escaped.
-    const size_t nameEnd = line.find_first_of(" \t");
-    if (nameEnd == std::string_view::npos || line.empty() || line.front() != '/') continue;
-    const size_t typeStart = line.find_first_not_of(" \t", nameEnd);
-    if (typeStart == std::string_view::npos) continue;
-    const size_t typeEnd = line.find_first_of(" \t", typeStart);
-    if (line.substr(typeStart, typeEnd == std::string_view::npos ? std::string_view::npos : typeEnd - typeStart) !=
-        "file")
-      continue;
-    const std::string_view name = line.substr(0, nameEnd);
-    std::string file;
-    for (size_t i = 0; i < name.size(); ++i) {
-      const auto octal = [](char c) { return c >= '0' && c <= '7'; };
-      if (name[i] == '\\' && i + 3 < name.size() && octal(name[i + 1]) && octal(name[i + 2]) && octal(name[i + 3])) {
-        file += static_cast<char>((name[i + 1] - '0') * 64 + (name[i + 2] - '0') * 8 + (name[i + 3] - '0'));
-        i += 3;
-      } else {
-        file += name[i];
-      }
-    }
-    files.push_back(std::move(file));
-  }
-  return files;
+  return swapFilesListed(procSwaps);
 }
 
 namespace {

@@ -116,6 +116,7 @@ struct FootprintWalks::Worker {
   // The part being walked.
   size_t root = 0;
   uint64_t bytes = 0;
+  bool rootUnread = false;  // the root's own folder could not be opened or listed
   std::vector<std::string> warnings;
 
   Worker(FootprintWalks& walks, const Events& events)
@@ -164,6 +165,7 @@ struct FootprintWalks::Worker {
       } catch (const CleanerError& error) {
         fail(error);
         task.end = 0;
+        rootUnread = rootUnread || task.depth == 0;
       }
     }
     stack.push_back(Frame{std::move(task.listing), task.begin, task.end, std::move(task.path), task.depth, task.folder,
@@ -178,6 +180,7 @@ struct FootprintWalks::Worker {
   void begin(size_t index) {
     root = index;
     bytes = 0;
+    rootUnread = false;
     warnings.clear();
   }
 
@@ -188,6 +191,7 @@ struct FootprintWalks::Worker {
     {
       std::lock_guard guard(rootState.lock);
       rootState.single = saturatingAdd(rootState.single, bytes);
+      rootState.result.unread = rootState.result.unread || rootUnread;
       for (std::string& warning : warnings) rootState.result.warnings.push_back(std::move(warning));
       done = --rootState.outstanding == 0;
     }
@@ -256,6 +260,7 @@ struct FootprintWalks::Worker {
       if (status->isDirectory()) enter(parentFd, name, rootPath, *status, 0, true);
     } catch (const CleanerError& error) {
       fail(error);
+      rootUnread = true;
     }
   }
 

@@ -29,6 +29,7 @@ struct FootprintRoot {
 struct FootprintRootResult {
   bool reached = false;                 // its parent opened and was read: the root was walked
   std::optional<CleanerError> failure;  // opening or reading its parent failed
+  bool unread = false;                  // the root itself could not be opened or listed: nothing of it counted
   std::vector<std::string> warnings;    // met below the parent, the walk going on
 };
 

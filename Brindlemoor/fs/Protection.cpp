@@ -182,6 +182,11 @@ Protection::Protection(const HomePaths& paths, const std::vector<std::string>& u
   for (const std::string& folder : userFolders) places_.push_back({folded(folder), ownFolder});
   // A base folder moved elsewhere by its XDG variable stays whole there.
   for (const XdgBase& base : paths.xdg) wholeFolders_.push_back(base.folder);
+  // Linux's own files in the home: an active swap file may not even be
+  // renamed, and it is no part of what the user keeps.
+  for (const std::string& file : paths.swapFiles)
+    if (strictlyBelow(file, home_) && std::find(systemFiles_.begin(), systemFiles_.end(), file) == systemFiles_.end())
+      systemFiles_.push_back(file);
   trashFolders_ = trashFoldersAndAncestors(home_, trash);
 }
 
@@ -227,6 +232,7 @@ std::optional<ProtectionReason> Protection::judgeRules(std::string_view path, st
                                                        ProtectionUse use, bool installers) const {
   const bool leftovers = use == ProtectionUse::leftovers;
   if (insideHomeOnly(use) && !strictlyBelow(foldedPath, foldedHome_)) return ProtectionReason::outsideHome;
+  if (use != ProtectionUse::userFolders && meetsSystemFile(path, false)) return ProtectionReason::systemFile;
   // A snap's or a Flatpak's own folders are its app's: a leftover of that
   // app takes them with the rest of its folder.
   const bool whole =
@@ -338,6 +344,11 @@ std::optional<Protection::EntryNames> Protection::entryNames(std::string_view fo
     }
   }
   if (use == ProtectionUse::move && strictlyBelow(downloadFolder_, folder)) names.plain_ = false;
+  if (use != ProtectionUse::userFolders)
+    for (const std::string& file : systemFiles_) {
+      if (const std::optional<std::string_view> name = childName(file, folder)) names.exact_.emplace_back(*name);
+      if (strictlyBelow(file, folder)) names.plain_ = false;
+    }
   if (wholeCounts(use)) {
     if (!foldedTrash_.empty()) {
       if (const std::optional<std::string_view> name = childName(foldedTrash_, foldedFolder))
@@ -400,7 +411,12 @@ bool Protection::holdsProtectedBelow(std::string_view folder) const {
         (place.wildFrom == std::string::npos ? strictlyBelow(place.folded, foldedFolder)
                                              : patternBelow(foldedFolder, place.folded, place.wildFrom)))
       return true;
-  return false;
+  return meetsSystemFile(folder, true);
+}
+
+bool Protection::meetsSystemFile(std::string_view path, bool below) const {
+  return std::any_of(systemFiles_.begin(), systemFiles_.end(),
+                     [&](const std::string& file) { return below ? strictlyBelow(file, path) : within(path, file); });
 }
 
 bool Protection::inAppCache(std::string_view foldedPath) const {

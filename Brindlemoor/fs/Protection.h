@@ -31,10 +31,12 @@ enum class ProtectionReason {
   staysWhole,     // the home, a folder every app relies on, the Trash or one of its parents
   trash,          // inside the home Trash
   outsideHome,    // not strictly inside the home folder
+  systemFile,     // a swap file Linux uses: the system's, whoever owns it
 };
 
 // The one judge of what may be taken from a home, built once from the
-// protected-places table, the user's XDG folders and the home's Trash.
+// protected-places table, the user's XDG folders, the home's Trash and the
+// swap files Linux uses.
 // Places match by whole path components, folded (canonical composition,
 // lower case); immutable, safe to share between threads.
 class Protection {
@@ -131,6 +133,9 @@ class Protection {
   std::string foldedHome_;
   std::string foldedTrash_;
   std::string downloadFolder_;
+  std::vector<std::string> systemFiles_;  // exact, below the home
+  // The system file `path` is or holds: at or below it with `below`.
+  bool meetsSystemFile(std::string_view path, bool below) const;
   // Whether a folded path lies in an app's cache inside what it keeps.
   bool inAppCache(std::string_view foldedPath) const;
   // The judge; with `installers` false, an entry of the download folder is

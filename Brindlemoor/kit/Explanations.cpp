@@ -108,6 +108,11 @@ std::optional<std::string> protectedExplanation(std::string_view path, bool isDi
           .toStdString();
     case ProtectionReason::staysWhole:
       return neverMovedWholeSentence();
+    case ProtectionReason::systemFile:
+      return ExplanationWords::tr(
+                 "Swap space: Linux moves memory out to this file when it runs short, so it is the system's and "
+                 "Brindlemoor never moves it.")
+          .toStdString();
     case ProtectionReason::trash:
     case ProtectionReason::outsideHome:
       return std::nullopt;
@@ -288,6 +293,12 @@ std::string refusalExplanation(const Refusal& refusal, bool isDir) {
                  "It has other names on this disk (hard links), so moving it would free nothing; Brindlemoor "
                  "leaves it.")
           .toStdString();
+    case RefusalKind::othersItem:
+      return (isDir ? ExplanationWords::tr("It belongs to another account, and yours may not move it, so it isn't "
+                                           "yours to clear; Brindlemoor leaves it.")
+                    : ExplanationWords::tr("It belongs to another account, and yours may not move this file, so it "
+                                           "isn't yours to clear; Brindlemoor leaves it."))
+          .toStdString();
     default:
       return ExplanationWords::tr("%1, so Brindlemoor doesn't move it.")
           .arg(RefusalWords::sentence(refusal))
@@ -306,6 +317,10 @@ std::string neverMovedWholeSentence() {
       .toStdString();
 }
 
+bool isSwapInUse(std::string_view path, const HomeContext& context) {
+  return context.paths && context.paths->protection().judge(path, ProtectionUse::vault) == ProtectionReason::systemFile;
+}
+
 std::string findingKind(const Finding& finding, const HomeContext& context) {
   if (isTrashPath(finding.url, context)) return ExplanationWords::tr("Your Trash").toStdString();
   if (finding.verdict == CatalogVerdict::catalogued)
@@ -316,6 +331,7 @@ std::string findingKind(const Finding& finding, const HomeContext& context) {
       isPersonalDataPath(finding.url, context))
     return isBackupPath(finding.url, context) ? ExplanationWords::tr("Backups").toStdString()
                                               : ExplanationWords::tr("Keys and private data").toStdString();
+  if (isSwapInUse(finding.url, context)) return ExplanationWords::tr("Swap file").toStdString();
   if (!finding.isUserData && !isTrashPath(finding.url, context)) {
     if (const std::optional<KnownPlace> place = knownPlace(finding.url, context.home)) return placeKind(*place);
     if (isProgramFolder(finding.url, finding.isDir, context)) return programFolderKind(finding.knownInside);

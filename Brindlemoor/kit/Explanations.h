@@ -44,6 +44,9 @@ std::string locationLine(const Finding& finding, const HomeContext& context);
 std::string neverMovedWholeSentence();
 // What a finding is, in a few words: its catalogue title, the place it is,
 // or that Brindlemoor doesn't recognise it.
+// Whether the path is a swap file Linux uses: the system's, never moved,
+// not even by hand while it is in use.
+bool isSwapInUse(std::string_view path, const HomeContext& context);
 std::string findingKind(const Finding& finding, const HomeContext& context);
 
 // The explanation of a cleanup target by its narration, subtitle, or how it

@@ -28,6 +28,7 @@ void endAtTimeLimit(SpaceScanResult& result) {
   result.tree.isTruncated = true;
   // The walk stopped inside the home folder: not all of it was measured.
   result.tree.root.isComplete = false;
+  result.tree.root.stoppedEarly = true;
 }
 
 }  // namespace bm

@@ -165,6 +165,17 @@ void MadeFolders::removeAll() {
   folders_.clear();
 }
 
+bool accountMayMoveAway(int folderFd, const std::string& name, const FileStatus& status) {
+  const uid_t account = geteuid();
+  if (account == 0 || status.uid == account) return true;
+  if (status.immutable || status.appendOnly) return false;
+  const std::optional<FileStatus> folder = statFd(folderFd);
+  if (!folder) return false;
+  if ((folder->mode & S_ISVTX) && folder->uid != account) return false;
+  if (faccessat(folderFd, ".", W_OK | X_OK, AT_EACCESS) != 0) return false;
+  return !status.isDirectory() || faccessat(folderFd, name.c_str(), W_OK, AT_EACCESS) == 0;
+}
+
 bool isNormalAbsolutePath(std::string_view path) {
   if (path.empty() || path[0] != '/') return false;
   if (path.size() == 1) return true;

@@ -91,6 +91,14 @@ std::optional<FileStatus> statAt(int dirfd, const std::string& name);
 std::optional<FileStatus> statPath(const std::string& path);
 // The status of an open descriptor.
 std::optional<FileStatus> statFd(int fd);
+// Whether this process's account may take `name` (read as `status`) out of
+// the open folder `folderFd`, as a move to the Trash does: true for the
+// account's own items and for root; false for another account's item in a
+// folder this account may not change, in another account's folder that
+// only each item's owner may empty (sticky), for another account's folder
+// this one may not write (moving a folder rewrites its ".."), or for an
+// item marked immutable or append-only.
+bool accountMayMoveAway(int folderFd, const std::string& name, const FileStatus& status);
 
 // Opens `name` relative to `dirfd` (AT_FDCWD allowed) with openat2 and
 // RESOLVE_NO_SYMLINKS, so a symbolic link anywhere in `name` fails with

@@ -15,6 +15,7 @@
 #include "platform/FileStatus.h"
 #include "platform/HomePaths.h"
 #include "platform/RealPath.h"
+#include "platform/SwapFiles.h"
 
 namespace bm {
 namespace {
@@ -103,6 +104,7 @@ HomePaths HomePaths::ofProcess() {
   paths.dataHome = variable("XDG_DATA_HOME").value_or("");
   paths.configHome = variable("XDG_CONFIG_HOME").value_or("");
   paths.trash = paths.xdgDataHome() + "/Trash";
+  paths.swapFiles = swapFilesInUse();
   return paths;
 }
 

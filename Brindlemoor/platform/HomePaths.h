@@ -21,6 +21,9 @@ struct HomePaths {
   // below `home`.
   std::string dataHome = {};
   std::string configHome = {};
+  // The swap files Linux used when the home was read (/proc/swaps): the
+  // system's, never the user's to move, wherever they lie.
+  std::vector<std::string> swapFiles = {};
 
   // dataHome, else <home>/.local/share.
   std::string xdgDataHome() const;

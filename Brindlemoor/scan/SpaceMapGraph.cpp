@@ -67,6 +67,7 @@ int64_t SpaceMapGraph::addFolderNodes(const SpaceNode& treeNode, int64_t parent,
   node.otherCount = treeNode.otherCount;
   node.isCollapsed = treeNode.isCollapsed;
   node.isComplete = treeNode.isComplete;
+  node.stoppedEarly = treeNode.stoppedEarly;
   node.kind = treeNode.kind == SpaceNode::Kind::file ? Kind::file : Kind::folder;
   node.parent = parent;
   node.depth = depth;
@@ -164,6 +165,7 @@ SpaceMapGraph SpaceMapGraph::buildOwnerRing(const SpaceTree& tree, const std::ve
   centre.fileCount = root.fileCount;
   centre.latestChange = root.latestChange;
   centre.isComplete = root.isComplete;
+  centre.stoppedEarly = root.stoppedEarly;
   int64_t r = graph.append(std::move(centre));
 
   for (size_t k = 0; k < groups.size() && k < shown; ++k) {

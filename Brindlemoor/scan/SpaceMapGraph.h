@@ -42,6 +42,7 @@ class SpaceMapGraph {
     uint64_t otherCount = 0;
     bool isCollapsed = false;
     bool isComplete = true;
+    bool stoppedEarly = false;        // incomplete for the scan's time limit, else for folders it could not read
     std::optional<SpaceOwner> owner;  // owner nodes only
 
     bool operator==(const Node&) const = default;

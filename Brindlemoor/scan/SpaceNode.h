@@ -27,6 +27,9 @@ struct SpaceNode {
   uint64_t otherCount = 0;
   bool isCollapsed = false;  // at the depth limit: nothing below is listed
   bool isComplete = true;    // every entry below was measured
+  // Not complete because the scan's time limit left part of it unread; an
+  // incomplete node without it holds folders that could not be read.
+  bool stoppedEarly = false;
 
   bool operator==(const SpaceNode&) const = default;
 

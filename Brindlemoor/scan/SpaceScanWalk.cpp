@@ -118,7 +118,10 @@ class SpaceScanWalk {
     }
     if (stack.empty()) return;
     if (state_.stopped)
-      for (Frame& frame : stack) frame.complete = false;
+      for (Frame& frame : stack) {
+        frame.complete = false;
+        frame.stoppedEarly = true;
+      }
     while (!stack.empty()) finishTop(stack);
   }
 
@@ -138,6 +141,7 @@ class SpaceScanWalk {
       // Never read: an unfinished folder.
       frame.reader.reset();
       frame.complete = false;
+      frame.stoppedEarly = true;
       complete(std::move(frame), nullptr);
       return;
     }
@@ -392,6 +396,7 @@ class SpaceScanWalk {
     frame.entries = saturatingAdd(frame.entries, junction.entries);
     if (junction.latest) frame.latest = std::max(frame.latest, *junction.latest);
     frame.complete = frame.complete && junction.complete;
+    frame.stoppedEarly = frame.stoppedEarly || junction.stoppedEarly;
     frame.walk.add(junction.walk, 0);
     for (SpaceNode& node : junction.kept) frame.kept.push_back(std::move(node));
     junction.kept.clear();
@@ -470,6 +475,7 @@ class SpaceScanWalk {
         parent.files = saturatingAdd(parent.files, frame.files);
         parent.latest = std::max(parent.latest, frame.latest);
         if (!frame.complete) parent.complete = false;
+        if (frame.stoppedEarly) parent.stoppedEarly = true;
         parent.walk.add(frame.walk, 1);
         recordDirectoryTotal(frame);
         if (parent.depth < options_.maxDepth && frame.total >= state_.floor && offer(frame.total))
@@ -493,6 +499,7 @@ class SpaceScanWalk {
         junction->files = saturatingAdd(junction->files, frame.files);
         junction->latest = std::max(junction->latest.value_or(frame.latest), frame.latest);
         if (!frame.complete) junction->complete = false;
+        if (frame.stoppedEarly) junction->stoppedEarly = true;
         junction->walk.add(frame.walk, frame.slice ? 0 : 1);
         if (node) keep(junction->kept, std::move(*node));
         if (frame.slice) {

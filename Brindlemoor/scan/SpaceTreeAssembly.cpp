@@ -58,6 +58,7 @@ SpaceNode SpaceTreeScanner::makeNode(const Frame& frame) const {
   node.fileCount = frame.files;
   node.latestChange = frame.latest;
   node.isComplete = frame.complete;
+  node.stoppedEarly = frame.stoppedEarly;
   if (frame.depth < options.maxDepth) {
     assembleChildren(node, frame.kept, frame.entries);
   } else {
@@ -81,7 +82,7 @@ void SpaceTreeScanner::assembleChildren(SpaceNode& node, std::vector<SpaceNode> 
 }
 
 SpaceNode SpaceTreeScanner::buildRoot(const std::string& rootPath, const std::vector<WorkItem>& items,
-                                      const std::map<size_t, ItemResult>& results) const {
+                                      const std::map<size_t, ItemResult>& results, bool truncated) const {
   std::optional<FileStatus> rootStatus = statPath(rootPath);
   std::unordered_map<std::string, std::vector<size_t>> secondLevel;
   for (size_t i = 0; i < items.size(); ++i)
@@ -93,7 +94,14 @@ SpaceNode SpaceTreeScanner::buildRoot(const std::string& rootPath, const std::ve
   root.latestChange = rootStatus ? rootStatus->modified.seconds : 0;
   std::vector<SpaceNode> candidates;
   bool complete = true;
+  bool stoppedEarly = false;
   uint64_t topCount = 0;
+  // An item without a result was never reached when the time limit cut the
+  // walk short; else it could not be opened.
+  auto missing = [&](SpaceNode& node) {
+    node.isComplete = false;
+    node.stoppedEarly = node.stoppedEarly || truncated;
+  };
 
   for (size_t i = 0; i < items.size(); ++i) {
     const WorkItem& item = items[i];
@@ -104,6 +112,7 @@ SpaceNode SpaceTreeScanner::buildRoot(const std::string& rootPath, const std::ve
     if (!item.shallow) {
       if (found == results.end()) {
         complete = false;
+        stoppedEarly = stoppedEarly || truncated;
         continue;
       }
       node = found->second.node;
@@ -117,7 +126,7 @@ SpaceNode SpaceTreeScanner::buildRoot(const std::string& rootPath, const std::ve
       } else {
         node.name = SpaceNode::nameForPath(item.path);
         node.path = item.path;
-        node.isComplete = false;
+        missing(node);
         entries = group ? group->size() : 0;
       }
       std::vector<SpaceNode> folderCandidates = std::move(node.children);
@@ -126,7 +135,7 @@ SpaceNode SpaceTreeScanner::buildRoot(const std::string& rootPath, const std::ve
         for (size_t j : *group) {
           auto sub = results.find(j);
           if (sub == results.end()) {
-            node.isComplete = false;
+            missing(node);
             continue;
           }
           const SpaceNode& subNode = sub->second.node;
@@ -134,6 +143,7 @@ SpaceNode SpaceTreeScanner::buildRoot(const std::string& rootPath, const std::ve
           node.fileCount = saturatingAdd(node.fileCount, subNode.fileCount);
           node.latestChange = std::max(node.latestChange, subNode.latestChange);
           if (!subNode.isComplete) node.isComplete = false;
+          if (subNode.stoppedEarly) node.stoppedEarly = true;
           if (options.maxDepth >= 2 && subNode.bytes >= options.minimumNodeBytes) folderCandidates.push_back(subNode);
         }
       }
@@ -149,6 +159,7 @@ SpaceNode SpaceTreeScanner::buildRoot(const std::string& rootPath, const std::ve
     root.fileCount = saturatingAdd(root.fileCount, node.fileCount);
     root.latestChange = std::max(root.latestChange, node.latestChange);
     if (!node.isComplete) complete = false;
+    if (node.stoppedEarly) stoppedEarly = true;
     if (node.bytes >= options.minimumNodeBytes) candidates.push_back(std::move(node));
   }
 
@@ -160,6 +171,7 @@ SpaceNode SpaceTreeScanner::buildRoot(const std::string& rootPath, const std::ve
     root.isCollapsed = topCount != 0;
   }
   root.isComplete = complete;
+  root.stoppedEarly = stoppedEarly;
   return root;
 }
 

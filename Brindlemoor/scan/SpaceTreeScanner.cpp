@@ -115,7 +115,7 @@ SpaceScanResult SpaceTreeScanner::scan(const std::string& path) const {
       if (folder == root) break;
     }
   }
-  SpaceNode tree = applyNodeBudget(buildRoot(root, top.items, drained.results));
+  SpaceNode tree = applyNodeBudget(buildRoot(root, top.items, drained.results, isTruncated));
   std::vector<Finding> findings = lister.makeFindings(drained.partial.topFiles, drained.partial.directoryTotals,
                                                       CatalogIndex::build(*paths, catalogTargets(distribution)));
   report(makeCompletionProgress(Phase::scanning, drained.partial.totalBytes));

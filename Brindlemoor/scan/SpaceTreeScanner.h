@@ -72,6 +72,7 @@ struct SpaceTreeScanner {
     int64_t latest = 0;
     std::vector<SpaceNode> kept;
     bool complete = true;
+    bool stoppedEarly = false;  // the time limit left part of it unread
     // What the vault's walk of this folder would meet below it, and what
     // the folder's path decides for its entries.
     MeasuredWalk walk;
@@ -170,9 +171,9 @@ struct SpaceTreeScanner {
   void assembleChildren(SpaceNode& node, std::vector<SpaceNode> candidates, uint64_t entries) const;
 
   // The root from the items' results, split top-level folders put back
-  // together.
+  // together; `truncated`: the time limit cut the walk short.
   SpaceNode buildRoot(const std::string& rootPath, const std::vector<WorkItem>& items,
-                      const std::map<size_t, ItemResult>& results) const;
+                      const std::map<size_t, ItemResult>& results, bool truncated) const;
   // The tree cut to nodeBudget nodes below the root (biggest first, then
   // shallower, then earlier); what is cut folds into the nearest kept node.
   SpaceNode applyNodeBudget(SpaceNode root) const;

@@ -26,6 +26,7 @@ struct SpaceFolderJunction {
   uint64_t entries = 0;  // read by the slices of the folder's own listing
   std::optional<int64_t> latest;
   bool complete = true;
+  bool stoppedEarly = false;
   MeasuredWalk walk;  // below the folder, gathered by its subfolders and slices
   std::vector<SpaceNode> kept;
   std::optional<SpaceTreeScanner::Frame> waiting;

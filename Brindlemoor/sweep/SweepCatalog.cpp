@@ -98,6 +98,9 @@ std::optional<ScanResult> joinCatalogParts(const std::map<SweepTile::Kind, ScanR
       if (!inserted && size.bytes >= it->second.bytes) it->second = size;
     }
     joined.warnings.insert(joined.warnings.end(), part->warnings.begin(), part->warnings.end());
+    for (const UnreadRoot& unread : part->unreadRoots)
+      if (std::find(joined.unreadRoots.begin(), joined.unreadRoots.end(), unread) == joined.unreadRoots.end())
+        joined.unreadRoots.push_back(unread);
     joined.durationMs = std::max(joined.durationMs, part->durationMs);
     joined.itemCount = saturatingAdd(joined.itemCount, part->itemCount);
   }

@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -47,6 +48,7 @@
 #include "platform/PreferenceStore.h"
 #include "platform/Trash.h"
 #include "scan/ScanProgress.h"
+#include "scan/ScanWarning.h"
 #include "scan/SpaceScanService.h"
 #include "screens/home/FindingsView.h"
 #include "screens/home/ReclaimViews.h"
@@ -127,7 +129,26 @@ struct ModelOptions {
   bool stopsAtTheLimit = false;
   // The scan ends with this error, as when the disk fails a read.
   std::optional<std::string> scanFails;
+  // Folders of the home (relative) the scan could not list, as another
+  // account's: it runs to its end without them.
+  std::vector<std::string> unreadFolders;
 };
+
+// What a scan that could not list `folders` gives: each is a warning, and
+// every folder above it is short of it (the tour runs with every right, so
+// nothing is refused it for real).
+void leaveUnread(SpaceScanResult& result, const std::vector<std::string>& folders) {
+  const std::string& root = result.tree.root.path;
+  for (const std::string& folder : folders) {
+    const ScanWarning warning = ScanWarning::cannotRead(folder, systemErrorText(EACCES));
+    result.tree.warnings.push_back(warning);
+    result.openScan.warnings.push_back(warning);
+    for (std::string at = SpaceNode::parentPath(folder); pathIsWithin(at, root); at = SpaceNode::parentPath(at)) {
+      if (SpaceNode* node = result.tree.root.find(at)) node->isComplete = false;
+      if (at == root) break;
+    }
+  }
+}
 
 // The map's home: its folders and the size of the apps beside it.
 struct MapHome {
@@ -184,6 +205,17 @@ struct TourModels {
       return service->scan(folder, distribution, kTourWalkSeconds, std::move(progress), stop);
     };
     if (options.heldReports) env.scanFolder = heldScan(options.heldReports(home));
+    if (!options.unreadFolders.empty()) {
+      auto service = std::make_shared<SpaceScanService>(paths);
+      std::vector<std::string> unread;
+      for (const std::string& relative : options.unreadFolders) unread.push_back(home + "/" + relative);
+      env.scanFolder = [service, unread](const std::string& folder, DistributionMode distribution, double,
+                                         SpaceScanService::ProgressHandler progress, const std::stop_token& stop) {
+        SpaceScanResult result = service->scan(folder, distribution, kTourWalkSeconds, std::move(progress), stop);
+        leaveUnread(result, unread);
+        return result;
+      };
+    }
     if (options.stopsAtTheLimit) {
       auto service = std::make_shared<SpaceScanService>(paths);
       env.scanFolder = [service](const std::string& folder, DistributionMode distribution, double,
@@ -507,6 +539,18 @@ QStringList writeSpaceMapTour(const QString& directory, const AppContext& contex
     writeBoth(written, directory, "time-limit", *view);
   }
   {
+    // A scan that could not list two folders of another account (a build
+    // tree made as root, a container's volume): it ran to its end, and the
+    // home's inspector says why it counted at least what it did.
+    ModelOptions unread;
+    unread.unreadFolders = {"Projects/pixel-lab/build-root", ".local/share/containers/storage"};
+    TourModels models(ofMap, unread);
+    models.scanHome();
+    auto view = makeView(models);
+    models.map->select(models.map->rootIndex());
+    writeBoth(written, directory, "inspector-unread", *view);
+  }
+  {
     // A running scan, with what it reports; it runs until stopped.
     ModelOptions running;
     // Its biggest items so far are the home's own, at their sizes on disk.
@@ -821,6 +865,34 @@ QStringList writeSpaceMapStates(const QString& directory, const AppContext& cont
   models.map->select(std::nullopt);
   models.map->applyGrouping(SpaceMapGrouping::folders, *models.scan, DistributionMode::direct);
   view.reset();
+  {
+    // A 256 MiB swap file Linux uses, made by root in the home folder: the
+    // system's, so the inspector says what it is and offers no move.
+    const std::string swap = mapHome + "/swapfile";
+    const int fd = ::open(swap.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd >= 0) {
+      const auto bytes = static_cast<off_t>(256 * kMiB);
+      const timespec times[2] = {{static_cast<time_t>(tourNow() - 90 * 86400), 0},
+                                 {static_cast<time_t>(tourNow() - 90 * 86400), 0}};
+      if (::posix_fallocate(fd, 0, bytes) == 0) ::futimens(fd, times);
+      ::close(fd);
+      MapHome withSwap = ofMap;
+      withSwap.paths.swapFiles = {swap};
+      TourModels swapModels(withSwap);
+      swapModels.scanHome();
+      auto swapView = makeView(swapModels);
+      swapModels.map->rebuildIfNeeded(*swapModels.scan, DistributionMode::direct);
+      waitFor([&] { return swapModels.index("swapfile").has_value(); });
+      if (const std::optional<int64_t> index = swapModels.index("swapfile")) {
+        swapModels.map->select(*index);
+        waitFor([] { return true; });
+        writeBoth(written, directory, "inspector-swap", *swapView);
+      } else {
+        std::fprintf(stderr, "The space map tour drew no swap file: the scan did not list %s.\n", swap.c_str());
+      }
+    }
+    ::unlink(swap.c_str());
+  }
   removeHomeCopy(fs::path(mapHome).parent_path().string());
   return written;
 }

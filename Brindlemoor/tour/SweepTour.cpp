@@ -330,6 +330,11 @@ CleaningService::Engine heldEngine(const std::string& home, std::shared_ptr<cons
   engine.measure = [home, found](const std::vector<Target>& targets, ProgressCallback& callback) {
     const std::optional<SweepTile::Kind> kind = Found::kindOf(targets);
     if (kind == SweepTile::Kind::appCaches) return found->resultOf(targets);
+    // As far as they are of the entries the finished Sweep looked at in
+    // this home, each counted once.
+    const auto share = [&](double fraction) {
+      return static_cast<uint64_t>(static_cast<double>(found->resultOf(targets).itemCount) * fraction);
+    };
     // Only the developer tools name what they read, a path in the home
     // folder, so the path line reads the same "~/…" in every picture.
     if (kind == SweepTile::Kind::developer) {
@@ -338,10 +343,10 @@ CleaningService::Engine heldEngine(const std::string& home, std::shared_ptr<cons
         if (target.enabled && !reading) reading = &target;
       std::optional<std::string> path;
       if (!reading->paths.empty()) path = expandedHomePath(reading->paths.front().templatePath, home);
-      callback.report({bm::Phase::scanning, 0.58, path, 0, 16'212, bm::ProgressKind::progress,
+      callback.report({bm::Phase::scanning, 0.58, path, 0, share(0.58), bm::ProgressKind::progress,
                        bm::ProgressStep::walking, reading->id});
     } else
-      callback.report({bm::Phase::scanning, 0.31, std::nullopt, 0, 3'904});
+      callback.report({bm::Phase::scanning, 0.31, std::nullopt, 0, share(0.31)});
     std::mutex mutex;
     std::condition_variable_any stopped;
     std::unique_lock lock(mutex);
@@ -744,6 +749,31 @@ QStringList writeSweepTour(const QString& directory, const AppContext& context) 
     if (tidy.reachResults(false))
       written += writeGalleryEntries(sweepDirectory, {{"nothing-found", 1000, [&] {
                                                          return page(worth, tidy.model(), {},
+                                                                     [] { return Date::fromSeconds(kTourNow); });
+                                                       }}});
+  }
+  {
+    // A home whose thumbnails folder the user may not read (the tour runs
+    // with every right, so its measuring says so instead): the Thumbnails
+    // cache is left out, and the line under the tiles says why.
+    auto unread = std::make_shared<Found>(*found);
+    const std::string thumbnails = paths->home() + "/.cache/thumbnails";
+    if (auto caches = unread->measured.find(SweepTile::Kind::appCaches); caches != unread->measured.end()) {
+      ScanResult& result = caches->second;
+      for (TargetSize& size : result.perTargetBytes)
+        if (size.targetId == "system_quicklook") {
+          result.totalBytes -= std::min(result.totalBytes, size.bytes);
+          size.bytes = 0;
+        }
+      for (PathSize& size : result.perPathBytes)
+        if (size.targetId == "system_quicklook") size.bytes = 0;
+      result.unreadRoots.push_back({"system_quicklook", thumbnails});
+      result.warnings.push_back("Opening directory " + thumbnails + ": Permission denied");
+    }
+    FinishedSweep finished(paths, workers, unread);
+    if (finished.reachResults())
+      written += writeGalleryEntries(sweepDirectory, {{"unread-cache", 1000, [&] {
+                                                         return page(worth, finished.model(), {},
                                                                      [] { return Date::fromSeconds(kTourNow); });
                                                        }}});
   }

@@ -102,11 +102,17 @@ CleaningService::Engine heldEngine(std::shared_ptr<const PathPolicy> paths, std:
     if (kind && held.contains(*kind)) {
       parked->wait(callback.stopToken());
       const bool developer = kind == SweepTile::Kind::developer;
-      // Where the walk stands: the first place the target names.
+      const double fraction = developer ? 0.58 : 0.31;
+      // Where the walk stands: the first place the target names, with that
+      // share of the entries the whole walk of this home looks at, each
+      // counted once as the walk counts it.
       std::optional<std::string> path;
       if (developer && !first->paths.empty()) path = paths->expandHomeTilde(first->paths.front().templatePath);
-      callback.report({Phase::scanning, developer ? 0.58 : 0.31, path, 0, developer ? 16'212u : 3'904u,
-                       ProgressKind::progress, ProgressStep::walking, first->id});
+      ClosureProgressCallback quiet([](const ProgressEvent&) {}, callback.stopToken());
+      const uint64_t whole = measure(targets, quiet).itemCount;
+      const auto seen = static_cast<uint64_t>(static_cast<double>(whole) * fraction);
+      callback.report(
+          {Phase::scanning, fraction, path, 0, seen, ProgressKind::progress, ProgressStep::walking, first->id});
       gate->wait(callback.stopToken());
     }
     return measure(targets, callback);

@@ -6,7 +6,7 @@ namespace {
 constexpr const char* names[refusalKindCount] = {
     "protectedPlace", "systemPath",      "outsideGrantedScope", "symlinkInPath",       "unreadable",
     "datalessFile",   "gitWorkingTree",  "multiplyLinked",      "protectedDescendant", "sizeChangedSinceScan",
-    "stalePlan",      "identityChanged", "matchChanged",
+    "stalePlan",      "identityChanged", "matchChanged",        "othersItem",
 };
 
 }  // namespace
@@ -34,6 +34,8 @@ const char* toString(ProtectionReason reason) {
       return "staysWhole";
     case ProtectionReason::trash:
       return "trash";
+    case ProtectionReason::systemFile:
+      return "systemFile";
     case ProtectionReason::outsideHome:
       break;
   }

@@ -28,9 +28,10 @@ enum class RefusalKind {
   stalePlan,             // the plan it belongs to is not the one moving
   identityChanged,       // another object lies at its path now
   matchChanged,          // it no longer belongs to what it was offered for
+  othersItem,            // another account's, which this one may not move
 };
 
-inline constexpr int refusalKindCount = 13;
+inline constexpr int refusalKindCount = 14;
 
 // One refusal: a record, worded only where it is shown.
 struct Refusal {

@@ -165,6 +165,9 @@ VaultPlanItem VaultPolicy::checkPath(const std::string& requestedPath, const std
 
   const FileStatus* status = &resolved.status;
   if (dataless_.isDataless(*status, path)) return refuse(RefusalKind::datalessFile);
+  // Another account's item the user may not move is not the user's to clear:
+  // refused here, with its reason, rather than failing as it moves.
+  if (!accountMayMoveAway(resolved.folder.get(), resolved.name, *status)) return refuse(RefusalKind::othersItem);
 
   RepositoryMarkers ownMarkers;
   const std::optional<EnclosingRepository> repository =

@@ -136,7 +136,8 @@ TEST_F(CatalogMeasureTest, ExcludedAndProtectedRootsAddNothingSilently) {
 
 // A root that cannot be measured is a warning and the rest is still counted:
 // refusals of a spec, a root the scope test refuses ("Skipped " + root), a
-// root that cannot be opened and a folder below one that cannot.
+// root that cannot be opened (named among the unread roots) and a folder
+// below one that cannot.
 TEST_F(CatalogMeasureTest, RootsThatCannotBeMeasuredAreWarnings) {
   if (!test::permissionsAreEnforced()) GTEST_SKIP() << "file modes are not enforced here";
   chmod(tree.root().c_str(), 0755);
@@ -167,7 +168,10 @@ TEST_F(CatalogMeasureTest, RootsThatCannotBeMeasuredAreWarnings) {
             result.warnings == expected && result.totalBytes == 8192 + 4096 &&
             result.perPathBytes ==
                 std::vector<PathSize>{
-                    {"t", "notes", 0}, {"t", "glob", 0}, {"t", "pip", 8192}, {"t", "closed", 0}, {"t", "half", 4096}};
+                    {"t", "notes", 0}, {"t", "glob", 0}, {"t", "pip", 8192}, {"t", "closed", 0}, {"t", "half", 4096}} &&
+            // The root that could not be read at all is named, for the Sweep to
+            // say it left it out; the one read in part is not.
+            result.unreadRoots == std::vector<UnreadRoot>{{"t", closed}};
         if (!ok)
           for (const std::string& w : result.warnings) std::fprintf(stderr, "%s\n", w.c_str());
         return ok;

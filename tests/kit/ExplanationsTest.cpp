@@ -281,6 +281,34 @@ TEST(Explanations, ALinuxHomesFoldersAreToldAsTheyAre) {
 // A row the vault refuses says why in one sentence beside its "Protected",
 // never "a folder Brindlemoor doesn't recognise"; the Trash's row says what
 // it is.
+// A swap file Linux uses is the system's wherever it lies in the home: its
+// pill says it stays, its sentence says what it is, and it is never taken
+// for a file the user keeps; the same file once swapoff let it go is the
+// user's again.
+TEST(Explanations, ASwapFileInUseIsToldAsTheSystems) {
+  test::TempTree tree;
+  const std::string home = tree.dir("home");
+  const std::string swap = tree.sizedFile("home/swapfile", 4096);
+  HomePaths paths = HomePaths::forFixture(home);
+  paths.swapFiles = {swap};
+  const HomeContext context = HomeContext::of(std::make_shared<const PathPolicy>(paths));
+  Finding finding;
+  finding.url = swap;
+  finding.physicalBytes = 4096;
+  EXPECT_EQ(displayVerdict(finding, context), BMVerdict::protectedItem);
+  EXPECT_EQ(plainExplanation(finding, context),
+            "Swap space: Linux moves memory out to this file when it runs short, so it is the system's and "
+            "Brindlemoor never moves it.");
+  EXPECT_EQ(findingKind(finding, context), "Swap file");
+  EXPECT_TRUE(isSwapInUse(swap, context));
+  EXPECT_TRUE(context.paths->isProtectedPath(swap, false));
+
+  const HomeContext unused = HomeContext::of(test::pathsOf(home));
+  EXPECT_EQ(displayVerdict(finding, unused), BMVerdict::yours);
+  EXPECT_FALSE(isSwapInUse(swap, unused));
+  EXPECT_EQ(plainExplanation(finding, unused), "A file Brindlemoor doesn't recognise \u2014 open it before deciding.");
+}
+
 TEST(Explanations, ARefusedRowSaysWhyItStays) {
   struct Case {
     Refusal refusal;

@@ -254,6 +254,7 @@ TEST_F(FixtureHome, ADeadlineAfterTheFirstItemTruncates) {
   EXPECT_TRUE(result.tree.isTruncated);
   EXPECT_EQ(result.tree.warnings, std::vector<ScanWarning>{ScanWarning::timeLimit()});
   EXPECT_FALSE(result.tree.root.isComplete);
+  EXPECT_TRUE(result.tree.root.stoppedEarly);
   // Only the first item (a top-level file) was measured.
   EXPECT_TRUE(result.tree.root.bytes == P("a.bin") || result.tree.root.bytes == P("tiny.txt"));
   EXPECT_EQ(result.tree.root.otherCount + result.tree.root.children.size(), 5u);
@@ -267,6 +268,7 @@ TEST_F(FixtureHome, BudgetZeroStopsEveryWorkerAtItsFirstItem) {
   EXPECT_EQ(result.tree.warnings, std::vector<ScanWarning>{ScanWarning::timeLimit()});
   EXPECT_TRUE(result.tree.root.children.empty());
   EXPECT_FALSE(result.tree.root.isComplete);
+  EXPECT_TRUE(result.tree.root.stoppedEarly);
   EXPECT_EQ(result.tree.root.otherCount, 5u);
   EXPECT_EQ(result.tree.root.bytes, 0u);
 }
@@ -746,6 +748,30 @@ TEST_F(ScannerEdges, CheckpointsReportTheCountOfItemsScanned) {
   EXPECT_EQ(result.tree.scannedNodeCount, 1u + 8200u);  // the item and its entries
 }
 
+TEST_F(ScannerEdges, ADeadlineInsideAFolderMarksItAndItsParentsStoppedEarly) {
+  std::string home = tree.dir("h");
+  tree.sizedFile("h/other/x.bin", 100 * KiB);
+  for (int i = 0; i < 16400; ++i) tree.file("h/A/many/" + std::to_string(i), "");
+  // The clock runs out once the first checkpoint told its count: the walk
+  // stops at the next one, deep inside h/A/many.
+  auto late = std::make_shared<std::atomic<bool>>(false);
+  auto callback = std::make_shared<ClosureProgressCallback>([late](const ProgressEvent& event) {
+    if (event.kind == ProgressKind::progress && event.itemsProcessed >= 8192) *late = true;
+  });
+  SpaceTreeScanner scanner = scannerWith(smallOptions(), 1, callback);
+  scanner.clock = [late] { return *late ? uint64_t{1} << 62 : uint64_t{0}; };
+  SpaceScanResult result = scanner.scan(home);
+
+  ASSERT_TRUE(result.tree.isTruncated);
+  EXPECT_FALSE(result.tree.root.isComplete);
+  EXPECT_TRUE(result.tree.root.stoppedEarly);
+  const SpaceNode* a = result.tree.root.find(home + "/A");
+  if (a) {
+    EXPECT_FALSE(a->isComplete);
+    EXPECT_TRUE(a->stoppedEarly);
+  }
+}
+
 TEST_F(ScannerEdges, UnreadableTopLevelFolderIsAWarning) {
   if (!test::permissionsAreEnforced()) GTEST_SKIP() << "modes are not enforced here";
   chmod(tree.root().c_str(), 0755);
@@ -758,8 +784,10 @@ TEST_F(ScannerEdges, UnreadableTopLevelFolderIsAWarning) {
       [&] {
         SpaceScanResult result = scannerWith(smallOptions(), 2).scan(home);
         const std::string expected = "Cannot read " + home + "/closed: Permission denied";
+        // Short of a folder it could not read, not stopped early.
         return test::messagesOf(result.tree.warnings) == std::vector<std::string>{expected} &&
-               !result.tree.root.isComplete && result.tree.root.bytes == physical(home + "/open/data.bin");
+               !result.tree.root.isComplete && !result.tree.root.stoppedEarly &&
+               result.tree.root.bytes == physical(home + "/open/data.bin");
       },
       &why);
   EXPECT_TRUE(passed) << why;
@@ -781,7 +809,7 @@ TEST_F(ScannerEdges, AnUnreadableFolderBelowTheTopLevelsIsAWarningAndLeavesItsFo
           const SpaceNode* b = result.tree.root.find(home + "/A/B");
           if (result.tree.warnings !=
                   std::vector<ScanWarning>{ScanWarning::cannotRead(closed, systemErrorText(EACCES))} ||
-              !b || b->isComplete || result.tree.root.isComplete ||
+              !b || b->isComplete || b->stoppedEarly || result.tree.root.isComplete || result.tree.root.stoppedEarly ||
               result.tree.root.bytes != physical(home + "/A/B/data.bin"))
             return false;
         }
@@ -855,7 +883,7 @@ TEST(SpaceTreeAssembly, BuildRootPutsSplitFoldersBackTogether) {
       {2, {node("/nowhere/h/A/x", 1 * GB, SpaceNode::Kind::directory), 7, {}}},
       {3, {node("/nowhere/h/A/y", 2 * GB, SpaceNode::Kind::directory), 9, {}}}};
 
-  SpaceNode root = scanner.buildRoot("/nowhere/h", items, results);
+  SpaceNode root = scanner.buildRoot("/nowhere/h", items, results, false);
   EXPECT_EQ(root.bytes, 6100 * MB);
   EXPECT_TRUE(root.isComplete);
   ASSERT_EQ(root.children.size(), 2u);
@@ -868,19 +896,28 @@ TEST(SpaceTreeAssembly, BuildRootPutsSplitFoldersBackTogether) {
   EXPECT_EQ(root.children[1].name, "file");
 
   results.erase(3);  // the 2 GB folder timed out
-  root = scanner.buildRoot("/nowhere/h", items, results);
+  root = scanner.buildRoot("/nowhere/h", items, results, true);
   ASSERT_NE(root.find("/nowhere/h/A"), nullptr);
   EXPECT_EQ(root.find("/nowhere/h/A")->bytes, 1100 * MB);
   EXPECT_FALSE(root.find("/nowhere/h/A")->isComplete);
+  EXPECT_TRUE(root.find("/nowhere/h/A")->stoppedEarly);
   EXPECT_FALSE(root.isComplete);
+  EXPECT_TRUE(root.stoppedEarly);
+
+  // The same item missing from a walk that ran to its end could not be opened.
+  root = scanner.buildRoot("/nowhere/h", items, results, false);
+  EXPECT_FALSE(root.find("/nowhere/h/A")->isComplete);
+  EXPECT_FALSE(root.find("/nowhere/h/A")->stoppedEarly);
+  EXPECT_FALSE(root.isComplete);
+  EXPECT_FALSE(root.stoppedEarly);
 
   results.erase(0);  // a top-level item without a result
-  root = scanner.buildRoot("/nowhere/h", items, results);
+  root = scanner.buildRoot("/nowhere/h", items, results, true);
   EXPECT_EQ(root.bytes, 1100 * MB);
   EXPECT_EQ(root.otherCount, 1u);
 
   scanner.options.maxDepth = 1;
-  root = scanner.buildRoot("/nowhere/h", items, results);
+  root = scanner.buildRoot("/nowhere/h", items, results, true);
   ASSERT_EQ(root.children.size(), 1u);
   EXPECT_TRUE(root.children[0].isCollapsed);
   EXPECT_TRUE(root.children[0].children.empty());

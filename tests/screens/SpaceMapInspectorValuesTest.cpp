@@ -32,5 +32,38 @@ TEST(SpaceMapInspectorValues, FreesLineSaysWhatKeepsTheRest) {
               c.line);
 }
 
+// A folder the scan could not count whole says why: its time limit, or
+// folders it could not read although it ran to its end.
+TEST(SpaceMapInspectorValues, ContainsSaysWhyTheCountIsShort) {
+  struct Case {
+    SpaceMapGraph::Kind kind;
+    uint64_t files;
+    bool complete, stoppedEarly;
+    std::optional<std::string> value, secondary;
+  };
+  using Kind = SpaceMapGraph::Kind;
+  const std::vector<Case> cases = {
+      {Kind::folder, 1, true, false, "1 file", std::nullopt},
+      {Kind::folder, 1234, true, false, "1,234 files", std::nullopt},
+      {Kind::folder, 1234, false, true, "at least 1,234 files", "the scan stopped early"},
+      {Kind::folder, 1933, false, false, "at least 1,933 files", "some folders unreadable"},
+      {Kind::folder, 0, false, false, std::nullopt, std::nullopt},
+      {Kind::file, 3, true, false, std::nullopt, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SpaceMapGraph::Node node;
+    node.kind = c.kind;
+    node.fileCount = c.files;
+    node.isComplete = c.complete;
+    node.stoppedEarly = c.stoppedEarly;
+    const std::optional<mapInspector::Fact> fact = mapInspector::containsFact(node);
+    ASSERT_EQ(fact.has_value(), c.value.has_value()) << c.files;
+    if (!fact) continue;
+    EXPECT_EQ(fact->label.toStdString(), "Contains");
+    EXPECT_EQ(fact->value.toStdString(), *c.value);
+    EXPECT_EQ(fact->secondary ? std::optional<std::string>(fact->secondary->toStdString()) : std::nullopt, c.secondary);
+  }
+}
+
 }  // namespace
 }  // namespace bm

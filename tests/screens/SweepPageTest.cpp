@@ -123,6 +123,39 @@ TEST_F(SweepPageTest, AStoppedSweepSaysWhatItLeftUnread) {
   EXPECT_EQ(view.headerDetail().toStdString().find("Stopped"), std::string::npos) << view.headerDetail().toStdString();
 }
 
+// A cache the Sweep could not read is not left out without a word: the line
+// under the tiles names it, whether or not its kind found anything else.
+TEST_F(SweepPageTest, ACacheItCouldNotReadIsSaidToBeLeftOut) {
+  {
+    std::lock_guard lock(work->mutex);
+    work->unreadRoots["system_quicklook"] = home + "/.cache/thumbnails";
+  }
+  CleanupView& view = open();
+  auto unreadText = [&]() -> const BMText* {
+    for (const BMText* text : view.findChildren<BMText*>())
+      if (text->isVisibleTo(&view) && text->text().startsWith("Left out of this Sweep")) return text;
+    return nullptr;
+  };
+  auto unreadLine = [&] { return unreadText() ? unreadText()->text() : QString(); };
+  sweep(*model);
+  settle();
+  ASSERT_EQ(view.shown(), CleanupView::Shown::results);
+  EXPECT_EQ(unreadLine().toStdString(),
+            "Left out of this Sweep because Brindlemoor couldn\u2019t read it: Thumbnails (~/.cache/thumbnails).");
+  const BMText* text = unreadText();
+  ASSERT_NE(text, nullptr);
+  EXPECT_TRUE(test::whyCut(*text).isEmpty()) << test::whyCut(*text).toStdString();
+  test::snapshotWidget(view, "sweep-page-unread-cache");
+
+  {
+    std::lock_guard lock(work->mutex);
+    work->unreadRoots.clear();
+  }
+  sweep(*model);
+  settle();
+  EXPECT_TRUE(unreadLine().isEmpty()) << unreadLine().toStdString();
+}
+
 // The sweeping panel has no "Biggest so far" block while nothing is found;
 // it comes with the first finished kind that found a target.
 TEST_F(SweepPageTest, BiggestSoFarWaitsForTheFirstFind) {

@@ -2,7 +2,12 @@
 
 #include <map>
 
+#include "base/ProgressCallback.h"
 #include "cleanup/Catalog.h"
+#include "cleanup/CatalogMeasure.h"
+#include "fs/PathPolicy.h"
+#include "support/FixturePaths.h"
+#include "support/TempTree.h"
 #include "sweep/SweepCatalog.h"
 #include "sweep/SweepTestSupport.h"
 
@@ -31,6 +36,32 @@ TEST(SweepCatalogTest, KindOfTargetIsTheDeclaredShelf) {
       {declared("app_logs", "Application logs", std::nullopt), std::nullopt},
   };
   for (const Case& c : cases) EXPECT_EQ(sweepKindOfTarget(c.target), c.kind) << c.target.id;
+}
+
+// The items a Sweep says it looked at are the entries its kinds' walks read,
+// each once: measured kind by kind, as the Sweep measures, they add up to
+// what one walk of every kind's folders reads, nested and shared folders
+// included.
+TEST(SweepCatalogTest, TheKindsLookAtEveryEntryOnce) {
+  test::TempTree tree;
+  const std::string home = tree.dir("home");
+  for (const char* file :
+       {".cache/thumbnails/normal/a.png", ".cache/thumbnails/large/b.png", ".cache/pip/http/c", ".npm/_cacache/index/d",
+        ".cache/huggingface/hub/models--x/blobs/e", ".cache/fontconfig/f",
+        ".var/app/org.example.Tool/cache/fontconfig/g", ".cache/mesa_shader_cache/h", ".config/Code/Cache/i",
+        ".cargo/registry/cache/j", ".cache/google-chrome/Default/Cache/k", "Documents/l"})
+    tree.file(std::string("home/") + file, "x");
+  const std::shared_ptr<const PathPolicy> paths = test::pathsOf(home);
+  const std::vector<Target> catalog = catalogTargets(DistributionMode::direct);
+  ClosureProgressCallback quiet([](const ProgressEvent&) {});
+  uint64_t sum = 0;
+  for (Kind kind : {Kind::developer, Kind::appCaches, Kind::redownloads})
+    sum += measureCatalogTargets(*paths, targetsOfKind(catalog, kind), quiet).itemCount;
+  std::vector<Target> every = catalog;
+  for (Target& target : every) target.enabled = sweepKindOfTarget(target).has_value();
+  const ScanResult whole = measureCatalogTargets(*paths, every, quiet);
+  EXPECT_EQ(sum, whole.itemCount);
+  EXPECT_GE(whole.itemCount, 11u);  // the eleven cache files at least, never the document
 }
 
 // Every built-in row declares its tile and how it comes back, and the two

@@ -20,6 +20,7 @@
 #include "platform/HomePaths.h"
 #include "platform/Unicode.h"
 #include "support/FixturePaths.h"
+#include "support/ProcessHelpers.h"
 #include "support/ScopedMount.h"
 #include "support/TempTree.h"
 #include "vault/VaultPolicy.h"
@@ -552,6 +553,8 @@ TEST_F(VaultPolicyTest, EveryEntryOfAFixtureHomeIsJudgedByItsFolderAsByItsWholeP
       "Projects/media/other.txt",
   };
   for (const char* file : files) tree.file(std::string("home/") + file, "x");
+  // Swap files Linux uses, at the top and deep in a folder of its own.
+  homePaths.swapFiles = {tree.file("home/swapfile", "x"), tree.file("home/Projects/vm/swap/swap.img", "x")};
   // A user folder two levels down, no folder that stays whole above it.
   tree.file("home/.config/user-dirs.dirs",
             "XDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\nXDG_MUSIC_DIR=\"$HOME/Projects/media/music\"\n");
@@ -589,6 +592,78 @@ TEST_F(VaultPolicyTest, EveryEntryOfAFixtureHomeIsJudgedByItsFolderAsByItsWholeP
     // The folders' own paths decide for nearly all of them.
     EXPECT_GT(fast, folders * 3 / 4) << judged.home();
   }
+}
+
+// A swap file Linux uses is the system's: refused wherever it lies in the
+// home, and a folder holding one never moves whole. A file of a like name
+// beside it may go, and so may the swap file once Linux no longer uses it.
+TEST_F(VaultPolicyTest, ASwapFileInUseIsTheSystems) {
+  const std::string swap = tree.sizedFile("home/swapfile", 4096);
+  const std::string nested = tree.sizedFile("home/vm/swap.img", 4096);
+  tree.sizedFile("home/vm/disk.qcow2", 4096);
+  tree.sizedFile("home/swapfile.old", 4096);
+  homePaths.swapFiles = {swap, nested, "/swapfile"};
+  EXPECT_EQ(check("home/swapfile").denied, Refusal(ProtectionReason::systemFile));
+  EXPECT_EQ(check("home/vm/swap.img").denied, Refusal(ProtectionReason::systemFile));
+  EXPECT_EQ(denied("home/vm"), "protectedDescendant");
+  EXPECT_EQ(denied("home/vm/disk.qcow2"), "none");
+  EXPECT_EQ(denied("home/swapfile.old"), "none");
+  EXPECT_TRUE(homePolicy()->isProtectedPath(swap, false));
+  EXPECT_TRUE(homePolicy()->holdsProtectedBelow(tree.path("home/vm")));
+
+  homePaths.swapFiles.clear();
+  EXPECT_EQ(denied("home/swapfile"), "none");
+  EXPECT_EQ(denied("home/vm"), "none");
+}
+
+// What another account owns and this one may not move is refused as that,
+// at the plan, rather than failing as it moves; what this account may
+// rename away (its own, or another's in a folder it may change) passes.
+TEST_F(VaultPolicyTest, AnotherAccountsItemThisOneMayNotMoveIsRefused) {
+  if (!test::permissionsAreEnforced() || geteuid() != 0) GTEST_SKIP() << "needs root to make another account's files";
+  chmod(tree.root().c_str(), 0755);
+  tree.sizedFile("home/own.bin", 4096);
+  tree.sizedFile("home/roots-file.bin", 4096);
+  tree.sizedFile("home/roots-folder/a.bin", 4096);
+  tree.sizedFile("home/shared/roots.bin", 4096);
+  tree.sizedFile("home/ours/roots.bin", 4096);
+  tree.sizedFile("home/locked/roots.bin", 4096);
+  test::giveToUnprivilegedUser(home);
+  // Root's again: a file in the user's folder, a folder, a sticky folder
+  // of root's and what lies in it, a folder the user may not change.
+  for (const char* relative : {"home/roots-file.bin", "home/roots-folder", "home/roots-folder/a.bin", "home/shared",
+                               "home/shared/roots.bin", "home/ours/roots.bin", "home/locked", "home/locked/roots.bin"})
+    ASSERT_EQ(chown(tree.path(relative).c_str(), 0, 0), 0) << relative;
+  chmod(tree.path("home/shared").c_str(), 01777);
+  chmod(tree.path("home/ours").c_str(), 01777);  // sticky, but the user's own
+  chmod(tree.path("home/locked").c_str(), 0755);
+  struct Case {
+    const char* relative;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"home/own.bin", "none"},
+      {"home/roots-file.bin", "none"},  // the user's folder: the user may rename it away
+      {"home/roots-folder", "othersItem"},
+      {"home/shared/roots.bin", "othersItem"},
+      {"home/ours/roots.bin", "none"},
+      {"home/locked/roots.bin", "othersItem"},
+  };
+  std::string why;
+  EXPECT_TRUE(test::runUnprivileged(
+      [&] {
+        bool ok = true;
+        for (const Case& c : cases) {
+          const std::string reason = reasonText(check(c.relative).denied);
+          if (reason != c.reason) {
+            std::fprintf(stderr, "%s: %s, not %s\n", c.relative, reason.c_str(), c.reason);
+            ok = false;
+          }
+        }
+        return ok;
+      },
+      &why))
+      << why;
 }
 
 TEST_F(VaultPolicyTest, NothingInATrashOutsideLocalShareMayGo) {

@@ -160,6 +160,9 @@ QString FindingRow::helpText() const {
   if (canSelect()) return tr("Select for a reversible move to the Trash");
   if (!isDenied() && scan_.verdict(finding_) == BMVerdict::yoursAlready)
     return tr("Already in your Trash — empty it to free this space");
+  // Not to be moved by hand either while Linux swaps to it.
+  if (isSwapInUse(finding_.url, scan_.homeContext()))
+    return tr("Swap space Linux is using — Brindlemoor never moves it");
   return tr("Brindlemoor won't move this one automatically — reveal it in Files instead");
 }
 

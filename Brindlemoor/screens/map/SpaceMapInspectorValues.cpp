@@ -216,6 +216,18 @@ std::optional<QString> nodeExplanation(const Context& context) {
   return std::nullopt;
 }
 
+std::optional<Fact> containsFact(const Node& node) {
+  if (node.kind != Kind::folder || node.fileCount == 0) return std::nullopt;
+  QString value = MapWords::tr("%1 file(s)", nullptr, formCount(node.fileCount)).arg(count(node.fileCount));
+  std::optional<QString> secondary;
+  if (!node.isComplete) {
+    value = MapWords::tr("at least %1").arg(value);
+    // Why it is short: the time limit, or folders the user may not list.
+    secondary = node.stoppedEarly ? MapWords::tr("the scan stopped early") : MapWords::tr("some folders unreadable");
+  }
+  return Fact{MapWords::tr("Contains"), value, secondary};
+}
+
 std::vector<Fact> facts(const Context& context) {
   const Node& node = context.node();
   std::vector<Fact> rows;
@@ -237,15 +249,7 @@ std::vector<Fact> facts(const Context& context) {
         if (changedRecently(node, context.now)) when += " " + MapWords::tr("\u2014 still changing, so we\u2019ll wait");
         rows.push_back({MapWords::tr("Last change"), when, {}});
       }
-      if (node.kind == Kind::folder && node.fileCount != 0) {
-        QString value = MapWords::tr("%1 file(s)", nullptr, formCount(node.fileCount)).arg(count(node.fileCount));
-        std::optional<QString> secondary;
-        if (!node.isComplete) {
-          value = MapWords::tr("at least %1").arg(value);
-          secondary = MapWords::tr("the scan stopped early");
-        }
-        rows.push_back({MapWords::tr("Contains"), value, secondary});
-      }
+      if (std::optional<Fact> contains = containsFact(node)) rows.push_back(std::move(*contains));
       if (const std::optional<Finding> entry = context.map.catalogEntry(context.index);
           entry && entry->verdict == CatalogVerdict::catalogued && entry->catalogTitle)
         rows.push_back({MapWords::tr("Catalog"), qs(*entry->catalogTitle), {}});
@@ -281,6 +285,10 @@ std::optional<std::vector<BMTextRun>> freesLine(const Context& context) {
   const auto found = context.map.frees().find(*node.path);
   if (found == context.map.frees().end() || found->second.kind == SpaceFreesState::Kind::measuring) return std::nullopt;
   const BMAdaptiveColor soft = BMPalette::ink().opacity(0.7);
+  // Another account's item is refused for itself, as the sentence above says.
+  if (found->second.kind == SpaceFreesState::Kind::refused && found->second.refusal &&
+      found->second.refusal->kind == RefusalKind::othersItem)
+    return std::nullopt;
   if (found->second.kind == SpaceFreesState::Kind::refused)
     return std::vector<BMTextRun>{
         {MapWords::tr("The vault won't move this \u2014 something inside is protected."), std::nullopt, soft}};
@@ -344,6 +352,9 @@ std::optional<QString> protectedPlaceText(const Context& context) {
   if (context.map.isHomeFolderPath(path)) return neverMovedWholeText();
   const std::optional<Finding> entry = context.map.catalogEntry(context.index);
   if (!entry) return std::nullopt;
+  // Swap space is not to be moved by hand either: the sentence above says
+  // what it is, and nothing more is offered.
+  if (isSwapInUse(path, context.scan.homeContext())) return std::nullopt;
   const QString textD =
       MapWords::tr("Brindlemoor won't move this one automatically \u2014 reveal it in %1 instead").arg(files);
   const auto found = context.map.frees().find(path);

@@ -61,6 +61,9 @@ struct Fact {
   bool operator==(const Fact&) const = default;
 };
 std::vector<Fact> facts(const Context& context);
+// The "Contains" row of a folder: its file count, and why it is at least
+// that when the scan could not count everything below it.
+std::optional<Fact> containsFact(const SpaceMapGraph::Node& node);
 
 // The frees line; nothing while nothing was measured.
 std::optional<std::vector<BMTextRun>> freesLine(const Context& context);

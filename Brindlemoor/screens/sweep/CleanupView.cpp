@@ -33,6 +33,7 @@
 #include "screens/sweep/SweepReclaimBar.h"
 #include "screens/sweep/SweepTileView.h"
 #include "screens/sweep/SweepWords.h"
+#include "sweep/SweepCatalog.h"
 #include "sweep/qt/SweepModel.h"
 #include "sweep/qt/SweepTileWords.h"
 #include "vault/ReclaimJournal.h"
@@ -115,7 +116,7 @@ CleanupView::CleanupView(SweepPageInputs inputs, QWidget* parent) : QWidget(pare
        {&SweepModel::stageChanged, &SweepModel::tilesChanged, &SweepModel::selectionChanged,
         &SweepModel::lastRecordChanged, &SweepModel::reclaimedBytesChanged, &SweepModel::finishedKindsChanged,
         &SweepModel::moduleFractionsChanged, &SweepModel::isEmptyingTrashChanged, &SweepModel::isPuttingBackChanged,
-        &SweepModel::emptyTrashRefusalChanged})
+        &SweepModel::emptyTrashRefusalChanged, &SweepModel::catalogPartsChanged})
     connect(sweep, signal, this, &CleanupView::scheduleRefresh);
   if (CleanerViewModel* cleaner = in_.cleaner)
     for (auto signal : {&CleanerViewModel::stepChanged, &CleanerViewModel::measuredAtChanged,
@@ -235,6 +236,13 @@ QWidget* CleanupView::buildContent() {
   grid_->setContentsMargins(0, 0, 0, 0);
   grid_->setSpacing(12);
   results->addWidget(gridHolder);
+  // What the Sweep could not read, so that a cache missing from the tiles
+  // is not missing without a word.
+  unreadNoteText_ = new BMText({}, BMType::caption(), BMPalette::inkSecondary(), columnContent);
+  unreadNoteText_->setMaxLines(0);
+  unreadNoteText_->hide();
+  results->addSpacing(10);
+  results->addWidget(unreadNoteText_);
   decision_ = new SweepDecisionSection(in_.makeSuggestionsBlock, columnContent);
   results->addWidget(decision_);
   trashNoteText_ = new BMText({}, BMType::caption(), BMPalette::inkSecondary(), columnContent);
@@ -513,6 +521,11 @@ void CleanupView::refreshGrid() {
     }
     cellOrder_ = order;
   }
+  std::vector<UnreadRoot> unread;
+  if (const std::optional<ScanResult> measured = joinCatalogParts(sweep.catalogParts())) unread = measured->unreadRoots;
+  const std::string unreadText = sweepPage::unreadCachesText(unread, sweep.allTargets(), sweep.home());
+  unreadNoteText_->setVisible(!unreadText.empty());
+  unreadNoteText_->setText(qs(unreadText));
   // While the Trash may not be emptied, why, beside its tile's Empty button.
   const std::optional<QString> note =
       sweep.emptyTrashRefusal() && sweep.tileForKind(Kind::trash) ? sweep.emptyTrashRefusal() : trashNote_;

@@ -175,6 +175,7 @@ class CleanupView : public QWidget {
   std::map<SweepTile::Kind, QWidget*> measuring_;
   std::vector<QWidget*> cellOrder_;
   BMText* trashNoteText_;
+  BMText* unreadNoteText_;
   SweepDecisionSection* decision_;
   SweepReclaimBar* bar_;
   BMSheetHost* sheets_;

@@ -4,6 +4,7 @@
 #include <set>
 
 #include "base/ByteFormat.h"
+#include "base/HomePath.h"
 #include "model/RelativeTimeText.h"
 #include "platform/DateText.h"
 #include "platform/Unicode.h"
@@ -106,6 +107,27 @@ std::string stoppedText(const std::vector<SweepTile::Kind>& unread) {
   }
   return sweepText(SweepWords::tr("Stopped part-way: %1 went unread. Sweep again to read everything.")
                        .arg(SweepTileWords::nameList(names)));
+}
+
+std::string unreadCachesText(const std::vector<UnreadRoot>& unread, const std::vector<Target>& targets,
+                             const std::string& home) {
+  if (unread.empty()) return {};
+  constexpr size_t kNamed = 3;
+  std::vector<std::string> names;
+  for (size_t i = 0; i < unread.size() && i < kNamed; ++i) {
+    const UnreadRoot& root = unread[i];
+    const auto target =
+        std::find_if(targets.begin(), targets.end(), [&](const Target& t) { return t.id == root.targetId; });
+    const std::string folder = abbreviatedHomePath(root.path, home);
+    names.push_back(target == targets.end() ? folder : target->title + " (" + folder + ")");
+  }
+  QString list = SweepTileWords::commaList(names);
+  if (unread.size() > kNamed)
+    list = SweepWords::tr("%1 and %2 more").arg(list, QString::number(unread.size() - kNamed));
+  return sweepText(
+      unread.size() == 1
+          ? SweepWords::tr("Left out of this Sweep because Brindlemoor couldn\u2019t read it: %1.").arg(list)
+          : SweepWords::tr("Left out of this Sweep because Brindlemoor couldn\u2019t read them: %1.").arg(list));
 }
 
 TitleAndDetail sweepSummary(uint64_t reclaimedBytes, uint64_t readyBytes, const std::string& neverTicked,

@@ -48,6 +48,11 @@ TitleAndDetail sweepSummary(uint64_t reclaimedBytes, uint64_t readyBytes, const 
                             const std::vector<SweepTile::Kind>& unread = {});
 // The sentence of a Sweep stopped before it read `unread`.
 std::string stoppedText(const std::vector<SweepTile::Kind>& unread);
+// The line under the tiles naming the caches the Sweep could not read, by
+// the title of their catalogue entry and their folder (below `home` as
+// "~/..."); empty when it read them all.
+std::string unreadCachesText(const std::vector<UnreadRoot>& unread, const std::vector<Target>& targets,
+                             const std::string& home);
 // The header row over All caches; `leftOut`: measured groups too small to
 // list, which the detail counts.
 TitleAndDetail catalogSummary(AppStep step, const std::vector<Target>& worthClearing, std::optional<Date> measuredAt,

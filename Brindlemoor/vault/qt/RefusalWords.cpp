@@ -23,6 +23,8 @@ QString placeText(ProtectionReason place) {
       return RefusalWords::tr("Inside a photo library");
     case ProtectionReason::outsideHome:
       return outside();
+    case ProtectionReason::systemFile:
+      return RefusalWords::tr("Swap space Linux is using");
     case ProtectionReason::personalPlace:
     case ProtectionReason::secretName:
     case ProtectionReason::staysWhole:
@@ -52,6 +54,8 @@ QString RefusalWords::sentence(const Refusal& reason) {
       return tr("Has other names on this disk (hard links)");
     case RefusalKind::protectedDescendant:
       return tr("Holds something Brindlemoor won't move");
+    case RefusalKind::othersItem:
+      return tr("Another account's, which yours may not move");
     case RefusalKind::sizeChangedSinceScan:
     case RefusalKind::stalePlan:
     case RefusalKind::identityChanged:

@@ -65,6 +65,7 @@ struct FakeCatalogWork {
   std::map<std::string, std::vector<std::string>> files;
   std::map<SweepTile::Kind, std::shared_ptr<Gate>> measureGates;
   std::map<SweepTile::Kind, std::string> measureFailures;  // kind -> I/O error message
+  std::map<std::string, std::string> unreadRoots;          // target id -> a folder of it that could not be read
   std::shared_ptr<Gate> planGate;
   std::function<void()> whilePlanning;
   int servicesMade = 0;
@@ -91,6 +92,10 @@ struct FakeCatalogWork {
           b = 0;  // measured from the files that are there now
           for (const std::string& f : files[t.id])
             if (auto status = statPath(f)) b += status->allocatedBytes();
+        }
+        if (auto unread = unreadRoots.find(t.id); unread != unreadRoots.end()) {
+          result.unreadRoots.push_back({t.id, unread->second});
+          result.warnings.push_back("Opening directory " + unread->second + ": Permission denied");
         }
         result.perTargetBytes.push_back({t.id, b});
         if (!t.paths.empty() && t.paths.front().id) result.perPathBytes.push_back({t.id, *t.paths.front().id, b});
