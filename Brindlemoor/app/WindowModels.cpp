@@ -33,8 +33,12 @@ WindowModels::Dependencies WindowModels::Dependencies::live(AppContext& context)
   deps.makeScan = [paths, services, &context](QObject* parent) {
     ScanModel::Environment env = ScanModel::Environment::live(paths, services);
     env.outsideHomeBytes = [&context] { return context.systemData().outsideHomeBytes(); };
-    return new ScanModel(std::make_shared<VaultService>(VaultService::makeDefault(paths, services.trash)),
-                         services.journal, {}, std::move(env), parent);
+    env.appsOutsideHomeBytes = [&context] { return context.systemData().applicationsBytes(); };
+    auto* scan = new ScanModel(std::make_shared<VaultService>(VaultService::makeDefault(paths, services.trash)),
+                               services.journal, {}, std::move(env), parent);
+    QObject::connect(&context.systemData(), &SystemDataCenter::measurementChanged, scan,
+                     &ScanModel::noteOutsideHomeChanged);
+    return scan;
   };
   deps.makeCleaner = [paths, services](AppState& appState, QObject* parent) {
     CleanupPreferences preferences{&appState, [&appState] { return appState.scanPrefs(); },

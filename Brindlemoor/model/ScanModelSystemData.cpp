@@ -9,7 +9,6 @@ SystemDataScanFacts systemDataScanFacts(const ScanModel& scan) {
   SystemDataScanFacts facts;
   facts.storage = scan.storage();
   facts.knownHomeFootprintBytes = scan.knownHomeFootprintBytes();
-  facts.knownApplicationsBytes = scan.knownApplicationsBytes();
   facts.hasScanned = scan.hasScanned();
   facts.wasTruncated = scan.wasTruncated();
   return facts;
@@ -18,9 +17,9 @@ SystemDataScanFacts systemDataScanFacts(const ScanModel& scan) {
 void followScanModel(const ScanModel& scan, SystemDataScanSource& source) {
   const auto update = [&scan, &source] { source.setScanFacts(systemDataScanFacts(scan)); };
   update();
-  for (auto signal : {&ScanModel::storageChanged, &ScanModel::homeFootprintBytesChanged,
-                      &ScanModel::cloneFiguresPendingChanged, &ScanModel::applicationsBytesChanged,
-                      &ScanModel::lastHomeChanged, &ScanModel::hasScannedChanged, &ScanModel::wasTruncatedChanged})
+  for (auto signal :
+       {&ScanModel::storageChanged, &ScanModel::homeFootprintBytesChanged, &ScanModel::cloneFiguresPendingChanged,
+        &ScanModel::lastHomeChanged, &ScanModel::hasScannedChanged, &ScanModel::wasTruncatedChanged})
     QObject::connect(&scan, signal, &source, update);
 }
 
