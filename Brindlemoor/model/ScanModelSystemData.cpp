@@ -1,5 +1,6 @@
 #include "model/ScanModelSystemData.h"
 
+#include "disk/qt/SystemDataCenter.h"
 #include "disk/qt/SystemDataScanSource.h"
 #include "model/ScanModel.h"
 
@@ -21,6 +22,15 @@ void followScanModel(const ScanModel& scan, SystemDataScanSource& source) {
        {&ScanModel::storageChanged, &ScanModel::homeFootprintBytesChanged, &ScanModel::cloneFiguresPendingChanged,
         &ScanModel::lastHomeChanged, &ScanModel::hasScannedChanged, &ScanModel::wasTruncatedChanged})
     QObject::connect(&scan, signal, &source, update);
+}
+
+void useSystemDataOutsideHome(ScanModel::Environment& env, const SystemDataCenter& center) {
+  env.outsideHomeBytes = [&center] { return center.outsideHomeBytes(); };
+  env.appsOutsideHomeBytes = [&center] { return center.applicationsBytes(); };
+}
+
+void followOutsideHome(ScanModel& scan, const SystemDataCenter& center) {
+  QObject::connect(&center, &SystemDataCenter::measurementChanged, &scan, &ScanModel::noteOutsideHomeChanged);
 }
 
 }  // namespace bm

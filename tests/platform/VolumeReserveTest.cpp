@@ -25,11 +25,13 @@ TEST(VolumeReserve, KindByTheFileSystemsType) {
     unsigned long type;
     ReserveKind kind;
   } cases[] = {
-      {EXT4_SUPER_MAGIC, ReserveKind::forRoot},  // ext2 and ext3 alike
+      // ext2 and ext3 share ext4's number.
+      {EXT4_SUPER_MAGIC, ReserveKind::forRoot},
       {BTRFS_SUPER_MAGIC, ReserveKind::forMetadata},
-      {0x58465342, ReserveKind::unnamed},  // XFS
+      // XFS, tmpfs and f2fs.
+      {0x58465342, ReserveKind::unnamed},
       {TMPFS_MAGIC, ReserveKind::unnamed},
-      {0xF2F52010, ReserveKind::unnamed},  // f2fs
+      {0xF2F52010, ReserveKind::unnamed},
   };
   for (const auto& c : cases) EXPECT_EQ(reserveKindOf(c.type), c.kind) << std::hex << c.type;
 }
