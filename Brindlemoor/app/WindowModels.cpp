@@ -32,7 +32,7 @@ WindowModels::Dependencies WindowModels::Dependencies::live(AppContext& context)
   Dependencies deps;
   deps.makeScan = [paths, services, &context](QObject* parent) {
     ScanModel::Environment env = ScanModel::Environment::live(paths, services);
-    env.outsideHomeBytes = [&context] { return context.systemData().outsideHomeBytes(); };
+    useSystemDataOutsideHome(env, context.systemData());
     return new ScanModel(std::make_shared<VaultService>(VaultService::makeDefault(paths, services.trash)),
                          services.journal, {}, std::move(env), parent);
   };
@@ -75,6 +75,7 @@ WindowModels::WindowModels(AppState& appState, Dependencies dependencies, QObjec
       spaceMap_(deps_.makeSpaceMap ? deps_.makeSpaceMap(this) : nullptr),
       systemDataSource_(new SystemDataScanSource(this)) {
   followScanModel(*scan_, *systemDataSource_);
+  if (deps_.systemData) followOutsideHome(*scan_, deps_.systemData());
   followFreeSpace();
   hasScanned_ = scan_->hasScanned();
   connect(scan_, &ScanModel::hasScannedChanged, this, [this] {

@@ -74,6 +74,11 @@ struct InstalledApp {
   // when it is named after the entry; they go to the Trash with the app.
   std::optional<std::string> integrationEntry;
   std::optional<std::string> integrationIcon;
+  // Where the bytes of `appSize` lie: the Flatpak's deploy folder, the
+  // AppImage, the snap's package file, the package's installed program
+  // (else its desktop entry). The storage figures count them in the place
+  // that holds them.
+  std::string filesPath;
   bool operator==(const InstalledApp&) const = default;
 };
 

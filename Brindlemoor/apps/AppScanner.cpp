@@ -318,6 +318,7 @@ void AppScanner::readFlatpakFacts(const LinuxApp& linux, InstalledApp& app, cons
   }
   if (linux.icon) app.iconFile = findIconFile(*linux.icon, {{deploy + "/export/share/icons/hicolor"}, {}});
   app.appSize = bundleAllocatedSize(*env_.paths, deploy);
+  app.filesPath = deploy;
   const std::string active = deploy.substr(0, deploy.rfind('/')) + "/active";
   if (std::optional<FileStatus> link = statPath(active); link && link->born) app.addedDate = dateOf(*link->born);
 }
@@ -363,8 +364,11 @@ void AppScanner::readAppImageFacts(const LinuxApp& linux, InstalledApp& app, con
 void AppScanner::readPackageFacts(const LinuxApp& linux, InstalledApp& app, const Sources& sources) const {
   app.appSizeKnown = false;
   auto facts = sources.packages.end();
-  if (auto program = sources.programs.find(linux.path); program != sources.programs.end())
+  if (auto program = sources.programs.find(linux.path); program != sources.programs.end()) {
     facts = sources.packages.find(program->second);
+    // The package's files lie where its program does (/opt for some).
+    if (facts != sources.packages.end()) app.filesPath = program->second;
+  }
   if (facts == sources.packages.end()) facts = sources.packages.find(linux.path);
   if (facts != sources.packages.end()) {
     app.packageName = facts->second.name;
@@ -409,6 +413,7 @@ void AppScanner::readSnapFacts(const LinuxApp& linux, InstalledApp& app, const S
     if (std::optional<FileStatus> file = statPath(package); file && file->isRegular()) {
       app.appSize = file->allocatedBytes();
       app.appSizeKnown = true;
+      app.filesPath = package;
       if (file->born) app.addedDate = dateOf(*file->born);
     }
   }
@@ -428,6 +433,7 @@ InstalledApp AppScanner::makeLinuxApp(const LinuxApp& linux, const Sources& sour
   // Shown in the user's language; matched by the name as written.
   app.name = linux.shownName.empty() ? linux.name : linux.shownName;
   app.appPath = linux.path;
+  app.filesPath = linux.path;
   app.fileIdentity = lstatIdentityToken(linux.path);
   app.nameValues = linuxNameValues(linux);
   if (linux.icon) app.iconName = iconThemeName(*linux.icon);

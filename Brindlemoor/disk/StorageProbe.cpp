@@ -29,6 +29,7 @@ std::optional<StorageReport> probeStorage(const PathPolicy& paths, const Snapsho
   input.totalCapacity = space->capacity;
   input.available = space->available;
   input.reservedBytes = space->reserved;
+  input.reserveKind = space->reserveKind;
   if (readSnapshots) input.snapshots = readSnapshots();
   return buildStorageReport(input);
 }

@@ -7,6 +7,7 @@ StorageReport buildStorageReport(const StorageProbeInput& input) {
   report.totalCapacity = input.totalCapacity;
   report.available = input.available;
   report.reservedBytes = input.reservedBytes;
+  report.reserveKind = input.reserveKind;
   report.snapshots = input.snapshots;
   return report;
 }

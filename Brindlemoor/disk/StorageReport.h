@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/Date.h"
+#include "platform/Volume.h"
 
 namespace bm {
 
@@ -40,9 +41,11 @@ struct StorageReport {
   // What the screens call free: the bytes this user may still write (the
   // volume's available blocks; nothing is purged on demand here).
   uint64_t available = 0;
-  // Blocks the file system keeps back for root: neither free to the user nor
-  // used by anything, so the System Data breakdown leaves them out.
+  // Blocks the file system keeps back from the user (root's reserve on
+  // ext4, free room of its metadata on btrfs): neither free to the user nor
+  // used by anyone's files, so the System Data breakdown leaves them out.
   uint64_t reservedBytes = 0;
+  ReserveKind reserveKind = ReserveKind::unnamed;  // what they are kept for
   SnapshotFacts snapshots;
   bool operator==(const StorageReport&) const = default;
 
@@ -55,6 +58,7 @@ struct StorageProbeInput {
   uint64_t available = 0;
   uint64_t totalCapacity = 0;
   uint64_t reservedBytes = 0;
+  ReserveKind reserveKind = ReserveKind::unnamed;
   SnapshotFacts snapshots;
   bool operator==(const StorageProbeInput&) const = default;
 };

@@ -19,9 +19,10 @@ struct SystemDataBreakdown {
   uint64_t namedBytes = 0;             // the bytes of the total that the parts name
   std::optional<uint64_t> unexplainedBytes;
   uint64_t homeOvercountBytes = 0;
-  // Blocks the file system keeps back for root: outside the total, as they
-  // hold no files and are not free to the user either.
+  // Blocks the file system keeps back from the user: outside the total, as
+  // they hold no files and are not free to the user either.
   uint64_t reservedBytes = 0;
+  ReserveKind reserveKind = ReserveKind::unnamed;  // what they are kept for
   Completeness completeness = Completeness::complete;
   // Why the grade is homeIncomplete: the home scan stopped at its time
   // limit; false when the home scan finished and a System Data folder was
@@ -44,6 +45,8 @@ struct SystemDataInput {
   StorageReport report;
   std::optional<uint64_t> homeBytes;  // absent when the home folder was not measured
   bool homeComplete = true;           // the home measurement finished within its limit
+  // The apps' files outside the home folder, where the measurement has no
+  // figure of its own (the measurement's wins).
   std::optional<uint64_t> applicationsBytes;
   std::optional<SystemDataMeasurement> measurement;
   bool operator==(const SystemDataInput&) const = default;

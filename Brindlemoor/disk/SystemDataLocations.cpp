@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <set>
 
 #include "base/SaturatingAdd.h"
 #include "fs/CoreFileSystem.h"
@@ -190,6 +191,30 @@ bool isReadable(const std::string& path) {
   if (!S_ISDIR(st->st_mode)) return false;
   UniqueFd fd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   return fd.get() >= 0;
+}
+
+AppsOutsideHome appsOutsideHome(const std::vector<InstalledApp>& apps, const std::string& home,
+                                const std::vector<LocationSpec>& rows, const OnDataVolume& onDataVolume) {
+  AppsOutsideHome placed;
+  std::set<std::string> counted;
+  for (const InstalledApp& app : apps) {
+    const std::string& path = app.filesPath;
+    if (app.appSize == 0 || path.empty() || pathIsWithin(path, home)) continue;
+    if (onDataVolume && !onDataVolume(path)) continue;
+    // Office suites and snaps list one entry per program of one package.
+    const std::string key = app.packageName ? std::string(toString(app.kind)) + ":" + *app.packageName : path;
+    if (!counted.insert(key).second) continue;
+    placed.bytes = saturatingAdd(placed.bytes, app.appSize);
+    for (const LocationSpec& row : rows) {
+      if (!pathIsWithin(path, row.path)) continue;
+      if (std::any_of(row.excludes.begin(), row.excludes.end(),
+                      [&](const std::string& left) { return pathIsWithin(path, left); }))
+        continue;
+      placed.inPlaces[row.kind] = saturatingAdd(placed.inPlaces[row.kind], app.appSize);
+      break;
+    }
+  }
+  return placed;
 }
 
 void measureLocation(const PathPolicy& paths, size_t index, const std::vector<LocationSpec>& rows,

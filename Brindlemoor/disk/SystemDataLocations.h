@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "apps/AppRecords.h"
 #include "disk/SystemDataPart.h"
 
 namespace bm {
@@ -34,7 +35,7 @@ struct LocationSpec {
 // system itself (/usr but /usr/local, /etc, and /bin, /sbin and /lib* where
 // they are folders of their own rather than links into /usr), /boot, the
 // swap files `swapFiles` names (absolute, as the system sees them: each is
-// looked for below `root`), then developer tools, downloaded packages,
+// looked for below `root`), then added software (/usr/local, /opt), downloaded packages,
 // system caches and shared app files. A swap file inside another row is
 // left out of that row, so its bytes count once.
 std::vector<LocationSpec> locationTable(const std::string& root, const std::vector<std::string>& swapFiles = {});
@@ -85,6 +86,19 @@ struct LocationResults {
 // Whether a path lies on the data volume, the file system that holds the
 // home folder.
 using OnDataVolume = std::function<bool(const std::string& path)>;
+
+// What the installed apps' own files hold on the data volume outside the
+// home folder (the home scan counts what lies inside it): `bytes` in all,
+// each package or snap once however many menu entries it has, and of them
+// what lies in a row of `rows`, by the row's kind (a row's excludes are no
+// part of it).
+struct AppsOutsideHome {
+  uint64_t bytes = 0;
+  std::map<Kind, uint64_t> inPlaces;
+  bool operator==(const AppsOutsideHome&) const = default;
+};
+AppsOutsideHome appsOutsideHome(const std::vector<InstalledApp>& apps, const std::string& home,
+                                const std::vector<LocationSpec>& rows, const OnDataVolume& onDataVolume);
 
 // Measures row `index` into `results`. A row off the data volume (when
 // `onDataVolume` is given) counts nothing; a stopped or failed walk clears

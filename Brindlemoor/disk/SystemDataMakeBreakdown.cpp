@@ -104,6 +104,7 @@ SystemDataBreakdown makeBreakdown(const SystemDataInput& input) {
   breakdown.completeness = gradeOf(input);
   breakdown.homeScanStopped = breakdown.completeness == Completeness::homeIncomplete && !input.homeComplete;
   breakdown.reservedBytes = report.reservedBytes;
+  breakdown.reserveKind = report.reserveKind;
   const uint64_t capacity = report.usableCapacity();
   if (!input.homeBytes || capacity < report.available) {
     breakdown.parts = std::move(named);
@@ -113,14 +114,16 @@ SystemDataBreakdown makeBreakdown(const SystemDataInput& input) {
   }
 
   const uint64_t used = capacity - report.available;
-  // The Apps figure the storage bar shows beside System: one quantity, so
-  // System reads the same on both pages.
-  const uint64_t apps = input.applicationsBytes.value_or(0);
+  // The apps the measurement found outside the home folder, which its
+  // places leave out: the storage bar's Apps, so Home, Apps and System add
+  // up to the used space and System reads the same on both.
+  const uint64_t apps = measurement && measurement->applicationsBytes ? *measurement->applicationsBytes
+                                                                      : input.applicationsBytes.value_or(0);
   const uint64_t homeAndApps = saturatingAdd(*input.homeBytes, apps);
   const uint64_t remainder = homeAndApps > used ? 0 : used - homeAndApps;
-  // Named parts beyond what is left outside the home folder and the apps:
-  // the home folder was counted too high (reflinked copies count once per
-  // file), and the named parts are the total.
+  // Named parts beyond what is left outside the home folder and the apps
+  // (figures read at other moments, files the file system compresses): the
+  // named parts are the total.
   const uint64_t overcount = namedSum >= remainder ? namedSum - remainder : 0;
   const uint64_t total = overcount > 0 ? namedSum : remainder;
 

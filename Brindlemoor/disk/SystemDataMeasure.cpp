@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <thread>
 
+#include "apps/AppScanner.h"
 #include "base/Cancellation.h"
 #include "base/SaturatingAdd.h"
 #include "fs/ParallelWalk.h"
@@ -31,6 +33,10 @@ MeasureEnvironment MeasureEnvironment::live(std::shared_ptr<const PathPolicy> pa
   environment.accounts = passwordDatabaseHomes;
   environment.swaps = [] { return readBoundedFile("/proc/swaps", kConfigFileSizeLimit).contents.value_or(""); };
   environment.osRelease = [] { return readOSRelease("/"); };
+  environment.apps = [paths = environment.paths](const std::stop_token& stop) {
+    AppScanner scanner(AppScanner::Environment::live(AppFolders::live(paths->paths()), paths));
+    return scanner.scan(stop);
+  };
   environment.workers = activeProcessorCount();
   return environment;
 }
@@ -52,14 +58,29 @@ SystemDataMeasurement measure(const std::stop_token& stop, const MeasureEnvironm
   LocationResults results;
   WorkQueue queue(rows.size());
   raiseOpenFileLimit();
-  runConcurrently(walkWorkerCount(environment.workers, activeProcessorCount(), rows.size()), [&](int) {
-    while (std::optional<size_t> index = queue.next())
-      measureLocation(paths, *index, rows, limited.token(), results, onDataVolume);
-  });
+  std::vector<InstalledApp> apps;
+  {
+    std::jthread listing;
+    if (environment.apps) listing = std::jthread([&] { apps = environment.apps(limited.token()); });
+    runConcurrently(walkWorkerCount(environment.workers, activeProcessorCount(), rows.size()), [&](int) {
+      while (std::optional<size_t> index = queue.next())
+        measureLocation(paths, *index, rows, limited.token(), results, onDataVolume);
+    });
+  }
 
   SystemDataMeasurement measurement;
   measurement.locations = std::move(results.locations);
   measurement.complete = results.complete;
+  if (environment.apps) {
+    // An app's files are Apps: the place that holds them names the rest.
+    const AppsOutsideHome placed = appsOutsideHome(apps, paths.home(), rows, onDataVolume);
+    for (const auto& [kind, bytes] : placed.inPlaces)
+      if (auto found = measurement.locations.find(kind); found != measurement.locations.end())
+        found->second -= std::min(found->second, bytes);
+    measurement.applicationsBytes = placed.bytes;
+    // A listing the limit stopped counts only some apps.
+    if (limited.token().stop_requested()) measurement.complete = false;
+  }
   measurement.otherAccounts =
       countOtherAccounts(usersFolderOf(paths.home()), paths.home(),
                          environment.accounts ? environment.accounts() : std::vector<AccountHome>{});

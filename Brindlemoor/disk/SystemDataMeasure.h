@@ -37,22 +37,28 @@ struct MeasureEnvironment {
   // The text of the system's os-release, which names the system itself.
   // None: no name.
   std::function<std::string()> osRelease;
+  // The installed apps with their sizes and where their files lie (live:
+  // the Apps page's own scanner), listed while the places are walked:
+  // their files outside the home folder are Apps, and leave the places
+  // that hold them. None: no apps, and no Apps figure.
+  std::function<std::vector<InstalledApp>(const std::stop_token& stop)> apps;
   std::chrono::steady_clock::duration limit = std::chrono::seconds(45);
   std::function<Date()> now = Date::now;
   int workers = 1;  // at most this many rows are walked at once
 
   // The live system: "/", the home folder of `paths`, the mount table, the
-  // password database, /proc/swaps, the os-release file and one worker per
-  // processor.
+  // password database, /proc/swaps, the os-release file, the installed apps
+  // and one worker per processor.
   static MeasureEnvironment live(std::shared_ptr<const PathPolicy> paths);
 };
 
 // Measures every location in parallel until done, stopped or 45 s (on the
-// monotonic clock) have passed and counts the other accounts.
+// monotonic clock) have passed, takes the apps' own files out of the places
+// that hold them, and counts the other accounts.
 SystemDataMeasurement measure(const std::stop_token& stop, const MeasureEnvironment& environment);
 
-// What the measurement found outside the home folder, every location
-// summed, for the storage bar.
+// What the measurement found outside the home folder besides the apps,
+// every location summed, for the storage bar.
 uint64_t outsideHomeSum(const SystemDataMeasurement& measurement);
 
 }  // namespace SystemData

@@ -13,8 +13,14 @@ namespace bm {
 
 // The result of one System Data measuring run.
 struct SystemDataMeasurement {
-  // Measured bytes per kind, summed over the readable locations of the kind.
+  // Measured bytes per kind, summed over the readable locations of the kind,
+  // less what the installed apps' own files hold there (they are Apps).
   std::map<SystemDataPart::Kind, uint64_t> locations;
+  // The installed apps' own files on the data volume outside the home folder
+  // (the home scan counts those inside it): the storage bar's Apps. Absent
+  // in a measurement kept from before apps were measured, whose locations
+  // still hold them.
+  std::optional<uint64_t> applicationsBytes;
   int64_t otherAccounts = 0;
   // The distribution's name from os-release ("Debian GNU/Linux"); empty
   // when it names none.

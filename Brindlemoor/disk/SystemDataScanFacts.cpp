@@ -10,7 +10,6 @@ std::optional<SystemDataBreakdown> breakdownFor(const SystemDataScanFacts& scan,
   input.homeBytes = scan.knownHomeFootprintBytes;
   // A saved measurement from before this launch counts as whole.
   input.homeComplete = !scan.hasScanned || !scan.wasTruncated;
-  input.applicationsBytes = scan.knownApplicationsBytes;
   input.measurement = measurement;
   return makeBreakdown(input);
 }

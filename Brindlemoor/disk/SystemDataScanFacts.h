@@ -13,7 +13,6 @@ namespace bm {
 struct SystemDataScanFacts {
   std::optional<StorageReport> storage;             // the last storage report
   std::optional<uint64_t> knownHomeFootprintBytes;  // measured or saved
-  std::optional<uint64_t> knownApplicationsBytes;   // measured or saved
   bool hasScanned = false;                          // a home scan ran since launch
   bool wasTruncated = false;                        // that scan stopped short
   bool operator==(const SystemDataScanFacts&) const = default;

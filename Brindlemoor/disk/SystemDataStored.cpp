@@ -17,6 +17,7 @@ std::string encodeMeasurement(const SystemDataMeasurement& measurement) {
   nlohmann::ordered_json json;
   json["locations"] = nlohmann::ordered_json::object();
   for (const auto& [kind, bytes] : measurement.locations) json["locations"][std::string(rawValue(kind))] = bytes;
+  if (measurement.applicationsBytes) json["applicationsBytes"] = *measurement.applicationsBytes;
   json["otherAccounts"] = measurement.otherAccounts;
   if (!measurement.systemName.empty()) json["systemName"] = measurement.systemName;
   json["complete"] = measurement.complete;
@@ -40,6 +41,12 @@ std::optional<SystemDataMeasurement> decodeMeasurement(const std::string& bytes)
     const std::optional<SystemDataPart::Kind> kind = parseSystemDataPartKind(key);
     if (!kind || !isUnsigned(value)) return std::nullopt;
     measurement.locations[*kind] = value.get<uint64_t>();
+  }
+  // Kept since the apps are measured with the places; an older record has
+  // none, and its places still hold the apps.
+  if (auto apps = json.find("applicationsBytes"); apps != json.end()) {
+    if (!isUnsigned(*apps)) return std::nullopt;
+    measurement.applicationsBytes = apps->get<uint64_t>();
   }
   measurement.otherAccounts = accounts->get<int64_t>();
   // Kept since the system itself is named; an older record has none.

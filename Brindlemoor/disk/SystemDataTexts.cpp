@@ -71,10 +71,13 @@ PartTexts partTexts(const SystemDataPart& part) {
                          "the kernels and start-up images in /boot your computer boots and recovers from."),
               note};
     case Kind::developerTools:
-      return {BM_TR_NOOP("SystemDataWording", "Developer tools"),
-              BM_TR_NOOP("SystemDataWording",
-                         "software and toolchains installed by hand in /usr/local and /opt, outside your home folder."),
-              note};
+      // /opt holds packages too (browsers, vendors' tools), not only what a
+      // person unpacked there.
+      return {
+          BM_TR_NOOP("SystemDataWording", "Added software"),
+          BM_TR_NOOP("SystemDataWording",
+                     "software installed by hand in /usr/local and /opt, and packages that put themselves in /opt."),
+          note};
     case Kind::updates:
       return {BM_TR_NOOP("SystemDataWording", "Downloaded packages"),
               BM_TR_NOOP("SystemDataWording",
@@ -86,7 +89,8 @@ PartTexts partTexts(const SystemDataPart& part) {
               BM_TR_NOOP("SystemDataWording", "Linux and apps clear these themselves."), note};
     case Kind::sharedLibrary:
       return {BM_TR_NOOP("SystemDataWording", "Shared app files"),
-              BM_TR_NOOP("SystemDataWording", "Flatpak and Snap apps and runtimes, installed once for every account."),
+              BM_TR_NOOP("SystemDataWording",
+                         "the runtimes and shared files of Flatpak and Snap apps, installed once for every account."),
               note};
     case Kind::otherAccounts:
       if (part.count == 1)

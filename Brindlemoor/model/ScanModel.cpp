@@ -269,9 +269,17 @@ std::vector<StorageBarPiece> ScanModel::storageSegments() const {
   inputs.wasTruncated = wasTruncated();
   inputs.hasSavedHome = lastHome().has_value();
   inputs.home = knownHomeFootprintBytes().value_or(0);
-  inputs.apps = knownApplicationsBytes().value_or(0);
+  inputs.apps = appsOutsideHomeBytes();
   inputs.outside = env_.outsideHomeBytes;
   return storageBarPieces(inputs);
+}
+
+uint64_t ScanModel::appsOutsideHomeBytes() const {
+  return env_.appsOutsideHomeBytes ? env_.appsOutsideHomeBytes() : 0;
+}
+
+void ScanModel::noteOutsideHomeChanged() {
+  emit outsideHomeChanged();
 }
 
 std::string ScanModel::homeSummary() const {

@@ -140,8 +140,12 @@ class ScanModel : public QObject {
     ReadStorage probeStorage;
     PreferenceStore* preferences = nullptr;  // none: the last home measurement is not kept
     WorkCenter* workCenter = nullptr;        // required
-    // Bytes of the volume known to lie outside the home folder.
+    // Bytes of the volume known to lie outside the home folder, besides the
+    // apps.
     std::function<uint64_t()> outsideHomeBytes;
+    // The installed apps' files on the volume outside the home folder, as
+    // System Data measured them: the storage bar's Apps. None: no Apps.
+    std::function<uint64_t()> appsOutsideHomeBytes;
     std::function<Date()> now;
     // The home folder and its rules, which the verdicts ask when the
     // scanned folder is that home; its Trash is where moved items are
@@ -295,6 +299,12 @@ class ScanModel : public QObject {
   // view that draws them picks the colour (bmStorageSegments).
   std::vector<StorageBarPiece> storageSegments() const;
   std::string homeSummary() const;
+  // The bar's Apps: the apps' files outside the home folder (the home
+  // folder's own figure holds those inside it).
+  uint64_t appsOutsideHomeBytes() const;
+  // What lies outside the home folder was measured again (System Data's
+  // holder calls it): the bar's figures follow.
+  void noteOutsideHomeChanged();
 
   // Progress reports of the vault (main thread).
   void applyMeterReading(int64_t done, int64_t total, int64_t entries, std::optional<Uuid> generation);
@@ -307,6 +317,7 @@ class ScanModel : public QObject {
   void homeFootprintBytesChanged();
   void cloneFiguresPendingChanged();
   void applicationsBytesChanged();
+  void outsideHomeChanged();
   void lastHomeChanged();
   void holdsPreviewChanged();
   void isScanningChanged();

@@ -142,7 +142,7 @@ SpaceMapBuildKey SpaceMapModel::currentBuildKey(const ScanModel& scan) const {
     key.capacity = report->totalCapacity;
     key.available = report->available;
   }
-  key.applications = scan.applicationsBytes();
+  key.applications = scan.appsOutsideHomeBytes();
   key.hasTree = scan.spaceTree() != nullptr;
   return key;
 }
@@ -150,7 +150,8 @@ SpaceMapBuildKey SpaceMapModel::currentBuildKey(const ScanModel& scan) const {
 std::optional<SpaceMapGraph::Volume> SpaceMapModel::volume(const ScanModel& scan) {
   const std::optional<StorageReport>& report = scan.storage();
   if (!report || report->totalCapacity == 0) return std::nullopt;
-  return SpaceMapGraph::Volume{volumeName(), report->totalCapacity, report->available, scan.applicationsBytes(),
+  // The apps the home folder does not hold: the tree counts those it does.
+  return SpaceMapGraph::Volume{volumeName(), report->totalCapacity, report->available, scan.appsOutsideHomeBytes(),
                                report->reservedBytes};
 }
 

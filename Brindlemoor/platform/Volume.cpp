@@ -1,7 +1,9 @@
 #include "platform/Volume.h"
 
 #include <dirent.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/statvfs.h>
 #include <sys/sysmacros.h>
 
@@ -183,6 +185,13 @@ std::optional<VolumeFacts> volumeFacts(const std::string& path) {
   return facts;
 }
 
+ReserveKind reserveKindOf(unsigned long fileSystemType) {
+  // ext2, ext3 and ext4 share one magic number and one reserve for root.
+  if (fileSystemType == EXT4_SUPER_MAGIC) return ReserveKind::forRoot;
+  if (fileSystemType == BTRFS_SUPER_MAGIC) return ReserveKind::forMetadata;
+  return ReserveKind::unnamed;
+}
+
 std::optional<VolumeSpace> volumeSpace(const std::string& path) {
   struct statvfs fs;
   if (::statvfs(path.c_str(), &fs) != 0) return std::nullopt;
@@ -190,6 +199,8 @@ std::optional<VolumeSpace> volumeSpace(const std::string& path) {
   space.capacity = static_cast<uint64_t>(fs.f_blocks) * fs.f_frsize;
   space.available = static_cast<uint64_t>(fs.f_bavail) * fs.f_frsize;
   if (fs.f_bfree > fs.f_bavail) space.reserved = static_cast<uint64_t>(fs.f_bfree - fs.f_bavail) * fs.f_frsize;
+  struct statfs type;
+  if (::statfs(path.c_str(), &type) == 0) space.reserveKind = reserveKindOf(static_cast<unsigned long>(type.f_type));
   return space;
 }
 

@@ -20,11 +20,20 @@ struct VolumeFacts {
 // Nothing when the path cannot be examined (errno says why).
 std::optional<VolumeFacts> volumeFacts(const std::string& path);
 
+// What the blocks a file system keeps back from the user (free, yet not
+// available) are for: on ext2/3/4 root's reserve, which root may still
+// write; on btrfs the free room of its metadata chunks, which no one's
+// files can use; elsewhere nothing this app can name.
+enum class ReserveKind { unnamed, forRoot, forMetadata };
+// The kind for a statfs f_type.
+ReserveKind reserveKindOf(unsigned long fileSystemType);
+
 // The statvfs figures alone, without reading the mount table.
 struct VolumeSpace {
-  uint64_t capacity = 0;   // f_blocks * f_frsize
-  uint64_t available = 0;  // f_bavail * f_frsize
-  uint64_t reserved = 0;   // (f_bfree - f_bavail) * f_frsize: kept back for root
+  uint64_t capacity = 0;                           // f_blocks * f_frsize
+  uint64_t available = 0;                          // f_bavail * f_frsize
+  uint64_t reserved = 0;                           // (f_bfree - f_bavail) * f_frsize: kept back from the user
+  ReserveKind reserveKind = ReserveKind::unnamed;  // what `reserved` is for
   bool operator==(const VolumeSpace&) const = default;
 };
 std::optional<VolumeSpace> volumeSpace(const std::string& path);

@@ -104,7 +104,8 @@ std::string systemDataAnswer(const Facts& facts) {
       text += (i == 0 ? " " : (i + 1 == named.size() ? " and " : ", ")) + named[i];
     text += ".";
   }
-  if (summary.unexplained) text += " The other " + *summary.unexplained + " is the system itself.";
+  if (summary.unexplained)
+    text += " The other " + *summary.unexplained + " is mostly what Linux keeps to itself in /var/lib.";
   text += " None of it is in your home folder, so Brindlemoor moves none of it.";
   return text;
 }

@@ -9,8 +9,10 @@
 #include <filesystem>
 
 #include "app/AppContext.h"
+#include "apps/AppScanner.h"
 #include "disk/SnapperRunner.h"
 #include "disk/StorageProbe.h"
+#include "disk/SystemDataLocations.h"
 #include "disk/qt/GrowthHistory.h"
 #include "disk/qt/SystemDataCenter.h"
 #include "fs/PathPolicy.h"
@@ -27,6 +29,10 @@ namespace {
 constexpr uint64_t kCapacity = 64'000'000'000;
 constexpr uint64_t kAvailable = 41'300'000'000;
 constexpr uint64_t kReserved = 3'200'000'000;
+// The same disk as a btrfs keeps no reserve for root: what it keeps back is
+// the free room of its metadata chunks (two copies of 1 GiB on a 64 GB
+// btrfs, about a quarter of it in use with this much written).
+constexpr uint64_t kBtrfsMetadataRoom = 1'560'000'000;
 
 std::atomic<uint64_t>& taken() {
   static std::atomic<uint64_t> bytes{0};
@@ -154,7 +160,9 @@ namespace {
 
 StorageReport diskReport(bool withSnapshots) {
   // The snapshots hold blocks the live files no longer use: on the btrfs
-  // the same home and system leave that much less free.
+  // the same home and system leave that much less free. It keeps back less
+  // than ext4 does for root; the difference counts as used there, in
+  // System Data's unexplained rest (btrfs's own metadata among it).
   uint64_t held = 0;
   if (withSnapshots)
     for (const StagedSnapshot& snapshot : kSnapper) held += snapshot.heldBytes;
@@ -162,7 +170,8 @@ StorageReport diskReport(bool withSnapshots) {
   StorageProbeInput input;
   input.totalCapacity = kCapacity;
   input.available = kAvailable - used;
-  input.reservedBytes = kReserved;
+  input.reservedBytes = withSnapshots ? kBtrfsMetadataRoom : kReserved;
+  input.reserveKind = withSnapshots ? ReserveKind::forMetadata : ReserveKind::forRoot;
   StorageReport report = buildStorageReport(input);
   if (withSnapshots) report.snapshots = fixtureSnapperFacts();
   return report;
@@ -182,9 +191,21 @@ std::optional<StorageReport> fixtureStorage(bool) {
   return fixtureDiskReport();
 }
 
-SystemDataMeasurement fixtureSystemData(Date measuredAt) {
+uint64_t fixtureAppsOutsideHome(const AppContext& context) {
+  static const uint64_t bytes = [&] {
+    const std::shared_ptr<const PathPolicy>& paths = context.paths();
+    const AppFolders folders = AppFolders::live(paths->paths());
+    AppScanner scanner(AppScanner::Environment::live(folders, paths));
+    const std::string root = folders.systemRoot.empty() ? "/" : folders.systemRoot;
+    return SystemData::appsOutsideHome(scanner.scan({}), paths->home(), SystemData::locationTable(root), {}).bytes;
+  }();
+  return bytes;
+}
+
+SystemDataMeasurement fixtureSystemData(Date measuredAt, const AppContext& context) {
   using Kind = SystemDataPart::Kind;
   SystemDataMeasurement measurement;
+  // Each place besides the apps' own files, which are Apps.
   measurement.locations = {
       {Kind::operatingSystem, 6'180'000'000},  // /usr and /etc
       {Kind::virtualMemory, 1'073'741'824},    // a 1 GiB /swapfile
@@ -194,6 +215,7 @@ SystemDataMeasurement fixtureSystemData(Date measuredAt) {
       {Kind::systemCaches, 1'930'000'000},     // /var/cache, /var/log, /var/tmp, /tmp
       {Kind::sharedLibrary, 3'260'000'000},    // system Flatpaks and snaps
   };
+  measurement.applicationsBytes = fixtureAppsOutsideHome(context);
   measurement.otherAccounts = 0;
   measurement.systemName = "Debian GNU/Linux";
   measurement.measuredAt = measuredAt;
@@ -262,7 +284,7 @@ AppContext::DiskCentres fixtureDiskCentres() {
     SystemDataCenter::Environment system =
         SystemDataCenter::Environment::live(context.paths(), context.preferences(), context.workers());
     system.now = tourMoment;
-    system.measure = [](const std::stop_token&) { return fixtureSystemData(tourMoment()); };
+    system.measure = [&context](const std::stop_token&) { return fixtureSystemData(tourMoment(), context); };
     return std::make_unique<SystemDataCenter>(std::move(system));
   };
   disk.growth = [](const AppContext& context) {

@@ -51,7 +51,13 @@ StorageReport fixtureSnapshottedDiskReport();
 // the same times of day, and the fixture home, dated from the start of that
 // day, lies the same hours before it.
 Date tourMoment();
-SystemDataMeasurement fixtureSystemData(Date measuredAt);
+// The fixture's installed apps' own files outside its home folder, as
+// System Data measures them (the Apps of the storage bar and the map's
+// ring): its apps scanned once.
+uint64_t fixtureAppsOutsideHome(const AppContext& context);
+// The tour's System Data: fixed places, and the fixture's apps outside its
+// home folder.
+SystemDataMeasurement fixtureSystemData(Date measuredAt, const AppContext& context);
 
 // When the window's reclaims move (its Sweep's, then its findings'): this
 // long after the tour's moment, once the Sweep's stages ran. Activity's

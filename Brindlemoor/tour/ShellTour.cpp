@@ -606,7 +606,7 @@ class ShellTour {
   static bool everythingMeasured(WindowModels& models) {
     const ScanModel& scan = models.scan();
     return !scan.isScanning() && scan.hasScanned() && scan.spaceTree() && !models.worth().isRunning() &&
-           appsSettled(models) && appsSizeReachedToday(models) && models.stages().isComplete() &&
+           appsSettled(models) && appsSizeRecorded(models) && models.stages().isComplete() &&
            !models.systemData().isMeasuring() && sweepCounted(models);
   }
 
@@ -618,10 +618,10 @@ class ShellTour {
                                   [](const SweepTile& tile) { return tile.awaitsItemCount(); });
   }
 
-  // The apps' measured size reaches Today's ring a moment after it settles
-  // (the window saves it once it stops changing): drawn before, Today would
-  // count the apps in System.
-  static bool appsSizeReachedToday(WindowModels& models) {
+  // The apps' measured size reaches the scan model a moment after it
+  // settles (the window saves it once it stops changing): the Ask
+  // palette's facts name it.
+  static bool appsSizeRecorded(WindowModels& models) {
     AppsSeam* apps = models.uninstall();
     const std::optional<uint64_t> total = apps ? apps->totalAppSize() : std::nullopt;
     return !total || *total == 0 || models.scan().applicationsBytes() == total;

@@ -198,6 +198,7 @@ struct TourModels {
     env.probeStorage = storage;
     env.trash = &trash;
     env.outsideHomeBytes = [] { return uint64_t{0}; };
+    env.appsOutsideHomeBytes = [bytes = ofMap.applicationsBytes] { return bytes; };
     env.now = [clock = clock] { return Date::fromSeconds(*clock); };
     env.scanFolder = [service = std::make_shared<SpaceScanService>(paths)](
                          const std::string& folder, DistributionMode distribution, double,
@@ -236,7 +237,6 @@ struct TourModels {
       runLive(std::move(work));
     };
     scan = std::make_unique<ScanModel>(vault, journal, storage, env);
-    scan->setApplicationsBytes(ofMap.applicationsBytes);
     SpaceMapModel::Environment mapEnv = SpaceMapModel::Environment::live(paths, workers);
     mapEnv.planOne = [paths = paths, home = home](const std::string& path, const VaultMeterRef& meter) {
       return tourPolicy(paths).makePlan({path}, {home}, meter);
@@ -371,22 +371,10 @@ bool freshMapHome(const std::string& mapHome, const HomePaths& tourHome) {
   return true;
 }
 
-// What the window's Apps page counts as the apps' own size: the fixture's
-// apps, scanned once, as the map's Applications.
-uint64_t fixtureApplicationsBytes(const AppContext& context) {
-  static const uint64_t bytes = [&] {
-    const AppsEnvironment apps = fixtureAppsEnvironment(context.paths(), context.trash());
-    const UninstallViewModel::Environment env =
-        UninstallViewModel::Environment::over(apps, AppScanner::Environment::live(apps.folders, apps.paths));
-    uint64_t total = 0;
-    for (const InstalledApp& app : env.scanInstalledApps(std::stop_token())) total += app.appSize;
-    return total;
-  }();
-  return bytes;
-}
-
+// The map's Applications: the fixture's apps outside its home folder, as
+// the window's System Data counts them (the tree holds those inside it).
 MapHome mapHomeOf(const std::string& mapHome, const AppContext& context) {
-  return {{mapHome, mapHome + "/.local/share/Trash", {}}, fixtureApplicationsBytes(context)};
+  return {{mapHome, mapHome + "/.local/share/Trash", {}}, fixtureAppsOutsideHome(context)};
 }
 
 std::unique_ptr<SpaceMapView> makeView(TourModels& models) {

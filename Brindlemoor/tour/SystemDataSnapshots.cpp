@@ -34,15 +34,11 @@ namespace {
 // near the fixture home's own, whose allocated size settles a little
 // differently from one run to the next.
 constexpr uint64_t kHomeFootprintBytes = 2'250'000'000;
-// The fixture's apps as the window measures them (579 MB): System Data is
-// what is left of the used space, the same here as on every other picture.
-constexpr uint64_t kApplicationsBytes = 607'000'000;
 
 SystemDataScanFacts homeScanFacts() {
   SystemDataScanFacts facts;
   facts.storage = fixtureDiskReport();
   facts.knownHomeFootprintBytes = kHomeFootprintBytes;
-  facts.knownApplicationsBytes = kApplicationsBytes;
   facts.hasScanned = true;
   return facts;
 }
@@ -123,7 +119,7 @@ QStringList writeSystemDataSnapshots(const QString& directory, const AppContext&
   // It measures the tour's disk, not the machine's.
   SystemDataCenter::Environment measuring =
       SystemDataCenter::Environment::live(context.paths(), preferences, context.workers());
-  measuring.measure = [](const std::stop_token&) { return fixtureSystemData(tourMoment()); };
+  measuring.measure = [&context](const std::stop_token&) { return fixtureSystemData(tourMoment(), context); };
   measuring.now = tourMoment;
   SystemDataCenter center(std::move(measuring));
   center.refreshIfStale(SystemDataCenter::maxAgeSeconds);
@@ -188,8 +184,8 @@ QStringList writeSystemDataPartsSnapshots(const QString& directory, const AppCon
   // sheet shows at once, the unexplained rest among them.
   SystemDataCenter::Environment measuring =
       SystemDataCenter::Environment::live(context.paths(), preferences, context.workers());
-  measuring.measure = [](const std::stop_token&) {
-    SystemDataMeasurement measurement = fixtureSystemData(tourMoment());
+  measuring.measure = [&context](const std::stop_token&) {
+    SystemDataMeasurement measurement = fixtureSystemData(tourMoment(), context);
     measurement.otherAccounts = 2;
     return measurement;
   };

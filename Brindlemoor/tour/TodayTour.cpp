@@ -82,6 +82,7 @@ TodayFacts base(bool scanned) {
   storage.available = 148 * GB;
   // ext4 keeps 5 % back for root by default.
   storage.reservedBytes = 25 * GB;
+  storage.reserveKind = ReserveKind::forRoot;
   facts.storage = storage;
   StorageBarInputs inputs;
   inputs.storage = &storage;

@@ -17,6 +17,7 @@
 #include "disk/StorageReport.h"
 #include "model/HeldScan.h"
 #include "model/ScanModel.h"
+#include "model/ScanModelSystemData.h"
 #include "platform/FileManager.h"
 #include "platform/Home.h"
 #include "platform/PreferenceStore.h"
@@ -263,7 +264,7 @@ WindowModels::Dependencies TourHolds::dependencies() {
   const AppServices services{*journal_, context_.workCenter(), context_.preferences(), context_.workers(),
                              context_.trash()};
   deps.makeScan = [gate = fullScan_, stopShort = scansStopShort_, work = scanWork_, trash = scanTrash_, clock, paths,
-                   services](QObject* parent) {
+                   services, center = &context_.systemData()](QObject* parent) {
     ScanModel::Environment env = ScanModel::Environment::live(paths, services);
     env.now = clock;
     env.trash = trash.get();
@@ -272,6 +273,7 @@ WindowModels::Dependencies TourHolds::dependencies() {
     };
     // The tour's own disk: every picture of every run shows the same figures.
     env.probeStorage = fixtureStorage;
+    useSystemDataOutsideHome(env, *center);
     auto service = std::make_shared<SpaceScanService>(paths);
     env.scanFolder = [gate, service, stopShort](const std::string& folder, DistributionMode distribution, double,
                                                 SpaceScanService::ProgressHandler progress,

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/statfs.h>
 
 #include <algorithm>
 
@@ -20,6 +21,10 @@ TEST(StorageProbe, ReadsTheVolumeOfTheHomeItIsGiven) {
   EXPECT_GT(report->totalCapacity, 0u);
   EXPECT_LE(report->available + report->reservedBytes, report->totalCapacity);
   EXPECT_EQ(report->usableCapacity(), report->totalCapacity - report->reservedBytes);
+  // What is kept back is named by the home's file system.
+  struct statfs type;
+  ASSERT_EQ(::statfs(tree.root().c_str(), &type), 0);
+  EXPECT_EQ(report->reserveKind, reserveKindOf(static_cast<unsigned long>(type.f_type)));
 }
 
 // A fixture home beside a private folder with a fake snapper: what snapper

@@ -205,13 +205,15 @@ TEST(MakeBreakdown, TotalFromUsableCapacityHomeAndApps) {
   SystemDataInput input;
   input.report = reportOf(1000, 200);
   input.report.reservedBytes = 300;  // root's reserve is neither used nor System Data
+  input.report.reserveKind = ReserveKind::forRoot;
   input.homeBytes = 250;
   input.applicationsBytes = 40;
   input.measurement = measurementOf({{Kind::systemCaches, 60}});
   SystemDataBreakdown breakdown = SystemData::makeBreakdown(input);
   EXPECT_EQ(breakdown.totalBytes, 1000u - 300 - 200 - 250 - 40);
   EXPECT_EQ(breakdown.unexplainedBytes, 210u - 60);
-  EXPECT_EQ(breakdown.reservedBytes, 300u);  // told apart in the sheet
+  EXPECT_EQ(breakdown.reservedBytes, 300u);  // told apart in the sheet, for what it is
+  EXPECT_EQ(breakdown.reserveKind, ReserveKind::forRoot);
 
   input.applicationsBytes.reset();
   EXPECT_EQ(SystemData::makeBreakdown(input).totalBytes, 250u);
@@ -221,6 +223,27 @@ TEST(MakeBreakdown, TotalFromUsableCapacityHomeAndApps) {
   EXPECT_EQ(breakdown.totalBytes, std::nullopt);
   EXPECT_EQ(breakdown.namedBytes, 60u);
   EXPECT_EQ(kindsOf(breakdown), std::vector<Kind>{Kind::systemCaches});
+}
+
+// The apps a measurement found outside the home folder are its places'
+// less: System is what the used space leaves beside the home folder and
+// them, whatever apps figure the caller has (a measurement kept from before
+// apps were measured takes the caller's).
+TEST(MakeBreakdown, TheMeasurementsAppsLeaveSystemAndWinOverTheCallers) {
+  SystemDataInput input;
+  input.report = reportOf(1000, 400);  // 600 used
+  input.homeBytes = 250;
+  input.applicationsBytes = 90;
+  input.measurement = measurementOf({{Kind::operatingSystem, 200}, {Kind::sharedLibrary, 60}});
+  input.measurement->applicationsBytes = 40;
+  SystemDataBreakdown breakdown = SystemData::makeBreakdown(input);
+  EXPECT_EQ(breakdown.totalBytes, 600u - 250 - 40);
+  EXPECT_EQ(breakdown.namedBytes, 260u);
+  EXPECT_EQ(breakdown.unexplainedBytes, 310u - 260);
+  EXPECT_EQ(breakdown.homeOvercountBytes, 0u);
+
+  input.measurement->applicationsBytes.reset();
+  EXPECT_EQ(SystemData::makeBreakdown(input).totalBytes, 600u - 250 - 90);
 }
 
 TEST(MakeBreakdown, HomeAndAppsBeyondUsedLeaveNoRemainder) {
@@ -297,6 +320,10 @@ TEST(SystemDataTexts, EnglishOfEachPart) {
        "the kernels and start-up images in /boot your computer boots and recovers from.", nullptr},
       {SystemData::sizedPart(Kind::updates, 1), "Downloaded packages",
        "what the package manager fetched for installs and updates. It keeps them until its cache is cleaned.", nullptr},
+      {SystemData::sizedPart(Kind::developerTools, 1), "Added software",
+       "software installed by hand in /usr/local and /opt, and packages that put themselves in /opt.", nullptr},
+      {SystemData::sizedPart(Kind::sharedLibrary, 1), "Shared app files",
+       "the runtimes and shared files of Flatpak and Snap apps, installed once for every account.", nullptr},
       {SystemData::otherAccountsPart(1), "Another account on this computer", "its home folder.", others},
       {SystemData::otherAccountsPart(12), "12 other accounts on this computer", "their home folders.", others},
       {SystemData::unexplainedPart(1, Completeness::limitedBuild), "Unexplained", unexplained,

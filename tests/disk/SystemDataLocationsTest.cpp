@@ -66,6 +66,54 @@ TEST(SystemDataLocations, TableOfThisSystemBelowTheRoot) {
   EXPECT_EQ(others, withSwap);
 }
 
+// The apps' own files outside the home folder are Apps, each package or
+// snap once, and leave the place that holds them; those in the home folder
+// are the home scan's, those on another file system no part of the volume.
+TEST(SystemDataLocations, AppsOutsideTheHomeFolderByThePlaceThatHoldsThem) {
+  const std::vector<LocationSpec> rows = locationTable("/r");
+  const auto app = [](AppKind kind, std::string path, uint64_t bytes, std::optional<std::string> package = {}) {
+    InstalledApp made;
+    made.kind = kind;
+    made.filesPath = std::move(path);
+    made.appSize = bytes;
+    made.packageName = std::move(package);
+    return made;
+  };
+  const OnDataVolume rootOnly = [](const std::string& path) { return path.rfind("/r/", 0) == 0; };
+  const struct {
+    const char* name;
+    std::vector<InstalledApp> apps;
+    AppsOutsideHome expected;
+  } cases[] = {
+      {"an AppImage and a Flatpak in the home folder",
+       {app(AppKind::appImage, "/r/home/ada/Applications/Notes.AppImage", 90),
+        app(AppKind::flatpakUser, "/r/home/ada/.local/share/flatpak/app/org.a.B/x86_64/stable/c1", 40)},
+       {}},
+      {"a package under /usr",
+       {app(AppKind::package, "/r/usr/bin/viewer", 30, "viewer")},
+       {30, {{Kind::operatingSystem, 30}}}},
+      {"a package in /usr/local is added software, not the system",
+       {app(AppKind::package, "/r/usr/local/bin/tool", 7, "tool")},
+       {7, {{Kind::developerTools, 7}}}},
+      {"a vendor's package in /opt",
+       {app(AppKind::package, "/r/opt/google/chrome/chrome", 300, "google-chrome")},
+       {300, {{Kind::developerTools, 300}}}},
+      {"a system Flatpak and a snap",
+       {app(AppKind::flatpakSystem, "/r/var/lib/flatpak/app/org.c.D/x86_64/stable/c2", 50),
+        app(AppKind::snap, "/r/var/lib/snapd/snaps/spotify_77.snap", 60, "spotify")},
+       {110, {{Kind::sharedLibrary, 110}}}},
+      {"one package's two menu entries, a snap of the same name and a size nobody knows",
+       {app(AppKind::package, "/r/usr/bin/office", 80, "office"),
+        app(AppKind::package, "/r/usr/bin/office", 80, "office"),
+        app(AppKind::snap, "/r/var/lib/snapd/snaps/office_1.snap", 9, "office"),
+        app(AppKind::package, "/r/usr/share/applications/stray.desktop", 0)},
+       {89, {{Kind::operatingSystem, 80}, {Kind::sharedLibrary, 9}}}},
+      {"an app in no place the breakdown names", {app(AppKind::package, "/r/srv/app/run", 12, "srv-app")}, {12, {}}},
+      {"an app on another file system", {app(AppKind::package, "/elsewhere/usr/bin/x", 12, "x")}, {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(appsOutsideHome(c.apps, "/r/home/ada", rows, rootOnly), c.expected) << c.name;
+}
+
 // /proc/swaps lists swap partitions and swap files; only the files are on a
 // volume, their names escaped as the kernel writes them.
 TEST(SystemDataLocations, SwapFilesFromProcSwaps) {

@@ -15,6 +15,7 @@
 #include <stdexcept>
 
 #include "FixtureHome.h"
+#include "disk/SystemDataMeasure.h"
 #include "fs/PathPolicy.h"
 #include "fs/ProtectedPlaces.h"
 #include "jobs/qt/WorkCenter.h"
@@ -171,6 +172,9 @@ struct ScanModelHarness {
   std::optional<std::string> scannedFolder;
   ScanModel::ScanFolder scanFolder;
   BMJob::Runner runInBackground;  // the harness's pool when none
+  // What System Data measured outside the home folder, as the bar reads it
+  // (nothing at first); a test changes it in place.
+  std::shared_ptr<SystemDataMeasurement> outsideHome = std::make_shared<SystemDataMeasurement>();
 
   ScanModelHarness() {
     clearFixtureHome();
@@ -193,7 +197,8 @@ struct ScanModelHarness {
     };
     env.preferences = preferences.get();
     env.workCenter = &workCenter;
-    env.outsideHomeBytes = [] { return uint64_t{0}; };
+    env.outsideHomeBytes = [outside = outsideHome] { return SystemData::outsideHomeSum(*outside); };
+    env.appsOutsideHomeBytes = [outside = outsideHome] { return outside->applicationsBytes.value_or(0); };
     env.folderAccess = folderAccess;
     env.clones = &clones;
     env.scanFolder = scanFolder;

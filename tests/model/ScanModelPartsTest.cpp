@@ -12,7 +12,7 @@ using test::ScanModelHarness;
 // other; every signal of the model but the page notice's comes from a part.
 TEST(ScanModelPartsTest, EachPartSignalIsTheModelsSignalOfTheSameName) {
   ScanModelHarness h;
-  test::expectPartsRelayed(*h.model, {"pageNoticeChanged"});
+  test::expectPartsRelayed(*h.model, {"pageNoticeChanged", "outsideHomeChanged"});
 }
 
 }  // namespace

@@ -19,10 +19,13 @@ TEST(ScanModelSystemData, TheSourceFollowsTheStorageReportAndTheHomeScan) {
   ASSERT_TRUE(waitUntil([&] { return source.scanFacts().storage.has_value(); }));
   EXPECT_EQ(source.scanFacts().storage, h.storage->current());
 
+  // What the Apps page records is no storage figure: the apps System Data
+  // measured are.
   SignalCounter changed(&source, &SystemDataScanSource::scanFactsChanged);
+  const SystemDataScanFacts before = source.scanFacts();
   h.model->setApplicationsBytes(7 * MiB);
-  EXPECT_EQ(source.scanFacts().knownApplicationsBytes, 7 * MiB);
-  EXPECT_EQ(changed.count(), 1);
+  EXPECT_EQ(source.scanFacts(), before);
+  EXPECT_EQ(changed.count(), 0);
 
   h.file("big/one.bin", 12 * MiB);
   ASSERT_TRUE(h.scan());
@@ -36,13 +39,36 @@ TEST(ScanModelSystemData, BeforeAnyScanTheSavedHomeMeasurementCounts) {
   ScanModelHarness h;
   h.file("big/one.bin", 4 * MiB);
   ASSERT_TRUE(h.scan());
-  h.model->setApplicationsBytes(3 * MiB);
   const SystemDataScanFacts scanned = systemDataScanFacts(*h.model);
   h.restart();
   SystemDataScanFacts facts = systemDataScanFacts(*h.model);
   EXPECT_FALSE(facts.hasScanned);
   EXPECT_EQ(facts.knownHomeFootprintBytes, scanned.knownHomeFootprintBytes);
-  EXPECT_EQ(facts.knownApplicationsBytes, 3 * MiB);
+}
+
+// The bar's Apps is what System Data measured outside the home folder,
+// whichever pages were opened: the Apps page's own figure moves no piece,
+// and a new measurement tells the views to draw the bar again.
+TEST(ScanModelSystemData, TheBarsAppsComeFromSystemDataNotTheAppsPage) {
+  ScanModelHarness h;
+  h.file("big/one.bin", 4 * MiB);
+  ASSERT_TRUE(h.scan());
+  auto apps = [&]() -> uint64_t {
+    for (const StorageBarPiece& piece : h.model->storageSegments())
+      if (piece.role == StoragePieceRole::apps) return piece.bytes;
+    return 0;
+  };
+  EXPECT_EQ(apps(), 0u);
+  const std::vector<StorageBarPiece> before = h.model->storageSegments();
+  h.model->setApplicationsBytes(9 * MiB);  // the Apps page was opened
+  EXPECT_EQ(h.model->storageSegments(), before);
+
+  SignalCounter redraw(h.model.get(), &ScanModel::outsideHomeChanged);
+  h.outsideHome->applicationsBytes = 2 * MiB;
+  h.model->noteOutsideHomeChanged();
+  EXPECT_EQ(redraw.count(), 1);
+  EXPECT_EQ(apps(), 2 * MiB);
+  EXPECT_EQ(h.model->appsOutsideHomeBytes(), 2 * MiB);
 }
 
 }  // namespace

@@ -116,7 +116,7 @@ TEST_F(ViewsTest, CardFollowsTheCenterAndTheScanAndOpensTheSheet) {
   settle();
   EXPECT_EQ(measures, 1);
   EXPECT_EQ(card.headline(), "15.0 GB");  // 100 − 5 reserved − 60 free − 20 home
-  EXPECT_EQ(card.summary(), QString::fromUtf8("43% named: system caches, developer tools, package downloads. 8.5 GB "
+  EXPECT_EQ(card.summary(), QString::fromUtf8("43% named: system caches, added software, package downloads. 8.5 GB "
                                               "unexplained. \u2192"));
   // A quarter of the Today page shows the whole line, arrow included.
   card.resize(224, 160);

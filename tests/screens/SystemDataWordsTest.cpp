@@ -66,12 +66,12 @@ TEST(SystemDataCardWords, HeadlineAndSummaryByState) {
   for (const Case& c : {
            Case{std::nullopt, "Measuring\u2026", "Naming what fills the disk outside your home folder. Reads only."},
            Case{breakdownOf(four, 17 * GB, 11 * GB), "17.0 GB",
-                "64% named: system caches, package downloads, developer tools. 6.0 GB unexplained. \u2192"},
+                "64% named: system caches, package downloads, added software. 6.0 GB unexplained. \u2192"},
            Case{breakdownOf(four, 17 * GB, 11 * GB, Completeness::homeIncomplete), "17.0 GB",
-                "64% named: system caches, package downloads, developer tools. 6.0 GB unexplained. \u2192"},
+                "64% named: system caches, package downloads, added software. 6.0 GB unexplained. \u2192"},
            Case{breakdownOf({sized(Kind::developerTools, GB), sized(Kind::updates, GB)}, std::nullopt, 2 * GB,
                             Completeness::homeNotMeasured),
-                "2.0 GB named", "Developer tools, package downloads. Scan your home folder to size the rest. \u2192"},
+                "2.0 GB named", "Added software, package downloads. Scan your home folder to size the rest. \u2192"},
            Case{breakdownOf({sized(Kind::systemCaches, GB)}, 0, 0, Completeness::complete), "0 B named",
                 "System caches. 0 B unexplained. \u2192"},
            Case{breakdownOf({unexplained}, 6 * GB, 0), "6.0 GB", "0% named: 6.0 GB unexplained. \u2192"},
@@ -101,7 +101,7 @@ TEST(SystemDataCardWords, FewerNamesKeepTheirOrderAndTheClose) {
            Case{measured, 1, "35% named: system caches. 11.0 GB unexplained. \u2192"},
            Case{measured, 0, "35% named: 11.0 GB unexplained. \u2192"},
            Case{measured, 5,
-                "35% named: system caches, package downloads, developer tools. 11.0 GB unexplained. \u2192"},
+                "35% named: system caches, package downloads, added software. 11.0 GB unexplained. \u2192"},
            Case{unsized, 1, "System caches. Scan your home folder to size the rest. \u2192"},
            Case{unsized, 0, "Scan your home folder to size the rest. \u2192"},
        })
@@ -157,7 +157,7 @@ TEST(SystemDataSheetWords, FiveTellingPartsShownInTheBreakdownsOrder) {
   EXPECT_EQ(kindsOf(split.shown), (std::vector<Kind>{Kind::systemCaches, Kind::sharedLibrary, Kind::developerTools,
                                                      Kind::updates, Kind::otherAccounts}));
   EXPECT_EQ(kindsOf(split.further), (std::vector<Kind>{Kind::developerTools, Kind::systemCaches}));
-  EXPECT_EQ(moreRowText(split.further).toStdString(), "2 more parts \u2014 developer tools, system caches");
+  EXPECT_EQ(moreRowText(split.further).toStdString(), "2 more parts \u2014 added software, system caches");
   EXPECT_EQ(moreRowBytes(split.further), 3 * GB);
 
   EXPECT_EQ(splitParts({listable.begin(), listable.begin() + 5}, 100 * GB).further.size(), 0u);
@@ -205,15 +205,15 @@ TEST(SystemDataSheetWords, MoreRowCountsEveryFurtherPartButAddsOnlyNamedBytes) {
     for (size_t i = 0; i < n; ++i) parts.push_back(sized(kinds[i], GB));
     return parts;
   };
-  EXPECT_EQ(moreRowText(further(1)).toStdString(), "1 more part \u2014 developer tools");
+  EXPECT_EQ(moreRowText(further(1)).toStdString(), "1 more part \u2014 added software");
   EXPECT_EQ(moreRowText(further(4)).toStdString(),
-            "4 more parts \u2014 developer tools, package downloads, system caches, shared app files");
+            "4 more parts \u2014 added software, package downloads, system caches, shared app files");
   EXPECT_EQ(moreRowText(further(5)).toStdString(),
-            "5 more parts \u2014 developer tools, package downloads, system caches, shared app files\u2026");
+            "5 more parts \u2014 added software, package downloads, system caches, shared app files\u2026");
   std::vector<SystemDataPart> mixed = further(2);
   mixed.push_back(SystemData::otherAccountsPart(3));
   EXPECT_EQ(moreRowBytes(mixed), 2 * GB);
-  EXPECT_EQ(moreRowText(mixed).toStdString(), "3 more parts \u2014 developer tools, package downloads, other accounts");
+  EXPECT_EQ(moreRowText(mixed).toStdString(), "3 more parts \u2014 added software, package downloads, other accounts");
 }
 
 TEST(SystemDataSheetWords, ListableLeavesOutUnexplainedAndEmptyPartsButKeepsUnsizedOnes) {
@@ -240,13 +240,13 @@ TEST(SystemDataSheetWords, EachPartIsWorded) {
        "The swap file Linux moves memory out to when it runs short. It keeps its full size, used or not."},
       {sized(Kind::startup, 1), "Startup and recovery",
        "The kernels and start-up images in /boot your computer boots and recovers from."},
-      {sized(Kind::developerTools, 1), "Developer tools",
-       "Software and toolchains installed by hand in /usr/local and /opt, outside your home folder."},
+      {sized(Kind::developerTools, 1), "Added software",
+       "Software installed by hand in /usr/local and /opt, and packages that put themselves in /opt."},
       {sized(Kind::updates, 1), "Downloaded packages",
        "What the package manager fetched for installs and updates. It keeps them until its cache is cleaned."},
       {sized(Kind::systemCaches, 1), "System caches and temporary files", "Linux and apps clear these themselves."},
       {sized(Kind::sharedLibrary, 1), "Shared app files",
-       "Flatpak and Snap apps and runtimes, installed once for every account."},
+       "The runtimes and shared files of Flatpak and Snap apps, installed once for every account."},
       {SystemData::otherAccountsPart(1), "Another account on this computer", "Its home folder." + others},
       {SystemData::otherAccountsPart(3), "3 other accounts on this computer", "Their home folders." + others},
       {SystemData::snapshotsPart(3, 4 * GB), "Local snapshots",
@@ -283,18 +283,40 @@ TEST(SystemDataSheetWords, FootnotesOnlyForWhatApplies) {
             "2.0 GB unexplained \u2014 mostly what Linux keeps to itself: package databases, services\u2019 data and "
             "system state in /var/lib. It includes part of your home folder: the last scan stopped at its time limit.");
   EXPECT_FALSE(notes[0].dim);
-  EXPECT_NE(notes[1].text.toStdString().find("reflinked copies share space"), std::string::npos);
+  // The home folder's footprint counts reflinked copies once: they are
+  // never the reason.
+  EXPECT_EQ(notes[1].text.toStdString(),
+            "Your home folder and the parts named here add up to more than the disk uses \u2014 figures read at "
+            "other moments, or files the file system compresses, count more than they take \u2014 so System Data "
+            "here is what was measured outside it.");
+  EXPECT_EQ(notes[1].text.toStdString().find("reflink"), std::string::npos);
   EXPECT_TRUE(notes[1].dim);
   EXPECT_EQ(notes[1].maxLines, 3);
 
-  // Blocks kept back for root are told apart from System Data.
+  // Blocks the file system keeps back are told apart from System Data, named
+  // for what they are on the home's file system.
   breakdown.reservedBytes = 25 * GB;
-  notes = footnotes(breakdown);
-  ASSERT_EQ(notes.size(), 3u);
-  EXPECT_EQ(notes[1].text.toStdString(),
-            "25.0 GB more is reserved by the file system for the administrator. It holds no files and isn\u2019t "
-            "counted here or as free space.");
-  EXPECT_TRUE(notes[1].dim);
+  const struct {
+    ReserveKind kind;
+    std::string text;
+  } reserves[] = {
+      {ReserveKind::forRoot,
+       "25.0 GB more is reserved by the file system for the administrator. It holds no files and isn\u2019t counted "
+       "here or as free space."},
+      {ReserveKind::forMetadata,
+       "25.0 GB more is set aside by btrfs for its own metadata. It holds no files and isn\u2019t counted here or as "
+       "free space."},
+      {ReserveKind::unnamed,
+       "25.0 GB more is kept back by the file system. It holds no files and isn\u2019t counted here or as free "
+       "space."},
+  };
+  for (const auto& reserve : reserves) {
+    breakdown.reserveKind = reserve.kind;
+    notes = footnotes(breakdown);
+    ASSERT_EQ(notes.size(), 3u);
+    EXPECT_EQ(notes[1].text.toStdString(), reserve.text);
+    EXPECT_TRUE(notes[1].dim);
+  }
 }
 
 TEST(SystemDataBarWords, SegmentsAndTheirWidths) {
@@ -310,7 +332,7 @@ TEST(SystemDataBarWords, SegmentsAndTheirWidths) {
   EXPECT_EQ(widths[1], 2);  // a sliver, not nothing
   EXPECT_NEAR(widths[2], 50, 0.01);
   EXPECT_EQ(barAccessibilityLabel(segments).toStdString(),
-            "Developer tools 10.0 GB, Downloaded packages 1 B, Unexplained 10.0 GB");
+            "Added software 10.0 GB, Downloaded packages 1 B, Unexplained 10.0 GB");
 
   EXPECT_TRUE(segmentWidths({}, 100).empty());
   std::vector<SystemDataPart> ten(10, sized(Kind::developerTools, 1));

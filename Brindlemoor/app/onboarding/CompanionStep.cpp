@@ -162,6 +162,7 @@ class CompanionWindowPicture : public QWidget {
     column->addWidget(new BMText(OnboardingWords::tr("Watching \u00b7 wakes when files change"), BMType::system(11),
                                  BMPalette::inkSecondary()));
     connect(&scan, &ScanModel::storageChanged, this, &CompanionWindowPicture::refresh);
+    connect(&scan, &ScanModel::outsideHomeChanged, this, &CompanionWindowPicture::refresh);
     refresh();
   }
 

@@ -74,6 +74,10 @@ std::optional<SystemDataBreakdown> SystemDataCenter::breakdown(const SystemDataS
   return SystemData::breakdownFor(scan, measurement_);
 }
 
+uint64_t SystemDataCenter::applicationsBytes() const {
+  return measurement_ ? measurement_->applicationsBytes.value_or(0) : 0;
+}
+
 uint64_t SystemDataCenter::outsideHomeBytes() const {
   if (measurement_) return SystemData::outsideHomeSum(*measurement_);
   if (!env_.preferences) return 0;

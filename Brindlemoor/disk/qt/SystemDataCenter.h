@@ -71,9 +71,14 @@ class SystemDataCenter : public QObject {
   // The breakdown of the held measurement over the scan's facts; nothing
   // without a storage report or with a capacity of 0.
   std::optional<SystemDataBreakdown> breakdown(const SystemDataScanFacts& scan) const;
-  // What lies outside the home folder, for the storage bar: the held
-  // measurement's, else the one an earlier launch saved, else 0.
+  // What lies outside the home folder besides the apps, for the storage
+  // bar: the held measurement's, else the one an earlier launch saved, else
+  // 0.
   uint64_t outsideHomeBytes() const;
+  // The apps' files outside the home folder, the bar's Apps: the held
+  // measurement's; 0 without one, or with one from before apps were
+  // measured (its places still hold them).
+  uint64_t applicationsBytes() const;
 
  signals:
   void measurementChanged();

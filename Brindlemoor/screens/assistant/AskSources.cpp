@@ -47,7 +47,8 @@ AskScanFacts askScanFacts(const ScanModel& scan) {
   facts.hasScanned = scan.hasScanned();
   facts.storage = scan.storage();
   facts.homeBytes = scan.homeBytes();
-  facts.applicationsBytes = scan.applicationsBytes();
+  // The apps Today's ring shows: their files outside the home folder.
+  if (const uint64_t apps = scan.appsOutsideHomeBytes(); apps != 0) facts.applicationsBytes = apps;
   facts.wasTruncated = scan.wasTruncated();
   if (facts.hasScanned) facts.rankedFindings = scan.rankedFindings();
   return facts;
@@ -74,9 +75,8 @@ AskSources askSources(ScanModel* scan, SweepModel* sweep, SystemDataSource* syst
 void followAskSources(ScanModel* scan, SweepModel* sweep, SystemDataSource* systemData, QObject* context,
                       const std::function<void()>& changed) {
   if (scan)
-    for (auto signal :
-         {&ScanModel::findingsChanged, &ScanModel::storageChanged, &ScanModel::homeBytesChanged,
-          &ScanModel::applicationsBytesChanged, &ScanModel::hasScannedChanged, &ScanModel::wasTruncatedChanged})
+    for (auto signal : {&ScanModel::findingsChanged, &ScanModel::storageChanged, &ScanModel::homeBytesChanged,
+                        &ScanModel::outsideHomeChanged, &ScanModel::hasScannedChanged, &ScanModel::wasTruncatedChanged})
       QObject::connect(scan, signal, context, changed);
   if (sweep) QObject::connect(sweep, &SweepModel::tilesChanged, context, changed);
   if (systemData) QObject::connect(systemData, &SystemDataSource::changed, context, changed);

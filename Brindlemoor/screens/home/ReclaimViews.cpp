@@ -61,9 +61,10 @@ ReclaimResultView::ReclaimResultView(ScanModel& scan, QWidget* parent)
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(card_);
-  for (auto changed : {&ScanModel::reclaimedBytesChanged, &ScanModel::freeAfterReclaimChanged,
-                       &ScanModel::reclaimedFreeableBytesChanged, &ScanModel::canPutBackChanged,
-                       &ScanModel::pageNoticeChanged, &ScanModel::isPuttingBackChanged, &ScanModel::storageChanged})
+  for (auto changed :
+       {&ScanModel::reclaimedBytesChanged, &ScanModel::freeAfterReclaimChanged,
+        &ScanModel::reclaimedFreeableBytesChanged, &ScanModel::canPutBackChanged, &ScanModel::pageNoticeChanged,
+        &ScanModel::isPuttingBackChanged, &ScanModel::storageChanged, &ScanModel::outsideHomeChanged})
     connect(&scan_, changed, this, &ReclaimResultView::apply);
   apply();
 }

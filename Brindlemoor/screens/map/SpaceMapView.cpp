@@ -44,7 +44,7 @@ SpaceMapView::SpaceMapView(SpaceMapModel& map, ScanModel& scan, Hooks hooks, QWi
                       &SpaceMapModel::selectedKeyChanged, &SpaceMapModel::rootKeyChanged})
     connect(&map, signal, this, &SpaceMapView::scheduleRefresh);
   // The build key: a new tree, moved items, other volume figures, another grouping.
-  for (auto signal : {&ScanModel::storageChanged, &ScanModel::applicationsBytesChanged, &ScanModel::spaceTreeChanged,
+  for (auto signal : {&ScanModel::storageChanged, &ScanModel::outsideHomeChanged, &ScanModel::spaceTreeChanged,
                       &ScanModel::spaceTreeGenerationChanged})
     connect(&scan, signal, this, [this] { rebuildLater_.request(); });
   refresh();

@@ -58,7 +58,7 @@ QString phrase(Kind kind) {
     case Kind::startup:
       return SystemDataWording::tr("startup files");
     case Kind::developerTools:
-      return SystemDataWording::tr("developer tools");
+      return SystemDataWording::tr("added software");
     case Kind::updates:
       return SystemDataWording::tr("package downloads");
     case Kind::systemCaches:
@@ -244,6 +244,29 @@ uint64_t moreRowBytes(const std::vector<SystemDataPart>& further) {
   return total;
 }
 
+namespace {
+
+// What the blocks the home's file system keeps back are, by its kind.
+QString reserveNote(ReserveKind kind) {
+  switch (kind) {
+    case ReserveKind::forRoot:
+      return SystemDataWording::tr(
+          "%1 more is reserved by the file system for the administrator. It holds no files "
+          "and isn\u2019t counted here or as free space.");
+    case ReserveKind::forMetadata:
+      return SystemDataWording::tr(
+          "%1 more is set aside by btrfs for its own metadata. It holds no files and "
+          "isn\u2019t counted here or as free space.");
+    case ReserveKind::unnamed:
+      break;
+  }
+  return SystemDataWording::tr(
+      "%1 more is kept back by the file system. It holds no files and isn\u2019t counted "
+      "here or as free space.");
+}
+
+}  // namespace
+
 std::vector<Footnote> footnotes(const SystemDataBreakdown& breakdown) {
   std::vector<Footnote> notes;
   for (const SystemDataPart& part : breakdown.parts) {
@@ -257,15 +280,13 @@ std::vector<Footnote> footnotes(const SystemDataBreakdown& breakdown) {
     break;
   }
   if (breakdown.reservedBytes > 0)
-    notes.push_back({SystemDataWording::tr("%1 more is reserved by the file system for the administrator. It holds no "
-                                           "files and isn\u2019t counted here or as free space.")
-                         .arg(qs(formatByteCount(breakdown.reservedBytes))),
-                     true, 2});
+    notes.push_back({reserveNote(breakdown.reserveKind).arg(qs(formatByteCount(breakdown.reservedBytes))), true, 2});
   if (breakdown.homeOvercountBytes > 0)
     notes.push_back(
         {SystemDataWording::tr(
-             "Your home folder\u2019s files add up to more than its share of the disk \u2014 reflinked copies "
-             "share space but count once per file \u2014 so System Data here is what was measured outside it."),
+             "Your home folder and the parts named here add up to more than the disk uses \u2014 figures read "
+             "at other moments, or files the file system compresses, count more than they take \u2014 so System "
+             "Data here is what was measured outside it."),
          true, 3});
   return notes;
 }

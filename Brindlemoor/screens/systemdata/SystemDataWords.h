@@ -65,7 +65,7 @@ std::optional<QString> partNote(const SystemDataPart& part);
 // The explanation (capitalised when it starts with two lower-case letters)
 // and the note.
 QString detailLine(const SystemDataPart& part);
-// "3 more parts — swap, developer tools, system caches"
+// "3 more parts — swap, added software, system caches"
 QString moreRowText(const std::vector<SystemDataPart>& further);
 uint64_t moreRowBytes(const std::vector<SystemDataPart>& further);
 

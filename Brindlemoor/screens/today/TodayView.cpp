@@ -190,7 +190,7 @@ void TodayView::followModels() {
       connect(inputs_.sweep, signal, this, &TodayView::refresh);
   if (inputs_.scan)
     for (auto signal : {&ScanModel::storageChanged, &ScanModel::homeBytesChanged, &ScanModel::homeFootprintBytesChanged,
-                        &ScanModel::cloneFiguresPendingChanged, &ScanModel::applicationsBytesChanged,
+                        &ScanModel::cloneFiguresPendingChanged, &ScanModel::outsideHomeChanged,
                         &ScanModel::lastHomeChanged, &ScanModel::hasScannedChanged, &ScanModel::wasTruncatedChanged})
       connect(inputs_.scan, signal, this, &TodayView::refresh);
   if (inputs_.assistant) connect(inputs_.assistant, &IntelligenceCenter::providerChanged, this, &TodayView::refresh);

@@ -110,6 +110,7 @@ TEST_F(CenterTest, AKeptMeasurementThatCannotBeReadIsNoMeasurement) {
 TEST(SystemDataStored, EveryMemberComesBackAsItWasKept) {
   SystemDataMeasurement measurement;
   measurement.locations = {{Kind::systemCaches, 5}, {Kind::sharedLibrary, UINT64_MAX}};
+  measurement.applicationsBytes = 123'000'000;
   measurement.otherAccounts = 3;
   measurement.systemName = "Debian \"bookworm\" GNU/Linux";
   measurement.complete = false;
@@ -129,7 +130,15 @@ TEST(SystemDataStored, UnknownMembersArePassedOverAndUnknownKindsRefused) {
   EXPECT_EQ(back->locations, (std::map<Kind, uint64_t>{{Kind::updates, 2}, {Kind::systemCaches, 5}}));
   EXPECT_EQ(back->otherAccounts, 1);
   EXPECT_EQ(back->systemName, "");  // kept before the system was named
+  EXPECT_EQ(back->applicationsBytes, 77u);
   EXPECT_TRUE(back->complete);
+  // Kept before the apps were measured: no figure, and its places hold them.
+  const std::optional<SystemDataMeasurement> older = SystemData::decodeMeasurement(
+      R"({"locations":{"systemCaches":5},"otherAccounts":1,"complete":true,"measuredAt":1})");
+  ASSERT_TRUE(older);
+  EXPECT_EQ(older->applicationsBytes, std::nullopt);
+  EXPECT_FALSE(SystemData::decodeMeasurement(
+      R"({"locations":{},"applicationsBytes":-4,"otherAccounts":1,"complete":true,"measuredAt":1})"));
   EXPECT_FALSE(SystemData::decodeMeasurement(
       R"({"locations":{"systemCaches":5,"macOS":9},"otherAccounts":1,"complete":true,"measuredAt":1})"));
 }
