@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <linux/openat2.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/sysmacros.h>
@@ -237,19 +238,48 @@ bool sameObjectInSameMount(const FileStatus& a, const FileStatus& b) {
 
 }  // namespace
 
+namespace {
+bool isStillAt(int fd, std::string_view path, const FileStatus& held, MountChanges* mounts);
+}  // namespace
+
 bool isStillAt(int fd, std::string_view path) {
   const std::optional<FileStatus> held = statFd(fd);
   return held && isStillAt(fd, path, *held);
 }
 
 bool isStillAt(int fd, std::string_view path, const FileStatus& held) {
+  return isStillAt(fd, path, held, nullptr);
+}
+
+bool isStillAt(int fd, std::string_view path, const FileStatus& held, MountChanges& mounts) {
+  return isStillAt(fd, path, held, &mounts);
+}
+
+MountChanges::MountChanges() : table_(::open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC)) {
+  seen_ = !table_;
+}
+
+bool MountChanges::seen() {
+  if (seen_) return true;
+  pollfd table{table_.get(), POLLPRI, 0};
+  // The table is always readable; a change is marked as a priority event.
+  const int polled = ::poll(&table, 1, 0);
+  seen_ = polled < 0 || (table.revents & (POLLPRI | POLLERR | POLLNVAL)) != 0;
+  return seen_;
+}
+
+namespace {
+
+bool isStillAt(int fd, std::string_view path, const FileStatus& held, MountChanges* mounts) {
   char link[32];
   std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
   char current[PATH_MAX];
   const ssize_t length = ::readlink(link, current, sizeof current);
   if (length > 0 && static_cast<size_t>(length) < sizeof current && std::string_view(current, length) == path) {
     // The descriptor's own path stays the same under a mount placed over the
-    // folder or over a folder above it: what the path reaches now decides.
+    // folder or over a folder above it: what the path reaches now decides,
+    // unless no mount came or went since the folder was opened.
+    if (mounts && !mounts->seen()) return true;
     const std::optional<FileStatus> reached = statPath(std::string(path));
     return reached && sameObjectInSameMount(held, *reached);
   }
@@ -260,6 +290,8 @@ bool isStillAt(int fd, std::string_view path, const FileStatus& held) {
   const std::optional<FileStatus> named = statFd(now.get());
   return named && sameObjectInSameMount(held, *named);
 }
+
+}  // namespace
 
 std::string resolveExistingLinks(const std::string& path) {
   std::string existing = path;

@@ -162,6 +162,25 @@ bool isStillAt(int fd, std::string_view path);
 // keeps: a descriptor's device, inode and mount never change.
 bool isStillAt(int fd, std::string_view path, const FileStatus& held);
 
+// Whether this process's mount table changed since this was made: one poll
+// of /proc/self/mountinfo, which the kernel marks at every mount and
+// unmount. Once it saw a change, or where it cannot tell, it says so from
+// then on. One thread's; a run makes its own before it opens its folders.
+class MountChanges {
+ public:
+  MountChanges();
+  bool seen();
+
+ private:
+  UniqueFd table_;
+  bool seen_ = false;
+};
+
+// isStillAt for the folders a run opened after `mounts` was made: while no
+// mount came or went, a folder whose own path is unchanged is still what
+// that path reaches.
+bool isStillAt(int fd, std::string_view path, const FileStatus& held, MountChanges& mounts);
+
 // `path` with the links of its longest existing leading part resolved and
 // the rest kept. For folders a user may keep behind a link, resolved once
 // before they are then opened without following links.

@@ -492,6 +492,8 @@ struct FreedesktopTrash::Batch {
   std::string temporaryStem = randomStem();
   size_t temporaries = 0;
   bool again = false;  // a round after the first
+  // Made with the batch, before any of its folders is opened.
+  MountChanges mountChanges;
 };
 
 // One item on its way: where it is, what it is and where it goes.
@@ -500,6 +502,7 @@ struct FreedesktopTrash::Prepared {
   int parent = -1;                           // owned by the batch
   const std::string* folder = nullptr;       // where `parent` was opened, owned by the batch
   const FileStatus* folderStatus = nullptr;  // of `parent`, owned by the batch
+  MountChanges* mounts = nullptr;            // the batch's
   std::string base;
   // The object that must still be there just before the rename: the one the
   // caller checked, or else the one read here.
@@ -581,6 +584,7 @@ std::optional<FreedesktopTrash::Prepared> FreedesktopTrash::prepare(Batch& batch
   prepared.parent = parent->second.fd.get();
   prepared.folder = &parent->first;
   prepared.folderStatus = &parent->second.status;
+  prepared.mounts = &batch.mountChanges;
   prepared.base = split->name;
   // What the caller checked is compared just before the rename; it is read
   // here for its mount, and taken as the item when the caller checked
@@ -713,9 +717,10 @@ bool FreedesktopTrash::commit(const Prepared& prepared, TrashMoveOutcome& outcom
     // (out of the home, into a secret folder) may have held the item
     // elsewhere than where it was checked, or taken it elsewhere than the
     // Trash recorded: it goes back where it came from and stays.
-    const bool fromItsPlace = isStillAt(prepared.parent, *prepared.folder, *prepared.folderStatus);
-    const bool filesInPlace = isStillAt(place.files.get(), place.filesPath, place.filesStatus);
-    const bool infoInPlace = filesInPlace && isStillAt(info, place.infoPath, place.infoStatus);
+    MountChanges& mounts = *prepared.mounts;
+    const bool fromItsPlace = isStillAt(prepared.parent, *prepared.folder, *prepared.folderStatus, mounts);
+    const bool filesInPlace = isStillAt(place.files.get(), place.filesPath, place.filesStatus, mounts);
+    const bool infoInPlace = filesInPlace && isStillAt(info, place.infoPath, place.infoStatus, mounts);
     if (!fromItsPlace || !infoInPlace) {
       const RenameUndo undo =
           undoRename(place.files.get(), placement.name, place.filesPath, prepared.parent, prepared.base, rename_);
@@ -975,7 +980,7 @@ class InformationFolders final : public Trash::InformationRemoval {
     if (last_ == folders_.end() || last_->first != folder) last_ = folders_.find(folder);
     // Opened for an earlier item: still the info folder of that Trash, or opened afresh.
     if (last_ != folders_.end() && last_->second.fd &&
-        !isStillAt(last_->second.fd.get(), last_->second.path, last_->second.status)) {
+        !isStillAt(last_->second.fd.get(), last_->second.path, last_->second.status, mounts_)) {
       folders_.erase(last_);
       last_ = folders_.end();
     }
@@ -1016,6 +1021,7 @@ class InformationFolders final : public Trash::InformationRemoval {
     std::string path;   // of info/
     FileStatus status;  // of `fd`
   };
+  MountChanges mounts_;  // made before any folder is opened
   std::map<std::string, Opened, std::less<>> folders_;
   std::map<std::string, Opened, std::less<>>::iterator last_ = folders_.end();
 };

@@ -137,7 +137,7 @@ class RunFolders {
     const std::string_view folder = slash == 0 ? std::string_view("/") : normal.substr(0, slash);
     // Items of one folder come one after another: the last folder first.
     if (last_ == open_.end() || last_->first != folder) last_ = open_.find(folder);
-    if (last_ != open_.end() && !isStillAt(last_->second.fd.get(), folder, last_->second.status)) {
+    if (last_ != open_.end() && !isStillAt(last_->second.fd.get(), folder, last_->second.status, mounts_)) {
       open_.erase(last_);
       last_ = open_.end();
     }
@@ -150,6 +150,8 @@ class RunFolders {
     }
     return {last_->second.fd.get(), &last_->first, &last_->second.status, std::string(normal.substr(slash + 1))};
   }
+  // Whether a mount came or went since the run began.
+  MountChanges& mounts() { return mounts_; }
   // Folders made for `folder` went again: it and what lies below are not open any more.
   // A copy: the caller's name is a key this erases.
   void forget(const std::string folder) {
@@ -162,6 +164,8 @@ class RunFolders {
     UniqueFd fd;
     FileStatus status;
   };
+  // Made before any folder of the run is opened.
+  MountChanges mounts_;
   std::map<std::string, Open, std::less<>> open_;
   std::map<std::string, Open, std::less<>>::iterator last_ = open_.end();
 };
@@ -241,7 +245,7 @@ std::variant<Restored, PutBackReason> restoreOne(const TrashedItem& item, Trash&
       // renamed meanwhile (out of the home, into a secret folder) or covered
       // by a mount, it may have taken the item elsewhere, and the item goes
       // back into the Trash. Where it cannot, the reason says where it lies.
-      if (isStillAt(to.fd, *to.folder, *to.status)) return Restored::now;
+      if (isStillAt(to.fd, *to.folder, *to.status, folders.mounts())) return Restored::now;
       const RenameUndo undo = undoRename(to.fd, to.name, *to.folder, from.fd, from.name, rename);
       if (!made.empty()) made.removeAll();
       folders.forget(*to.folder);

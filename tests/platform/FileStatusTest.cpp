@@ -171,6 +171,28 @@ TEST(FileStatusTest, AFolderUnderAMountIsNotAtItsPath) {
   EXPECT_TRUE(isStillAt(held.get(), folder)) << "once the mounts are gone";
 }
 
+// A run's proofs skip the second look only while no mount came or went
+// since the run began; once one did, every proof looks again.
+TEST(FileStatusTest, ARunSeesEveryMountThatCameOrWentSinceItBegan) {
+  test::TempTree tree;
+  const std::string folder = tree.dir("home/Docs");
+  MountChanges mounts;
+  UniqueFd held = openDirectoryForSearch(AT_FDCWD, folder);
+  ASSERT_TRUE(held);
+  const FileStatus status = *statFd(held.get());
+  EXPECT_FALSE(mounts.seen());
+  EXPECT_TRUE(isStillAt(held.get(), folder, status, mounts));
+  {
+    test::ScopedTmpfs disk(tree.dir("elsewhere"));
+    if (!disk.mounted()) GTEST_SKIP() << disk.whyNot();
+  }
+  EXPECT_TRUE(mounts.seen()) << "a mount came and went";
+  EXPECT_TRUE(mounts.seen()) << "and it stays seen";
+  EXPECT_TRUE(isStillAt(held.get(), folder, status, mounts));
+  test::ScopedTmpfs over(folder);
+  EXPECT_FALSE(isStillAt(held.get(), folder, status, mounts));
+}
+
 TEST(FileStatusTest, RealPathResolvesLinksAndDotsOrGivesNothing) {
   test::TempTree tree;
   tree.file("real/inner/file", "x");
