@@ -368,12 +368,12 @@ PermissionStatusView::PermissionStatusView(SystemAccessModel::Probes probes, QWi
   header->setSpacing(4);
   header->addWidget(new BMText(SettingsWords::tr("What Linux lets Brindlemoor do"), BMType::system(16, QFont::Bold),
                                BMPalette::ink()));
-  auto* subtitle =
-      new BMText(SettingsWords::tr(
-                     "It reads names, sizes and dates, and reads a file\u2019s contents only to compare copies or to "
-                     "read what describes your apps, folders and Trash. Nothing leaves this computer \u2014 there is "
-                     "no network code to send it with."),
-                 BMType::system(12), BMPalette::inkSecondary());
+  auto* subtitle = new BMText(
+      SettingsWords::tr(
+          "It reads names, sizes and dates, and a file\u2019s contents only to compare copies or to read what "
+          "describes your apps, folders and Trash. Nothing leaves this computer \u2014 there is no network "
+          "code to send it with."),
+      BMType::system(12), BMPalette::inkSecondary());
   subtitle->setLineSpacing(2);
   subtitle->setMaxLines(3);
   subtitle->setPreferredWidth(kWidth - 48);

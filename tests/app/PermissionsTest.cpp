@@ -431,7 +431,8 @@ TEST(PermissionsTest, WhatItReadsAndMeasuresIsSaidTruly) {
         "It measures the folders of your home on its own disk, and what it cannot list it cannot see."}},
       {"permissions",
        shown(pane),
-       {"and reads a file\u2019s contents only to compare copies or to read what describes your apps",
+       {"It reads names, sizes and dates, and a file\u2019s contents only to compare copies or to read what describes "
+        "your apps",
         "Brindlemoor measures the folders of your home on its own disk; what your account cannot read it cannot "
         "see."}},
   };
