@@ -109,7 +109,8 @@ QWidget* makeRow(const AccessRow& row, bool compact, int width) {
   addLine(accessRowStatus(row), BMPalette::inkSecondary(), 1);
   if (!compact) {
     addLine(accessRowWhat(row), BMPalette::inkTertiary(), 3);
-    addLine(accessRowFix(row), BMPalette::caution(), 5);
+    // The fix is what the user acts on: never cut, however long its paths.
+    addLine(accessRowFix(row), BMPalette::caution(), 0);
   }
   line->addLayout(texts, 1);
   line->addWidget(new StateBadge(row.state, badgeText(row)), 0, Qt::AlignTop);
@@ -252,7 +253,8 @@ QString unreadableFix(const AccessRow& row) {
                       "it back to yours, run \u201c%5\u201d.")
                       .arg(cannot, QString::fromStdString(own->shown), quoted(own),
                            QString::fromStdString(other->shown), quoted(other));
-    if (row.unreadable > 2) fix = SettingsWords::tr("%1 Do the same for the others.").arg(fix);
+    if (row.unreadable > 2)
+      fix = SettingsWords::tr("%1 Each of the others needs one of the two, by who owns it.").arg(fix);
     return fix;
   }
   if (own)

@@ -100,10 +100,11 @@ TEST(PermissionsTest, EachRowIsWordedWithItsFix) {
   facts.bus = SessionBusFacts{false, "Not connected to D-Bus server", false, false};
   facts.autostart = false;
   rows = accessRows(facts);
-  EXPECT_EQ(accessRowFix(rows[0]),
-            "Can\u2019t read ~/VMs and ~/.cache/root-owned among them. To let ~/VMs in, run \u201cchmod u+rx "
-            "~/VMs\u201d in a terminal. ~/.cache/root-owned belongs to another account: to give it back to yours, run "
-            "\u201csudo chown -R ann: ~/.cache/root-owned\u201d. Do the same for the others.");
+  EXPECT_EQ(
+      accessRowFix(rows[0]),
+      "Can\u2019t read ~/VMs and ~/.cache/root-owned among them. To let ~/VMs in, run \u201cchmod u+rx "
+      "~/VMs\u201d in a terminal. ~/.cache/root-owned belongs to another account: to give it back to yours, run "
+      "\u201csudo chown -R ann: ~/.cache/root-owned\u201d. Each of the others needs one of the two, by who owns it.");
   EXPECT_EQ(accessRowStatus(rows[1]), "All 8,192 in use");
   EXPECT_EQ(accessRowFix(rows[1]),
             "Your apps hold every watch Linux allows. To raise the limit, run \u201cecho "
@@ -319,13 +320,16 @@ TEST(PermissionsTest, TheStandalonePanelGrowsToHoldItsAnsweredRows) {
   EXPECT_GT(panel->height(), pane->heightForWidth(pane->width()) / 2);
 }
 
-// Two folders it cannot read and a desktop without a notification service
-// or a tray: the longest fixes. On a 1366 × 768 screen under a title bar,
-// and at the panel's smallest size, every row is whole: what the window
-// cannot hold scrolls.
+// Folders it cannot read under long names and a desktop without a
+// notification service or a tray: the longest fixes. On a 1366 × 768 screen
+// under a title bar, and at the panel's smallest size, every row is whole:
+// what the window cannot hold scrolls.
 TEST(PermissionsTest, ThePanelShowsEveryRowWholeAtEverySize) {
   AccessWorld world;
-  world.tree.dir("home/Virtual Machines", 0000);
+  const std::vector<std::string> locked = {
+      "home/Recordings of the spring and autumn concerts of the choir, not yet sorted or named by year or piece",
+      "home/Virtual Machines kept from the old laptop and the one before it, with their disks and snapshots"};
+  for (const std::string& folder : locked) world.tree.dir(folder, 0000);
   SystemAccessModel::Probes probes = world.probes();
   probes.bus = [] { return SessionBusFacts{true, {}, false, false}; };
   probes.trayAvailable = [] { return false; };
@@ -340,8 +344,11 @@ TEST(PermissionsTest, ThePanelShowsEveryRowWholeAtEverySize) {
   ASSERT_TRUE(test::waitUntil([&] { return refreshed.count() == 1; }));
   const QString fix = accessRowFix(pane->model().row(Kind::homeFolders));
   EXPECT_EQ(fix.toStdString(),
-            "Can\u2019t read ~/Locked and ~/Virtual Machines. To let them in, run \u201cchmod u+rx ~/Locked\u201d in a "
-            "terminal, and the same for the others.");
+            "Can\u2019t read ~/Locked, ~/Recordings of the spring and autumn concerts of the choir, not yet sorted or "
+            "named by year or piece and ~/Virtual Machines kept from the old laptop and the one before it, with their "
+            "disks and "
+            "snapshots. To let them in, run \u201cchmod u+rx ~/Locked\u201d in a terminal, and the same for the "
+            "others.");
 
   // The rows the answers built show on the next turns of the event loop.
   for (int i = 0; i < 4; ++i) QApplication::processEvents();
@@ -366,15 +373,22 @@ TEST(PermissionsTest, ThePanelShowsEveryRowWholeAtEverySize) {
     EXPECT_EQ(test::cutTexts(*panel), std::vector<std::string>());
     // What the window cannot hold, it scrolls to.
     EXPECT_EQ(scroll->verticalScrollBar()->maximum() > 0, at.size.height() < rows);
-    QStringList shown;
-    for (const BMText* text : pane->findChildren<BMText*>()) shown << text->text();
-    for (const AccessRow& row : pane->model().rows())
-      if (!accessRowFix(row).isEmpty()) {
-        EXPECT_TRUE(shown.contains(accessRowFix(row))) << accessRowFix(row).toStdString();
-      }
+    // Each fix shows every line it has, none cut short.
+    for (const AccessRow& row : pane->model().rows()) {
+      if (accessRowFix(row).isEmpty()) continue;
+      const BMText* shown = nullptr;
+      for (const BMText* text : pane->findChildren<BMText*>())
+        if (text->text() == accessRowFix(row)) shown = text;
+      ASSERT_TRUE(shown) << accessRowFix(row).toStdString();
+      BMText whole(shown->text(), shown->textFont(), shown->color());
+      whole.setLineSpacing(2);
+      EXPECT_GE(shown->height() + 0.5, whole.heightForLineWidth(shown->width()))
+          << shown->height() << " of " << whole.heightForLineWidth(shown->width()) << ": "
+          << shown->text().toStdString();
+    }
   }
   EXPECT_TRUE(laptop.contains(onLaptop.marginsAdded(titleBar)));
-  ::chmod(world.tree.path("home/Virtual Machines").c_str(), 0755);
+  for (const std::string& folder : locked) ::chmod(world.tree.path(folder).c_str(), 0755);
 }
 
 // The onboarding's access step draws the same rows as the panel, and no
