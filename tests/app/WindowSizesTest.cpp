@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QMenuBar>
 #include <QScreen>
@@ -132,6 +133,23 @@ TEST_P(WindowSizesTest, TodaysSweepButtonIsWholeAtTheDefaultSize) {
   EXPECT_TRUE(viewport.contains(button)) << button.top() << "+" << button.height() << " in " << viewport.top() << "+"
                                          << viewport.height();
   EXPECT_TRUE(window.rect().contains(button));
+
+  // Fitted, the page stays still: fitting again changes nothing, so its
+  // parts are not laid out and resized over and over.
+  struct LayoutRequests : QObject {
+    int count = 0;
+    bool eventFilter(QObject*, QEvent* event) override {
+      if (event->type() == QEvent::LayoutRequest || event->type() == QEvent::Resize) ++count;
+      return false;
+    }
+  } requests;
+  scroll->widget()->installEventFilter(&requests);
+  for (QWidget* part : scroll->widget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+    part->installEventFilter(&requests);
+  QElapsedTimer clock;
+  clock.start();
+  while (clock.elapsed() < 1000) QApplication::processEvents(QEventLoop::AllEvents, 20);
+  EXPECT_LT(requests.count, 10);
 }
 
 // The menu bar follows the scheme the window is drawn in.

@@ -43,6 +43,8 @@ QSpacerItem* flexibleGap(int minimum) {
 
 // The gaps and floors of a page with room.
 constexpr int kHeaderGap = 16, kTopGap = 24, kBottomGap = 24, kTrailGap = 20, kRightFloor = 344, kBandFloor = 126;
+// Between the capacity ring and the Sweep card.
+constexpr int kTopRowSpacing = 44;
 // No gap of a short page is tighter than this.
 constexpr int kTightestGap = 8;
 
@@ -117,7 +119,7 @@ void TodayView::buildHeader(QVBoxLayout* column) {
 // The capacity ring beside the Sweep card.
 void TodayView::buildTop(QVBoxLayout* column) {
   auto* top = new QHBoxLayout;
-  top->setSpacing(44);
+  top->setSpacing(kTopRowSpacing);
   capacity_ = new TodayCapacity(content_);
   top->addWidget(capacity_, 0, Qt::AlignTop);
   auto* right = new QWidget(content_);
@@ -372,20 +374,14 @@ void TodayView::resizeEvent(QResizeEvent* event) {
 }
 
 bool TodayView::eventFilter(QObject* watched, QEvent* event) {
-  // What the page shows changed its height: fit again, unless it is the
-  // page's own rhythm that just changed.
-  if (watched == content_ && event->type() == QEvent::LayoutRequest && !fitLater_.isQueued() &&
-      (scroll_->viewport()->size() != fittedViewport_ ||
-       content_->layout()->totalHeightForWidth(scroll_->viewport()->width()) != fittedHeight_))
-    fitLater_.request();
+  // What the page shows changed its height: fit again. Fitting changes the
+  // layout only when the rhythm changes, so this settles at once.
+  if (watched == content_ && event->type() == QEvent::LayoutRequest) fitLater_.request();
   return QWidget::eventFilter(watched, event);
 }
 
 void TodayView::applyRhythm(const Rhythm& rhythm) {
-  if (rhythm_ && rhythm_->headerGap == rhythm.headerGap && rhythm_->topGap == rhythm.topGap &&
-      rhythm_->bottomGap == rhythm.bottomGap && rhythm_->trailGap == rhythm.trailGap &&
-      rhythm_->rightFloor == rhythm.rightFloor && rhythm_->bandFloor == rhythm.bandFloor)
-    return;
+  if (rhythm_ && *rhythm_ == rhythm) return;
   rhythm_ = rhythm;
   headerGap_->changeSize(0, rhythm.headerGap, QSizePolicy::Minimum, QSizePolicy::Expanding);
   topGap_->changeSize(0, rhythm.topGap, QSizePolicy::Minimum, QSizePolicy::Fixed);
@@ -396,20 +392,43 @@ void TodayView::applyRhythm(const Rhythm& rhythm) {
   content_->layout()->invalidate();
 }
 
+namespace {
+
+// The height a part's own content asks for at `width`, whatever its floor.
+int contentHeight(QLayout* layout, int width) {
+  return layout->hasHeightForWidth() ? layout->totalHeightForWidth(width) : layout->totalSizeHint().height();
+}
+
+int widgetHeight(const QWidget* widget, int width) {
+  return std::max(widget->minimumHeight(),
+                  widget->hasHeightForWidth() ? widget->heightForWidth(width) : widget->sizeHint().height());
+}
+
+}  // namespace
+
 // Where the page is shorter than its content, the floors that keep the band
 // still while the Sweep card grows give way first, then the gaps shrink
-// together, none below kTightestGap; what still does not fit scrolls.
+// together, none below kTightestGap; what still does not fit scrolls. The
+// parts are measured as they are, without trying a rhythm on the page.
 void TodayView::fitToViewport() {
-  QLayout* column = content_->layout();
-  const int width = scroll_->viewport()->width();
-  const int room = scroll_->viewport()->height();
+  const QMargins margins = content_->layout()->contentsMargins();
+  const int width = scroll_->viewport()->width() - margins.left() - margins.right();
+  const int room = scroll_->viewport()->height() - margins.top() - margins.bottom();
+  const int leftWidth = capacity_->sizeHint().width();
+  const int header = widgetHeight(header_->parentWidget(), width);
+  const int left = widgetHeight(capacity_, leftWidth);
+  const int right = contentHeight(right_->layout(), width - leftWidth - kTopRowSpacing);
+  const int band = contentHeight(band_->layout(), width);
+  const int bottom = bottomBox_->minimumHeight();
+  const auto pageHeight = [&](const Rhythm& r) {
+    return header + r.headerGap + std::max(left, std::max(r.rightFloor, right)) + r.topGap +
+           std::max(r.bandFloor, band) + r.bottomGap + bottom + r.trailGap;
+  };
   Rhythm rhythm{kHeaderGap, kTopGap, kBottomGap, kTrailGap, kRightFloor, kBandFloor};
-  applyRhythm(rhythm);
-  int excess = column->totalHeightForWidth(width) - room;
+  int excess = pageHeight(rhythm) - room;
   if (excess > 0) {
     rhythm.rightFloor = rhythm.bandFloor = 0;
-    applyRhythm(rhythm);
-    excess = column->totalHeightForWidth(width) - room;
+    excess = pageHeight(rhythm) - room;
   }
   if (excess > 0) {
     int* gaps[] = {&rhythm.headerGap, &rhythm.topGap, &rhythm.bottomGap, &rhythm.trailGap};
@@ -418,10 +437,8 @@ void TodayView::fitToViewport() {
     const double kept = std::max(0.0, 1.0 - static_cast<double>(excess) / spare);
     // Rounded down, so the gaps together give at least what is missing.
     for (int* gap : gaps) *gap = kTightestGap + static_cast<int>((*gap - kTightestGap) * kept);
-    applyRhythm(rhythm);
   }
-  fittedViewport_ = scroll_->viewport()->size();
-  fittedHeight_ = column->totalHeightForWidth(width);
+  applyRhythm(rhythm);
 }
 
 }  // namespace bm

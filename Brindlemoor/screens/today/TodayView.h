@@ -115,6 +115,7 @@ class TodayView : public QWidget {
   // window, so the Sweep button shows without scrolling at the usual size.
   struct Rhythm {
     int headerGap, topGap, bottomGap, trailGap, rightFloor, bandFloor;
+    bool operator==(const Rhythm&) const = default;
   };
   void fitToViewport();
   void applyRhythm(const Rhythm& rhythm);
@@ -137,8 +138,6 @@ class TodayView : public QWidget {
   QWidget* right_;
   QWidget* band_;
   std::optional<Rhythm> rhythm_;
-  QSize fittedViewport_;
-  int fittedHeight_ = 0;
   QueuedOnce fitLater_{this, [this] { fitToViewport(); }};
   BMText* header_;
   QWidget* launcher_ = nullptr;
