@@ -34,8 +34,7 @@ void MainWindow::fit(QSize content, bool aroundCurrentCentre, bool animated) {
   if (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) return;
   // The menu bar lies inside the window here: the content is what is below it.
   if (QWidget* menus = menuWidget(); menus && !menus->isHidden()) content.rheight() += menus->sizeHint().height();
-  const QMargins frame(geometry().left() - frameGeometry().left(), geometry().top() - frameGeometry().top(),
-                       frameGeometry().right() - geometry().right(), frameGeometry().bottom() - geometry().bottom());
+  const QMargins frame = windowFrameMargins(*this, true);
   const QRect visible = screen->availableGeometry();
   const QPoint centre = aroundCurrentCentre ? frameGeometry().center() : visible.center();
   const QRect outer = fittedWindowFrame(content, frame, visible, centre);

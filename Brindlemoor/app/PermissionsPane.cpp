@@ -1,8 +1,10 @@
 #include "app/PermissionsPane.h"
 
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -10,11 +12,13 @@
 #include <limits>
 
 #include "app/SettingsWords.h"
+#include "app/WindowFitting.h"
 #include "kit/BMColor.h"
 #include "kit/BMDivider.h"
 #include "kit/BMEnvironment.h"
 #include "kit/BMPaint.h"
 #include "kit/BMPalette.h"
+#include "kit/BMScroll.h"
 #include "kit/BMSurfaces.h"
 #include "kit/BMSymbols.h"
 #include "kit/BMText.h"
@@ -105,7 +109,8 @@ QWidget* makeRow(const AccessRow& row, bool compact, int width) {
   addLine(accessRowStatus(row), BMPalette::inkSecondary(), 1);
   if (!compact) {
     addLine(accessRowWhat(row), BMPalette::inkTertiary(), 3);
-    addLine(accessRowFix(row), BMPalette::caution(), 5);
+    // The fix is what the user acts on: never cut, however long its paths.
+    addLine(accessRowFix(row), BMPalette::caution(), 0);
   }
   line->addLayout(texts, 1);
   line->addWidget(new StateBadge(row.state, badgeText(row)), 0, Qt::AlignTop);
@@ -141,7 +146,8 @@ QString accessRowWhat(const AccessRow& row) {
   switch (row.kind) {
     case Kind::homeFolders:
       return SettingsWords::tr(
-          "Brindlemoor measures every folder your account can read; what it cannot read it cannot see.");
+          "Brindlemoor measures the folders of your home on its own disk; what your account cannot read it "
+          "cannot see.");
     case Kind::fileWatches:
       return SettingsWords::tr(
           "The companion notices new apps and a filling Trash through Linux\u2019s file watches "
@@ -202,32 +208,93 @@ QString accessRowStatus(const AccessRow& row) {
       .arg(shown);
 }
 
+namespace {
+
+// A folder list as a sentence says it: "~/A", "~/A and ~/B", "~/A, ~/B and ~/C".
+QString folderList(const std::vector<QString>& names) {
+  QString said;
+  for (size_t i = 0; i < names.size(); ++i)
+    said = i == 0                  ? names[i]
+           : i + 1 == names.size() ? SettingsWords::tr("%1 and %2").arg(said, names[i])
+                                   : SettingsWords::tr("%1, %2").arg(said, names[i]);
+  return said;
+}
+
+// Linux's own words end the sentence that quotes them.
+QString closedSentence(QString text) {
+  text = text.trimmed();
+  if (!text.isEmpty() && !text.endsWith('.') && !text.endsWith('!') && !text.endsWith('?')) text += '.';
+  return text;
+}
+
+// What the unreadable folders need, each instruction a sentence: a folder of
+// this account is opened to it, one of another account given back to it
+// (never opened to every account of the computer).
+QString unreadableFix(const AccessRow& row) {
+  using Folder = AccessRow::Folder;
+  const std::vector<Folder>& named = row.unreadableNamed;
+  std::vector<QString> names;
+  const Folder* own = nullptr;
+  const Folder* other = nullptr;
+  for (const Folder& folder : named) {
+    names.push_back(QString::fromStdString(folder.shown));
+    if (folder.own && !own) own = &folder;
+    if (!folder.own && !other) other = &folder;
+  }
+  QString list = folderList(names);
+  if (row.unreadable > named.size()) list = SettingsWords::tr("%1 among them").arg(list);
+  const QString cannot = SettingsWords::tr("Can\u2019t read %1.").arg(list);
+  if (!own && !other) return cannot;
+  const bool several = row.unreadable > 1;
+  const auto quoted = [](const Folder* folder) { return QString::fromStdString(folder->command); };
+  if (own && other) {
+    QString fix = SettingsWords::tr(
+                      "%1 To let %2 in, run \u201c%3\u201d in a terminal. %4 belongs to another account: to give "
+                      "it back to yours, run \u201c%5\u201d.")
+                      .arg(cannot, QString::fromStdString(own->shown), quoted(own),
+                           QString::fromStdString(other->shown), quoted(other));
+    if (row.unreadable > 2)
+      fix = SettingsWords::tr("%1 Each of the others needs one of the two, by who owns it.").arg(fix);
+    return fix;
+  }
+  if (own)
+    return several ? SettingsWords::tr(
+                         "%1 To let them in, run \u201c%2\u201d in a terminal, and the same for the "
+                         "others.")
+                         .arg(cannot, quoted(own))
+                   : SettingsWords::tr("%1 To let it in, run \u201c%2\u201d in a terminal.").arg(cannot, quoted(own));
+  return several ? SettingsWords::tr(
+                       "%1 They belong to another account: to give them back to yours, run "
+                       "\u201c%2\u201d in a terminal, and the same for the others.")
+                       .arg(cannot, quoted(other))
+                 : SettingsWords::tr(
+                       "%1 It belongs to another account: to give it back to yours, run \u201c%2\u201d "
+                       "in a terminal.")
+                       .arg(cannot, quoted(other));
+}
+
+}  // namespace
+
 QString accessRowFix(const AccessRow& row) {
   const QString command = QString::fromStdString(row.command);
   switch (row.finding) {
-    case Finding::unreadable: {
-      QString names;
-      const std::vector<std::string>& named = row.unreadableNamed;
-      for (size_t i = 0; i < named.size(); ++i) {
-        const QString name = QString::fromStdString(named[i]);
-        names = i == 0                  ? name
-                : i + 1 == named.size() ? SettingsWords::tr("%1 and %2").arg(names, name)
-                                        : SettingsWords::tr("%1, %2").arg(names, name);
-      }
-      if (row.unreadable > named.size()) names = SettingsWords::tr("%1 among them").arg(names);
-      QString fix = SettingsWords::tr("Can\u2019t read %1. To let it in: %2").arg(names, command);
-      if (named.size() > 1) fix = SettingsWords::tr("%1 (and the same for the others)").arg(fix);
-      return fix;
-    }
+    case Finding::unreadable:
+      return unreadableFix(row);
     case Finding::limitUnreadable:
-      return command;
+      if (command.isEmpty()) return {};
+      return SettingsWords::tr(
+                 "Linux refused the companion a file watch. To raise the limit, run \u201c%1\u201d in a "
+                 "terminal.")
+          .arg(command);
     case Finding::watchesRanOut:
-      return SettingsWords::tr("Your apps hold every watch Linux allows. To raise the limit: %1").arg(command);
+      return SettingsWords::tr(
+                 "Your apps hold every watch Linux allows. To raise the limit, run \u201c%1\u201d in a terminal.")
+          .arg(command);
     case Finding::notConnected: {
       const QString fix =
           SettingsWords::tr("Start Brindlemoor from your desktop session, where DBUS_SESSION_BUS_ADDRESS is set.");
       if (row.busError.empty()) return fix;
-      return SettingsWords::tr("%1 Linux said: %2").arg(fix, QString::fromStdString(row.busError));
+      return SettingsWords::tr("%1 Linux said: %2").arg(fix, closedSentence(QString::fromStdString(row.busError)));
     }
     case Finding::needsBus:
       return SettingsWords::tr("It comes once the session bus does (see its row).");
@@ -303,12 +370,12 @@ PermissionStatusView::PermissionStatusView(SystemAccessModel::Probes probes, QWi
   header->setSpacing(4);
   header->addWidget(new BMText(SettingsWords::tr("What Linux lets Brindlemoor do"), BMType::system(16, QFont::Bold),
                                BMPalette::ink()));
-  auto* subtitle =
-      new BMText(SettingsWords::tr(
-                     "It reads names, sizes and dates, and opens a file only to compare copies or to read what "
-                     "describes your apps, folders and Trash. Nothing leaves this computer \u2014 there is no network "
-                     "code to send it with."),
-                 BMType::system(12), BMPalette::inkSecondary());
+  auto* subtitle = new BMText(
+      SettingsWords::tr(
+          "It reads names, sizes and dates, and a file\u2019s contents only to compare copies or to read what "
+          "describes your apps, folders and Trash. Nothing leaves this computer \u2014 there is no network "
+          "code to send it with."),
+      BMType::system(12), BMPalette::inkSecondary());
   subtitle->setLineSpacing(2);
   subtitle->setMaxLines(3);
   subtitle->setPreferredWidth(kWidth - 48);
@@ -333,35 +400,95 @@ void PermissionStatusView::paintEvent(QPaintEvent*) {
   painter.fillRect(rect(), BMPalette::canvas().in(renderContext::of(this)));
 }
 
+BMScroll* scrollingPermissions(PermissionStatusView* pane, int topInset) {
+  // Centred between stretches, not by alignment: a column measures an
+  // aligned item's height at the column's whole width, and the pane's texts
+  // wrap into fewer lines there than at its own width, so the scroll area
+  // would make the page too short and squeeze the last rows.
+  auto* content = new QWidget;
+  auto* frame = new QVBoxLayout(content);
+  frame->setContentsMargins(0, topInset, 0, 0);
+  frame->setSpacing(0);
+  auto* centred = new QHBoxLayout;
+  centred->addStretch(1);
+  centred->addWidget(pane);
+  centred->addStretch(1);
+  frame->addLayout(centred);
+  frame->addStretch(1);
+  return new BMScroll(content);
+}
+
 namespace {
 
-// The panel grows to hold its rows, as far as the screen allows (it never
-// shrinks), and moves up as far as it then reaches past the screen's foot.
-void fitToRows(QWidget* panel) {
-  QLayout* layout = panel->layout();
-  const QScreen* screen = panel->screen();
-  if (!layout || !screen) return;
-  layout->activate();
-  const QRect room = screen->availableGeometry();
-  const int height = std::max(panel->height(), std::min(layout->totalHeightForWidth(panel->width()), room.height()));
-  panel->resize(panel->width(), height);
-  const int past = panel->frameGeometry().bottom() - room.bottom();
-  if (past > 0) panel->move(panel->x(), std::max(room.top(), panel->y() - past));
-}
+// The Permissions panel: the pane in a tool window, scrolling where the
+// window is shorter than its rows.
+class PermissionsPanel : public QWidget {
+ public:
+  PermissionsPanel(SystemAccessModel::Probes probes, QWidget* parent)
+      : QWidget(parent, Qt::Tool), pane_(new PermissionStatusView(std::move(probes))) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    BMScroll* scroll = scrollingPermissions(pane_, 0);
+    layout->addWidget(scroll);
+    // As wide as the pane with the scroll bar beside it; short enough for
+    // any screen the app runs on, the rows scrolling below.
+    const int width = pane_->width() + scroll->verticalScrollBar()->sizeHint().width();
+    setMinimumSize(width, kMinimumHeight);
+    resize(width, kMinimumHeight);
+    // The rows' texts arrive with the answers, after the window took its
+    // first size; rows added to a shown window show on the next turn of the
+    // event loop, and until then the layout leaves them out.
+    // A window drawn off the screen is fitted to none.
+    QObject::connect(pane_, &PermissionStatusView::refreshed, this, [this] {
+      if (!testAttribute(Qt::WA_DontShowOnScreen)) QTimer::singleShot(0, this, [this] { fitToRows(); });
+    });
+    fitToRows();
+  }
+
+  // Every row whole.
+  QSize sizeHint() const override {
+    return {minimumWidth(), std::max(kMinimumHeight, pane_->heightForWidth(pane_->width()))};
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.fillRect(rect(), BMPalette::canvas().in(renderContext::of(this)));
+  }
+
+ private:
+  static constexpr int kMinimumHeight = 240;
+
+  // Tall enough for every row, as far as the screen's free area allows with
+  // the title bar counted (it never shrinks), and moved in where it then
+  // sticks out.
+  void fitToRows() {
+    const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    if (!screen) return;
+    QMargins frame = windowFrameMargins(*this, isVisible());
+    // Shown but not framed yet by the desktop: count a title bar all the same.
+    if (frame.isNull()) frame = windowFrameMargins(*this, false);
+    const QRect visible = screen->availableGeometry();
+    const int rows = pane_->heightForWidth(pane_->width());
+    const QSize content(width(), std::max(height(), rows));
+    const QPoint centre = isVisible() ? frameGeometry().center() : visible.center();
+    const QRect inner = fittedWindowFrame(content, frame, visible, centre).marginsRemoved(frame);
+    if (QGuiApplication::platformName() == "wayland")
+      resize(inner.size());
+    else
+      setGeometry(inner);
+  }
+
+  PermissionStatusView* pane_;
+};
 
 }  // namespace
 
 QWidget* makePermissionsPanel(QWidget* parent, SystemAccessModel::Probes probes) {
-  auto* panel = new PermissionStatusView(std::move(probes), parent);
-  panel->setWindowFlag(Qt::Tool);
+  auto* panel = new PermissionsPanel(std::move(probes), parent);
   panel->setAttribute(Qt::WA_DeleteOnClose);
   panel->setWindowTitle(SettingsWords::tr("Permissions"));
   panel->setObjectName("permissions-panel");
-  // The rows' texts arrive with the answers, after the window took its first
-  // size; rows added to a shown window show on the next turn of the event
-  // loop, and until then the layout leaves them out.
-  QObject::connect(panel, &PermissionStatusView::refreshed, panel,
-                   [panel] { QTimer::singleShot(0, panel, [panel] { fitToRows(panel); }); });
   return panel;
 }
 

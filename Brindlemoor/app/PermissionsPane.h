@@ -7,6 +7,7 @@
 
 namespace bm {
 
+class BMScroll;
 class BMText;
 
 // The words of a row: its title, what it is, its status line ("5 folders
@@ -60,8 +61,13 @@ class PermissionStatusView : public QWidget {
   SystemAccessModel model_;
 };
 
+// The pane centred at the top of a scroll area (`topInset` above it): its
+// rows scroll where the window is shorter than they are, never squeezed.
+BMScroll* scrollingPermissions(PermissionStatusView* pane, int topInset);
+
 // The Permissions panel: the pane in a small tool window of its own (not a
-// normal window: it never changes whether the app shows in the taskbar).
+// normal window: it never changes whether the app shows in the taskbar),
+// as tall as its rows where the screen has room, scrolling where not.
 QWidget* makePermissionsPanel(QWidget* parent, SystemAccessModel::Probes probes);
 
 }  // namespace bm

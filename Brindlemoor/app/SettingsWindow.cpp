@@ -100,20 +100,7 @@ SettingsWindow::SettingsWindow(AppContext& context, SystemAccessModel::Probes ac
   QWidget* intelligence = makeIntelligenceSettings(context.intelligence(), context.reviews());
   stack_->addWidget(intelligence ? intelligence : placeholderPane(SettingsWords::tr("Intelligence")));
   // Its rows are taller than the window: they scroll.
-  // Centred between stretches, not by alignment: a column measures an
-  // aligned item's height at the column's whole width, and the pane's
-  // texts wrap into fewer lines there than at its own width, so the scroll
-  // area would make the page too short and squeeze the last rows.
-  auto* content = new QWidget;
-  auto* frame = new QVBoxLayout(content);
-  frame->setContentsMargins(0, 8, 0, 0);
-  auto* centred = new QHBoxLayout;
-  centred->addStretch(1);
-  centred->addWidget(new PermissionStatusView(std::move(access)));
-  centred->addStretch(1);
-  frame->addLayout(centred);
-  frame->addStretch(1);
-  auto* permissions = new BMScroll(content);
+  BMScroll* permissions = scrollingPermissions(new PermissionStatusView(std::move(access)), 8);
   permissions->setMinimumWidth(580);
   stack_->addWidget(permissions);
   column->addWidget(stack_, 1);
@@ -125,12 +112,7 @@ void SettingsWindow::present(QWidget* over) {
   QScreen* screen = over && over->isVisible() && over->screen() ? over->screen() : QGuiApplication::primaryScreen();
   if (screen && QGuiApplication::platformName() != "wayland") {
     const QRect visible = screen->availableGeometry();
-    // Before the first show the frame is unknown: a title bar's worth.
-    const QMargins frame =
-        isVisible() || placed_
-            ? QMargins(geometry().left() - frameGeometry().left(), geometry().top() - frameGeometry().top(),
-                       frameGeometry().right() - geometry().right(), frameGeometry().bottom() - geometry().bottom())
-            : QMargins(0, 30, 0, 0);
+    const QMargins frame = windowFrameMargins(*this, isVisible() || placed_);
     const QPoint centre = placed_                     ? frameGeometry().center()
                           : over && over->isVisible() ? over->frameGeometry().center()
                                                       : visible.center();

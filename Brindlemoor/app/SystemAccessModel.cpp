@@ -71,6 +71,7 @@ WorkerPool& workersOf(const SystemAccessModel::Probes& probes) {
 SystemAccessModel::SystemAccessModel(Probes probes, QObject* parent)
     : QObject(parent), probes_(std::move(probes)), quick_(this, workersOf(probes_)), walk_(this, workersOf(probes_)) {
   facts_.home = probes_.home;
+  facts_.account = thisAccountName();
   facts_.autostartPath = LoginItem(probes_.autostartFolder, {}).filePath();
   rows_ = accessRows(facts_);
 }

@@ -1,5 +1,6 @@
 #include "app/WindowFitting.h"
 
+#include <QWidget>
 #include <algorithm>
 #include <cmath>
 
@@ -15,6 +16,14 @@ QRect fittedWindowFrame(QSize content, QMargins frame, QRect visible, QPoint cen
   x = std::clamp(x, inset.left(), std::max(inset.left(), inset.left() + inset.width() - width));
   y = std::clamp(y, inset.top(), std::max(inset.top(), inset.top() + inset.height() - height));
   return {x, y, width, height};
+}
+
+QMargins windowFrameMargins(const QWidget& window, bool known) {
+  if (!known) return {0, 30, 0, 0};
+  const QRect inner = window.geometry();
+  const QRect outer = window.frameGeometry();
+  return {inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+          outer.bottom() - inner.bottom()};
 }
 
 }  // namespace bm

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -69,9 +70,9 @@ AccessRow homeRow(const AccessFacts& facts) {
   row.unreadable = found.count;
   row.unreadableComplete = found.complete;
   for (const UnreadableFolder& folder : found.named)
-    row.unreadableNamed.push_back(abbreviatedHomePath(folder.path, facts.home));
-  if (!found.named.empty())
-    row.command = readAccessCommand(found.named.front().path, facts.home, found.named.front().ownFolder);
+    row.unreadableNamed.push_back({abbreviatedHomePath(folder.path, facts.home), folder.ownFolder,
+                                   readAccessCommand(folder.path, facts.home, folder.ownFolder, facts.account)});
+  if (!row.unreadableNamed.empty()) row.command = row.unreadableNamed.front().command;
   return row;
 }
 
@@ -183,7 +184,8 @@ HomeReadability findUnreadableFolders(const std::string& home, const std::stop_t
   return found;
 }
 
-std::string readAccessCommand(const std::string& folder, const std::string& home, bool ownFolder) {
+std::string readAccessCommand(const std::string& folder, const std::string& home, bool ownFolder,
+                              const std::string& account) {
   const std::string shown = abbreviatedHomePath(folder, home);
   std::string argument;
   if (shown == "~" || (shown.starts_with("~/") && shellSafe(shown.substr(2))))
@@ -201,7 +203,20 @@ std::string readAccessCommand(const std::string& folder, const std::string& home
     }
     argument.push_back('\'');
   }
-  return (ownFolder ? "chmod u+rx " : "sudo chmod o+rx ") + argument;
+  if (ownFolder) return "chmod u+rx " + argument;
+  // The shell of the account itself names it when the name would need quoting.
+  const std::string owner = !account.empty() && shellSafe(account) ? account : "\"$USER\"";
+  return "sudo chown -R " + owner + ": " + argument;
+}
+
+std::string thisAccountName() {
+  std::vector<char> buffer(16384);
+  passwd entry{};
+  passwd* found = nullptr;
+  if (::getpwuid_r(::geteuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_name &&
+      *found->pw_name)
+    return found->pw_name;
+  return std::to_string(::geteuid());
 }
 
 WatchBudget readWatchBudget(const std::string& limitPath, const std::string& procRoot) {

@@ -38,10 +38,14 @@ bool folderCanBeOpened(const std::string& path);
 HomeReadability findUnreadableFolders(const std::string& home, const std::stop_token& stop,
                                       const CanListFolder& canList = folderCanBeOpened, size_t folderBudget = 250'000);
 
-// The command that gives this account read access to `folder` ("chmod u+rx
-// ~/Media" for a folder of its own, "sudo chmod o+rx /srv/apps" otherwise),
-// the path written against `home` and quoted for the shell when it must be.
-std::string readAccessCommand(const std::string& folder, const std::string& home, bool ownFolder);
+// The command that lets `account` read `folder`: "chmod u+rx ~/Media" for a
+// folder of its own; one of another account is given back to it ("sudo
+// chown -R ann: ~/build"), never opened to every account. The path is
+// written against `home` and quoted for the shell when it must be.
+std::string readAccessCommand(const std::string& folder, const std::string& home, bool ownFolder,
+                              const std::string& account);
+// The login name of this process's account; its number when it has none.
+std::string thisAccountName();
 
 // inotify's per-user budget and what is taken of it.
 struct WatchBudget {
@@ -70,6 +74,7 @@ struct SessionBusFacts {
 
 struct AccessFacts {
   std::string home;
+  std::string account;  // who a folder of another account is given back to
   std::optional<HomeReadability> readability;
   std::optional<WatchBudget> watches;
   bool watchRefused = false;  // the companion's watcher was refused for the budget
@@ -103,16 +108,23 @@ struct AccessRow {
   Kind kind = Kind::homeFolders;
   State state = State::checking;
   Finding finding = Finding::looking;
+  // One of the folders a failing home row names.
+  struct Folder {
+    std::string shown;    // written against the home
+    bool own = true;      // this account's (else another's)
+    std::string command;  // the line that lets this account read it
+    bool operator==(const Folder&) const = default;
+  };
   // A failing home row: how many folders it cannot read, whether it looked
-  // through the whole home, and the highest few, written against the home.
+  // through the whole home, and the highest few.
   uint64_t unreadable = 0;
   bool unreadableComplete = true;
-  std::vector<std::string> unreadableNamed;
+  std::vector<Folder> unreadableNamed;
   std::optional<uint64_t> watchLimit;
   uint64_t watchesUsed = 0;   // by this process
   std::string busError;       // why the bus is not connected, as Linux said it
   std::string autostartPath;  // the entry, written against the home
-  std::string command;        // the shell line that fixes it; empty when none
+  std::string command;        // the shell line that fixes it (the home row: its first folder's); empty when none
   bool operator==(const AccessRow&) const = default;
 };
 

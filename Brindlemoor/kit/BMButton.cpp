@@ -49,6 +49,11 @@ void BMButton::setTitleColor(std::optional<BMAdaptiveColor> color) {
   update();
 }
 
+void BMButton::setFadesWhenDisabled(bool fades) {
+  fadesWhenDisabled_ = fades;
+  update();
+}
+
 BMButton::Metrics BMButton::metrics() const {
   switch (style_) {
     case Style::filled:
@@ -98,14 +103,14 @@ double BMButton::opacity() const {
       return 0.45;
     // A quiet button (a link, "Back to the list") dims like the bordered
     // ones beside it, so it never looks as if it would work when it cannot.
-    // Neutral buttons have no disabled look of their own.
+    // Neutral buttons have no disabled look of their own unless asked.
     case Style::bordered:
     case Style::destructive:
     case Style::outlined:
     case Style::quiet:
       return 0.4;
     default:
-      return 1;
+      return fadesWhenDisabled_ ? 0.4 : 1;
   }
 }
 

@@ -52,6 +52,10 @@ class BMButton : public QAbstractButton {
   void setFixedButtonHeight(std::optional<double> height);
   void setGlyph(std::optional<BMButtonGlyph> glyph);
   void setTitleColor(std::optional<BMAdaptiveColor> color);
+  // A neutral button keeps its look when disabled (a sheet's Done behind its
+  // confirmation stays as drawn); one that is disabled while it shows on its
+  // own ("Stopping after this one…") fades like a bordered one instead.
+  void setFadesWhenDisabled(bool fades);
   // A sheet's default action: Return clicks it (never set on a button that
   // moves, deletes or empties anything).
   void setDefaultAction(bool isDefault) { defaultAction_ = isDefault; }
@@ -88,6 +92,7 @@ class BMButton : public QAbstractButton {
   std::optional<BMButtonGlyph> glyph_;
   std::optional<BMAdaptiveColor> titleColor_;
   bool defaultAction_ = false;
+  bool fadesWhenDisabled_ = false;
   BMAnimatedValue scale_{1.0};
   BMShadowUnderlay* shadow_ = nullptr;
 };

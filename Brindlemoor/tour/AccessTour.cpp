@@ -72,12 +72,12 @@ void unlockFolders(const QTemporaryDir& root, const QStringList& locked) {
 
 QStringList drawPanel(const QString& directory, const QString& state, SystemAccessModel::Probes probes) {
   std::unique_ptr<QWidget> made(makePermissionsPanel(nullptr, std::move(probes)));
-  auto* pane = static_cast<PermissionStatusView*>(made.get());
+  auto* pane = made->findChild<PermissionStatusView*>();
   bool settled = false;
   QObject::connect(pane, &PermissionStatusView::refreshed, [&] { settled = true; });
   pane->refresh();
   if (!runEventsUntil([&] { return settled; })) return {};
-  return writeStills(QDir(directory).filePath("permissions"), state, [&](bool dark) { return drawStill(*pane, dark); });
+  return writeStills(QDir(directory).filePath("permissions"), state, [&](bool dark) { return drawStill(*made, dark); });
 }
 
 }  // namespace

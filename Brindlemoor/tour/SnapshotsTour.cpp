@@ -232,7 +232,7 @@ QStringList writeSnapshotsTour(const QString& directory, const AppContext& conte
 }
 
 // The states a user reaches past the list: snapper with nothing to list, the
-// confirmation before its box is ticked, a deletion stopped part-way, one
+// confirmation before its box is ticked, a deletion stopping and stopped part-way, one
 // that deleted everything ticked, and on the Worth a look row the listing
 // refused and a deletion under way.
 QStringList writeSnapshotStates(const QString& directory, const AppContext& context) {
@@ -277,8 +277,11 @@ QStringList writeSnapshotStates(const QString& directory, const AppContext& cont
       SnapshotReviewSession& session = snapshots.session();
       // The three ticked in the list, stopped while the second is deleted:
       // that deletion finishes once the held snapper is let go, and the
-      // third is never asked for.
-      if (deleteHeld(folder, snapshots, {"48", "47", "45"}, "47", 1, [&] { session.stop(); }))
+      // third is never asked for. Until then Stop says so and cannot act.
+      if (deleteHeld(folder, snapshots, {"48", "47", "45"}, "47", 1, [&] {
+            session.stop();
+            pictures.sheet("stopping", snapshots);
+          }))
         pictures.sheet("stopped", snapshots);
       session.finish();
       runEventsUntil([&] { return !model.isRunning(); });

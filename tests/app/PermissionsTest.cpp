@@ -4,20 +4,26 @@
 #include <QApplication>
 #include <QLayout>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <algorithm>
 #include <future>
 #include <memory>
 
+#include "app/CutTexts.h"
 #include "app/NoSessionBus.h"
 #include "app/PermissionsPane.h"
+#include "app/WindowFitting.h"
 #include "app/onboarding/DiskAccessStep.h"
 #include "app/onboarding/OnboardingFlowModel.h"
 #include "jobs/qt/WorkerPool.h"
+#include "kit/BMEnvironment.h"
 #include "kit/BMText.h"
 #include "platform/PreferenceStore.h"
 #include "support/SignalCounter.h"
 #include "support/TempTree.h"
 #include "support/WaitUntil.h"
+#include "support/WidgetSnapshot.h"
 
 namespace bm {
 namespace {
@@ -88,22 +94,26 @@ TEST(PermissionsTest, EachRowIsWordedWithItsFix) {
   EXPECT_EQ(accessRowWhat(rows[5]),
             "The companion starts with your desktop through ~/.config/autostart/brindlemoor.desktop.");
 
+  facts.account = "ann";
   facts.readability = HomeReadability{5, {{"/home/ann/VMs", true}, {"/home/ann/.cache/root-owned", false}}, true};
   facts.watches = WatchBudget{8192, 12, 8192};
   facts.bus = SessionBusFacts{false, "Not connected to D-Bus server", false, false};
   facts.autostart = false;
   rows = accessRows(facts);
-  EXPECT_EQ(accessRowFix(rows[0]),
-            "Can\u2019t read ~/VMs and ~/.cache/root-owned among them. To let it in: chmod u+rx ~/VMs (and the same "
-            "for the others)");
+  EXPECT_EQ(
+      accessRowFix(rows[0]),
+      "Can\u2019t read ~/VMs and ~/.cache/root-owned among them. To let ~/VMs in, run \u201cchmod u+rx "
+      "~/VMs\u201d in a terminal. ~/.cache/root-owned belongs to another account: to give it back to yours, run "
+      "\u201csudo chown -R ann: ~/.cache/root-owned\u201d. Each of the others needs one of the two, by who owns it.");
   EXPECT_EQ(accessRowStatus(rows[1]), "All 8,192 in use");
-  EXPECT_TRUE(
-      accessRowFix(rows[1]).startsWith("Your apps hold every watch Linux allows. To raise the limit: echo "
-                                       "fs.inotify.max_user_watches=524288 "));
+  EXPECT_EQ(accessRowFix(rows[1]),
+            "Your apps hold every watch Linux allows. To raise the limit, run \u201cecho "
+            "fs.inotify.max_user_watches=524288 | sudo tee /etc/sysctl.d/90-file-watches.conf && sudo sysctl "
+            "--system\u201d in a terminal.");
   EXPECT_EQ(accessRowStatus(rows[2]), "Not connected");
   EXPECT_EQ(accessRowFix(rows[2]),
             "Start Brindlemoor from your desktop session, where DBUS_SESSION_BUS_ADDRESS is set. Linux said: Not "
-            "connected to D-Bus server");
+            "connected to D-Bus server.");
   EXPECT_EQ(accessRowStatus(rows[3]), "Needs the session bus");
   EXPECT_EQ(accessRowFix(rows[3]), "It comes once the session bus does (see its row).");
   EXPECT_EQ(accessRowStatus(rows[5]), "Off");
@@ -115,7 +125,8 @@ TEST(PermissionsTest, EachRowIsWordedWithItsFix) {
   facts.autostart = true;
   rows = accessRows(facts);
   EXPECT_EQ(accessRowFix(rows[0]),
-            "Can\u2019t read ~/A, ~/B and ~/C. To let it in: chmod u+rx ~/A (and the same for the others)");
+            "Can\u2019t read ~/A, ~/B and ~/C. To let them in, run \u201cchmod u+rx ~/A\u201d in a terminal, and the "
+            "same for the others.");
   EXPECT_EQ(accessRowStatus(rows[1]), "Uses 14 of 65,536");
   EXPECT_EQ(accessRowStatus(rows[2]), "Connected");
   EXPECT_EQ(accessRowStatus(rows[3]), "A notification service is running");
@@ -123,6 +134,78 @@ TEST(PermissionsTest, EachRowIsWordedWithItsFix) {
   EXPECT_TRUE(accessRowFix(rows[4]).startsWith("On GNOME, turn on the AppIndicator extension"));
   EXPECT_EQ(accessRowStatus(rows[5]), "On");
   for (size_t i : {1, 2, 3, 5}) EXPECT_TRUE(accessRowFix(rows[i]).isEmpty()) << i;
+}
+
+// The home row's fix for each mix of folders, every instruction a whole
+// sentence: a folder of another account is given back to this one, never
+// opened to every account of the computer.
+TEST(PermissionsTest, TheUnreadableFoldersFixSaysWhatEachNeeds) {
+  struct Case {
+    const char* name;
+    HomeReadability found;
+    const char* fix;
+  };
+  const Case cases[] = {
+      {"one of yours",
+       {1, {{"/home/ann/Locked", true}}, true},
+       "Can\u2019t read ~/Locked. To let it in, run \u201cchmod u+rx ~/Locked\u201d in a terminal."},
+      {"several of yours",
+       {2, {{"/home/ann/A", true}, {"/home/ann/B", true}}, true},
+       "Can\u2019t read ~/A and ~/B. To let them in, run \u201cchmod u+rx ~/A\u201d in a terminal, and the same for "
+       "the others."},
+      {"one of another account",
+       {1, {{"/home/ann/build", false}}, true},
+       "Can\u2019t read ~/build. It belongs to another account: to give it back to yours, run \u201csudo chown -R "
+       "ann: ~/build\u201d in a terminal."},
+      {"several of another account",
+       {4, {{"/home/ann/build", false}, {"/home/ann/.cache/pods", false}}, false},
+       "Can\u2019t read ~/build and ~/.cache/pods among them. They belong to another account: to give them back to "
+       "yours, run \u201csudo chown -R ann: ~/build\u201d in a terminal, and the same for the others."},
+      {"one of each",
+       {2, {{"/home/ann/VMs", true}, {"/home/ann/build", false}}, true},
+       "Can\u2019t read ~/VMs and ~/build. To let ~/VMs in, run \u201cchmod u+rx ~/VMs\u201d in a terminal. ~/build "
+       "belongs to another account: to give it back to yours, run \u201csudo chown -R ann: ~/build\u201d."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    AccessFacts facts;
+    facts.home = "/home/ann";
+    facts.account = "ann";
+    facts.readability = c.found;
+    const QString fix = accessRowFix(accessRows(facts)[0]);
+    EXPECT_EQ(fix.toStdString(), c.fix);
+    EXPECT_FALSE(fix.contains("o+rx"));
+  }
+}
+
+// Every fix line ends as a sentence, Linux's own words included.
+TEST(PermissionsTest, EveryFixEndsAsASentence) {
+  AccessFacts facts;
+  facts.home = "/home/ann";
+  facts.account = "ann";
+  facts.autostartPath = "/home/ann/.config/autostart/brindlemoor.desktop";
+  facts.autostart = false;
+  facts.readability = HomeReadability{3, {{"/home/ann/A", true}, {"/home/ann/B", false}}, false};
+  for (const std::optional<uint64_t> limit : {std::optional<uint64_t>(8192), std::optional<uint64_t>()})
+    for (const char* said : {"Not connected to D-Bus server", "Connection refused.", ""}) {
+      facts.watches = WatchBudget{limit, 8192, 8192};
+      facts.watchRefused = true;
+      facts.bus = SessionBusFacts{false, said, false, false};
+      int fixes = 0;
+      for (const AccessRow& row : accessRows(facts)) {
+        const QString fix = accessRowFix(row);
+        if (fix.isEmpty()) continue;
+        ++fixes;
+        EXPECT_TRUE(fix.endsWith('.')) << fix.toStdString();
+        EXPECT_FALSE(fix.endsWith("..")) << fix.toStdString();
+      }
+      EXPECT_EQ(fixes, 6) << said;
+    }
+  facts.bus = SessionBusFacts{true, {}, false, false};
+  for (const AccessRow& row : accessRows(facts))
+    if (row.kind == Kind::notifications || row.kind == Kind::tray) {
+      EXPECT_TRUE(accessRowFix(row).endsWith('.')) << accessRowFix(row).toStdString();
+    }
 }
 
 // With no address in the session, the probe says so at once: the bus
@@ -147,7 +230,8 @@ TEST(PermissionsTest, TheModelShowsWhatTheProbesFoundThroughItsSignals) {
   ASSERT_TRUE(test::waitUntil([&] { return settled.count() == 1; }));
   EXPECT_GE(changed.count(), 1);
   EXPECT_EQ(model.row(Kind::homeFolders).state, State::fails);
-  EXPECT_EQ(accessRowFix(model.row(Kind::homeFolders)), "Can\u2019t read ~/Locked. To let it in: chmod u+rx ~/Locked");
+  EXPECT_EQ(accessRowFix(model.row(Kind::homeFolders)),
+            "Can\u2019t read ~/Locked. To let it in, run \u201cchmod u+rx ~/Locked\u201d in a terminal.");
   EXPECT_EQ(model.row(Kind::fileWatches).state, State::works);
   EXPECT_EQ(accessRowStatus(model.row(Kind::fileWatches)), "Uses 0 of 8,192");
   for (Kind kind : {Kind::sessionBus, Kind::notifications, Kind::tray})
@@ -206,25 +290,105 @@ TEST(PermissionsTest, ThePaneDrawsEveryRowAndItsFix) {
 }
 
 // The rows' answers come after the panel took its first size: it grows to
-// hold them (as far as the screen allows), so no row is squeezed or cut.
+// hold them as far as the screen allows with its title bar counted, so no
+// row is squeezed or cut and the window never reaches past the screen.
 TEST(PermissionsTest, TheStandalonePanelGrowsToHoldItsAnsweredRows) {
   AccessWorld world;
   std::unique_ptr<QWidget> panel(makePermissionsPanel(nullptr, world.probes()));
   panel->setAttribute(Qt::WA_DeleteOnClose, false);
-  auto* pane = qobject_cast<PermissionStatusView*>(panel.get());
+  auto* pane = panel->findChild<PermissionStatusView*>();
   ASSERT_NE(pane, nullptr);
   test::SignalCounter refreshed(pane, &PermissionStatusView::refreshed);
   panel->show();
   ASSERT_TRUE(test::waitUntil([&] { return refreshed.count() == 1; }));
-  const int room = panel->screen()->availableGeometry().height();
-  const auto needed = [&] { return std::min(panel->layout()->totalHeightForWidth(panel->width()), room); };
+  // The screen's free area less its inset holds the whole window, its
+  // title bar included.
+  const QRect room = panel->screen()->availableGeometry().adjusted(24, 24, -24, -24);
+  const auto needed = [&] {
+    const int bars = panel->frameGeometry().height() - panel->height();
+    return std::min(pane->heightForWidth(pane->width()), room.height() - bars);
+  };
   ASSERT_TRUE(test::waitUntil([&] {
     QApplication::processEvents();
     return panel->height() >= needed();
   })) << panel->height()
       << " for " << needed();
+  EXPECT_TRUE(room.contains(panel->frameGeometry()))
+      << panel->frameGeometry().top() << "+" << panel->frameGeometry().height() << " in " << room.top() << "+"
+      << room.height();
   // More than the rows of "Looking" it opened with.
-  EXPECT_GT(panel->height(), panel->layout()->totalHeightForWidth(panel->width()) / 2);
+  EXPECT_GT(panel->height(), pane->heightForWidth(pane->width()) / 2);
+}
+
+// Folders it cannot read under long names and a desktop without a
+// notification service or a tray: the longest fixes. On a 1366 × 768 screen
+// under a title bar, and at the panel's smallest size, every row is whole:
+// what the window cannot hold scrolls.
+TEST(PermissionsTest, ThePanelShowsEveryRowWholeAtEverySize) {
+  AccessWorld world;
+  const std::vector<std::string> locked = {
+      "home/Recordings of the spring and autumn concerts of the choir, not yet sorted or named by year or piece",
+      "home/Virtual Machines kept from the old laptop and the one before it, with their disks and snapshots"};
+  for (const std::string& folder : locked) world.tree.dir(folder, 0000);
+  SystemAccessModel::Probes probes = world.probes();
+  probes.bus = [] { return SessionBusFacts{true, {}, false, false}; };
+  probes.trayAvailable = [] { return false; };
+  std::unique_ptr<QWidget> panel(makePermissionsPanel(nullptr, probes));
+  panel->setAttribute(Qt::WA_DeleteOnClose, false);
+  renderContext::set(panel.get(), {BMScheme::light, true, false, false});
+  auto* pane = panel->findChild<PermissionStatusView*>();
+  auto* scroll = panel->findChild<QScrollArea*>();
+  ASSERT_TRUE(pane && scroll);
+  test::SignalCounter refreshed(pane, &PermissionStatusView::refreshed);
+  panel->show();
+  ASSERT_TRUE(test::waitUntil([&] { return refreshed.count() == 1; }));
+  const QString fix = accessRowFix(pane->model().row(Kind::homeFolders));
+  EXPECT_EQ(fix.toStdString(),
+            "Can\u2019t read ~/Locked, ~/Recordings of the spring and autumn concerts of the choir, not yet sorted or "
+            "named by year or piece and ~/Virtual Machines kept from the old laptop and the one before it, with their "
+            "disks and "
+            "snapshots. To let them in, run \u201cchmod u+rx ~/Locked\u201d in a terminal, and the same for the "
+            "others.");
+
+  // The rows the answers built show on the next turns of the event loop.
+  for (int i = 0; i < 4; ++i) QApplication::processEvents();
+  const int rows = pane->heightForWidth(pane->width());
+  const QMargins titleBar(0, 30, 0, 0);
+  const QRect laptop(0, 0, 1366, 768);
+  const QRect onLaptop =
+      fittedWindowFrame(QSize(panel->width(), rows), titleBar, laptop, laptop.center()).marginsRemoved(titleBar);
+  struct Size {
+    const char* name;
+    QSize size;
+  };
+  for (const Size& at : {Size{"1366 x 768", onLaptop.size()}, Size{"smallest", panel->minimumSize()}}) {
+    SCOPED_TRACE(at.name);
+    panel->resize(at.size);
+    for (int i = 0; i < 4; ++i) QApplication::processEvents();
+    EXPECT_EQ(panel->size(), at.size) << panel->width() << "x" << panel->height() << " for " << at.size.width() << "x"
+                                      << at.size.height() << " rows " << rows;
+    test::snapshotWidget(*panel, QString("permissions-panel-%1").arg(at.size.height()));
+    EXPECT_GE(scroll->widget()->height(), scroll->widget()->heightForWidth(scroll->widget()->width()));
+    EXPECT_GE(pane->height(), rows);
+    EXPECT_EQ(test::cutTexts(*panel), std::vector<std::string>());
+    // What the window cannot hold, it scrolls to.
+    EXPECT_EQ(scroll->verticalScrollBar()->maximum() > 0, at.size.height() < rows);
+    // Each fix shows every line it has, none cut short.
+    for (const AccessRow& row : pane->model().rows()) {
+      if (accessRowFix(row).isEmpty()) continue;
+      const BMText* shown = nullptr;
+      for (const BMText* text : pane->findChildren<BMText*>())
+        if (text->text() == accessRowFix(row)) shown = text;
+      ASSERT_TRUE(shown) << accessRowFix(row).toStdString();
+      BMText whole(shown->text(), shown->textFont(), shown->color());
+      whole.setLineSpacing(2);
+      EXPECT_GE(shown->height() + 0.5, whole.heightForLineWidth(shown->width()))
+          << shown->height() << " of " << whole.heightForLineWidth(shown->width()) << ": "
+          << shown->text().toStdString();
+    }
+  }
+  EXPECT_TRUE(laptop.contains(onLaptop.marginsAdded(titleBar)));
+  for (const std::string& folder : locked) ::chmod(world.tree.path(folder).c_str(), 0755);
 }
 
 // The onboarding's access step draws the same rows as the panel, and no
@@ -252,6 +416,45 @@ TEST(PermissionsTest, TheOnboardingDrawsTheSameTruth) {
   // "Needs a fix" in the short rows says where the fixes are.
   EXPECT_TRUE(shown.contains(fixesAreInPermissions()));
   EXPECT_EQ(step.findChildren<AccessRowsView*>().size(), 1);
+}
+
+// What Brindlemoor reads and measures, said where the user first meets it:
+// a measuring walk opens files for their block map without reading them,
+// and a file system mounted inside the home is not measured.
+TEST(PermissionsTest, WhatItReadsAndMeasuresIsSaidTruly) {
+  AccessWorld world;
+  PreferenceStore store(world.tree.path("preferences.json"));
+  OnboardingFlowModel flow({&store, nullptr, [] { return true; }, {}});
+  OnbDiskAccessStep step(flow, DiskAccessProbe(world.workers, [] { return true; }), world.probes());
+  PermissionStatusView pane(world.probes());
+  ASSERT_TRUE(test::waitUntil([&] { return step.access().isSettled(); }));
+  const auto shown = [](QWidget& root) {
+    QStringList texts;
+    for (const BMText* text : root.findChildren<BMText*>()) texts << text->text();
+    return texts.join("\n");
+  };
+  struct Case {
+    const char* where;
+    QString texts;
+    std::vector<const char*> says;
+  };
+  const Case cases[] = {
+      {"onboarding",
+       shown(step),
+       {"It reads a file\u2019s contents only to compare copies for duplicates, or to read what describes your apps",
+        "It measures the folders of your home on its own disk, and what it cannot list it cannot see."}},
+      {"permissions",
+       shown(pane),
+       {"It reads names, sizes and dates, and a file\u2019s contents only to compare copies or to read what describes "
+        "your apps",
+        "Brindlemoor measures the folders of your home on its own disk; what your account cannot read it cannot "
+        "see."}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.where);
+    for (const char* sentence : c.says) EXPECT_TRUE(c.texts.contains(sentence)) << sentence;
+    for (const char* untrue : {"opens a file only", "every folder"}) EXPECT_FALSE(c.texts.contains(untrue)) << untrue;
+  }
 }
 
 // The probes run on a worker; the pane is closed while they run, and their

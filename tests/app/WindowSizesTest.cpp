@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QMenuBar>
 #include <QScreen>
@@ -13,6 +14,7 @@
 
 #include "app/AppContext.h"
 #include "app/AppTestContext.h"
+#include "app/CutTexts.h"
 #include "app/MainView.h"
 #include "app/MainWindow.h"
 #include "app/MenuCommands.h"
@@ -28,6 +30,7 @@
 #include "disk/qt/SystemDataCenter.h"
 #include "jobs/qt/WorkerPool.h"
 #include "kit/BMEnvironment.h"
+#include "kit/BMSweepOrb.h"
 #include "kit/BMText.h"
 #include "model/AppState.h"
 #include "model/ScanModel.h"
@@ -55,32 +58,25 @@ void stopTheWork(MainView& view) {
   settle();
 }
 
-// What `root` shows cut: a text squeezed into fewer lines than it lays out
-// at its width, or reaching past the area that shows it (the viewport of the
-// scroll area it lies in, whose content may run on downwards, else `root`).
-std::vector<std::string> cutTexts(QWidget& root) {
-  std::vector<std::string> cut;
-  for (BMText* text : root.findChildren<BMText*>()) {
-    if (!text->isVisibleTo(&root) || text->text().isEmpty()) continue;
-    QScrollArea* scroller = nullptr;
-    for (QWidget* at = text->parentWidget(); at && !scroller; at = at == &root ? nullptr : at->parentWidget())
-      scroller = qobject_cast<QScrollArea*>(at);
-    QRect shown = root.rect();
-    QRect box(text->mapTo(&root, QPoint(0, 0)), text->size());
-    if (scroller && scroller->widget()) {
-      const QRect viewport(scroller->viewport()->mapTo(&root, QPoint(0, 0)), scroller->viewport()->size());
-      const QRect content(scroller->widget()->mapTo(&root, QPoint(0, 0)), scroller->widget()->size());
-      shown = QRect(viewport.left(), content.top(), viewport.width(), content.height());
-    }
-    const bool outside = !shown.contains(box);
-    const bool squeezed = text->height() + 0.5 < text->heightForLineWidth(text->width());
-    if (outside || squeezed)
-      cut.push_back(text->text().left(60).toStdString() + (squeezed ? " (squeezed)" : " (outside)") + " " +
-                    std::to_string(box.top()) + "+" + std::to_string(box.height()) + " in " +
-                    std::to_string(shown.top()) + "+" + std::to_string(shown.height()));
+// The main window past its first start, set up and shown off the screen in
+// `scheme`.
+struct ShownMainWindow {
+  AppContext context = test::appContext();
+  AppState appState{context.preferences()};
+  MainWindow window{appState, WindowModels::Dependencies::live(context)};
+  MainView& view = *window.mainView();
+
+  ShownMainWindow(BMScheme scheme, bool menus) {
+    if (menus) installMenuCommands(window, context.intelligence(), MenuActions{});
+    view.state().setShowOnboarding(false);
+    view.setUp();
+    renderContext::set(&window, {scheme, true, false, false});
+    window.setAttribute(Qt::WA_DontShowOnScreen);
+    window.show();
+    settle();
   }
-  return cut;
-}
+  ~ShownMainWindow() { stopTheWork(view); }
+};
 
 class WindowSizesTest : public testing::TestWithParam<BMScheme> {
  protected:
@@ -90,16 +86,9 @@ class WindowSizesTest : public testing::TestWithParam<BMScheme> {
 // The window fits a 1366 × 768 laptop with a title bar and a panel: at
 // 1024 × 640 every page shows its texts whole, reflowed or scrolling.
 TEST_P(WindowSizesTest, EveryPageWorksAtTheSmallestWindow) {
-  AppContext context = test::appContext();
-  AppState appState(context.preferences());
-  MainWindow window(appState, WindowModels::Dependencies::live(context));
-  MainView& view = *window.mainView();
-  view.state().setShowOnboarding(false);
-  view.setUp();
-  renderContext::set(&window, {GetParam(), true, false, false});
-  window.setAttribute(Qt::WA_DontShowOnScreen);
-  window.show();
-  settle();
+  ShownMainWindow shown(GetParam(), false);
+  MainWindow& window = shown.window;
+  MainView& view = shown.view;
   const QSize smallest = window.minimumSizeHint().expandedTo(window.minimumSize());
   EXPECT_LE(smallest.width(), 1024);
   EXPECT_LE(smallest.height(), 640);
@@ -114,11 +103,53 @@ TEST_P(WindowSizesTest, EveryPageWorksAtTheSmallestWindow) {
     ASSERT_TRUE(page);
     const std::string name = sectionLabel(section).title.toStdString();
     test::snapshotWidget(window, QString::fromStdString("smallest-" + name + "-" + scheme()));
-    EXPECT_EQ(cutTexts(*page), std::vector<std::string>()) << name;
+    EXPECT_EQ(test::cutTexts(*page), std::vector<std::string>()) << name;
     EXPECT_LE(page->mapTo(&window, QPoint(page->width(), page->height())).x(), window.width()) << name;
   }
-  EXPECT_EQ(cutTexts(*view.sidebar()), std::vector<std::string>());
-  stopTheWork(view);
+  EXPECT_EQ(test::cutTexts(*view.sidebar()), std::vector<std::string>());
+}
+
+// The default window on a 1366 × 768 screen is 1240 × 695 under its title
+// bar, menus included: Today's one action, the Sweep button, shows whole
+// there on the first open, without scrolling.
+TEST_P(WindowSizesTest, TodaysSweepButtonIsWholeAtTheDefaultSize) {
+  ShownMainWindow shown(GetParam(), true);
+  MainWindow& window = shown.window;
+  MainView& view = shown.view;
+  window.resize(1240, 695);
+  view.state().setSection(BMSection::today);
+  settle();
+  ASSERT_EQ(window.size(), QSize(1240, 695));
+  QWidget* page = view.currentPage();
+  ASSERT_TRUE(page);
+  auto* orb = page->findChild<BMSweepOrb*>();
+  auto* scroll = page->findChild<QScrollArea*>();
+  ASSERT_TRUE(orb && scroll);
+  ASSERT_TRUE(orb->isVisibleTo(page));
+  test::snapshotWidget(window, QString::fromStdString("today-default-" + scheme()));
+  EXPECT_EQ(scroll->verticalScrollBar()->value(), 0);
+  const QRect viewport(scroll->viewport()->mapTo(&window, QPoint(0, 0)), scroll->viewport()->size());
+  const QRect button(orb->mapTo(&window, QPoint(0, 0)), orb->size());
+  EXPECT_TRUE(viewport.contains(button)) << button.top() << "+" << button.height() << " in " << viewport.top() << "+"
+                                         << viewport.height();
+  EXPECT_TRUE(window.rect().contains(button));
+
+  // Fitted, the page stays still: fitting again changes nothing, so its
+  // parts are not laid out and resized over and over.
+  struct LayoutRequests : QObject {
+    int count = 0;
+    bool eventFilter(QObject*, QEvent* event) override {
+      if (event->type() == QEvent::LayoutRequest || event->type() == QEvent::Resize) ++count;
+      return false;
+    }
+  } requests;
+  scroll->widget()->installEventFilter(&requests);
+  for (QWidget* part : scroll->widget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+    part->installEventFilter(&requests);
+  QElapsedTimer clock;
+  clock.start();
+  while (clock.elapsed() < 1000) QApplication::processEvents(QEventLoop::AllEvents, 20);
+  EXPECT_LT(requests.count, 10);
 }
 
 // The menu bar follows the scheme the window is drawn in.
@@ -276,7 +307,7 @@ TEST(SettingsWindowTest, OpensOnScreenAndItsPanesScroll) {
     // Taller than the window: the pane scrolls to its end.
     EXPECT_GT(pane->verticalScrollBar()->maximum(), 0) << int(tab);
     EXPECT_GE(pane->widget()->height(), pane->widget()->heightForWidth(pane->widget()->width())) << int(tab);
-    EXPECT_EQ(cutTexts(*pane), std::vector<std::string>()) << int(tab);
+    EXPECT_EQ(test::cutTexts(*pane), std::vector<std::string>()) << int(tab);
   }
   // The Companion pane sits in the middle, as Permissions does.
   settings.setCurrentTab(SettingsWindow::Tab::companion);
@@ -311,7 +342,7 @@ TEST(SettingsWindowTest, ThePermissionsPaneShowsEveryFixWhole) {
       settle();
       EXPECT_GE(pane->height(), pane->heightForWidth(pane->width())) << when;
       EXPECT_GE(scroll->widget()->height(), scroll->widget()->heightForWidth(scroll->widget()->width())) << when;
-      EXPECT_EQ(cutTexts(*scroll), std::vector<std::string>()) << when;
+      EXPECT_EQ(test::cutTexts(*scroll), std::vector<std::string>()) << when;
     };
     // Shown after the rows were built while the tab was hidden.
     settings.setCurrentTab(SettingsWindow::Tab::permissions);

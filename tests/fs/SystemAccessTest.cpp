@@ -90,6 +90,7 @@ TEST(SystemAccessTest, EachRowSaysWhetherItWorksWhatItFoundAndTheFix) {
   }
   EXPECT_EQ(rows[5].autostartPath, "~/.config/autostart/brindlemoor.desktop");
 
+  facts.account = "ann";
   facts.readability = HomeReadability{5, {{"/home/ann/VMs", true}, {"/home/ann/.cache/root-owned", false}}, true};
   facts.watches = WatchBudget{8192, 12, 8192};
   facts.bus = SessionBusFacts{false, "Not connected to D-Bus server", false, false};
@@ -99,7 +100,11 @@ TEST(SystemAccessTest, EachRowSaysWhetherItWorksWhatItFoundAndTheFix) {
   EXPECT_EQ(rows[0].finding, Finding::unreadable);
   EXPECT_EQ(rows[0].unreadable, 5u);
   EXPECT_TRUE(rows[0].unreadableComplete);
-  EXPECT_EQ(rows[0].unreadableNamed, (std::vector<std::string>{"~/VMs", "~/.cache/root-owned"}));
+  // Each named folder gets its own fix: one of another account is given
+  // back to this one.
+  EXPECT_EQ(rows[0].unreadableNamed,
+            (std::vector<AccessRow::Folder>{{"~/VMs", true, "chmod u+rx ~/VMs"},
+                                            {"~/.cache/root-owned", false, "sudo chown -R ann: ~/.cache/root-owned"}}));
   EXPECT_EQ(rows[0].command, "chmod u+rx ~/VMs");
   EXPECT_EQ(rows[1].state, State::fails);
   EXPECT_EQ(rows[1].finding, Finding::watchesRanOut);
@@ -131,21 +136,33 @@ TEST(SystemAccessTest, EachRowSaysWhetherItWorksWhatItFoundAndTheFix) {
   EXPECT_EQ(rows[4].finding, Finding::missing);
 }
 
+// A folder of this account is opened to it; one of another account is given
+// back to this one, never opened to every account of the computer.
 TEST(SystemAccessTest, TheCommandIsWrittenAgainstTheHomeAndQuotedWhenItMustBe) {
   struct Case {
     std::string folder;
     bool own;
+    std::string account;
     std::string command;
   };
   for (const Case& c : std::vector<Case>{
-           {"/home/ann", true, "chmod u+rx ~"},
-           {"/home/ann/Media", true, "chmod u+rx ~/Media"},
-           {"/home/ann/My Apps", true, "chmod u+rx '/home/ann/My Apps'"},
-           {"/home/ann/it's; rm -rf ~", true, "chmod u+rx '/home/ann/it'\\''s; rm -rf ~'"},
-           {"/var/lib/flatpak", false, "sudo chmod o+rx /var/lib/flatpak"},
-           {"/home/annex", false, "sudo chmod o+rx /home/annex"},
-       })
-    EXPECT_EQ(readAccessCommand(c.folder, "/home/ann", c.own), c.command) << c.folder;
+           {"/home/ann", true, "ann", "chmod u+rx ~"},
+           {"/home/ann/Media", true, "ann", "chmod u+rx ~/Media"},
+           {"/home/ann/My Apps", true, "ann", "chmod u+rx '/home/ann/My Apps'"},
+           {"/home/ann/it's; rm -rf ~", true, "ann", "chmod u+rx '/home/ann/it'\\''s; rm -rf ~'"},
+           {"/home/ann/build", false, "ann", "sudo chown -R ann: ~/build"},
+           {"/home/ann/.local/share/containers", false, "ann.lee", "sudo chown -R ann.lee: ~/.local/share/containers"},
+           {"/home/ann/My VMs", false, "ann", "sudo chown -R ann: '/home/ann/My VMs'"},
+           {"/home/annex", false, "ann", "sudo chown -R ann: /home/annex"},
+           // A name the shell would read otherwise, or none: the account's own shell says it.
+           {"/home/ann/build", false, "ann;x", "sudo chown -R \"$USER\": ~/build"},
+           {"/home/ann/build", false, "", "sudo chown -R \"$USER\": ~/build"},
+       }) {
+    const std::string command = readAccessCommand(c.folder, "/home/ann", c.own, c.account);
+    EXPECT_EQ(command, c.command) << c.folder;
+    EXPECT_EQ(command.find("o+"), std::string::npos) << c.folder;
+  }
+  EXPECT_FALSE(thisAccountName().empty());
 }
 
 }  // namespace

@@ -35,21 +35,31 @@ QImage onCanvas(QWidget& widget, BMScheme scheme = BMScheme::light) {
   return ground;
 }
 
-// Neutral buttons keep their full look in a disabled context; filled,
-// bordered and quiet ones fade (a quiet "Back to the list" beside faded
-// buttons must not look as if it worked).
+// Neutral buttons keep their full look in a disabled context unless they
+// are told to fade (one disabled while it shows); filled, bordered and quiet
+// ones fade (a quiet "Back to the list" beside faded buttons must not look as
+// if it worked).
 TEST(Pixels, OnlySomeButtonStylesFadeWhenDisabled) {
   using Style = BMButton::Style;
-  for (const auto& [style, fades] : std::vector<std::pair<Style, bool>>{
-           {Style::neutral, false}, {Style::quiet, true}, {Style::filled, true}, {Style::bordered, true}}) {
+  struct Case {
+    Style style;
+    bool told;
+    bool fades;
+  };
+  for (const auto& [style, told, fades] : std::vector<Case>{{Style::neutral, false, false},
+                                                            {Style::neutral, true, true},
+                                                            {Style::quiet, false, true},
+                                                            {Style::filled, false, true},
+                                                            {Style::bordered, false, true}}) {
     QWidget context;
     context.resize(120, 40);
     auto* button = new BMButton("Cancel", style, &context);
+    button->setFadesWhenDisabled(told);
     button->setGeometry(10, 5, 100, 30);
     const QImage enabled = onCanvas(context);
     context.setEnabled(false);
     const QImage disabled = onCanvas(context);
-    EXPECT_EQ(enabled != disabled, fades) << static_cast<int>(style);
+    EXPECT_EQ(enabled != disabled, fades) << static_cast<int>(style) << told;
   }
 }
 

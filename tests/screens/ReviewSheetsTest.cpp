@@ -548,6 +548,64 @@ TEST(SnapshotsReviewTest, TimeLeftFollowsThePaceSoFar) {
   EXPECT_EQ(bar.timeLeftText(Date::fromSeconds(0)), "snapper can take a while for each one." + tail);
 }
 
+// How strong the darkest ink of `button` is as drawn inside `root` on the
+// light canvas: 1 for the full ink, less for a faded button.
+double inkStrength(QWidget& root, QAbstractButton& button) {
+  renderContext::set(&root, {BMScheme::light, true, false, false});
+  const QImage image = test::renderWidget(root);
+  const QRect box(button.mapTo(&root, QPoint(0, 0)), button.size());
+  const double canvas = BMPalette::canvas().resolve(BMScheme::light).lightnessF();
+  const double ink = BMPalette::ink().resolve(BMScheme::light).lightnessF();
+  float darkest = 1;
+  for (int y = box.top(); y <= box.bottom(); ++y)
+    for (int x = box.left(); x <= box.right(); ++x) darkest = std::min(darkest, QColor(image.pixel(x, y)).lightnessF());
+  return (canvas - darkest) / (canvas - ink);
+}
+
+QAbstractButton* buttonTitled(QWidget& root, const QString& title) {
+  for (QAbstractButton* button : root.findChildren<QAbstractButton*>())
+    if (button->text() == title && button->isVisibleTo(&root)) return button;
+  return nullptr;
+}
+
+// A snapshot control that cannot act is drawn so: "Stopping after this one…"
+// once Stop was asked, and the confirmation's Cancel while it works.
+TEST(SnapshotsReviewTest, ControlsThatCannotActLookSo) {
+  auto runner = std::make_shared<FixedRunner>();
+  WorkCenter center;
+  LocalSnapshotsModel model(runner, center, noWorkers);
+  model.setSnapshots({snapshot("3"), snapshot("2")});
+  SnapshotReviewSession& session = model.session();
+  session.toggle("2");
+  session.askToConfirm(model.snapshots());
+  session.setAcknowledged(true);
+  model.startDeletion();  // no worker runs it: it stays under way
+  ASSERT_EQ(session.stage(), SnapshotReviewSession::Stage::deleting);
+  SnapshotsReview sheet(model, [] {});
+  sheet.resize(900, 600);
+  QAbstractButton* stop = nullptr;
+  ASSERT_TRUE(test::waitUntil([&] { return (stop = buttonTitled(sheet, "Stop after this one")) != nullptr; }));
+  EXPECT_TRUE(stop->isEnabled());
+  EXPECT_GT(inkStrength(sheet, *stop), 0.9);
+  session.stop();
+  ASSERT_TRUE(test::waitUntil([&] { return !stop->isEnabled(); }));
+  EXPECT_EQ(stop->text(), "Stopping after this one\u2026");
+  EXPECT_LT(inkStrength(sheet, *stop), 0.6);
+
+  for (const bool working : {false, true}) {
+    SCOPED_TRACE(working);
+    SnapshotDeleteConfirm card(
+        {snapshot("2")}, [] { return true; }, [](bool) {}, working, [] {}, [] {});
+    QAbstractButton* cancel = buttonTitled(card, "Cancel");
+    ASSERT_TRUE(cancel);
+    EXPECT_EQ(cancel->isEnabled(), !working);
+    if (working)
+      EXPECT_LT(inkStrength(card, *cancel), 0.6);
+    else
+      EXPECT_GT(inkStrength(card, *cancel), 0.9);
+  }
+}
+
 // Dense lines of ink on the canvas: a review full of text behind the card.
 class InkLines : public QWidget {
  public:

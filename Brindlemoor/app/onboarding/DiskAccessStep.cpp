@@ -82,11 +82,11 @@ OnbDiskAccessStep::OnbDiskAccessStep(OnboardingFlowModel& flow, DiskAccessProbe 
       // Nothing here is switched on or off: Linux has no switch for it.
       onbColumns(this, OnboardingWords::tr("Disk access"), OnboardingWords::tr("See the whole picture"),
                  OnboardingWords::tr(
-                     "Brindlemoor reads names, sizes and dates. It opens a file only to compare copies for "
-                     "duplicates, or to read what describes your apps, folders and Trash, like menu entries, the "
-                     "recent-files list, installers\u2019 headers and snap.yaml. It measures every folder of your "
-                     "home it can list, and what it cannot list it cannot see. Protected places are never offered "
-                     "for removal."),
+                     "Brindlemoor reads names, sizes and dates. It reads a file\u2019s contents only to compare "
+                     "copies for duplicates, or to read what describes your apps, folders and Trash, like menu "
+                     "entries, the recent-files list, installers\u2019 headers and snap.yaml. It measures the "
+                     "folders of your home on its own disk, and what it cannot list it cannot see. Protected places "
+                     "are never offered for removal."),
                  0);
   QVBoxLayout* leftColumn = columns.left;
 

@@ -43,12 +43,7 @@ void OnboardingWindow::present() {
   if (screen && QGuiApplication::platformName() != "wayland") {
     const QRect visible = screen->availableGeometry();
     const QPoint centre = main && main->isVisible() ? main->frameGeometry().center() : visible.center();
-    // The frame is not known before the first show: a title bar's worth.
-    const QMargins frame =
-        isVisible()
-            ? QMargins(geometry().left() - frameGeometry().left(), geometry().top() - frameGeometry().top(),
-                       frameGeometry().right() - geometry().right(), frameGeometry().bottom() - geometry().bottom())
-            : QMargins(0, 30, 0, 0);
+    const QMargins frame = windowFrameMargins(*this, isVisible());
     setGeometry(fittedWindowFrame(isVisible() ? size() : kContentSize, frame, visible, centre).marginsRemoved(frame));
   }
   show();

@@ -384,6 +384,8 @@ SnapshotsBar::SnapshotsBar(LocalSnapshotsModel& model, QWidget* parent) : Review
   connect(delete_, &QAbstractButton::clicked, this, [this] { model_.session().askToConfirm(model_.snapshots()); });
   contents()->addWidget(delete_);
   auto* stop = new BMButton(tr("Stop after this one"), BMButton::Style::neutral, this);
+  // Once asked, it stays up as "Stopping after this one…" and cannot act again.
+  stop->setFadesWhenDisabled(true);
   connect(stop, &QAbstractButton::clicked, this, [&session] { session.stop(); });
   stop_ = stop;
   contents()->addWidget(stop_);
@@ -586,6 +588,7 @@ SnapshotDeleteConfirm::SnapshotDeleteConfirm(std::vector<LocalSnapshot> snapshot
   auto* cancel = new BMButton(tr("Cancel"), BMButton::Style::neutral, ground);
   cancel->setShortcut(QKeySequence(Qt::Key_Escape));
   cancel->setEnabled(!working);
+  cancel->setFadesWhenDisabled(true);
   connect(cancel, &QAbstractButton::clicked, this, [onCancel] { onCancel(); });
   auto* remove = new BMPermanentButton(working ? tr("Deleting…") : tr("Delete permanently"), ground);
   remove->setEnabled(on && !working);

@@ -1,8 +1,10 @@
 #include "screens/today/TodayView.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QScrollBar>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "assistant/qt/IntelligenceCenter.h"
 #include "disk/qt/LeftoverAppsSource.h"
@@ -39,6 +41,13 @@ QSpacerItem* flexibleGap(int minimum) {
   return new QSpacerItem(0, minimum, QSizePolicy::Minimum, QSizePolicy::Expanding);
 }
 
+// The gaps and floors of a page with room.
+constexpr int kHeaderGap = 16, kTopGap = 24, kBottomGap = 24, kTrailGap = 20, kRightFloor = 344, kBandFloor = 126;
+// Between the capacity ring and the Sweep card.
+constexpr int kTopRowSpacing = 44;
+// No gap of a short page is tighter than this.
+constexpr int kTightestGap = 8;
+
 BMButtonGlyph stopGlyph(std::optional<double> fraction) {
   return {QSizeF(18, 18),
           [fraction](QPainter& painter, const QRectF& box, const BMEnvironment& environment, bool) {
@@ -73,6 +82,7 @@ TodayView::TodayView(TodayInputs inputs, QWidget* parent) : QWidget(parent), inp
   buildBottom(column);
 
   scroll_ = new BMScroll(content_);
+  content_->installEventFilter(this);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(scroll_);
@@ -102,17 +112,19 @@ void TodayView::buildHeader(QVBoxLayout* column) {
     headerLine->addWidget(launcher_, 0, Qt::AlignVCenter);
   }
   column->addWidget(header);
-  column->addItem(flexibleGap(16));
+  headerGap_ = flexibleGap(kHeaderGap);
+  column->addItem(headerGap_);
 }
 
 // The capacity ring beside the Sweep card.
 void TodayView::buildTop(QVBoxLayout* column) {
   auto* top = new QHBoxLayout;
-  top->setSpacing(44);
+  top->setSpacing(kTopRowSpacing);
   capacity_ = new TodayCapacity(content_);
   top->addWidget(capacity_, 0, Qt::AlignTop);
   auto* right = new QWidget(content_);
-  right->setMinimumHeight(344);
+  right_ = right;
+  right->setMinimumHeight(kRightFloor);
   auto* rightColumn = new QVBoxLayout(right);
   rightColumn->setContentsMargins(0, 18, 0, 0);
   card_ = new TodaySweepCard(
@@ -121,13 +133,15 @@ void TodayView::buildTop(QVBoxLayout* column) {
   rightColumn->addStretch(1);
   top->addWidget(right, 1, Qt::AlignTop);
   column->addLayout(top);
-  column->addSpacing(24);
+  topGap_ = new QSpacerItem(0, kTopGap, QSizePolicy::Minimum, QSizePolicy::Fixed);
+  column->addItem(topGap_);
 }
 
 // The stages and the cards below them.
 void TodayView::buildBand(QVBoxLayout* column) {
   auto* band = new QWidget(content_);
-  band->setMinimumHeight(126);
+  band_ = band;
+  band->setMinimumHeight(kBandFloor);
   auto* bandColumn = new QVBoxLayout(band);
   bandColumn->setContentsMargins(0, 0, 0, 0);
   BMStageCards::Fields fields;
@@ -143,7 +157,8 @@ void TodayView::buildBand(QVBoxLayout* column) {
   bandColumn->addWidget(cards_);
   bandColumn->addStretch(1);
   column->addWidget(band);
-  column->addItem(flexibleGap(24));
+  bottomGap_ = flexibleGap(kBottomGap);
+  column->addItem(bottomGap_);
 }
 
 // Stop, Sweep again or the orb, one at a time.
@@ -176,7 +191,8 @@ void TodayView::buildBottom(QVBoxLayout* column) {
   bottomLine->addWidget(again_, 0, Qt::AlignVCenter);
   bottomLine->addWidget(orb_, 0, Qt::AlignCenter);
   column->addWidget(bottomBox_);
-  column->addItem(flexibleGap(20));
+  trailGap_ = flexibleGap(kTrailGap);
+  column->addItem(trailGap_);
 }
 
 // Every change of what the page reads refreshes it.
@@ -354,6 +370,75 @@ void TodayView::resizeEvent(QResizeEvent* event) {
   // At least the page's height, so the Sweep button sits at the bottom of a
   // tall window.
   content_->setMinimumHeight(scroll_->viewport()->height());
+  fitLater_.request();
+}
+
+bool TodayView::eventFilter(QObject* watched, QEvent* event) {
+  // What the page shows changed its height: fit again. Fitting changes the
+  // layout only when the rhythm changes, so this settles at once.
+  if (watched == content_ && event->type() == QEvent::LayoutRequest) fitLater_.request();
+  return QWidget::eventFilter(watched, event);
+}
+
+void TodayView::applyRhythm(const Rhythm& rhythm) {
+  if (rhythm_ && *rhythm_ == rhythm) return;
+  rhythm_ = rhythm;
+  headerGap_->changeSize(0, rhythm.headerGap, QSizePolicy::Minimum, QSizePolicy::Expanding);
+  topGap_->changeSize(0, rhythm.topGap, QSizePolicy::Minimum, QSizePolicy::Fixed);
+  bottomGap_->changeSize(0, rhythm.bottomGap, QSizePolicy::Minimum, QSizePolicy::Expanding);
+  trailGap_->changeSize(0, rhythm.trailGap, QSizePolicy::Minimum, QSizePolicy::Expanding);
+  right_->setMinimumHeight(rhythm.rightFloor);
+  band_->setMinimumHeight(rhythm.bandFloor);
+  content_->layout()->invalidate();
+}
+
+namespace {
+
+// The height a part's own content asks for at `width`, whatever its floor.
+int contentHeight(QLayout* layout, int width) {
+  return layout->hasHeightForWidth() ? layout->totalHeightForWidth(width) : layout->totalSizeHint().height();
+}
+
+int widgetHeight(const QWidget* widget, int width) {
+  return std::max(widget->minimumHeight(),
+                  widget->hasHeightForWidth() ? widget->heightForWidth(width) : widget->sizeHint().height());
+}
+
+}  // namespace
+
+// Where the page is shorter than its content, the floors that keep the band
+// still while the Sweep card grows give way first, then the gaps shrink
+// together, none below kTightestGap; what still does not fit scrolls. The
+// parts are measured as they are, without trying a rhythm on the page.
+void TodayView::fitToViewport() {
+  const QMargins margins = content_->layout()->contentsMargins();
+  const int width = scroll_->viewport()->width() - margins.left() - margins.right();
+  const int room = scroll_->viewport()->height() - margins.top() - margins.bottom();
+  const int leftWidth = capacity_->sizeHint().width();
+  const int header = widgetHeight(header_->parentWidget(), width);
+  const int left = widgetHeight(capacity_, leftWidth);
+  const int right = contentHeight(right_->layout(), width - leftWidth - kTopRowSpacing);
+  const int band = contentHeight(band_->layout(), width);
+  const int bottom = bottomBox_->minimumHeight();
+  const auto pageHeight = [&](const Rhythm& r) {
+    return header + r.headerGap + std::max(left, std::max(r.rightFloor, right)) + r.topGap +
+           std::max(r.bandFloor, band) + r.bottomGap + bottom + r.trailGap;
+  };
+  Rhythm rhythm{kHeaderGap, kTopGap, kBottomGap, kTrailGap, kRightFloor, kBandFloor};
+  int excess = pageHeight(rhythm) - room;
+  if (excess > 0) {
+    rhythm.rightFloor = rhythm.bandFloor = 0;
+    excess = pageHeight(rhythm) - room;
+  }
+  if (excess > 0) {
+    int* gaps[] = {&rhythm.headerGap, &rhythm.topGap, &rhythm.bottomGap, &rhythm.trailGap};
+    int spare = 0;
+    for (int* gap : gaps) spare += *gap - kTightestGap;
+    const double kept = std::max(0.0, 1.0 - static_cast<double>(excess) / spare);
+    // Rounded down, so the gaps together give at least what is missing.
+    for (int* gap : gaps) *gap = kTightestGap + static_cast<int>((*gap - kTightestGap) * kept);
+  }
+  applyRhythm(rhythm);
 }
 
 }  // namespace bm

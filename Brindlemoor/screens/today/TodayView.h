@@ -10,6 +10,7 @@
 #include "platform/qt/QueuedOnce.h"
 #include "screens/today/TodayFacts.h"
 
+class QSpacerItem;
 class QVBoxLayout;
 
 namespace bm {
@@ -109,6 +110,16 @@ class TodayView : public QWidget {
   void buildBand(QVBoxLayout* column);
   void buildBottom(QVBoxLayout* column);
   void followModels();
+  // The page's vertical rhythm: its gaps and the floors of the Sweep card's
+  // column and of the band where the page has the room; tighter on a short
+  // window, so the Sweep button shows without scrolling at the usual size.
+  struct Rhythm {
+    int headerGap, topGap, bottomGap, trailGap, rightFloor, bandFloor;
+    bool operator==(const Rhythm&) const = default;
+  };
+  void fitToViewport();
+  void applyRhythm(const Rhythm& rhythm);
+  bool eventFilter(QObject* watched, QEvent* event) override;
   TodayFacts readFacts() const;
   void apply();
   void closeConfirm();
@@ -120,6 +131,14 @@ class TodayView : public QWidget {
 
   BMScroll* scroll_;
   QWidget* content_;
+  QSpacerItem* headerGap_;
+  QSpacerItem* topGap_;
+  QSpacerItem* bottomGap_;
+  QSpacerItem* trailGap_;
+  QWidget* right_;
+  QWidget* band_;
+  std::optional<Rhythm> rhythm_;
+  QueuedOnce fitLater_{this, [this] { fitToViewport(); }};
   BMText* header_;
   QWidget* launcher_ = nullptr;
   TodayCapacity* capacity_;
