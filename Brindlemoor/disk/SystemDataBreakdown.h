@@ -19,6 +19,9 @@ struct SystemDataBreakdown {
   uint64_t namedBytes = 0;             // the bytes of the total that the parts name
   std::optional<uint64_t> unexplainedBytes;
   uint64_t homeOvercountBytes = 0;
+  // Of the parts, what lies inside the home folder (a swap file Linux uses
+  // there): System Data's, so the home folder's share leaves it out.
+  uint64_t systemInHomeBytes = 0;
   // Blocks the file system keeps back from the user: outside the total, as
   // they hold no files and are not free to the user either.
   uint64_t reservedBytes = 0;
@@ -43,8 +46,10 @@ struct SystemDataBreakdown {
 // What a breakdown is built from.
 struct SystemDataInput {
   StorageReport report;
-  std::optional<uint64_t> homeBytes;  // absent when the home folder was not measured
-  bool homeComplete = true;           // the home measurement finished within its limit
+  // The home scan's figure, absent when the home folder was not measured;
+  // what the measurement counts of it (a swap file) is System Data's.
+  std::optional<uint64_t> homeBytes;
+  bool homeComplete = true;  // the home measurement finished within its limit
   // The apps' files outside the home folder, where the measurement has no
   // figure of its own (the measurement's wins).
   std::optional<uint64_t> applicationsBytes;

@@ -14,6 +14,7 @@
 #include "fs/CoreFileSystem.h"
 #include "fs/PathPolicy.h"
 #include "platform/BoundedFile.h"
+#include "platform/FileStatus.h"
 #include "platform/SwapFiles.h"
 #include "platform/UniqueFd.h"
 #include "platform/Volume.h"
@@ -228,16 +229,24 @@ void measureLocation(const PathPolicy& paths, size_t index, const std::vector<Lo
   if (!isReadable(row.path) || (onDataVolume && !onDataVolume(row.path))) return;
 
   std::optional<uint64_t> bytes;
-  try {
-    std::vector<std::string> warnings;
-    bytes = CoreFileSystem::measureFootprint(paths, row.path, row.excludes, stop, warnings);
-  } catch (const std::exception&) {
+  if (row.kind == Kind::virtualMemory) {
+    // Gone since it was listed: nothing to count, as a walk would find.
+    const std::optional<FileStatus> file = statPath(row.path);
+    bytes = file && file->isRegular() ? file->allocatedBytes() : 0;
+  } else {
+    try {
+      std::vector<std::string> warnings;
+      bytes = CoreFileSystem::measureFootprint(paths, row.path, row.excludes, stop, warnings);
+    } catch (const std::exception&) {
+    }
   }
   std::lock_guard guard(results.lock);
-  if (!bytes)
+  if (!bytes) {
     results.complete = false;
-  else
-    results.locations[row.kind] = saturatingAdd(results.locations[row.kind], *bytes);
+    return;
+  }
+  results.locations[row.kind] = saturatingAdd(results.locations[row.kind], *bytes);
+  if (pathIsWithin(row.path, paths.home())) results.inHome = saturatingAdd(results.inHome, *bytes);
 }
 
 }  // namespace bm::SystemData

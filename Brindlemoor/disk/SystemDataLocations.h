@@ -80,6 +80,7 @@ bool isReadable(const std::string& path);
 struct LocationResults {
   std::mutex lock;
   std::map<Kind, uint64_t> locations;
+  uint64_t inHome = 0;  // of them, what rows inside the home folder hold
   bool complete = true;
 };
 
@@ -102,7 +103,9 @@ AppsOutsideHome appsOutsideHome(const std::vector<InstalledApp>& apps, const std
 
 // Measures row `index` into `results`. A row off the data volume (when
 // `onDataVolume` is given) counts nothing; a stopped or failed walk clears
-// `complete`. `paths` leaves the home's protected places out.
+// `complete`. `paths` leaves the home's protected places out; a swap file is
+// one file, measured whole wherever it lies (in the home folder too, where
+// those rules keep it out of every walk).
 void measureLocation(const PathPolicy& paths, size_t index, const std::vector<LocationSpec>& rows,
                      const std::stop_token& stop, LocationResults& results, const OnDataVolume& onDataVolume);
 

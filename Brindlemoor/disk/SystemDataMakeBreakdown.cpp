@@ -105,6 +105,7 @@ SystemDataBreakdown makeBreakdown(const SystemDataInput& input) {
   breakdown.homeScanStopped = breakdown.completeness == Completeness::homeIncomplete && !input.homeComplete;
   breakdown.reservedBytes = report.reservedBytes;
   breakdown.reserveKind = report.reserveKind;
+  if (measurement) breakdown.systemInHomeBytes = measurement->systemInHomeBytes;
   const uint64_t capacity = report.usableCapacity();
   if (!input.homeBytes || capacity < report.available) {
     breakdown.parts = std::move(named);
@@ -119,7 +120,9 @@ SystemDataBreakdown makeBreakdown(const SystemDataInput& input) {
   // up to the used space and System reads the same on both.
   const uint64_t apps = measurement && measurement->applicationsBytes ? *measurement->applicationsBytes
                                                                       : input.applicationsBytes.value_or(0);
-  const uint64_t homeAndApps = saturatingAdd(*input.homeBytes, apps);
+  // A swap file in the home folder is virtual memory here, not the home's.
+  const uint64_t home = *input.homeBytes - std::min(*input.homeBytes, breakdown.systemInHomeBytes);
+  const uint64_t homeAndApps = saturatingAdd(home, apps);
   const uint64_t remainder = homeAndApps > used ? 0 : used - homeAndApps;
   // Named parts beyond what is left outside the home folder and the apps
   // (figures read at other moments, files the file system compresses): the

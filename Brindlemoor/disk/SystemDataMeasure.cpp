@@ -47,9 +47,8 @@ SystemDataMeasurement measure(const std::stop_token& stop, const MeasureEnvironm
   if (!environment.paths) throw std::logic_error("System Data was given no path policy.");
   const PathPolicy& paths = *environment.paths;
 
-  std::vector<std::string> swaps = environment.swaps ? swapFiles(environment.swaps()) : std::vector<std::string>{};
-  const std::string r = environment.root == "/" ? "" : environment.root;
-  std::erase_if(swaps, [&](const std::string& swap) { return pathIsWithin(r + swap, paths.home()); });
+  const std::vector<std::string> swaps =
+      environment.swaps ? swapFiles(environment.swaps()) : std::vector<std::string>{};
   const std::vector<LocationSpec> rows = locationTable(environment.root, swaps);
   OnDataVolume onDataVolume;
   if (environment.fileSystemOf)
@@ -70,6 +69,7 @@ SystemDataMeasurement measure(const std::stop_token& stop, const MeasureEnvironm
 
   SystemDataMeasurement measurement;
   measurement.locations = std::move(results.locations);
+  measurement.systemInHomeBytes = results.inHome;
   measurement.complete = results.complete;
   if (environment.apps) {
     // An app's files are Apps: the place that holds them names the rest.
@@ -92,7 +92,7 @@ SystemDataMeasurement measure(const std::stop_token& stop, const MeasureEnvironm
 uint64_t outsideHomeSum(const SystemDataMeasurement& measurement) {
   uint64_t total = 0;
   for (const auto& [kind, bytes] : measurement.locations) total = saturatingAdd(total, bytes);
-  return total;
+  return total - std::min(total, measurement.systemInHomeBytes);
 }
 
 }  // namespace bm::SystemData

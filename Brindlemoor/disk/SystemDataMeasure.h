@@ -32,7 +32,8 @@ struct MeasureEnvironment {
   std::function<std::optional<uint64_t>(const std::string& path)> fileSystemOf;
   std::function<std::vector<AccountHome>()> accounts;
   // The text of /proc/swaps: its swap files on the data volume are virtual
-  // memory (one in the home folder is the home scan's). None: no swap file.
+  // memory, one in the home folder too (the system's, which the home
+  // folder's share leaves out). None: no swap file.
   std::function<std::string()> swaps;
   // The text of the system's os-release, which names the system itself.
   // None: no name.
@@ -58,7 +59,8 @@ struct MeasureEnvironment {
 SystemDataMeasurement measure(const std::stop_token& stop, const MeasureEnvironment& environment);
 
 // What the measurement found outside the home folder besides the apps,
-// every location summed, for the storage bar.
+// every location summed less what lies inside the home folder, for the
+// storage bar.
 uint64_t outsideHomeSum(const SystemDataMeasurement& measurement);
 
 }  // namespace SystemData

@@ -21,6 +21,10 @@ struct SystemDataMeasurement {
   // in a measurement kept from before apps were measured, whose locations
   // still hold them.
   std::optional<uint64_t> applicationsBytes;
+  // Of the locations' bytes, those that lie inside the home folder: the swap
+  // files Linux uses there, virtual memory. The home scan counts them too,
+  // so the home folder's share beside Apps and System leaves them out.
+  uint64_t systemInHomeBytes = 0;
   int64_t otherAccounts = 0;
   // The distribution's name from os-release ("Debian GNU/Linux"); empty
   // when it names none.

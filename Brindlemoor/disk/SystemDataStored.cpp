@@ -11,6 +11,16 @@ bool isUnsigned(const nlohmann::json& value) {
   return value.is_number_unsigned() || (value.is_number_integer() && value.get<int64_t>() >= 0);
 }
 
+// A member a later version added: false when it is there but not a count;
+// `into` holds it when it is there.
+bool readAddedCount(const nlohmann::json& json, const char* key, std::optional<uint64_t>& into) {
+  const auto found = json.find(key);
+  if (found == json.end()) return true;
+  if (!isUnsigned(*found)) return false;
+  into = found->get<uint64_t>();
+  return true;
+}
+
 }  // namespace
 
 std::string encodeMeasurement(const SystemDataMeasurement& measurement) {
@@ -18,6 +28,7 @@ std::string encodeMeasurement(const SystemDataMeasurement& measurement) {
   json["locations"] = nlohmann::ordered_json::object();
   for (const auto& [kind, bytes] : measurement.locations) json["locations"][std::string(rawValue(kind))] = bytes;
   if (measurement.applicationsBytes) json["applicationsBytes"] = *measurement.applicationsBytes;
+  if (measurement.systemInHomeBytes > 0) json["systemInHomeBytes"] = measurement.systemInHomeBytes;
   json["otherAccounts"] = measurement.otherAccounts;
   if (!measurement.systemName.empty()) json["systemName"] = measurement.systemName;
   json["complete"] = measurement.complete;
@@ -43,11 +54,13 @@ std::optional<SystemDataMeasurement> decodeMeasurement(const std::string& bytes)
     measurement.locations[*kind] = value.get<uint64_t>();
   }
   // Kept since the apps are measured with the places; an older record has
-  // none, and its places still hold the apps.
-  if (auto apps = json.find("applicationsBytes"); apps != json.end()) {
-    if (!isUnsigned(*apps)) return std::nullopt;
-    measurement.applicationsBytes = apps->get<uint64_t>();
-  }
+  // none, and its places still hold the apps. Kept since a swap file in the
+  // home folder is measured with them; an older record's places hold none.
+  std::optional<uint64_t> inHome;
+  if (!readAddedCount(json, "applicationsBytes", measurement.applicationsBytes) ||
+      !readAddedCount(json, "systemInHomeBytes", inHome))
+    return std::nullopt;
+  measurement.systemInHomeBytes = inHome.value_or(0);
   measurement.otherAccounts = accounts->get<int64_t>();
   // Kept since the system itself is named; an older record has none.
   if (auto name = json.find("systemName"); name != json.end() && name->is_string())

@@ -270,6 +270,7 @@ std::vector<StorageBarPiece> ScanModel::storageSegments() const {
   inputs.hasSavedHome = lastHome().has_value();
   inputs.home = knownHomeFootprintBytes().value_or(0);
   inputs.apps = appsOutsideHomeBytes();
+  inputs.systemInHome = env_.systemInHomeBytes ? env_.systemInHomeBytes() : 0;
   inputs.outside = env_.outsideHomeBytes;
   return storageBarPieces(inputs);
 }

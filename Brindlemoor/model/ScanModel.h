@@ -146,6 +146,9 @@ class ScanModel : public QObject {
     // The installed apps' files on the volume outside the home folder, as
     // System Data measured them: the storage bar's Apps. None: no Apps.
     std::function<uint64_t()> appsOutsideHomeBytes;
+    // What System Data counts inside the home folder (a swap file Linux uses
+    // there): the bar's Home leaves it out. None: nothing.
+    std::function<uint64_t()> systemInHomeBytes;
     std::function<Date()> now;
     // The home folder and its rules, which the verdicts ask when the
     // scanned folder is that home; its Trash is where moved items are

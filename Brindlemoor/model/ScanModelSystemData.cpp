@@ -27,6 +27,7 @@ void followScanModel(const ScanModel& scan, SystemDataScanSource& source) {
 void useSystemDataOutsideHome(ScanModel::Environment& env, const SystemDataCenter& center) {
   env.outsideHomeBytes = [&center] { return center.outsideHomeBytes(); };
   env.appsOutsideHomeBytes = [&center] { return center.applicationsBytes(); };
+  env.systemInHomeBytes = [&center] { return center.systemInHomeBytes(); };
 }
 
 void followOutsideHome(ScanModel& scan, const SystemDataCenter& center) {

@@ -17,8 +17,8 @@ SystemDataScanFacts systemDataScanFacts(const ScanModel& scan);
 void followScanModel(const ScanModel& scan, SystemDataScanSource& source);
 
 // The storage bar's figures outside the home folder, from `center`'s
-// measurement: the apps' files (Apps) and the places besides them. The
-// center outlives the model.
+// measurement: the apps' files (Apps) and the places besides them, and what
+// of System lies inside it (a swap file). The center outlives the model.
 void useSystemDataOutsideHome(ScanModel::Environment& env, const SystemDataCenter& center);
 // Has the scan model's views draw the bar again whenever `center` publishes
 // a measurement, while both live.

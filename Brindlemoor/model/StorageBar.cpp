@@ -33,11 +33,12 @@ std::vector<StorageBarPiece> storageBarPieces(const StorageBarInputs& in) {
     const uint64_t appsShown = std::min(in.apps, used);
     const uint64_t outsideShown = std::min(outside, used - appsShown);
     const uint64_t room = used - appsShown - outsideShown;
-    const uint64_t homeShown = std::min(in.home, room);
-    const bool capped = room < in.home;
+    const uint64_t home = in.home - std::min(in.systemInHome, in.home);
+    const uint64_t homeShown = std::min(home, room);
+    const bool capped = room < home;
     const uint64_t rest = used - homeShown - appsShown;
 
-    const uint64_t homeBytes = capped ? room : in.home;
+    const uint64_t homeBytes = capped ? room : home;
     if ((capped && room > 0) || (!capped && homeShown > 0)) {
       const char* label = truncated               ? QT_TRANSLATE_NOOP("StorageBar", "Your home folder, at least")
                           : (capped || fromSaved) ? QT_TRANSLATE_NOOP("StorageBar", "Your home folder, about")

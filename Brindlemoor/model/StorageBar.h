@@ -32,6 +32,9 @@ struct StorageBarInputs {
   // Bytes of the volume known to lie outside the home folder; asked only when
   // a home figure exists.
   std::function<uint64_t()> outside;
+  // Of `home`, what System Data counts (a swap file Linux uses there): the
+  // home piece leaves it out and System holds it.
+  uint64_t systemInHome = 0;
 };
 
 // The pieces of the storage bar in drawing order: "Used" or (home, "Apps",

@@ -320,8 +320,10 @@ TEST_F(MeasureTest, MeasuresEveryRowAndCountsAccounts) {
 
 // The system itself (/usr but /usr/local, /etc, /bin where it is a folder,
 // never through a link into /usr), /boot and the swap files of the data
-// volume are measured, each byte once; a swap file in the home folder is the
-// home scan's. The distribution names the system.
+// volume are measured, each byte once. A swap file Linux uses in the home
+// folder is virtual memory too, though the home's rules keep it out of every
+// walk, and the measurement says it lies there. The distribution names the
+// system.
 TEST_F(MeasureTest, MeasuresTheSystemItselfSwapAndStartup) {
   constexpr uint64_t KiB = 1024;
   tree.sizedFile("root/usr/bin/bash", 64 * KiB);
@@ -339,6 +341,9 @@ TEST_F(MeasureTest, MeasuresTheSystemItselfSwapAndStartup) {
         "/home/ada/swapfile file 1024 0 -4\n/dev/sda3 partition 4096 0 -5\n");
   };
   environment.osRelease = [] { return std::string("NAME=\"Debian GNU/Linux\"\n"); };
+  HomePaths home = HomePaths::forFixture(tree.path("root/home/ada"));
+  home.swapFiles = {tree.path("root/home/ada/swapfile")};
+  environment.paths = std::make_shared<const PathPolicy>(home);
   const SystemDataMeasurement measurement = measure({}, environment);
   EXPECT_TRUE(measurement.complete);
   EXPECT_EQ(measurement.systemName, "Debian GNU/Linux");
@@ -350,7 +355,12 @@ TEST_F(MeasureTest, MeasuresTheSystemItselfSwapAndStartup) {
   };
   within(Kind::operatingSystem, (64 + 128 + 4 + 16) * KiB, (64 + 128 + 4 + 16 + 64) * KiB);
   within(Kind::startup, 256 * KiB, 320 * KiB);
-  within(Kind::virtualMemory, (512 + 32) * KiB, (512 + 32 + 64) * KiB);
+  within(Kind::virtualMemory, (512 + 32 + 1024) * KiB, (512 + 32 + 1024 + 64) * KiB);
+  EXPECT_GE(measurement.systemInHomeBytes, 1024 * KiB);
+  EXPECT_LT(measurement.systemInHomeBytes, (1024 + 64) * KiB);
+  uint64_t locations = 0;
+  for (const auto& [kind, bytes] : measurement.locations) locations += bytes;
+  EXPECT_EQ(outsideHomeSum(measurement), locations - measurement.systemInHomeBytes);
   within(Kind::developerTools, 4 * KiB, 64 * KiB);  // /usr/local is not the system's
   // The swap file in /var/tmp counts as swap only.
   within(Kind::systemCaches, 48 * KiB, 72 * KiB);
@@ -361,6 +371,7 @@ TEST_F(MeasureTest, MeasuresTheSystemItselfSwapAndStartup) {
   const SystemDataMeasurement plain = measure({}, environment);
   EXPECT_EQ(plain.systemName, "");
   EXPECT_FALSE(plain.locations.contains(Kind::virtualMemory));
+  EXPECT_EQ(plain.systemInHomeBytes, 0u);
   EXPECT_EQ(plain.locations.at(Kind::operatingSystem), measurement.locations.at(Kind::operatingSystem));
 }
 

@@ -199,6 +199,7 @@ struct ScanModelHarness {
     env.workCenter = &workCenter;
     env.outsideHomeBytes = [outside = outsideHome] { return SystemData::outsideHomeSum(*outside); };
     env.appsOutsideHomeBytes = [outside = outsideHome] { return outside->applicationsBytes.value_or(0); };
+    env.systemInHomeBytes = [outside = outsideHome] { return outside->systemInHomeBytes; };
     env.folderAccess = folderAccess;
     env.clones = &clones;
     env.scanFolder = scanFolder;

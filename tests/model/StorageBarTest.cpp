@@ -78,6 +78,17 @@ TEST(StorageBarTest, HomeAppsAndTheRest) {
            {"home of zero",
             {&r, true, false, false, 0, 100, outside(0)},
             {{"Apps", 100, apps}, {"System & everything else", 700, systemRole}, free}},
+           // A swap file in the home folder: the home scan counts it, System
+           // Data too (outside holds what lies outside the home folder).
+           {"swap in the home",
+            {&r, true, false, false, 300, 100, outside(350), 60},
+            {{"Your home folder", 240, home},
+             {"Apps", 100, apps},
+             {"System & everything else", 460, systemRole},
+             free}},
+           {"swap above the home figure",
+            {&r, true, false, false, 40, 0, outside(0), 60},
+            {{"System & everything else", 800, systemRole}, free}},
        })
     EXPECT_EQ(storageBarPieces(c.inputs), c.expected) << c.name;
 }

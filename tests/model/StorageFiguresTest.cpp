@@ -1,6 +1,7 @@
 // Every byte of the home folder's volume counted once across Home, Apps and
 // System: the storage bar (Today's ring) and the System Data sheet over one
-// fixture disk whose apps lie in the home folder and in the system's places.
+// fixture disk whose apps lie in the home folder and in the system's places,
+// and whose swap file may lie in the home folder.
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -49,11 +50,22 @@ uint64_t blocksBelow(const std::string& root, const std::vector<std::string>& le
   return total;
 }
 
+// The blocks one file takes.
+uint64_t blocksOf(const std::string& file) {
+  struct stat st;
+  return ::lstat(file.c_str(), &st) == 0 ? static_cast<uint64_t>(st.st_blocks) * 512 : 0;
+}
+
 // One fixture disk: a home folder and the system below one root.
 struct Disk {
   test::AppHome home;
   test::LinuxAppHome apps{home};
   std::string system = apps.systemRoot();
+  // The home folder the app measures: the fixture's, or one a case lays
+  // below the system as /home/ada, where /proc/swaps can name a file in it.
+  std::string homeFolder = home.home();
+  std::string procSwaps;                // the text of /proc/swaps
+  std::vector<std::string> swapsInUse;  // its files, as the home's rules know them
   std::string at(const std::string& relative) const { return system + relative; }
 };
 
@@ -61,6 +73,8 @@ struct Expected {
   uint64_t apps = 0;  // the apps' files outside the home folder on its volume
   // Each named place: its files less the apps' files that lie there.
   std::vector<std::pair<Kind, uint64_t>> parts;
+  // The swap files Linux uses in the home folder: virtual memory, not Home.
+  uint64_t systemInHome = 0;
 };
 
 struct Case {
@@ -127,6 +141,23 @@ const std::vector<Case> kCases = {
                         {Kind::sharedLibrary, blocksBelow(disk.at("/var/lib/flatpak")) +
                                                   blocksBelow(disk.at("/var/lib/snapd")) - 64 * KiB}}};
      }},
+    {"ASwapFileInTheHome",
+     [](Disk& disk) {
+       // A swap file Linux uses, in the home folder beside the user's files.
+       disk.homeFolder = disk.home.tree().dir("system/home/ada");
+       const std::string swap = disk.home.tree().sizedFile("system/home/ada/swapfile", 256 * KiB);
+       disk.home.tree().sizedFile("system/home/ada/Documents/notes.txt", 8 * KiB);
+       disk.procSwaps =
+           "Filename\t\t\t\tType\t\tSize\t\tUsed\t\tPriority\n"
+           "/home/ada/swapfile                      file\t\t256\t\t0\t\t-2\n";
+       disk.swapsInUse = {swap};
+       const uint64_t swapBytes = blocksOf(swap);
+       EXPECT_GT(swapBytes, 0u);
+       return Expected{0,
+                       {{Kind::virtualMemory, swapBytes},
+                        {Kind::operatingSystem, blocksBelow(disk.at("/usr")) + blocksBelow(disk.at("/etc"))}},
+                       swapBytes};
+     }},
     {"TheSystemOnAnotherFileSystem",
      [](Disk& disk) {
        disk.apps.addAppImage({"Notes-1.0.AppImage", 40 * KiB});
@@ -147,11 +178,14 @@ TEST_P(StorageFiguresTest, HomeAppsAndSystemAddUpToTheUsedSpaceOnTheBarAndTheShe
   Disk disk;
   laySystem(disk);
   const Expected expected = c.lay(disk);
-  const std::string& home = disk.home.home();
+  const std::string& home = disk.homeFolder;
 
   SystemData::MeasureEnvironment environment;
   environment.root = disk.system;
-  environment.paths = test::pathsOf(home);
+  HomePaths homePaths = HomePaths::forFixture(home);
+  homePaths.swapFiles = disk.swapsInUse;
+  environment.paths = std::make_shared<const PathPolicy>(homePaths);
+  environment.swaps = [text = disk.procSwaps] { return text; };
   const bool elsewhere = c.systemElsewhere;
   environment.fileSystemOf = [home, elsewhere](const std::string& path) -> std::optional<uint64_t> {
     const bool inHome = path == home || path.rfind(home + "/", 0) == 0;
@@ -165,15 +199,18 @@ TEST_P(StorageFiguresTest, HomeAppsAndSystemAddUpToTheUsedSpaceOnTheBarAndTheShe
   const SystemDataMeasurement measurement = SystemData::measure({}, environment);
   ASSERT_TRUE(measurement.complete);
   EXPECT_EQ(measurement.applicationsBytes, expected.apps);
+  EXPECT_EQ(measurement.systemInHomeBytes, expected.systemInHome);
   for (const auto& [kind, bytes] : expected.parts) {
     const auto found = measurement.locations.find(kind);
     EXPECT_EQ(found == measurement.locations.end() ? 0 : found->second, bytes) << rawValue(kind);
   }
 
   // The volume holds the home folder and, unless it lies elsewhere, the
-  // system; a little is free.
+  // system; a little is free. The home scan counts all of the home folder;
+  // Home is that less its swap file.
   const uint64_t homeBytes = blocksBelow(home);
-  const uint64_t used = homeBytes + (c.systemElsewhere ? 0 : blocksBelow(disk.system));
+  const uint64_t homeShare = homeBytes - expected.systemInHome;
+  const uint64_t used = homeBytes + (c.systemElsewhere ? 0 : blocksBelow(disk.system, {home}));
   StorageReport report;
   report.available = 1024 * KiB;
   report.totalCapacity = used + report.available;
@@ -184,7 +221,7 @@ TEST_P(StorageFiguresTest, HomeAppsAndSystemAddUpToTheUsedSpaceOnTheBarAndTheShe
   input.measurement = measurement;
   const SystemDataBreakdown sheet = SystemData::makeBreakdown(input);
   ASSERT_TRUE(sheet.totalBytes);
-  EXPECT_EQ(homeBytes + expected.apps + *sheet.totalBytes, used);
+  EXPECT_EQ(homeShare + expected.apps + *sheet.totalBytes, used);
   // No part names what Apps or the home folder holds: the named parts lie
   // within System, and nothing is blamed on the home folder.
   EXPECT_EQ(sheet.homeOvercountBytes, 0u);
@@ -199,13 +236,15 @@ TEST_P(StorageFiguresTest, HomeAppsAndSystemAddUpToTheUsedSpaceOnTheBarAndTheShe
   bar.hasScanned = true;
   bar.home = homeBytes;
   bar.apps = measurement.applicationsBytes.value_or(0);
+  bar.systemInHome = measurement.systemInHomeBytes;
   bar.outside = [&] { return SystemData::outsideHomeSum(measurement); };
   uint64_t onTheBar = 0;
   for (const StorageBarPiece& piece : storageBarPieces(bar)) {
     if (piece.role == StoragePieceRole::free) continue;
     onTheBar += piece.bytes;
     if (piece.role == StoragePieceRole::home) {
-      EXPECT_EQ(piece.bytes, homeBytes);
+      EXPECT_EQ(piece.bytes, homeShare);
+      EXPECT_EQ(piece.label, "Your home folder");  // measured, not capped
     } else if (piece.role == StoragePieceRole::apps) {
       EXPECT_EQ(piece.bytes, expected.apps);
     } else if (piece.role == StoragePieceRole::system) {

@@ -324,6 +324,8 @@ TEST_F(FiguresAfterActionsTest, APutBackWhileTheScanRunsReachesItsTree) {
 // used space less the home folder and the Apps figure Today's ring shows),
 // so they read the same; Home, Apps and System add up to the used space, and
 // what the Apps page counts (its apps in the home folder too) plays no part.
+// A swap file Linux uses in the home folder is System's on both: Home is the
+// home scan's figure less it.
 TEST_F(FiguresAfterActionsTest, TodaysSystemIsTheSystemDataSheetsTotal) {
   StorageReport disk;
   disk.totalCapacity = 251'000'000'000;
@@ -334,24 +336,29 @@ TEST_F(FiguresAfterActionsTest, TodaysSystemIsTheSystemDataSheetsTotal) {
   ASSERT_TRUE(waitUntil([&] { return m().storage() == disk; }));
   m().setApplicationsBytes(579 * MiB);
 
-  SystemDataMeasurement& measured = *h.outsideHome;
-  measured.locations = {{SystemDataPart::Kind::systemCaches, 1'930'000'000}};
-  measured.applicationsBytes = 118 * MiB;
-  const std::optional<SystemDataBreakdown> sheet = SystemData::breakdownFor(systemDataScanFacts(m()), measured);
-  ASSERT_TRUE(sheet && sheet->totalBytes);
+  for (const uint64_t swapInHome : {uint64_t{0}, 3 * MiB}) {
+    SCOPED_TRACE(swapInHome);
+    SystemDataMeasurement& measured = *h.outsideHome;
+    measured.locations = {{SystemDataPart::Kind::systemCaches, 1'930'000'000}};
+    if (swapInHome > 0) measured.locations[SystemDataPart::Kind::virtualMemory] = 512 * MiB + swapInHome;
+    measured.systemInHomeBytes = swapInHome;
+    measured.applicationsBytes = 118 * MiB;
+    const std::optional<SystemDataBreakdown> sheet = SystemData::breakdownFor(systemDataScanFacts(m()), measured);
+    ASSERT_TRUE(sheet && sheet->totalBytes);
 
-  const std::vector<StorageBarPiece> ring = m().storageSegments();
-  auto piece = [&](StoragePieceRole role) {
-    const auto found =
-        std::find_if(ring.begin(), ring.end(), [role](const StorageBarPiece& one) { return one.role == role; });
-    return found == ring.end() ? std::optional<uint64_t>() : std::optional<uint64_t>(found->bytes);
-  };
-  EXPECT_EQ(piece(StoragePieceRole::system), *sheet->totalBytes);
-  EXPECT_EQ(piece(StoragePieceRole::apps), 118 * MiB);
-  EXPECT_EQ(piece(StoragePieceRole::home), m().knownHomeFootprintBytes());
-  EXPECT_EQ(piece(StoragePieceRole::home).value_or(0) + piece(StoragePieceRole::apps).value_or(0) +
-                piece(StoragePieceRole::system).value_or(0),
-            disk.totalCapacity - disk.available - disk.reservedBytes);
+    const std::vector<StorageBarPiece> ring = m().storageSegments();
+    auto piece = [&](StoragePieceRole role) {
+      const auto found =
+          std::find_if(ring.begin(), ring.end(), [role](const StorageBarPiece& one) { return one.role == role; });
+      return found == ring.end() ? std::optional<uint64_t>() : std::optional<uint64_t>(found->bytes);
+    };
+    EXPECT_EQ(piece(StoragePieceRole::system), *sheet->totalBytes);
+    EXPECT_EQ(piece(StoragePieceRole::apps), 118 * MiB);
+    EXPECT_EQ(piece(StoragePieceRole::home), m().knownHomeFootprintBytes().value_or(0) - swapInHome);
+    EXPECT_EQ(piece(StoragePieceRole::home).value_or(0) + piece(StoragePieceRole::apps).value_or(0) +
+                  piece(StoragePieceRole::system).value_or(0),
+              disk.totalCapacity - disk.available - disk.reservedBytes);
+  }
 }
 
 }  // namespace

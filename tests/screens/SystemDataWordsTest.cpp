@@ -129,12 +129,19 @@ TEST(SystemDataSheetWords, TitleAndSummaryByState) {
     std::string title, summary;
   };
   const std::string what = "What fills the disk outside your home folder and apps.";
+  // A swap file Linux uses in the home folder counts here, and the sheet
+  // says so.
+  SystemDataBreakdown withSwap = breakdownOf({}, 4 * GB, GB);
+  withSwap.systemInHomeBytes = GB / 4;
   for (const Case& c : {
            Case{std::nullopt, "System Data", what},
            Case{breakdownOf({}, 0, 0), "System Data \u00b7 0 B", what + " Brindlemoor names 0% of it."},
            Case{breakdownOf({}, std::nullopt, 5, Completeness::homeIncomplete), "System Data",
                 what + " Brindlemoor names 0% of it."},
            Case{breakdownOf({}, 4 * GB, GB), "System Data \u00b7 4.0 GB", what + " Brindlemoor names 25% of it."},
+           Case{withSwap, "System Data \u00b7 4.0 GB",
+                "What fills the disk outside your home folder and apps, and Linux\u2019s swap file in your home "
+                "folder. Brindlemoor names 25% of it."},
            Case{breakdownOf({}, std::nullopt, 5, Completeness::homeNotMeasured), "System Data",
                 what + " The total needs your home folder measured \u2014 the next Sweep does that."},
            Case{breakdownOf({}, std::nullopt, 0, Completeness::limitedBuild), "System Data",

@@ -78,6 +78,10 @@ uint64_t SystemDataCenter::applicationsBytes() const {
   return measurement_ ? measurement_->applicationsBytes.value_or(0) : 0;
 }
 
+uint64_t SystemDataCenter::systemInHomeBytes() const {
+  return measurement_ ? measurement_->systemInHomeBytes : 0;
+}
+
 uint64_t SystemDataCenter::outsideHomeBytes() const {
   if (measurement_) return SystemData::outsideHomeSum(*measurement_);
   if (!env_.preferences) return 0;

@@ -79,6 +79,9 @@ class SystemDataCenter : public QObject {
   // measurement's; 0 without one, or with one from before apps were
   // measured (its places still hold them).
   uint64_t applicationsBytes() const;
+  // What the held measurement counts inside the home folder (a swap file
+  // Linux uses there), which the bar's Home leaves out; 0 without one.
+  uint64_t systemInHomeBytes() const;
 
  signals:
   void measurementChanged();

@@ -22,7 +22,11 @@ QString qs(const std::string& text) {
   return QString::fromStdString(text);
 }
 
-QString whatTheSystemFiles() {
+// A swap file Linux uses in the home folder is counted here too.
+QString whatTheSystemFiles(const std::optional<SystemDataBreakdown>& breakdown) {
+  if (breakdown && breakdown->systemInHomeBytes > 0)
+    return SystemDataWording::tr(
+        "What fills the disk outside your home folder and apps, and Linux\u2019s swap file in your home folder.");
   return SystemDataWording::tr("What fills the disk outside your home folder and apps.");
 }
 
@@ -131,20 +135,20 @@ int sheetNamedShare(const SystemDataBreakdown& breakdown) {
 }
 
 QString sheetSummary(const std::optional<SystemDataBreakdown>& breakdown) {
-  if (!breakdown) return whatTheSystemFiles();
+  if (!breakdown) return whatTheSystemFiles(breakdown);
   switch (breakdown->completeness) {
     case Completeness::homeNotMeasured:
-      return whatTheSystemFiles() + ' ' +
+      return whatTheSystemFiles(breakdown) + ' ' +
              SystemDataWording::tr("The total needs your home folder measured \u2014 the next Sweep does that.");
     case Completeness::limitedBuild:
-      return whatTheSystemFiles() + ' ' +
+      return whatTheSystemFiles(breakdown) + ' ' +
              SystemDataWording::tr(
                  "The Flatpak build can\u2019t look outside your home folder, so most of it stays unnamed here.");
     case Completeness::complete:
     case Completeness::homeIncomplete:
       break;
   }
-  return whatTheSystemFiles() + ' ' +
+  return whatTheSystemFiles(breakdown) + ' ' +
          SystemDataWording::tr("Brindlemoor names %1% of it.").arg(sheetNamedShare(*breakdown));
 }
 

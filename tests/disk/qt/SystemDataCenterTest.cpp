@@ -111,6 +111,7 @@ TEST(SystemDataStored, EveryMemberComesBackAsItWasKept) {
   SystemDataMeasurement measurement;
   measurement.locations = {{Kind::systemCaches, 5}, {Kind::sharedLibrary, UINT64_MAX}};
   measurement.applicationsBytes = 123'000'000;
+  measurement.systemInHomeBytes = 268'435'456;
   measurement.otherAccounts = 3;
   measurement.systemName = "Debian \"bookworm\" GNU/Linux";
   measurement.complete = false;
@@ -137,8 +138,11 @@ TEST(SystemDataStored, UnknownMembersArePassedOverAndUnknownKindsRefused) {
       R"({"locations":{"systemCaches":5},"otherAccounts":1,"complete":true,"measuredAt":1})");
   ASSERT_TRUE(older);
   EXPECT_EQ(older->applicationsBytes, std::nullopt);
+  EXPECT_EQ(older->systemInHomeBytes, 0u);  // nor a swap file in the home folder
   EXPECT_FALSE(SystemData::decodeMeasurement(
       R"({"locations":{},"applicationsBytes":-4,"otherAccounts":1,"complete":true,"measuredAt":1})"));
+  EXPECT_FALSE(SystemData::decodeMeasurement(
+      R"({"locations":{},"systemInHomeBytes":"4","otherAccounts":1,"complete":true,"measuredAt":1})"));
   EXPECT_FALSE(SystemData::decodeMeasurement(
       R"({"locations":{"systemCaches":5,"macOS":9},"otherAccounts":1,"complete":true,"measuredAt":1})"));
 }
