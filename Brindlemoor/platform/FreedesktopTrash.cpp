@@ -13,6 +13,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -36,6 +37,23 @@ constexpr const char* kInfoSuffix = ".trashinfo";
 // emptying decides that some information has no item: an item on its way in
 // must not lose its information.
 std::mutex informationLock;
+
+// What this process's moves put into a Trash lately, and when, on the wall
+// clock: an emptying leaves out what arrived after the user confirmed by
+// this time, which a file system's coarse clock may put a tick too early.
+// The newest few thousand, under informationLock.
+struct Arrival {
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  double at = 0;
+};
+constexpr size_t kArrivalsKept = 65536;
+std::deque<Arrival> arrivals;
+
+void noteArrival(const FileStatus& item) {
+  arrivals.push_back({item.device, item.inode, Date::now().secondsSince1970});
+  if (arrivals.size() > kArrivalsKept) arrivals.pop_front();
+}
 
 constexpr size_t kInfoSuffixLength = 10;
 
@@ -734,18 +752,22 @@ bool FreedesktopTrash::commit(const Prepared& prepared, TrashMoveOutcome& outcom
       // move of the home's. Information stays only beside an item in the
       // Trash it describes, where the file manager can put it back; the mark
       // goes, so no later start takes it for a move of this app's.
-      if (filesInPlace && infoInPlace)
+      if (filesInPlace && infoInPlace) {
         dropTemporary();
-      else
+        if (std::optional<FileStatus> landed = statAt(place.files.get(), placement.name)) noteArrival(*landed);
+      } else {
         dropInfo();
+      }
       logLine("Trash", "A folder of " + placement.originalPath + " or of its Trash moved while it went in, and it " +
                            "could not go back (" + errnoText(undo.error) + "); it lies at " +
                            (undo.liesAt.empty() ? "an unknown place" : undo.liesAt));
       return fail(TrashStep::couldNotGoBack, undo.error, undo.liesAt);
     }
     outcome.trashedPath = join(place.trashDir, "files/" + placement.name);
-    if (std::optional<FileStatus> landed = statAt(place.files.get(), placement.name))
+    if (std::optional<FileStatus> landed = statAt(place.files.get(), placement.name)) {
       outcome.landedIdentity = deviceInode(*landed);
+      noteArrival(*landed);
+    }
     if (!keepMark) dropTemporary();
     return false;
   }
@@ -1187,12 +1209,23 @@ struct HeldFolder {
   std::set<std::string> absent;        // information names whose item files/ did not hold
 };
 
-// Whether an entry changed at or after `since` (seconds on the wall clock):
-// a rename into the Trash sets the time an item changed, so what the Trash
-// took after the user confirmed is told by it.
-bool arrivedSince(const FileStatus& status, std::optional<double> since) {
-  return since && status.changed.asSeconds() >= *since;
-}
+// What arrived after the user confirmed (`since`, seconds on the wall
+// clock): what this process moved in since, by the time it noted, and what
+// changed since, as the file system tells (a rename into the Trash sets the
+// time an item changed).
+struct ArrivedSince {
+  std::optional<double> since;
+  std::set<std::pair<uint64_t, uint64_t>> moved;
+  explicit ArrivedSince(std::optional<double> confirmed) : since(confirmed) {
+    if (!since) return;
+    for (const Arrival& arrival : arrivals)
+      if (arrival.at >= *since) moved.insert({arrival.device, arrival.inode});
+  }
+  bool changed(const FileStatus& status) const { return since && status.changed.asSeconds() > *since; }
+  bool operator()(const FileStatus& status) const {
+    return changed(status) || moved.count({status.device, status.inode}) > 0;
+  }
+};
 
 // The entries of an open folder with what they are, read at once.
 std::vector<std::pair<HeldEntry, FileStatus>> readEntries(int dirfd, bool& listed) {
@@ -1259,15 +1292,13 @@ std::string itemOfInformation(const std::string& name) {
 TrashEmptied FreedesktopTrash::empty(const TrashEmptying& asked) {
   TrashEmptied emptied;
   std::vector<TrashEmptyError>& errors = emptied.errors;
-  // A slack before the confirmation: a file system's clock runs a tick
-  // behind the wall clock, and keeping an item is the safe side.
-  std::optional<double> since;
-  if (asked.confirmedAt) since = asked.confirmedAt->secondsSince1970 - 0.05;
   std::vector<HeldFolder> folders;
   {
     // What the Trash holds now, read while no move of this app's is between
     // its information and its rename.
     std::lock_guard<std::mutex> settled(informationLock);
+    const ArrivedSince arrived(asked.confirmedAt ? std::optional<double>(asked.confirmedAt->secondsSince1970)
+                                                 : std::nullopt);
     for (const std::string& path : trashDirectories()) {
       HeldFolder folder;
       folder.path = path;
@@ -1288,7 +1319,7 @@ TrashEmptied FreedesktopTrash::empty(const TrashEmptying& asked) {
         bool listed = false;
         for (auto& [entry, status] : readEntries(folder.files.get(), listed)) {
           inFiles.insert(entry.name);
-          if (arrivedSince(status, since))
+          if (arrived(status))
             ++emptied.arrivedSince;
           else
             folder.items.push_back(std::move(entry));
@@ -1306,7 +1337,7 @@ TrashEmptied FreedesktopTrash::empty(const TrashEmptying& asked) {
           // Information whose item is not in files/ is left over, unless it
           // came with the confirmation or after it: its item may be on its way.
           if (!item.empty() && !inFiles.count(item)) {
-            if (arrivedSince(status, since)) continue;
+            if (arrived.changed(status)) continue;
             folder.absent.insert(item);
           }
           folder.information.push_back(std::move(entry));

@@ -656,6 +656,12 @@ TEST_F(TrashFixture, EmptyingErasesOnlyWhatTheTrashHeldWhenTheUserConfirmed) {
   EXPECT_TRUE(trash.empty({}).errors.empty());
   EXPECT_TRUE(entries(trashPath + "/files").empty());
   EXPECT_TRUE(entries(trashPath + "/info").empty());
+  // What moved in just before the user confirmed goes too, however close.
+  ASSERT_TRUE(trashOne(tree.file("home/last", "last")).trashedPath);
+  const TrashEmptied right = trash.empty({Date::now()});
+  EXPECT_EQ(right.erased.size(), 1u);
+  EXPECT_EQ(right.arrivedSince, 0u);
+  EXPECT_TRUE(entries(trashPath + "/files").empty());
 }
 
 // A folder where another file system is mounted cannot be renamed into the
