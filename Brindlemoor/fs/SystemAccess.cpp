@@ -171,7 +171,10 @@ HomeReadability findUnreadableFolders(const std::string& home, const std::stop_t
       const std::string_view name = entry->d_name;
       if (name == "." || name == "..") continue;
       if (entry->d_type != DT_DIR && entry->d_type != DT_UNKNOWN) continue;
-      std::string child = folder == "/" ? "/" + std::string(name) : folder + "/" + std::string(name);
+      // Appended in place: GCC 12 takes `"/" + std::string` for an overflow.
+      std::string child = folder == "/" ? std::string() : folder;
+      child += '/';
+      child += name;
       struct stat childStatus {};
       if (::lstat(child.c_str(), &childStatus) != 0 || !S_ISDIR(childStatus.st_mode)) continue;
       if (childStatus.st_dev != root.st_dev) continue;  // another file system mounted here

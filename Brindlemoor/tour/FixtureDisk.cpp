@@ -159,16 +159,17 @@ SnapshotFacts fixtureSnapperFacts() {
 namespace {
 
 StorageReport diskReport(bool withSnapshots) {
-  // The snapshots hold blocks the live files no longer use: on the btrfs
-  // the same home and system leave that much less free. It keeps back less
-  // than ext4 does for root; the difference counts as used there, in
-  // System Data's unexplained rest (btrfs's own metadata among it).
+  // The snapshots hold blocks the live files no longer use: the btrfs is
+  // that much larger, so the same home and system leave the same space free
+  // as in every other picture of the same moment. It keeps back less than
+  // ext4 does for root; the difference counts as used there, in System
+  // Data's unexplained rest (btrfs's own metadata among it).
   uint64_t held = 0;
   if (withSnapshots)
     for (const StagedSnapshot& snapshot : kSnapper) held += snapshot.heldBytes;
-  const uint64_t used = std::min<uint64_t>(taken() + held, kAvailable);
+  const uint64_t used = std::min<uint64_t>(taken(), kAvailable);
   StorageProbeInput input;
-  input.totalCapacity = kCapacity;
+  input.totalCapacity = kCapacity + held;
   input.available = kAvailable - used;
   input.reservedBytes = withSnapshots ? kBtrfsMetadataRoom : kReserved;
   input.reserveKind = withSnapshots ? ReserveKind::forMetadata : ReserveKind::forRoot;

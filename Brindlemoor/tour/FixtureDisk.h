@@ -43,8 +43,8 @@ LocalSnapshotListing fixtureSnapperListing();
 std::string fixtureSnapperLines();
 SnapshotFacts fixtureSnapperFacts();
 // With true, the tour's disk is such a btrfs, and its report says so, until
-// it is set back to false: the same home and system, and less free space by
-// what the snapshots hold.
+// it is set back to false: the same home, system and free space, on a disk
+// larger by what the snapshots hold.
 void setFixtureDiskSnapshotted(bool snapshotted);
 StorageReport fixtureSnapshottedDiskReport();
 // The tour's moment: 11 PM local time of the day it runs. Every run draws

@@ -567,6 +567,10 @@ struct FindingsFixture {
   }
 };
 
+// The scanning looks' budget: the window's first scan of the home takes 300
+// seconds.
+constexpr double kLookSeconds = 300;
+
 // A scan's reports so far: the two biggest items it met, and `items` looked at.
 std::vector<ProgressEvent> scanReports(const std::string& home, uint64_t items) {
   return {makeBigItemProgress(home + "/VMs/windows-11-dev.qcow2", 140 * kMiB),
@@ -579,20 +583,65 @@ std::vector<ProgressEvent> scanReports(const std::string& home, uint64_t items) 
 void writeScanningStates(Writer& writer, const HomePaths& tourHome) {
   {
     FindingsFixture fixture(tourHome, true, [](const std::string&) { return std::vector<ProgressEvent>{}; });
-    fixture.model->startScan(DistributionMode::direct, true, 300);
+    fixture.model->startScan(DistributionMode::direct, true, kLookSeconds);
     settle([&] { return fixture.model->isScanning(); });
     writer.write("scanning", "starting", [&] { return fixture.view(); });
     fixture.model->stopScan();
   }
   {
-    // Later than the running look: it keeps what that one found, and has
-    // looked at most of the fixture home's few hundred items.
+    // The same look as the running one, later: past its 300 seconds, it
+    // keeps what that one found, and has looked at most of the fixture
+    // home's few hundred items.
     FindingsFixture fixture(tourHome, true, [](const std::string& home) { return scanReports(home, 368); });
-    fixture.model->startScan(DistributionMode::direct, true, 30);
-    *fixture.clock += 75;
-    settle([&] { return fixture.model->scannedCount() > 0 && fixture.model->elapsed() >= 75; });
+    fixture.model->startScan(DistributionMode::direct, true, kLookSeconds);
+    *fixture.clock += kLookSeconds + 5;
+    settle([&] { return fixture.model->scannedCount() > 0 && fixture.model->elapsed() > kLookSeconds; });
     writer.write("scanning", "past-budget", [&] { return fixture.view(); });
     fixture.model->stopScan();
+  }
+}
+
+// The ticked finding checked, confirmed, moved and put back again.
+void writeFindingsMove(Writer& writer, FindingsFixture& fixture) {
+  // The check of the ticked findings under way, then waiting for the answer.
+  fixture.hold = true;
+  fixture.model->planSelectedFindings();
+  writer.write("reclaim", "progress", [&] { return fixture.view(); });
+  fixture.hold = false;
+  for (auto& task : fixture.held) task();
+  fixture.held.clear();
+  settle([&] { return fixture.model->stage() != ScanModel::Stage::planning; });
+  writer.write("findings", "confirm", [&] { return fixture.view(); });
+  // The confirmed move under way, held before it starts.
+  fixture.hold = true;
+  fixture.model->confirmReclaim(journalLabel(JournalLabel::findings));
+  if (fixture.model->stage() == ScanModel::Stage::working && !fixture.held.empty())
+    writer.write("reclaim", "working", [&] { return fixture.view(); });
+  fixture.hold = false;
+  for (auto& task : fixture.held) task();
+  fixture.held.clear();
+  settle([&] { return fixture.model->stage() == ScanModel::Stage::result; });
+  writer.write("reclaim", "result", [&] { return fixture.view(); });
+  // Back to the list and scanned again: the image is no longer listed
+  // where it was, and the Trash's own row (opened) holds it, once.
+  fixture.model->returnToBrowsing();
+  settle([&] { return fixture.model->stage() == ScanModel::Stage::browsing; });
+  fixture.model->setPageNotice(std::nullopt);
+  fixture.scan();
+  for (const Finding& finding : fixture.model->rankedFindings())
+    if (finding.url == fixture.trashFolder) {
+      fixture.model->setExpandedPath(finding.url);
+      writer.write("findings", "in-trash", [&] { return fixture.view(); });
+    }
+  // Put back from Activity, so the pictures after this one are of the same
+  // disk: the image in its place once, not in the Trash as well. A move the
+  // vault refused whole left no entry.
+  if (const std::vector<JournalEntry> moved = fixture.journal.entries(); !moved.empty()) {
+    std::optional<PutBackSummary> back;
+    bm::putBack(
+        fixture.journal, moved.front().id, std::nullopt, [&](const PutBackSummary& summary) { back = summary; },
+        fixture.center, *fixture.trash, fixture.model->homeContext().paths, fixture.workers);
+    settle([&] { return back.has_value(); });
   }
 }
 
@@ -614,50 +663,15 @@ void writeFindings(Writer& writer, const HomePaths& tourHome) {
     writer.write("findings", "detail", [&] { return fixture.view(); });
     fixture.model->setExpandedPath(std::nullopt);
 
-    // The check of the ticked findings under way, then waiting for the answer.
-    fixture.hold = true;
-    fixture.model->planSelectedFindings();
-    writer.write("reclaim", "progress", [&] { return fixture.view(); });
-    fixture.hold = false;
-    for (auto& task : fixture.held) task();
-    fixture.held.clear();
-    settle([&] { return fixture.model->stage() != ScanModel::Stage::planning; });
-    writer.write("findings", "confirm", [&] { return fixture.view(); });
-    // The confirmed move under way, held before it starts.
-    fixture.hold = true;
-    fixture.model->confirmReclaim(journalLabel(JournalLabel::findings));
-    if (fixture.model->stage() == ScanModel::Stage::working && !fixture.held.empty())
-      writer.write("reclaim", "working", [&] { return fixture.view(); });
-    fixture.hold = false;
-    for (auto& task : fixture.held) task();
-    fixture.held.clear();
-    settle([&] { return fixture.model->stage() == ScanModel::Stage::result; });
-    writer.write("reclaim", "result", [&] { return fixture.view(); });
-    // Back to the list and scanned again: the image is no longer listed
-    // where it was, and the Trash's own row (opened) holds it, once.
-    fixture.model->returnToBrowsing();
-    settle([&] { return fixture.model->stage() == ScanModel::Stage::browsing; });
-    fixture.model->setPageNotice(std::nullopt);
-    fixture.scan();
-    for (const Finding& finding : fixture.model->rankedFindings())
-      if (finding.url == fixture.trashFolder) {
-        fixture.model->setExpandedPath(finding.url);
-        writer.write("findings", "in-trash", [&] { return fixture.view(); });
-      }
-    // Put back from Activity, so the pictures after this one are of the same
-    // disk: the image in its place once, not in the Trash as well.
-    std::optional<PutBackSummary> back;
-    bm::putBack(
-        fixture.journal, fixture.journal.entries().front().id, std::nullopt,
-        [&](const PutBackSummary& summary) { back = summary; }, fixture.center, *fixture.trash,
-        fixture.model->homeContext().paths, fixture.workers);
-    settle([&] { return back.has_value(); });
-    // With its times and the home's as they were, for the pictures after these.
-    if (first)
+    // A home with nothing to tick has no check, move or Put Back to draw.
+    if (first) {
+      writeFindingsMove(writer, fixture);
+      // With its times and the home's as they were, for the pictures after these.
       for (const auto& [path, times] : {std::pair{first->url, firstTimes}, std::pair{fixture.home, homeTimes}}) {
         const timespec kept[2] = {times.st_atim, times.st_mtim};
         ::utimensat(AT_FDCWD, path.c_str(), kept, AT_SYMLINK_NOFOLLOW);
       }
+    }
   }
   {
     // A ticked folder that became a Git working tree after the scan: the
@@ -704,7 +718,7 @@ void writeFindings(Writer& writer, const HomePaths& tourHome) {
   {
     // A scan on its way: its reports arrive and it runs until stopped.
     FindingsFixture fixture(tourHome, true, [](const std::string& home) { return scanReports(home, 184); });
-    fixture.model->startScan(DistributionMode::direct, true, 300);
+    fixture.model->startScan(DistributionMode::direct, true, kLookSeconds);
     // About half of the fixture home's items, 42 seconds in.
     *fixture.clock += 42;
     settle([&] { return fixture.model->scannedCount() > 0 && fixture.model->elapsed() >= 42; });

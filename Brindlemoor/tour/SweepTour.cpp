@@ -21,6 +21,7 @@
 
 #include "app/AppContext.h"
 #include "apps/qt/LiveAppsEnvironment.h"
+#include "assistant/qt/IntelligenceCenter.h"
 #include "base/HomePath.h"
 #include "base/ProgressCallback.h"
 #include "cleanup/CleaningService.h"
@@ -84,16 +85,19 @@ QWidget* column(std::initializer_list<QWidget*> widgets, int spacing) {
   return holder;
 }
 
-BMStageCards* cards(BMSweepStages stages, std::optional<QString> summary, std::optional<double> duration) {
+BMStageCards* cards(BMSweepStages stages, std::optional<QString> summary, std::optional<double> duration,
+                    IntelligenceCenter& assistant) {
   BMStageCards::Fields fields;
   fields.stages = stages;
   fields.quickSummary = std::move(summary);
   fields.quickDuration = duration;
   fields.quickStarted = Date::fromSeconds(kTourNow - 9);
-  return new BMStageCards(fields, nullptr, [] { return Date::fromSeconds(kTourNow); });
+  return new BMStageCards(fields, &assistant, [] { return Date::fromSeconds(kTourNow); });
 }
 
-std::vector<BMGalleryEntry> stageEntries() {
+// `assistant`: the one the cards' review runs with, chosen, as it is
+// wherever the review is on.
+std::vector<BMGalleryEntry> stageEntries(IntelligenceCenter& assistant) {
   return {
       {"bar-running", 640,
        [] {
@@ -107,15 +111,15 @@ std::vector<BMGalleryEntry> stageEntries() {
       // The quick look's line as Today words it, with what the fixture
       // home's Sweep finds.
       {"cards", 760,
-       [] {
+       [&assistant] {
          return column({cards(tourStages(StagePhase::running(0.42), StagePhase::waiting(), StagePhase::needsSetup()),
-                              std::nullopt, std::nullopt),
+                              std::nullopt, std::nullopt, assistant),
                         cards(tourStages(StagePhase::done(), StagePhase::running(0.37), StagePhase::waiting()),
-                              QString("234 MB can come back"), 41),
+                              QString("234 MB can come back"), 41, assistant),
                         cards(tourStages(StagePhase::done(), StagePhase::done(), StagePhase::running(0.25), {3, 12}),
-                              QString("234 MB went to the Trash"), 41),
+                              QString("234 MB went to the Trash"), 41, assistant),
                         cards(tourStages(StagePhase::done(), StagePhase::done(), StagePhase::off()),
-                              QString("234 MB can come back"), 41)},
+                              QString("234 MB can come back"), 41, assistant)},
                        16);
        }},
   };
@@ -671,7 +675,15 @@ QStringList writeLastSweep(const QString& directory, WorthALookModel& worth, con
 
 QStringList writeSweepTour(const QString& directory, const AppContext& context) {
   QStringList written;
-  written += writeGalleryEntries(QDir(directory).filePath("stages"), stageEntries());
+  {
+    // Claude Code, the tour's assistant.
+    IntelligenceCenter::Environment environment;
+    environment.context = AssistantContext::system(context.paths());
+    environment.submit = context.workers().runner();
+    IntelligenceCenter assistant(environment);
+    assistant.setProvider(IntelligenceProvider::claudeCode);
+    written += writeGalleryEntries(QDir(directory).filePath("stages"), stageEntries(assistant));
+  }
   written += writeCachesTour(directory, context.paths());
 
   // The tour's own journal, work center and preferences, in a folder of its own.

@@ -1,7 +1,12 @@
 #include "tour/TourHolds.h"
 
+#include <dirent.h>
+
 #include <QFile>
 #include <QTemporaryDir>
+#include <algorithm>
+#include <string>
+#include <utility>
 
 #include "app/AppContext.h"
 #include "app/Seams.h"
@@ -139,6 +144,43 @@ class GatedTrash : public ForwardingTrash {
   std::shared_ptr<TourGate> gate_;
 };
 
+// What lies in `folders`, by name and inode: a state file saved anew has a
+// new inode (saves replace it whole), and its temporary a name of its own.
+std::vector<std::pair<std::string, ino_t>> entriesOf(const std::vector<std::string>& folders) {
+  std::vector<std::pair<std::string, ino_t>> entries;
+  for (const std::string& folder : folders) {
+    DIR* listing = ::opendir(folder.c_str());
+    if (!listing) continue;
+    while (const dirent* entry = ::readdir(listing)) entries.emplace_back(folder + "/" + entry->d_name, entry->d_ino);
+    ::closedir(listing);
+  }
+  std::sort(entries.begin(), entries.end());
+  return entries;
+}
+
+// The app keeps its own files in the home (its preferences, its readings)
+// and saves each on a writer thread, as a temporary beside it renamed over
+// it: a walk that meets one mid-save counts the temporary too, a block more
+// by chance (the walk after a reclaim starts as the Sweep's record is
+// saved). So the home is walked once the preferences asked for so far are
+// written, and again while a save landed during the walk.
+SpaceScanResult walkBetweenSaves(const std::function<SpaceScanResult()>& walk, const HomePaths& home,
+                                 PreferenceStore& preferences) {
+  constexpr int kWalks = 5;
+  const std::vector<std::string> folders = {home.configFolder(), home.stateFolder()};
+  preferences.flush();
+  std::vector<std::pair<std::string, ino_t>> before = entriesOf(folders);
+  SpaceScanResult result = walk();
+  for (int walked = 1; walked < kWalks; ++walked) {
+    std::vector<std::pair<std::string, ino_t>> after = entriesOf(folders);
+    if (after == before) break;
+    preferences.flush();
+    before = entriesOf(folders);
+    result = walk();
+  }
+  return result;
+}
+
 }  // namespace
 
 std::shared_ptr<Trash> putBackGatedTrash(Trash& home, std::shared_ptr<TourGate> gate) {
@@ -275,11 +317,13 @@ WindowModels::Dependencies TourHolds::dependencies() {
     env.probeStorage = fixtureStorage;
     useSystemDataOutsideHome(env, *center);
     auto service = std::make_shared<SpaceScanService>(paths);
-    env.scanFolder = [gate, service, stopShort](const std::string& folder, DistributionMode distribution, double,
-                                                SpaceScanService::ProgressHandler progress,
-                                                const std::stop_token& stop) {
+    env.scanFolder = [gate, service, stopShort, paths, &preferences = services.preferences](
+                         const std::string& folder, DistributionMode distribution, double,
+                         SpaceScanService::ProgressHandler progress, const std::stop_token& stop) {
       gate->wait(stop);
-      SpaceScanResult result = service->scan(folder, distribution, kTourWalkSeconds, std::move(progress), stop);
+      SpaceScanResult result =
+          walkBetweenSaves([&] { return service->scan(folder, distribution, kTourWalkSeconds, progress, stop); },
+                           paths->paths(), preferences);
       if (stopShort->load()) endAtTimeLimit(result);
       return result;
     };

@@ -214,7 +214,7 @@ TEST(SweepPageTexts, SweepSummaryAfterPutBack) {
 TEST(SweepPageTexts, TheSweepsOwnPathsHoldWhatItsLastReclaimMovedPutBackOrNot) {
   SweepTile installers;
   installers.kind = SweepTile::Kind::installers;
-  installers.installers = SweepInstallerPlan{};
+  installers.installers.emplace();
   installers.installers->items.push_back({"/home/u/Downloads/a.deb", "a.deb", 1, "A", std::nullopt});
   SweepTile caches;
   caches.kind = SweepTile::Kind::appCaches;

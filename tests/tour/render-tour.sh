@@ -3,11 +3,15 @@
 # scripts/snapshots does, and fails when the tour crashes, exits with an error,
 # draws nothing or writes anything to its error output (a sanitizer's report,
 # a leak, a Qt warning). The pictures go to a temporary folder that is removed.
-# Usage: render-tour.sh TOUR FIXTURE_MAKER PARTS (comma-separated, BM_TOUR_ONLY)
+# With "empty" after the parts, the tour draws over a home with nothing in it
+# (beside the fixture's system): it must end cleanly, drawing what it can,
+# and says on its error output what it could not draw.
+# Usage: render-tour.sh TOUR FIXTURE_MAKER PARTS (comma-separated, BM_TOUR_ONLY) [empty]
 set -uo pipefail
 tour=$1
 maker=$2
 parts=$3
+empty=${4:-}
 
 work=$(mktemp -d)
 # Qt wants a private runtime folder; without one it says so on the error output.
@@ -33,8 +37,13 @@ case "$home" in
 esac
 
 fixture=$(dirname "$home")
+drawn=$home
+if [[ "$empty" == empty ]]; then
+  drawn="$fixture/empty"
+  mkdir "$drawn"
+fi
 started=$SECONDS
-BM_HOME="$home" BM_SYSTEM_ROOT="$fixture/system" PATH="$fixture/bin:$PATH" BM_TOUR_ONLY="$parts" BM_TOUR_NO_LARGE_FILES=1 \
+BM_HOME="$drawn" BM_SYSTEM_ROOT="$fixture/system" PATH="$fixture/bin:$PATH" BM_TOUR_ONLY="$parts" BM_TOUR_NO_LARGE_FILES=1 \
   QT_QPA_PLATFORM=offscreen "$tour" "$work/pictures" >"$work/written" 2>"$work/errors"
 status=$?
 pictures=$(grep -c '\.png$' "$work/written")
@@ -45,7 +54,14 @@ echo "$parts: $pictures pictures in $((SECONDS - started)) s, exit status $statu
 # file, which shards running side by side on one disk never make.
 grep -v -e 'does not support propagateSizeHints' -e 'This plugin does not support raise()' \
   -e '^The shell tour left out today/confirm: this run makes no large files' "$work/errors" >"$work/unexpected"
-if [[ -s "$work/unexpected" ]]; then
+if [[ "$empty" == empty ]]; then
+  # What it could not draw is no fault; a sanitizer's report ends the run
+  # with a failing status, which counts above.
+  if [[ "$status" -ne 0 ]]; then
+    echo "the tour over an empty home failed; its error output:"
+    cat "$work/errors"
+  fi
+elif [[ -s "$work/unexpected" ]]; then
   echo "the tour wrote to its error output:"
   cat "$work/unexpected"
   status=1

@@ -168,9 +168,12 @@ TitleAndDetail catalogSummary(AppStep step, const std::vector<Target>& worthClea
                                  .arg(sweepArg(relativeTimeText(wholeSeconds(*measuredAt), now))));
   // "All caches" lists only groups of 10 MB or more; the Sweep's tiles may
   // hold smaller ones.
-  if (leftOut > 0)
-    summary.detail += " " + sweepText(SweepWords::tr(
-                                "Not\u00a0listed:\u00a0%n smaller group(s), each under 10\u00a0MB.", nullptr, leftOut));
+  if (leftOut > 0) {
+    // Appended in place: GCC 12 takes `" " + std::string` for an overflow.
+    summary.detail += ' ';
+    summary.detail += sweepText(
+        SweepWords::tr("Not\u00a0listed:\u00a0%n smaller group(s), each under 10\u00a0MB.", nullptr, leftOut));
+  }
   return summary;
 }
 
