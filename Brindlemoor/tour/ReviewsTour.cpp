@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QDir>
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -273,7 +274,13 @@ void noteHomeAtRest(const std::string& home) {
     const std::optional<FileStatus> status = statPath(it->path().string());
     if (!status) continue;
     RestingEntry entry{it->path().lexically_relative(home).string(), *status, {}, {}};
-    if (status->isSymlink()) entry.linkTarget = fs::read_symlink(it->path(), error).string();
+    if (status->isSymlink()) {
+      // A link gone since the walk met it is left out; its error is not
+      // the walk's.
+      std::error_code unread;
+      entry.linkTarget = fs::read_symlink(it->path(), unread).string();
+      if (unread) continue;
+    }
     if (status->isRegular() && status->size <= kKeptContents) entry.contents = smallContents(it->path(), status->size);
     entries.push_back(std::move(entry));
   }
@@ -284,7 +291,13 @@ bool layHomeAtRest(const std::string& to) {
   const std::vector<RestingEntry>& entries = restingEntries();
   if (entries.empty() || entries.back().relative != "") return false;
   std::error_code error;
-  if (!fs::create_directories(to, error) && error) return false;
+  // What stopped the copy, on the error output: a tour that draws no map
+  // says why.
+  const auto stopped = [](const std::string& what, const std::string& path, int number) {
+    std::fprintf(stderr, "The home copy stopped at %s %s: %s.\n", what.c_str(), path.c_str(), std::strerror(number));
+    return false;
+  };
+  if (!fs::create_directories(to, error) && error) return stopped("the folder", to, error.value());
   // Files laid again because their blocks came in pieces, held until the
   // copy is laid so that the next try lands elsewhere.
   std::vector<std::string> pieces;
@@ -296,7 +309,7 @@ bool layHomeAtRest(const std::string& to) {
     const fs::path path = fs::path(to) / entry.relative;
     const FileStatus& status = entry.status;
     if (status.isDirectory()) {
-      if (!fs::create_directory(path, error) && error) return false;
+      if (!fs::create_directory(path, error) && error) return stopped("the folder", path.string(), error.value());
     } else if (status.isSymlink()) {
       // A link into the home leads to the same place in the copy, relative:
       // a longer target than the original's would take a block of its own.
@@ -307,7 +320,7 @@ bool layHomeAtRest(const std::string& to) {
                                  {status.modified.seconds, status.modified.nanoseconds}};
       if (::symlink(target.c_str(), path.c_str()) != 0 ||
           ::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW) != 0)
-        return false;
+        return stopped("the link", path.string(), errno);
     } else if (status.isRegular()) {
       // Free space in pieces gives a large file more extents, and an index
       // block more on disk, than its size needs: it is laid again until it
@@ -316,8 +329,9 @@ bool layHomeAtRest(const std::string& to) {
       const uint64_t wanted = std::min<uint64_t>(status.blocks, (status.size + 4095) / 4096 * 8);
       for (int attempt = 0;; ++attempt) {
         if (!layResting(entry, path)) {
+          const int number = errno;
           dropPieces();
-          return false;
+          return stopped("the file", path.string(), number);
         }
         const std::optional<FileStatus> laid = statPath(path.string());
         if (!laid || laid->blocks <= wanted || attempt == 7) break;
@@ -338,7 +352,7 @@ bool layHomeAtRest(const std::string& to) {
                                {entry->status.modified.seconds, entry->status.modified.nanoseconds}};
     if (::chmod(path.c_str(), entry->status.mode & 07777) != 0 ||
         ::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW) != 0)
-      return false;
+      return stopped("the folder", path, errno);
   }
   return true;
 }
