@@ -853,7 +853,9 @@ QStringList writeSpaceMapStates(const QString& directory, const AppContext& cont
   models.map->select(std::nullopt);
   models.map->applyGrouping(SpaceMapGrouping::folders, *models.scan, DistributionMode::direct);
   view.reset();
-  {
+  // The swap file goes into the home as the tour found it, not as the
+  // states above left it: the same world in every run.
+  if (freshMapHome(mapHome, context.paths()->paths())) {
     // A 256 MiB swap file Linux uses, made by root in the home folder: the
     // system's, so the inspector says what it is and offers no move.
     const std::string swap = mapHome + "/swapfile";
