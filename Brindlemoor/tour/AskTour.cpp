@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QImage>
 #include <QVBoxLayout>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -89,23 +90,26 @@ std::string longAnswer(const Facts& facts) {
   return text;
 }
 
+// The parts the panel under the answer lists, by size: the answer names
+// the `count` largest of them (but `leaving`) and leaves the rest to it.
+std::string largestParts(const IntelligenceFacts::SystemDataSummary& summary, const std::string& leaving,
+                         size_t count) {
+  std::vector<std::string> named;
+  for (const IntelligenceFacts::Part& part : summary.parts)
+    if (part.size && part.name != "Unexplained" && part.name != leaving && named.size() < count)
+      named.push_back(part.name + " at " + *part.size);
+  std::string text;
+  for (size_t i = 0; i < named.size(); ++i) text += (i == 0 ? "" : (i + 1 == named.size() ? " and " : ", ")) + named[i];
+  return text;
+}
+
 std::string systemDataAnswer(const Facts& facts) {
   if (!facts.systemData) return "Brindlemoor has not measured System Data yet.";
   const IntelligenceFacts::SystemDataSummary& summary = *facts.systemData;
   std::string text = "System Data is " + summary.total.value_or("what the disk holds outside your home folder") +
-                     ": what the system, its tools and its caches keep outside your home folder.";
-  // The named parts; what is left unexplained comes last, on its own.
-  std::vector<std::string> named;
-  for (const IntelligenceFacts::Part& part : summary.parts)
-    if (part.size && part.name != "Unexplained") named.push_back(part.name + " " + *part.size);
-  if (!named.empty()) {
-    text += " Brindlemoor could name " + summary.named + " of it:";
-    for (size_t i = 0; i < named.size(); ++i)
-      text += (i == 0 ? " " : (i + 1 == named.size() ? " and " : ", ")) + named[i];
-    text += ".";
-  }
-  if (summary.unexplained)
-    text += " The other " + *summary.unexplained + " is mostly what Linux keeps to itself in /var/lib.";
+                     ": what the system, its tools and its caches keep outside your home folder and apps.";
+  if (const std::string largest = largestParts(summary, {}, 2); !largest.empty())
+    text += " Brindlemoor could name " + summary.named + " of it, most of all " + largest + ".";
   text += " None of it is in your home folder, so Brindlemoor moves none of it.";
   return text;
 }
@@ -120,12 +124,8 @@ std::string snapshotsAnswer(const Facts& facts) {
     if (part.name == "Local snapshots" && part.size && facts.localSnapshots)
       text += " The " + std::to_string(*facts.localSnapshots) + " snapshots snapper keeps of this disk hold " +
               *part.size + ": each keeps what changed since it was taken, until it is removed.";
-  std::vector<std::string> others;
-  for (const IntelligenceFacts::Part& part : summary.parts)
-    if (part.size && part.name != "Local snapshots") others.push_back(part.name + " " + *part.size);
-  for (size_t i = 0; i < others.size(); ++i)
-    text += (i == 0 ? " The rest: " : (i + 1 == others.size() ? " and " : ", ")) + others[i] +
-            (i + 1 == others.size() ? "." : "");
+  if (const std::string largest = largestParts(summary, "Local snapshots", 2); !largest.empty())
+    text += " The rest is most of all " + largest + ".";
   text += " None of it is in your home folder, so Brindlemoor moves none of it.";
   return text;
 }
@@ -201,19 +201,30 @@ QStringList writeAskStates(MainView& view, const AskStill& still) {
     return palette(question, AskPhase::failed(error.description(), question, guessAskTopic(question)));
   };
 
+  // A picture shows the palette whole: an answer the window's height
+  // squeezes is cut wherever the squeeze falls, through a chip or a row.
+  const auto whole = [&](const QString& state, const std::function<void()>& prepare) {
+    const QStringList drawn = still(state, prepare);
+    for (AskPalette* shown : view.findChildren<AskPalette*>())
+      if (shown->isVisible() && shown->heightForWidth(shown->width()) > shown->height())
+        std::fprintf(stderr, "The Ask palette is cut in ask/%s: it needs %d points, the window leaves %d.\n",
+                     qPrintable(state), shown->heightForWidth(shown->width()), shown->height());
+    return drawn;
+  };
+
   QStringList written;
   const std::string reclaim = "What can I safely remove to get 20 GB back?";
   const std::string systemDataQuestion = "Why is System Data so big?";
-  written += still("palette", palette("", std::nullopt));
-  written += still("asking", palette(reclaim, AskPhase::asking(reclaim)));
-  written += still("answer", answered(reclaim, reclaimAnswer(facts), AskTopic::reclaim));
-  // An answer longer than the card: it scrolls.
+  written += whole("palette", palette("", std::nullopt));
+  written += whole("asking", palette(reclaim, AskPhase::asking(reclaim)));
+  written += whole("answer", answered(reclaim, reclaimAnswer(facts), AskTopic::reclaim));
+  // An answer longer than the card: it scrolls, and is cut where it does.
   const std::string where = "Where did my space go, and what can I do about it?";
   written += still("answer-long", answered(where, longAnswer(facts), AskTopic::reclaim));
-  written += still("answer-system-data", answered(systemDataQuestion, systemDataAnswer(facts), AskTopic::systemData));
+  written += whole("answer-system-data", answered(systemDataQuestion, systemDataAnswer(facts), AskTopic::systemData));
   // The same disk as a btrfs whose snapshots snapper keeps: the breakdown
   // names them, and the chip that opens them leads.
-  written += still("answer-snapshots", [&] {
+  written += whole("answer-snapshots", [&] {
     setFixtureDiskSnapshotted(true);
     ScanModel& scan = models.scan();
     scan.refreshStorage(true);
@@ -227,13 +238,13 @@ QStringList writeAskStates(MainView& view, const AskStill& still) {
   settleEvents();
   if (const std::optional<std::string> item = suggestedItem(sources)) {
     const std::string question = "Is " + *item + " safe to remove?";
-    written += still("answer-item", answered(question, itemAnswer(*item, facts), AskTopic::item));
+    written += whole("answer-item", answered(question, itemAnswer(*item, facts), AskTopic::item));
   }
   // Failed: the failure line, and for a topic guessed from the words what
   // Brindlemoor measured of it with its chips; without one, the line alone.
-  written += still("failed", failed(systemDataQuestion, IntelligenceError::invalidResponse("Claude Code")));
-  written += still("failed-reclaim", failed("How do I free up space?", IntelligenceError::timedOut("Claude Code")));
-  written += still("failed-no-topic", failed("What is ~/.var for?", IntelligenceError::notInstalled("Claude Code")));
+  written += whole("failed", failed(systemDataQuestion, IntelligenceError::invalidResponse("Claude Code")));
+  written += whole("failed-reclaim", failed("How do I free up space?", IntelligenceError::timedOut("Claude Code")));
+  written += whole("failed-no-topic", failed("What is ~/.var for?", IntelligenceError::notInstalled("Claude Code")));
   intelligence.setAskPresented(false);
   intelligence.setProvider(chosen);
   settleEvents();

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHBoxLayout>
 #include <QImage>
 #include <QTemporaryDir>
 #include <QThread>
@@ -19,10 +20,12 @@
 #include "jobs/qt/WorkerPool.h"
 #include "kit/BMSheetHost.h"
 #include "kit/BMSurfaces.h"
+#include "model/StorageBar.h"
 #include "platform/FileManager.h"
 #include "platform/PreferenceStore.h"
 #include "screens/systemdata/SystemDataCard.h"
 #include "screens/systemdata/SystemDataSheet.h"
+#include "screens/today/TodayCapacity.h"
 #include "tour/FixtureDisk.h"
 #include "tour/Gallery.h"
 #include "tour/ReviewsTour.h"
@@ -62,19 +65,69 @@ class GnomeSettings {
   FileManager files_;
 };
 
-// Runs the event loop until the center holds a finished measurement (90 s
-// at most): a refresh may only be scheduled when it returns.
-void waitForMeasurement(SystemDataCenter& center) {
-  QElapsedTimer timer;
-  timer.start();
-  while ((!center.measurement() || center.isMeasuring()) && timer.elapsed() < 90'000) {
-    QApplication::processEvents(QEventLoop::AllEvents, 5);
-    QThread::msleep(1);
+// A center that measured `measure` at the tour's moment, its last
+// measurement kept in a preference file of its own.
+class MeasuredCenter {
+ public:
+  MeasuredCenter(const AppContext& context, std::function<SystemDataMeasurement()> measure)
+      : preferences_(state_.filePath("preferences.json").toStdString()), center_([&] {
+          // It measures the tour's disk, not the machine's.
+          SystemDataCenter::Environment environment =
+              SystemDataCenter::Environment::live(context.paths(), preferences_, context.workers());
+          environment.measure = [measure = std::move(measure)](const std::stop_token&) { return measure(); };
+          environment.now = tourMoment;
+          return environment;
+        }()) {
+    center_.refreshIfStale(SystemDataCenter::maxAgeSeconds);
+    // The event loop runs until the center holds a finished measurement
+    // (90 s at most): a refresh may only be scheduled when it returns.
+    QElapsedTimer timer;
+    timer.start();
+    while ((!center_.measurement() || center_.isMeasuring()) && timer.elapsed() < 90'000) {
+      QApplication::processEvents(QEventLoop::AllEvents, 5);
+      QThread::msleep(1);
+    }
   }
+  SystemDataCenter* operator->() { return &center_; }
+  SystemDataCenter& operator*() { return center_; }
+
+ private:
+  QTemporaryDir state_;
+  PreferenceStore preferences_;
+  SystemDataCenter center_;
+};
+
+// The sheet with every part listed, its "Show" taken: the parts whose
+// buttons open the desktop's settings among them.
+QWidget* openedSheet(SystemDataScanSource* scan, SystemDataCenter* center, const FileManager* settings) {
+  auto* sheet = new SystemDataSheet(scan, {}, center, nullptr, settings);
+  sheet->showAll();
+  return sheet;
 }
 
+// Today's ring and legend of the same disk, for beside the card: the
+// storage bar's System is the sheet's total.
+QWidget* storageRing(const SystemDataScanSource& scan, SystemDataCenter* center) {
+  // The figures the scan model hands Today's ring.
+  const SystemDataScanFacts& facts = scan.scanFacts();
+  TodayFacts today;
+  today.storage = facts.storage;
+  StorageBarInputs inputs;
+  inputs.storage = &*today.storage;
+  inputs.hasScanned = facts.hasScanned;
+  inputs.home = facts.knownHomeFootprintBytes.value_or(0);
+  inputs.apps = center->applicationsBytes();
+  inputs.systemInHome = center->systemInHomeBytes();
+  inputs.outside = [center] { return center->outsideHomeBytes(); };
+  today.segments = storageBarPieces(inputs);
+  auto* capacity = new TodayCapacity;
+  capacity->setFacts(today);
+  return capacity;
+}
+
+// The card, after `beside` on its row when given, over the sheet.
 QWidget* cardAndSheet(SystemDataScanSource* scan, SystemDataCenter* center, const FileManager* settings,
-                      LocalSnapshotsModel* snapshots = nullptr) {
+                      LocalSnapshotsModel* snapshots = nullptr, QWidget* beside = nullptr) {
   auto* both = new QWidget;
   auto* column = new QVBoxLayout(both);
   column->setContentsMargins(0, 0, 0, 0);
@@ -82,7 +135,16 @@ QWidget* cardAndSheet(SystemDataScanSource* scan, SystemDataCenter* center, cons
   auto* card = new SystemDataCard(scan, {}, center);
   // As tall as the Today row makes it: room for three summary lines.
   card->setFixedSize(300, 140);
-  column->addWidget(card, 0, Qt::AlignLeft);
+  if (beside) {
+    auto* row = new QHBoxLayout;
+    row->setSpacing(24);
+    row->addWidget(beside, 0, Qt::AlignTop);
+    row->addWidget(card, 0, Qt::AlignTop);
+    row->addStretch(1);
+    column->addLayout(row);
+  } else {
+    column->addWidget(card, 0, Qt::AlignLeft);
+  }
   column->addWidget(new SystemDataSheet(scan, {}, center, snapshots, settings));
   return both;
 }
@@ -113,17 +175,8 @@ QStringList writeSystemDataSnapshots(const QString& directory, const AppContext&
   waiting.now = tourMoment;
   SystemDataCenter idle(waiting);
 
-  // Its last measurement is kept in a preference file of its own.
-  QTemporaryDir state;
-  PreferenceStore preferences(state.filePath("preferences.json").toStdString());
-  // It measures the tour's disk, not the machine's.
-  SystemDataCenter::Environment measuring =
-      SystemDataCenter::Environment::live(context.paths(), preferences, context.workers());
-  measuring.measure = [&context](const std::stop_token&) { return fixtureSystemData(tourMoment(), context); };
-  measuring.now = tourMoment;
-  SystemDataCenter center(std::move(measuring));
-  center.refreshIfStale(SystemDataCenter::maxAgeSeconds);
-  waitForMeasurement(center);
+  MeasuredCenter measured(context, [&context] { return fixtureSystemData(tourMoment(), context); });
+  SystemDataCenter& center = *measured;
 
   // Before any home scan: the total waits for the home folder's size.
   SystemDataScanSource notMeasured;
@@ -150,6 +203,19 @@ QStringList writeSystemDataSnapshots(const QString& directory, const AppContext&
                                 context.workers().runner());
   snapshots.applyListing(fixtureSnapperListing());
 
+  // The same disk where the swap file Linux uses lies in the home folder
+  // (~/swapfile in place of /swapfile): the home scan measured it, System
+  // Data counts it as virtual memory, and Home leaves it out.
+  MeasuredCenter swapInHome(context, [&context] {
+    SystemDataMeasurement measurement = fixtureSystemData(tourMoment(), context);
+    measurement.systemInHomeBytes = measurement.locations.at(SystemDataPart::Kind::virtualMemory);
+    return measurement;
+  });
+  SystemDataScanSource homeWithSwap;
+  SystemDataScanFacts withSwap = scan.scanFacts();
+  withSwap.knownHomeFootprintBytes = kHomeFootprintBytes + swapInHome->systemInHomeBytes();
+  homeWithSwap.setScanFacts(withSwap);
+
   const GnomeSettings gnome;
   const FileManager* settings = gnome.files();
   const std::vector<BMGalleryEntry> entries = {
@@ -159,9 +225,14 @@ QStringList writeSystemDataSnapshots(const QString& directory, const AppContext&
       {"home-incomplete", 700,
        [&incomplete, &center, settings] { return cardAndSheet(&incomplete, &center, settings); }},
       {"card", 300, [&scan, &center] { return new SystemDataCard(&scan, {}, &center); }},
-      {"sheet", 700, [&scan, &center, settings] { return new SystemDataSheet(&scan, {}, &center, nullptr, settings); }},
-      // Where neither GNOME's nor KDE's settings are installed: no buttons.
-      {"sheet-without-settings", 700, [&scan, &center] { return new SystemDataSheet(&scan, {}, &center); }},
+      {"sheet", 700, [&scan, &center, settings] { return openedSheet(&scan, &center, settings); }},
+      // Where neither GNOME's nor KDE's settings are installed: the same
+      // parts without their buttons.
+      {"sheet-without-settings", 700, [&scan, &center] { return openedSheet(&scan, &center, nullptr); }},
+      {"home-swap", 700,
+       [&homeWithSwap, &swapInHome, settings] {
+         return cardAndSheet(&homeWithSwap, &*swapInHome, settings, nullptr, storageRing(homeWithSwap, &*swapInHome));
+       }},
       {"snapshots", 700,
        [&withSnapshots, &center, &snapshots, settings] {
          return cardAndSheet(&withSnapshots, &center, settings, &snapshots);
@@ -178,25 +249,17 @@ QStringList writeSystemDataPartsSnapshots(const QString& directory, const AppCon
   QDir().mkpath(directory);
   SystemDataScanSource scan;
   scan.setScanFacts(homeScanFacts());
-  QTemporaryDir state;
-  PreferenceStore preferences(state.filePath("preferences.json").toStdString());
   // Two other accounts on this computer hold files too: more parts than the
   // sheet shows at once, the unexplained rest among them.
-  SystemDataCenter::Environment measuring =
-      SystemDataCenter::Environment::live(context.paths(), preferences, context.workers());
-  measuring.measure = [&context](const std::stop_token&) {
+  MeasuredCenter center(context, [&context] {
     SystemDataMeasurement measurement = fixtureSystemData(tourMoment(), context);
     measurement.otherAccounts = 2;
     return measurement;
-  };
-  measuring.now = tourMoment;
-  SystemDataCenter center(std::move(measuring));
-  center.refreshIfStale(SystemDataCenter::maxAgeSeconds);
-  waitForMeasurement(center);
+  });
   const GnomeSettings gnome;
   return writeGalleryEntries(
       directory,
-      {{"six-parts", 700, [&scan, &center, &gnome] { return cardAndSheet(&scan, &center, gnome.files()); }}});
+      {{"six-parts", 700, [&scan, &center, &gnome] { return cardAndSheet(&scan, &*center, gnome.files()); }}});
 }
 
 }  // namespace bm

@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <map>
 #include <optional>
+#include <set>
 #include <string>
 
+#include "model/ScanModelHarness.h"
+#include "model/SpaceMapModel.h"
 #include "screens/map/SpaceMapInspectorValues.h"
 
 namespace bm {
@@ -63,6 +67,48 @@ TEST(SpaceMapInspectorValues, ContainsSaysWhyTheCountIsShort) {
     EXPECT_EQ(fact->value.toStdString(), *c.value);
     EXPECT_EQ(fact->secondary ? std::optional<std::string>(fact->secondary->toStdString()) : std::nullopt, c.secondary);
   }
+}
+
+// The volume ring's pieces outside the home folder promise nothing Brindlemoor
+// cannot do there: the apps outside the home are the system's packages,
+// snaps and Flatpaks, which the Apps page lists with who removes them but
+// never uninstalls itself.
+TEST(SpaceMapInspectorValues, ThePiecesOutsideTheHomeSayWhoRemovesThem) {
+  test::ScanModelHarness h;
+  SpaceMapModel::Environment env;
+  env.paths = test::fixtureHomePaths();
+  env.home = h.home;
+  env.runInBackground = [](std::function<void()>) {};
+  env.now = [] { return 0.0; };
+  SpaceMapModel map(env);
+  constexpr uint64_t GB = 1'000'000'000;
+  SpaceTree home;
+  home.root.name = "home";
+  home.root.path = h.home;
+  home.root.bytes = 10 * GB;
+  const std::optional<SpaceMapGraph> graph =
+      SpaceMapGraph::buildVolumeRing(&home, SpaceMapGraph::Volume{"Fixture", 64 * GB, 40 * GB, 4 * GB, 0});
+  ASSERT_TRUE(graph);
+  using Kind = SpaceMapGraph::Kind;
+  const std::map<Kind, std::string> sentences = {
+      {Kind::apps,
+       "Apps installed on this computer outside your home folder, as Apps measured them. Apps shows what each keeps "
+       "and who can remove it."},
+      {Kind::system,
+       "Linux itself, other accounts on this computer, and anything Brindlemoor can't read. Nothing here is offered "
+       "for removal."},
+  };
+  std::set<Kind> seen;
+  for (size_t index = 0; index < graph->nodes.size(); ++index) {
+    const auto sentence = sentences.find(graph->nodes[index].kind);
+    if (sentence == sentences.end()) continue;
+    seen.insert(sentence->first);
+    const mapInspector::Context context(map, *h.model, *graph, static_cast<int64_t>(index), 0);
+    const std::optional<QString> said = mapInspector::nodeExplanation(context);
+    ASSERT_TRUE(said);
+    EXPECT_EQ(said->toStdString(), sentence->second);
+  }
+  EXPECT_EQ(seen.size(), sentences.size());
 }
 
 }  // namespace

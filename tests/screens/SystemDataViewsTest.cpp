@@ -107,7 +107,7 @@ TEST_F(ViewsTest, CardFollowsTheCenterAndTheScanAndOpensTheSheet) {
   SystemDataCard card(
       &scan, [&opened] { ++opened; }, center.get());
   EXPECT_EQ(card.headline(), QString::fromUtf8("Measuring\u2026"));
-  EXPECT_EQ(card.summary(), "Naming what fills the disk outside your home folder. Reads only.");
+  EXPECT_EQ(card.summary(), "Naming what fills the disk outside your home folder and apps. Reads only.");
   card.click();
   EXPECT_EQ(opened, 1);
 

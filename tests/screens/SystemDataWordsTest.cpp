@@ -64,7 +64,8 @@ TEST(SystemDataCardWords, HeadlineAndSummaryByState) {
   SystemDataBreakdown snapshotsOnly =
       breakdownOf({sized(Kind::snapshots, 2 * GB)}, std::nullopt, 2 * GB, Completeness::limitedBuild);
   for (const Case& c : {
-           Case{std::nullopt, "Measuring\u2026", "Naming what fills the disk outside your home folder. Reads only."},
+           Case{std::nullopt, "Measuring\u2026",
+                "Naming what fills the disk outside your home folder and apps. Reads only."},
            Case{breakdownOf(four, 17 * GB, 11 * GB), "17.0 GB",
                 "64% named: system caches, package downloads, added software. 6.0 GB unexplained. \u2192"},
            Case{breakdownOf(four, 17 * GB, 11 * GB, Completeness::homeIncomplete), "17.0 GB",

@@ -197,8 +197,8 @@ std::optional<QString> nodeExplanation(const Context& context) {
       return MapWords::tr("Used space, not yet broken down. Map your home folder to see what's inside.");
     case Kind::apps:
       return MapWords::tr(
-                 "Apps installed on this %1 outside your home folder, as Apps measured them. Uninstall them there, "
-                 "with their leftovers.")
+                 "Apps installed on this %1 outside your home folder, as Apps measured them. Apps shows what each "
+                 "keeps and who can remove it.")
           .arg(computer);
     case Kind::system:
       return MapWords::tr(

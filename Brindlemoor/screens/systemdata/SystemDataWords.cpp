@@ -100,7 +100,8 @@ int cardNamedShare(const SystemDataBreakdown& breakdown) {
 }
 
 QString cardSummary(const std::optional<SystemDataBreakdown>& breakdown, size_t maxNames) {
-  if (!breakdown) return SystemDataWording::tr("Naming what fills the disk outside your home folder. Reads only.");
+  if (!breakdown)
+    return SystemDataWording::tr("Naming what fills the disk outside your home folder and apps. Reads only.");
   if (breakdown->completeness == Completeness::limitedBuild)
     return SystemDataWording::tr("The Flatpak build can\u2019t look outside your home folder. \u2192");
 
