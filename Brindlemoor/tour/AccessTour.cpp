@@ -144,9 +144,11 @@ QStringList writeAccessTour(const QString& directory, AppContext& context) {
   };
   AccessFixture working;
   panel("panel-working", working);
-  // The companion off: the entry opens the window at login.
+  // The companion off: the entry opens the window at login, and nothing
+  // holds a file watch.
   AccessFixture companionOff;
   companionOff.trayCompanion = false;
+  companionOff.watches = 0;
   panel("panel-companion-off", companionOff);
   // A folder a run under sudo left to root, alone and beside one of ann's own.
   AccessFixture anotherAccount;

@@ -530,7 +530,7 @@ TEST(PermissionsTest, WhatItReadsAndMeasuresIsSaidTruly) {
   const Case cases[] = {
       {"onboarding",
        shown(step),
-       {"It reads a file\u2019s contents only to compare copies for duplicates, or to read what describes your apps, "
+       {"It reads a file\u2019s contents only to compare copies, or to read what describes your apps, "
         "files, folders and Trash, like menu entries, the recent-files list,",
         "It measures the folders of your home on its own disk, and what it cannot list it cannot see."}},
       {"permissions",
