@@ -343,8 +343,8 @@ void BrindlemoorApp::showSettings() {
 }
 
 void BrindlemoorApp::showPermissions() {
-  QWidget* panel =
-      makePermissionsPanel(nullptr, SystemAccessModel::Probes::live(context_.paths()->paths(), context_.workers()));
+  QWidget* panel = makePermissionsPanel(
+      nullptr, SystemAccessModel::Probes::live(context_.paths()->paths(), context_.workers(), context_.preferences()));
   closeOnEscapeAndCtrlW(panel);
   if (showMain_) panel->addAction(showMain_);
   panel->show();

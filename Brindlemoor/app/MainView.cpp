@@ -223,7 +223,7 @@ OnboardingFlow::Dependencies MainView::onboardingDependencies() {
       &models_->preferences(), &models_->intelligence(),
       DiskAccessProbe(models_->workers(), DiskAccessProbe::homeFolderCanBeListed(paths.home)),
       OnbCompanionStep::Services::live(models_->companion(), models_->notifier(), paths),
-      SystemAccessModel::Probes::live(paths, models_->workers())};
+      SystemAccessModel::Probes::live(paths, models_->workers(), models_->preferences())};
   return dependencies;
 }
 

@@ -163,8 +163,13 @@ QString accessRowWhat(const AccessRow& row) {
     case Kind::autostart:
       break;
   }
-  return SettingsWords::tr("The companion starts with your desktop through %1.")
-      .arg(QString::fromStdString(row.autostartPath));
+  // What the entry starts, as the app decides at login: the companion while
+  // its tray setting is on, else the window; without the entry, nothing.
+  if (row.finding == Finding::off) return SettingsWords::tr("Brindlemoor doesn\u2019t start with your desktop.");
+  const QString entry = QString::fromStdString(row.autostartPath);
+  return row.startsCompanion
+             ? SettingsWords::tr("The companion starts with your desktop through %1.").arg(entry)
+             : SettingsWords::tr("Brindlemoor\u2019s window opens with your desktop through %1.").arg(entry);
 }
 
 QString accessRowStatus(const AccessRow& row) {
@@ -373,7 +378,7 @@ PermissionStatusView::PermissionStatusView(SystemAccessModel::Probes probes, QWi
   auto* subtitle = new BMText(
       SettingsWords::tr(
           "It reads names, sizes and dates, and a file\u2019s contents only to compare copies or to read what "
-          "describes your apps, folders and Trash. Nothing leaves this computer \u2014 there is no network "
+          "describes your apps, files, folders and Trash. Nothing leaves this computer \u2014 there is no network "
           "code to send it with."),
       BMType::system(12), BMPalette::inkSecondary());
   subtitle->setLineSpacing(2);

@@ -69,7 +69,9 @@ QWidget* placeholderPane(const QString& title) {
 }  // namespace
 
 SettingsWindow::SettingsWindow(AppContext& context, QWidget* parent)
-    : SettingsWindow(context, SystemAccessModel::Probes::live(context.paths()->paths(), context.workers()), parent) {}
+    : SettingsWindow(
+          context, SystemAccessModel::Probes::live(context.paths()->paths(), context.workers(), context.preferences()),
+          parent) {}
 
 SettingsWindow::SettingsWindow(AppContext& context, SystemAccessModel::Probes access, QWidget* parent)
     : QWidget(parent), stack_(new QStackedWidget) {

@@ -7,8 +7,11 @@
 #include <QUuid>
 #include <stdexcept>
 
+#include "companion/CompanionPreferences.h"
 #include "platform/HomePaths.h"
 #include "platform/LoginItem.h"
+#include "platform/PreferenceStore.h"
+#include "platform/qt/MainThread.h"
 
 namespace bm {
 
@@ -49,9 +52,11 @@ SessionBusFacts probeSessionBus(const QString& address) {
   return facts;
 }
 
-SystemAccessModel::Probes SystemAccessModel::Probes::live(const HomePaths& paths, WorkerPool& workers) {
+SystemAccessModel::Probes SystemAccessModel::Probes::live(const HomePaths& paths, WorkerPool& workers,
+                                                          PreferenceStore& preferences) {
   Probes probes;
   probes.workers = &workers;
+  probes.preferences = &preferences;
   probes.home = paths.home;
   probes.autostartFolder = paths.xdgConfigHome() + "/autostart";
   probes.bus = [] { return probeSessionBus(); };
@@ -71,9 +76,27 @@ WorkerPool& workersOf(const SystemAccessModel::Probes& probes) {
 SystemAccessModel::SystemAccessModel(Probes probes, QObject* parent)
     : QObject(parent), probes_(std::move(probes)), quick_(this, workersOf(probes_)), walk_(this, workersOf(probes_)) {
   facts_.home = probes_.home;
-  facts_.account = thisAccountName();
+  facts_.account = probes_.account.empty() ? thisAccountName() : probes_.account;
   facts_.autostartPath = LoginItem(probes_.autostartFolder, {}).filePath();
+  facts_.trayCompanion = trayCompanion();
   rows_ = accessRows(facts_);
+  // The companion switched on or off elsewhere changes what starts at login.
+  if (probes_.preferences)
+    observer_ = probes_.preferences->addObserver([self = QPointer<SystemAccessModel>(this)](const std::string& key) {
+      if (key != companionKeys::tray) return;
+      postToMainThread(self, [self] {
+        self->facts_.trayCompanion = self->trayCompanion();
+        self->updateRows();
+      });
+    });
+}
+
+SystemAccessModel::~SystemAccessModel() {
+  if (probes_.preferences) probes_.preferences->removeObserver(observer_);
+}
+
+bool SystemAccessModel::trayCompanion() const {
+  return probes_.preferences && probes_.preferences->boolValue(companionKeys::tray).value_or(false);
 }
 
 const AccessRow& SystemAccessModel::row(AccessRow::Kind kind) const {
@@ -82,12 +105,15 @@ const AccessRow& SystemAccessModel::row(AccessRow::Kind kind) const {
   return rows_.front();
 }
 
-void SystemAccessModel::publish() {
+void SystemAccessModel::updateRows() {
   std::vector<AccessRow> rows = accessRows(facts_);
-  if (rows != rows_) {
-    rows_ = std::move(rows);
-    emit rowsChanged();
-  }
+  if (rows == rows_) return;
+  rows_ = std::move(rows);
+  emit rowsChanged();
+}
+
+void SystemAccessModel::publish() {
+  updateRows();
   if (isSettled()) emit settled();
 }
 
@@ -113,7 +139,7 @@ void SystemAccessModel::refresh() {
       });
   walk_.start<HomeReadability>(
       [probes](const BMJob::Context& context) {
-        return findUnreadableFolders(probes.home, context.stop(), probes.canList);
+        return findUnreadableFolders(probes.home, context.stop(), probes.canList, kHomeWalkBudget, probes.ownsFolder);
       },
       [this](BMJob::Result<HomeReadability> result) {
         facts_.readability = result.value.value_or(HomeReadability{});

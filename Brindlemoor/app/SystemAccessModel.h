@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QString>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 namespace bm {
 
 struct HomePaths;
+class PreferenceStore;
 class WorkerPool;
 
 // This session's bus address: DBUS_SESSION_BUS_ADDRESS, else the bus in
@@ -39,13 +41,23 @@ class SystemAccessModel : public QObject {
     // decides on when it puts the ring up. Asked on the main thread.
     std::function<bool()> trayAvailable;
     CanListFolder canList = folderCanBeOpened;
+    OwnsFolder ownsFolder;
+    // Whose the home is, named in the line that gives a folder back to
+    // it; empty: this process's account.
+    std::string account;
+    // The companion's tray setting, which decides what the autostart entry
+    // starts; followed as it changes. None: the setting is off. It
+    // outlives the model.
+    PreferenceStore* preferences = nullptr;
     // Where the probes run; it outlives the model.
     WorkerPool* workers = nullptr;
-    // This session's /proc and bus, and the home's own autostart folder.
-    static Probes live(const HomePaths& paths, WorkerPool& workers);
+    // This session's /proc and bus, the home's own autostart folder and the
+    // app's preferences.
+    static Probes live(const HomePaths& paths, WorkerPool& workers, PreferenceStore& preferences);
   };
 
   explicit SystemAccessModel(Probes probes, QObject* parent = nullptr);
+  ~SystemAccessModel() override;
 
   const std::vector<AccessRow>& rows() const { return rows_; }
   const AccessRow& row(AccessRow::Kind kind) const;
@@ -64,9 +76,12 @@ class SystemAccessModel : public QObject {
     SessionBusFacts bus;
     bool autostart = false;
   };
+  void updateRows();
   void publish();
+  bool trayCompanion() const;
 
   Probes probes_;
+  uint64_t observer_ = 0;
   AccessFacts facts_;
   std::vector<AccessRow> rows_;
   BMJob quick_;

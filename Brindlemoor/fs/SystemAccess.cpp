@@ -125,6 +125,7 @@ AccessRow busRow(AccessRow::Kind kind, const AccessFacts& facts) {
 AccessRow autostartRow(const AccessFacts& facts) {
   AccessRow row = rowOf(AccessRow::Kind::autostart);
   row.autostartPath = abbreviatedHomePath(facts.autostartPath, facts.home);
+  row.startsCompanion = facts.trayCompanion;
   if (!facts.autostart) return row;
   row.state = *facts.autostart ? AccessRow::State::works : AccessRow::State::off;
   row.finding = *facts.autostart ? AccessRow::Finding::on : AccessRow::Finding::off;
@@ -141,7 +142,7 @@ bool folderCanBeOpened(const std::string& path) {
 }
 
 HomeReadability findUnreadableFolders(const std::string& home, const std::stop_token& stop,
-                                      const CanListFolder& canList, size_t folderBudget) {
+                                      const CanListFolder& canList, size_t folderBudget, const OwnsFolder& ownsFolder) {
   HomeReadability found;
   struct stat root {};
   if (::lstat(home.c_str(), &root) != 0 || !S_ISDIR(root.st_mode)) return found;
@@ -161,7 +162,8 @@ HomeReadability findUnreadableFolders(const std::string& home, const std::stop_t
     if (::lstat(folder.c_str(), &status) != 0) continue;
     if (!canList(folder)) {
       ++found.count;
-      if (found.named.size() < HomeReadability::kNamed) found.named.push_back({folder, status.st_uid == me});
+      if (found.named.size() < HomeReadability::kNamed)
+        found.named.push_back({folder, ownsFolder ? ownsFolder(folder) : status.st_uid == me});
       continue;
     }
     DIR* listing = ::opendir(folder.c_str());

@@ -31,12 +31,17 @@ struct HomeReadability {
 
 using CanListFolder = std::function<bool(const std::string&)>;
 bool folderCanBeOpened(const std::string& path);
+// Whether this account owns a folder it cannot list; none: the folder's
+// owner is compared with this process's.
+using OwnsFolder = std::function<bool(const std::string&)>;
 
 // Walks the home (not into other file systems, not through links) and
 // counts the folders it cannot list; nothing below them is seen. At most
 // `folderBudget` folders are looked at.
+inline constexpr size_t kHomeWalkBudget = 250'000;
 HomeReadability findUnreadableFolders(const std::string& home, const std::stop_token& stop,
-                                      const CanListFolder& canList = folderCanBeOpened, size_t folderBudget = 250'000);
+                                      const CanListFolder& canList = folderCanBeOpened,
+                                      size_t folderBudget = kHomeWalkBudget, const OwnsFolder& ownsFolder = {});
 
 // The command that lets `account` read `folder`: "chmod u+rx ~/Media" for a
 // folder of its own; one of another account is given back to it ("sudo
@@ -81,6 +86,7 @@ struct AccessFacts {
   std::optional<SessionBusFacts> bus;
   std::optional<bool> autostart;  // the entry exists and is on
   std::string autostartPath;
+  bool trayCompanion = false;  // the companion's tray setting: what the entry starts
 };
 
 // One row of the permissions panel, as a record the panel words: what it
@@ -124,7 +130,10 @@ struct AccessRow {
   uint64_t watchesUsed = 0;   // by this process
   std::string busError;       // why the bus is not connected, as Linux said it
   std::string autostartPath;  // the entry, written against the home
-  std::string command;        // the shell line that fixes it (the home row: its first folder's); empty when none
+  // The entry starts the tray companion (its setting is on); else it opens
+  // the window.
+  bool startsCompanion = false;
+  std::string command;  // the shell line that fixes it (the home row: its first folder's); empty when none
   bool operator==(const AccessRow&) const = default;
 };
 

@@ -124,7 +124,7 @@ class OnboardingStill : public BMAuroraBackground {
         probe ? std::move(*probe)
               : DiskAccessProbe(models.workers(), DiskAccessProbe::homeFolderCanBeListed(paths.home)),
         OnbCompanionStep::Services::live(models.companion(), models.notifier(), paths),
-        tourAccessProbes(paths, models.workers(), homeListable)};
+        tourAccessProbes(paths, models.workers(), models.preferences(), homeListable)};
     if (notifier) dependencies.companion.notifier = notifier;
     if (companion) companion(dependencies.companion);
     auto* layout = new QVBoxLayout(this);
@@ -202,7 +202,7 @@ void writeOnboardingStates(QStringList& written, const QString& directory, MainV
 
 // The assistant step while the programs are looked for and with the
 // assistant turned off, the companion step when Linux refuses the login
-// item, and the ready step with every chip on.
+// item, and the ready step with every chip on and with disk access off.
 void writeOnboardingMoreStates(QStringList& written, const QString& directory, MainView& view) {
   constexpr QSize size(960, 660);
   IntelligenceCenter& intelligence = view.models().intelligence();
@@ -256,14 +256,17 @@ void writeOnboardingMoreStates(QStringList& written, const QString& directory, M
     view.models().preferences().setBool(companionKeys::tray, false);
     view.models().companion().applyTraySetting();
   }
-  {
+  // The ready step with every chip on, and with disk access off (the home
+  // folder cannot be listed) beside the others on.
+  for (const auto& [name, listable] : {std::pair{"ready-chips-on", true}, std::pair{"ready-disk-access-off", false}}) {
     PreferenceStore& preferences = view.models().preferences();
     preferences.setBool(companionKeys::tray, true);
     const std::optional<IntelligenceProvider> provider = intelligence.provider();
     intelligence.setProvider(IntelligenceProvider::claudeCode);
-    OnboardingStill still(view, OnboardingStep::ready, DiskAccessProbe(view.models().workers(), [] { return true; }));
+    OnboardingStill still(view, OnboardingStep::ready,
+                          DiskAccessProbe(view.models().workers(), [listable = listable] { return listable; }));
     settleEvents();
-    written += writeStill(directory, "onboarding", "ready-chips-on", still, size);
+    written += writeStill(directory, "onboarding", name, still, size);
     intelligence.setProvider(provider);
     preferences.setBool(companionKeys::tray, false);
     view.models().companion().applyTraySetting();
@@ -1236,7 +1239,8 @@ class ShellTour {
 QStringList writeShellTour(const QString& directory, AppState& appState, AppContext& context) {
   QStringList written = ShellTour(directory, appState, context).run();
 
-  SettingsWindow settings(context, tourAccessProbes(context.paths()->paths(), context.workers()));
+  SettingsWindow settings(context,
+                          tourAccessProbes(context.paths()->paths(), context.workers(), context.preferences()));
   const std::pair<SettingsWindow::Tab, QString> tabs[] = {{SettingsWindow::Tab::companion, "companion"},
                                                           {SettingsWindow::Tab::intelligence, "intelligence"},
                                                           {SettingsWindow::Tab::permissions, "permissions"}};
@@ -1258,8 +1262,8 @@ QStringList writeShellTour(const QString& directory, AppState& appState, AppCont
       checkPermissions(settings);
     });
   }
-  std::unique_ptr<QWidget> panel(
-      makePermissionsPanel(nullptr, tourAccessProbes(context.paths()->paths(), context.workers())));
+  std::unique_ptr<QWidget> panel(makePermissionsPanel(
+      nullptr, tourAccessProbes(context.paths()->paths(), context.workers(), context.preferences())));
   written += writeStill(directory, "permissions", "panel", *panel, QSize(), [&panel] { checkPermissions(*panel); });
   return written;
 }

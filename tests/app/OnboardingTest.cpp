@@ -334,9 +334,9 @@ TEST(OnboardingTest, TheBarOffersEachStepsButtons) {
   environment.submit = world.workers.runner();
   environment.context.searchDirectories = [](IntelligenceProvider) { return std::vector<std::string>{}; };
   IntelligenceCenter center(environment);
-  OnboardingFlow::Dependencies dependencies{&preferences.store, &center,
-                                            DiskAccessProbe(world.workers, [] { return false; }), world.services(),
-                                            SystemAccessModel::Probes::live(world.home(), world.workers)};
+  OnboardingFlow::Dependencies dependencies{
+      &preferences.store, &center, DiskAccessProbe(world.workers, [] { return false; }), world.services(),
+      SystemAccessModel::Probes::live(world.home(), world.workers, preferences.store)};
   std::optional<bool> finished;
   OnboardingFlow flow(
       world.scan, [&](bool sweep) { finished = sweep; }, dependencies);
@@ -376,7 +376,7 @@ struct FlowWorld {
     center = std::make_unique<IntelligenceCenter>(environment);
     OnboardingFlow::Dependencies dependencies{
         &preferences.store, center.get(), DiskAccessProbe(companion.workers, [] { return true; }), companion.services(),
-        SystemAccessModel::Probes::live(companion.home(), companion.workers)};
+        SystemAccessModel::Probes::live(companion.home(), companion.workers, preferences.store)};
     flow = new OnboardingFlow(
         companion.scan, [](bool) {}, dependencies);
     auto* layout = new QVBoxLayout(&window);

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <future>
 #include <memory>
+#include <optional>
 
 #include "app/CutTexts.h"
 #include "app/NoSessionBus.h"
@@ -16,6 +17,7 @@
 #include "app/WindowFitting.h"
 #include "app/onboarding/DiskAccessStep.h"
 #include "app/onboarding/OnboardingFlowModel.h"
+#include "companion/CompanionPreferences.h"
 #include "jobs/qt/WorkerPool.h"
 #include "kit/BMEnvironment.h"
 #include "kit/BMText.h"
@@ -88,6 +90,7 @@ TEST(PermissionsTest, EachRowIsWordedWithItsFix) {
   AccessFacts facts;
   facts.home = "/home/ann";
   facts.autostartPath = "/home/ann/.config/autostart/brindlemoor.desktop";
+  facts.trayCompanion = true;
   std::vector<AccessRow> rows = accessRows(facts);
   for (const AccessRow& row : rows) EXPECT_EQ(accessRowStatus(row), "Looking\u2026");
   EXPECT_EQ(accessRowTitle(rows[0]), "Folders in your home");
@@ -134,6 +137,39 @@ TEST(PermissionsTest, EachRowIsWordedWithItsFix) {
   EXPECT_TRUE(accessRowFix(rows[4]).startsWith("On GNOME, turn on the AppIndicator extension"));
   EXPECT_EQ(accessRowStatus(rows[5]), "On");
   for (size_t i : {1, 2, 3, 5}) EXPECT_TRUE(accessRowFix(rows[i]).isEmpty()) << i;
+}
+
+// The login row says what the entry starts as the app decides at login:
+// the companion while its tray setting is on, else the window; nothing
+// without the entry.
+TEST(PermissionsTest, TheLoginRowSaysWhatStartsAtLogin) {
+  struct Case {
+    std::optional<bool> entry;
+    bool trayCompanion;
+    const char* what;
+  };
+  const char* companion =
+      "The companion starts with your desktop through ~/.config/autostart/org.brindlemoor.Brindlemoor.desktop.";
+  const char* window =
+      "Brindlemoor\u2019s window opens with your desktop through "
+      "~/.config/autostart/org.brindlemoor.Brindlemoor.desktop.";
+  const char* nothing = "Brindlemoor doesn\u2019t start with your desktop.";
+  const Case cases[] = {
+      {true, true, companion},       {true, false, window},  {std::nullopt, true, companion},
+      {std::nullopt, false, window}, {false, true, nothing}, {false, false, nothing},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "entry " << (c.entry ? (*c.entry ? "on" : "off") : "not known yet")
+                                    << ", companion " << (c.trayCompanion ? "on" : "off"));
+    AccessFacts facts;
+    facts.home = "/home/ann";
+    facts.autostartPath = "/home/ann/.config/autostart/org.brindlemoor.Brindlemoor.desktop";
+    facts.autostart = c.entry;
+    facts.trayCompanion = c.trayCompanion;
+    const AccessRow row = accessRows(facts)[5];
+    ASSERT_EQ(row.kind, Kind::autostart);
+    EXPECT_EQ(accessRowWhat(row).toStdString(), c.what);
+  }
 }
 
 // The home row's fix for each mix of folders, every instruction a whole
@@ -246,6 +282,59 @@ TEST(PermissionsTest, TheModelShowsWhatTheProbesFoundThroughItsSignals) {
   ASSERT_TRUE(test::waitUntil([&] { return settled.count() == 2; }));
   EXPECT_EQ(model.row(Kind::homeFolders).state, State::works);
   EXPECT_EQ(model.row(Kind::autostart).state, State::works);
+}
+
+// The companion's setting decides what the entry starts: switched
+// elsewhere while the rows are shown, the login row follows it at once,
+// without looking at the system again.
+TEST(PermissionsTest, TheLoginRowFollowsTheCompanionSetting) {
+  AccessWorld world;
+  world.tree.file("home/.config/autostart/org.brindlemoor.Brindlemoor.desktop",
+                  "[Desktop Entry]\nType=Application\nExec=brindlemoor --login-item\n");
+  PreferenceStore preferences(world.tree.path("preferences.json"));
+  preferences.setBool(companionKeys::tray, true);
+  SystemAccessModel::Probes probes = world.probes();
+  probes.preferences = &preferences;
+  SystemAccessModel model(probes);
+  test::SignalCounter settled(&model, &SystemAccessModel::settled);
+  model.refresh();
+  ASSERT_TRUE(test::waitUntil([&] { return settled.count() == 1; }));
+  EXPECT_EQ(model.row(Kind::autostart).state, State::works);
+  EXPECT_TRUE(accessRowWhat(model.row(Kind::autostart)).startsWith("The companion starts with your desktop"));
+
+  test::SignalCounter changed(&model, &SystemAccessModel::rowsChanged);
+  preferences.setBool(companionKeys::tray, false);
+  ASSERT_TRUE(test::waitUntil([&] { return changed.count() == 1; }));
+  EXPECT_TRUE(
+      accessRowWhat(model.row(Kind::autostart)).startsWith("Brindlemoor\u2019s window opens with your desktop"));
+  preferences.setBool(companionKeys::tray, true);
+  ASSERT_TRUE(test::waitUntil([&] { return changed.count() == 2; }));
+  EXPECT_TRUE(accessRowWhat(model.row(Kind::autostart)).startsWith("The companion starts with your desktop"));
+  // A setting that is not the companion's changes no row.
+  preferences.setBool(companionKeys::notifyDigest, true);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(changed.count(), 2);
+  EXPECT_EQ(settled.count(), 1);
+}
+
+// Whose a folder is comes from the probes, and the line that gives it back
+// names the home's account.
+TEST(PermissionsTest, AFolderOfAnotherAccountIsGivenBackToTheHomesAccount) {
+  AccessWorld world;
+  world.tree.dir("home/build", 0000);
+  SystemAccessModel::Probes probes = world.probes();
+  probes.account = "ann";
+  const std::string build = world.tree.path("home/build");
+  probes.ownsFolder = [build](const std::string& path) { return path != build; };
+  SystemAccessModel model(probes);
+  test::SignalCounter settled(&model, &SystemAccessModel::settled);
+  model.refresh();
+  ASSERT_TRUE(test::waitUntil([&] { return settled.count() == 1; }));
+  EXPECT_EQ(accessRowFix(model.row(Kind::homeFolders)).toStdString(),
+            "Can\u2019t read ~/Locked and ~/build. To let ~/Locked in, run \u201cchmod u+rx ~/Locked\u201d in a "
+            "terminal. ~/build belongs to another account: to give it back to yours, run \u201csudo chown -R ann: "
+            "~/build\u201d.");
+  ::chmod(build.c_str(), 0755);
 }
 
 // The tray row gives the app's own answer, the one the ring goes up by: a
@@ -441,19 +530,22 @@ TEST(PermissionsTest, WhatItReadsAndMeasuresIsSaidTruly) {
   const Case cases[] = {
       {"onboarding",
        shown(step),
-       {"It reads a file\u2019s contents only to compare copies for duplicates, or to read what describes your apps",
+       {"It reads a file\u2019s contents only to compare copies, or to read what describes your apps, "
+        "files, folders and Trash, like menu entries, the recent-files list,",
         "It measures the folders of your home on its own disk, and what it cannot list it cannot see."}},
       {"permissions",
        shown(pane),
        {"It reads names, sizes and dates, and a file\u2019s contents only to compare copies or to read what describes "
-        "your apps",
+        "your apps, files, folders and Trash.",
         "Brindlemoor measures the folders of your home on its own disk; what your account cannot read it cannot "
         "see."}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.where);
     for (const char* sentence : c.says) EXPECT_TRUE(c.texts.contains(sentence)) << sentence;
-    for (const char* untrue : {"opens a file only", "every folder"}) EXPECT_FALSE(c.texts.contains(untrue)) << untrue;
+    // The recent-files list describes files, not apps or folders.
+    for (const char* untrue : {"opens a file only", "every folder", "apps, folders and Trash"})
+      EXPECT_FALSE(c.texts.contains(untrue)) << untrue;
   }
 }
 

@@ -367,7 +367,8 @@ TEST(SettingsWindowTest, TheCompanionPaneTakesTheWindowsTrayAnswer) {
   for (bool tray : {true, false}) {
     SCOPED_TRACE(tray);
     AppContext context = test::appContext();
-    SystemAccessModel::Probes probes = SystemAccessModel::Probes::live(context.paths()->paths(), context.workers());
+    SystemAccessModel::Probes probes =
+        SystemAccessModel::Probes::live(context.paths()->paths(), context.workers(), context.preferences());
     probes.bus = [] { return SessionBusFacts{}; };
     probes.trayAvailable = [tray] { return tray; };
     SettingsWindow settings(context, probes);

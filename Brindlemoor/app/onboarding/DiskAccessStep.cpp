@@ -83,7 +83,7 @@ OnbDiskAccessStep::OnbDiskAccessStep(OnboardingFlowModel& flow, DiskAccessProbe 
       onbColumns(this, OnboardingWords::tr("Disk access"), OnboardingWords::tr("See the whole picture"),
                  OnboardingWords::tr(
                      "Brindlemoor reads names, sizes and dates. It reads a file\u2019s contents only to compare "
-                     "copies for duplicates, or to read what describes your apps, folders and Trash, like menu "
+                     "copies, or to read what describes your apps, files, folders and Trash, like menu "
                      "entries, the recent-files list, installers\u2019 headers and snap.yaml. It measures the "
                      "folders of your home on its own disk, and what it cannot list it cannot see. Protected places "
                      "are never offered for removal."),
