@@ -433,7 +433,9 @@ TEST_F(ReclaimTest, TheMomentActivityAndPutBackCountTheSameTrashItems) {
   const int64_t back = items - 1;
   EXPECT_EQ(entry().remainingCount(), 1);
   EXPECT_EQ(moment.message()->toStdString(), "Put back " + std::to_string(back) + (back == 1 ? " item (" : " items (") +
-                                                 formatByteCount(backBytes) + ").");
+                                                 formatByteCount(backBytes) +
+                                                 "). 1 stayed in the Trash: state.bin \u2014 an item with that name "
+                                                 "is already there.");
   EXPECT_EQ(moment.figures().movedCount, 1);
   const WorkCenter::Job& job = center.jobs().back();
   EXPECT_EQ(job.title.toStdString(), "Put back " + std::to_string(back) + " of " + counted);
@@ -567,7 +569,7 @@ TEST_F(ReclaimTest, PutItAllBackIsOneFlightSummingBothMoves) {
 
 // A Put Back that leaves one item in the Trash (something of its name stands
 // where it was): the tiles' lines count only what is still there, and add up
-// to the figure above them.
+// to the figure above them; the moment's line names what stayed and why.
 TEST_F(ReclaimTest, APartialPutBackListsOnlyWhatIsStillInTheTrash) {
   sweep(*sweepModel);
   select({Kind::developer, Kind::appCaches});
@@ -588,6 +590,11 @@ TEST_F(ReclaimTest, APartialPutBackListsOnlyWhatIsStillInTheTrash) {
   EXPECT_EQ(view.lines()[0].first, SweepTileWords::title(*sweepModel->tileForKind(Kind::developer)));
   EXPECT_EQ(view.lines()[0].second.toStdString(), formatByteCount(left));
   EXPECT_EQ(view.amountText().toStdString(), formatByteCount(left));
+  // The line says what came back, then what stayed and why, by name.
+  EXPECT_TRUE(view.message()->startsWith("Put back ")) << view.message()->toStdString();
+  EXPECT_TRUE(view.message()->endsWith(
+      QString::fromUtf8(" 1 stayed in the Trash: state.bin \u2014 an item with that name is already there.")))
+      << view.message()->toStdString();
 }
 
 TEST_F(ReclaimTest, EmptyTrashGoesThroughTheSweepAndNothingComesBackAfterwards) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <limits>
 
 #include "base/ByteFormat.h"
@@ -274,6 +275,41 @@ TEST(ReclaimTexts, TheResultSaysWhatBecameOfTheTickedBytesThatDidNotMove) {
   for (const Case& c : cases) EXPECT_EQ(restLine(planned, c.moved, c.errors), c.line) << c.moved;
   EXPECT_EQ(putBackMessage(1, 2048), "Put back 1 item (" + formatByteCount(2048) + ").");
   EXPECT_EQ(putBackMessage(0, 0), "Nothing could go back \u2014 the Trash may have been emptied.");
+  // A Put Back that brought back some and not others names what stayed and why.
+  using Kind = PutBackReason::Kind;
+  const std::string back = "Put back 2 items (" + formatByteCount(2048) + ").";
+  const struct {
+    int64_t count, alreadyBack;
+    std::vector<std::string> stayed;
+    std::vector<PutBackReason> reasons;
+    std::string line;
+  } partial[] = {
+      {2,
+       0,
+       {"/h/Apps/tool.AppImage"},
+       {Kind::nameTaken},
+       back + " 1 stayed in the Trash: tool.AppImage \u2014 an item with that name is already there."},
+      {2,
+       0,
+       {"/h/a", "/h/b"},
+       {Kind::nameTaken, {Kind::systemError, EXDEV}},
+       back + " 2 stayed in the Trash: a \u2014 an item with that name is already there; b \u2014 Invalid "
+              "cross-device link."},
+      {2,
+       0,
+       {"/h/a", "/h/b"},
+       {Kind::nameTaken, {Kind::wayBackMoved, EEXIST, "/tmp/out/b"}},
+       back + " 1 stayed in the Trash: a \u2014 an item with that name is already there. 1 left the Trash but "
+              "could not go back: b \u2014 a folder on its way back was moved while it went back, and it could not "
+              "return to the Trash (File exists): it lies at /tmp/out/b."},
+      {0,
+       1,
+       {"/h/a"},
+       {Kind::emptied},
+       "1 item was already back where it was. 1 stayed in the Trash: a \u2014 it was emptied from the Trash."},
+  };
+  for (const auto& c : partial)
+    EXPECT_EQ(putBackMessage(c.count, 2048, c.alreadyBack, c.stayed, c.reasons), c.line) << c.line;
   EXPECT_EQ(sharingNote(100, 100, false), "");
   EXPECT_EQ(sharingNote(200, 100, false), "");
   EXPECT_EQ(sharingNote(1024, 3072, false), "That\u2019s " + formatByteCount(1024) + ", not " + formatByteCount(3072) +

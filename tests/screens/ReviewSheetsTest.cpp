@@ -8,6 +8,7 @@
 #include <set>
 
 #include "disk/qt/LocalSnapshotsModel.h"
+#include "fs/ProtectedPlaces.h"
 #include "jobs/qt/WorkCenter.h"
 #include "jobs/qt/WorkerPool.h"
 #include "kit/BMBackdrop.h"
@@ -20,6 +21,7 @@
 #include "reviews/qt/DuplicatesReviewModel.h"
 #include "reviews/qt/LargeOldReviewModel.h"
 #include "scan/ReviewHomeWalk.h"
+#include "scan/ReviewScope.h"
 #include "screens/reviews/DuplicateGroupCard.h"
 #include "screens/reviews/DuplicatesReview.h"
 #include "screens/reviews/LargeOldReview.h"
@@ -70,7 +72,8 @@ TEST(DuplicatesReviewTest, HeadlineScopeNotesAndProgressFollowTheModel) {
   EXPECT_EQ(sheet.headlineText(), "No exact copies found.");
   EXPECT_EQ(sheet.scopeText(),
             "Looked in your home folder, except key stores, backup folders, mail and browser profiles, Nextcloud and "
-            "OneDrive, and the hidden folders that hold app data, caches and the Trash.");
+            "OneDrive, version-control folders such as .git, tool folders (.build, .venv, node_modules, "
+            "site-packages) and the hidden folders that hold app data, caches and the Trash.");
   model.setScope({"/elsewhere/Pictures", "/home/u"});
   EXPECT_EQ(sheet.scopeText(), "Looked in /elsewhere/Pictures.");
 
@@ -138,6 +141,16 @@ TEST(ReviewScopeTextTest, EachSheetNamesWhereItsReviewDidNotLook) {
       {"OneDrive/a.bin", "OneDrive", nullptr},
   };
   for (const Place& place : places) tree.sizedFile("home/" + std::string(place.file), 2 * 1024 * 1024);
+  // The folders the walk never enters wherever they lie, each inside a
+  // project of its own: a version-control folder by its kind, a tool's by
+  // its name.
+  std::vector<std::pair<std::string, std::string>> skipped;  // file, what names it on both sheets
+  for (const std::string_view marker : versionControlMarkersInOrder)
+    skipped.emplace_back(std::string(marker), "version-control folders");
+  for (const std::string& name : ReviewScope::defaultSkippedNames()) skipped.emplace_back(name, name);
+  for (size_t i = 0; i < skipped.size(); ++i)
+    skipped[i].first = "Code/p" + std::to_string(i) + "/" + skipped[i].first + "/a.bin";
+  for (const auto& [file, says] : skipped) tree.sizedFile("home/" + file, 2 * 1024 * 1024);
   const ReviewHomeWalk walk = ReviewHomeWalk::make(home, 60, {}, {});
   ASSERT_FALSE(walk.result.truncated);
   std::set<std::string> duplicates;
@@ -159,9 +172,10 @@ TEST(ReviewScopeTextTest, EachSheetNamesWhereItsReviewDidNotLook) {
   const QString largeOldLine = LargeOldReview::scopeText();
   // One walk, one sentence: the large-old sheet's is the duplicates sheet's
   // without what only the duplicates review leaves out.
-  EXPECT_TRUE(
-      largeOldLine.startsWith("Looked in your home folder, except key stores, backup folders and the hidden "
-                              "folders that hold app data, caches and the Trash. "))
+  EXPECT_TRUE(largeOldLine.startsWith(
+      "Looked in your home folder, except key stores, backup folders, version-control folders such as .git, tool "
+      "folders (.build, .venv, node_modules, site-packages) and the hidden folders that hold app data, caches and "
+      "the Trash. "))
       << largeOldLine.toStdString();
   // The Sweep takes the caches its catalogue knows, not every cache.
   EXPECT_FALSE(largeOldLine.contains("including those in hidden folders"));
@@ -176,6 +190,14 @@ TEST(ReviewScopeTextTest, EachSheetNamesWhereItsReviewDidNotLook) {
     if (place.largeOldSays) {
       EXPECT_TRUE(largeOldLine.contains(place.largeOldSays));
     }
+  }
+  for (const auto& [file, says] : skipped) {
+    SCOPED_TRACE(file);
+    const std::string path = home + "/" + file;
+    EXPECT_EQ(duplicates.count(path), 0u);
+    EXPECT_EQ(largeOld.count(path), 0u);
+    EXPECT_TRUE(duplicatesLine.contains(QString::fromStdString(says)));
+    EXPECT_TRUE(largeOldLine.contains(QString::fromStdString(says)));
   }
 }
 

@@ -535,11 +535,7 @@ void CompanionCenter::emptyTrash() {
           for (const TrashEmptyError& error : errors)
             logLine("companion", "Emptying the Trash left " + error.path + ": " +
                                      (error.error ? systemErrorText(error.error) : "another file system"));
-          problem = trashEmptyErrorSentence(errors.front());
-          if (errors.size() > 1)
-            problem =
-                tr("%1 %n more stayed too.", nullptr, static_cast<int>(std::min<size_t>(errors.size() - 1, INT_MAX)))
-                    .arg(*problem);
+          problem = trashEmptyErrorSentence(errors.front(), errors.size() - 1);
         }
         setTrashProblem(problem);
         refreshTrash();

@@ -366,6 +366,16 @@
     </message>
 </context>
 <context>
+    <name>MoveWords</name>
+    <message numerus="yes">
+        <source>%1 %n more stayed too.</source>
+        <translation>
+            <numerusform>%1 %n more stayed too.</numerusform>
+            <numerusform>%1 %n more stayed too.</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
     <name>PageNoticeText</name>
     <message numerus="yes">
         <source>Put back %1. %n couldn&apos;t be restored. Their original locations may be occupied, or the files in Trash may have changed. Resolve the conflict and try again, or review them in Activity.</source>
@@ -1092,16 +1102,6 @@
         <translation>
             <numerusform>It rebuilds itself. Goes to your Trash first, as always.</numerusform>
             <numerusform>All %n rebuild themselves. Goes to your Trash first, as always.</numerusform>
-        </translation>
-    </message>
-</context>
-<context>
-    <name>bm::CompanionCenter</name>
-    <message numerus="yes">
-        <source>%1 %n more stayed too.</source>
-        <translation>
-            <numerusform>%1 %n more stayed too.</numerusform>
-            <numerusform>%1 %n more stayed too.</numerusform>
         </translation>
     </message>
 </context>

@@ -236,38 +236,8 @@ QString putBackOutcomeLine(const PutBackSummary& summary) {
     line = ActivityWords::tr("%n item(s) were already back where they were.", nullptr, alreadyBack);
   else if (alreadyBack > 0)
     line += " " + ActivityWords::tr("%n were already back.", nullptr, alreadyBack);
-  const size_t stayed = summary.skippedPaths.size();
-  if (stayed == 0) return line;
-  if (summary.skippedReasons.size() != stayed)
-    return line + " " +
-           ActivityWords::tr("%1 stayed in the Trash: something now sits where they were, or the Trash was emptied.")
-               .arg(stayed);
-  // Each item's own reason, by name; a long list ends with a count. What
-  // left the Trash without getting back is said apart: it is not there.
-  constexpr size_t kNamed = 3;
-  QStringList inTrash;
-  QStringList outside;
-  size_t inTrashCount = 0;
-  size_t outsideCount = 0;
-  for (size_t i = 0; i < stayed; ++i) {
-    const bool left = leftOutsideTheTrash(summary.skippedReasons[i]);
-    size_t& count = left ? outsideCount : inTrashCount;
-    if (count++ >= kNamed) continue;
-    const std::string& path = summary.skippedPaths[i];
-    const size_t slash = path.find_last_of('/');
-    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    (left ? outside : inTrash) << ActivityWords::tr("%1 — %2").arg(
-        QString::fromStdString(name), ActivityWords::putBackReason(summary.skippedReasons[i]));
-  }
-  if (inTrashCount > kNamed) inTrash << ActivityWords::tr("%1 more").arg(inTrashCount - kNamed);
-  if (outsideCount > kNamed) outside << ActivityWords::tr("%1 more").arg(outsideCount - kNamed);
-  if (inTrashCount > 0)
-    line +=
-        " " + ActivityWords::tr("%1 stayed in the Trash: %2.").arg(QString::number(inTrashCount), inTrash.join("; "));
-  if (outsideCount > 0)
-    line += " " + ActivityWords::tr("%1 left the Trash but could not go back: %2.")
-                      .arg(QString::number(outsideCount), outside.join("; "));
-  return line;
+  const QString stayed = ActivityWords::putBackStayed(summary.skippedPaths, summary.skippedReasons);
+  return stayed.isEmpty() ? line : line + " " + stayed;
 }
 
 namespace {

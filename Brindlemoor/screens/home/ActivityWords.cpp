@@ -1,5 +1,7 @@
 #include "screens/home/ActivityWords.h"
 
+#include <QStringList>
+
 #include "platform/DateText.h"
 #include "platform/FileStatus.h"
 #include "vault/JournalLabels.h"
@@ -110,6 +112,37 @@ QString ActivityWords::putBackReason(const PutBackReason& reason) {
       return tr("Put Back stopped: %1").arg(QString::fromStdString(reason.detail));
   }
   return QString::fromStdString(reason.detail);
+}
+
+QString ActivityWords::putBackStayed(const std::vector<std::string>& paths, const std::vector<PutBackReason>& reasons) {
+  const size_t stayed = paths.size();
+  if (stayed == 0) return {};
+  if (reasons.size() != stayed)
+    return tr("%1 stayed in the Trash: something now sits where they were, or the Trash was emptied.").arg(stayed);
+  // Each item's own reason, by name; a long list ends with a count. What
+  // left the Trash without getting back is said apart: it is not there.
+  constexpr size_t kNamed = 3;
+  QStringList inTrash;
+  QStringList outside;
+  size_t inTrashCount = 0;
+  size_t outsideCount = 0;
+  for (size_t i = 0; i < stayed; ++i) {
+    const bool left = leftOutsideTheTrash(reasons[i]);
+    size_t& count = left ? outsideCount : inTrashCount;
+    if (count++ >= kNamed) continue;
+    const std::string& path = paths[i];
+    const size_t slash = path.find_last_of('/');
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    (left ? outside : inTrash) << tr("%1 — %2").arg(QString::fromStdString(name), putBackReason(reasons[i]));
+  }
+  if (inTrashCount > kNamed) inTrash << tr("%1 more").arg(inTrashCount - kNamed);
+  if (outsideCount > kNamed) outside << tr("%1 more").arg(outsideCount - kNamed);
+  QStringList said;
+  if (inTrashCount > 0)
+    said << tr("%1 stayed in the Trash: %2.").arg(QString::number(inTrashCount), inTrash.join("; "));
+  if (outsideCount > 0)
+    said << tr("%1 left the Trash but could not go back: %2.").arg(QString::number(outsideCount), outside.join("; "));
+  return said.join(' ');
 }
 
 }  // namespace bm

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QString>
 #include <string>
+#include <vector>
 
 #include "platform/Date.h"
 #include "vault/PutBackReason.h"
@@ -21,6 +22,11 @@ class ActivityWords {
   static QString label(const std::string& stored);
   // Why Put Back left an item in the Trash.
   static QString putBackReason(const PutBackReason& reason);
+  // What a Put Back left, each item by name with its reason (a long list
+  // ends with a count), what left the Trash without getting back said apart:
+  // "1 stayed in the Trash: a — …." Empty when nothing stayed. `paths` are
+  // the items' former paths, `reasons` why each stayed, in the same order.
+  static QString putBackStayed(const std::vector<std::string>& paths, const std::vector<PutBackReason>& reasons);
 };
 
 }  // namespace bm

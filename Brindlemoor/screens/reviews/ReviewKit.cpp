@@ -5,9 +5,11 @@
 #include <QKeyEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QStringList>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <climits>
+#include <string>
 
 #include "base/ByteFormat.h"
 #include "kit/BMButton.h"
@@ -20,6 +22,7 @@
 #include "kit/BMVerdictPill.h"
 #include "platform/DateText.h"
 #include "platform/NumberText.h"
+#include "scan/ReviewScope.h"
 #include "screens/reviews/ReviewWords.h"
 
 namespace bm {
@@ -278,14 +281,23 @@ ReviewBarFrame::ReviewBarFrame(QWidget* parent) : QWidget(parent) {
 }
 
 QString homeScopeText(HomeReview review) {
-  // What the review leaves out by name, then the walk's hidden folders.
+  // What the review leaves out by name, then the folders the walk never
+  // enters wherever they lie (version control, tools' own), then its hidden
+  // folders. The tools' folders are the walk's own list, so the sentence
+  // names every one of them.
   const QString named =
       review == HomeReview::duplicates
-          ? ReviewWords::tr("key stores, backup folders, mail and browser profiles, Nextcloud and OneDrive,")
+          ? ReviewWords::tr("key stores, backup folders, mail and browser profiles, Nextcloud and OneDrive")
           : ReviewWords::tr("key stores, backup folders");
+  std::vector<std::string> skipped(ReviewScope::defaultSkippedNames().begin(),
+                                   ReviewScope::defaultSkippedNames().end());
+  std::sort(skipped.begin(), skipped.end());
+  QStringList tools;
+  for (const std::string& name : skipped) tools << QString::fromStdString(name);
   return ReviewWords::tr(
-             "Looked in your home folder, except %1 and the hidden folders that hold app data, caches and the Trash.")
-      .arg(named);
+             "Looked in your home folder, except %1, version-control folders such as .git, tool folders (%2) and the "
+             "hidden folders that hold app data, caches and the Trash.")
+      .arg(named, tools.join(QStringLiteral(", ")));
 }
 
 QString monthYearText(double secondsSince1970) {

@@ -136,9 +136,10 @@ inline BMTicked toBMTicked(TickState state) {
 }
 
 // What a review of the whole home folder leaves out: one sentence for the
-// one walk both reviews read; the duplicates review's also names what it
-// leaves out besides (mail and browser profiles, the folders a sync client
-// mirrors).
+// one walk both reviews read, naming the folders it never enters (version
+// control, tools' own) and its hidden folders; the duplicates review's also
+// names what it leaves out besides (mail and browser profiles, the folders a
+// sync client mirrors).
 enum class HomeReview { largeOld, duplicates };
 QString homeScopeText(HomeReview review);
 

@@ -416,7 +416,8 @@ void BMReclaimMoment::putBackAll() {
     int64_t count = 0;
     uint64_t bytes = 0;
     int64_t alreadyBack = 0;
-    std::vector<PutBackReason> reasons;  // why what stayed stayed
+    std::vector<std::string> stayed;     // the former paths of what stayed
+    std::vector<PutBackReason> reasons;  // why each of them stayed
   };
   auto pending = std::make_shared<Pending>();
   QPointer<BMReclaimMoment> moment(this);
@@ -425,11 +426,12 @@ void BMReclaimMoment::putBackAll() {
     pending->count += static_cast<int64_t>(summary.restoredPaths.size());
     pending->bytes = saturatingAdd(pending->bytes, summary.restoredBytes);
     pending->alreadyBack += static_cast<int64_t>(summary.alreadyBackPaths.size());
+    pending->stayed.insert(pending->stayed.end(), summary.skippedPaths.begin(), summary.skippedPaths.end());
     pending->reasons.insert(pending->reasons.end(), summary.skippedReasons.begin(), summary.skippedReasons.end());
     if (--pending->waiting > 0 || !moment) return;
     moment->puttingBack_ = false;
-    moment->setMessage(
-        qs(sweepReclaim::putBackMessage(pending->count, pending->bytes, pending->alreadyBack, pending->reasons)));
+    moment->setMessage(qs(sweepReclaim::putBackMessage(pending->count, pending->bytes, pending->alreadyBack,
+                                                       pending->stayed, pending->reasons)));
   };
   const bool withScan = figures().includesAssistantMove && in_.scan->canPutBack();
   if (withScan) ++pending->waiting;

@@ -6,6 +6,7 @@
 #include "base/ByteFormat.h"
 #include "base/SaturatingAdd.h"
 #include "platform/NumberText.h"
+#include "screens/home/ActivityWords.h"
 #include "screens/sweep/SweepWords.h"
 #include "vault/JournalLabels.h"
 #include "vault/qt/PutBack.h"
@@ -194,16 +195,16 @@ std::string restLine(uint64_t plannedBytes, uint64_t movedBytes, const std::vect
 }
 
 std::string putBackMessage(int64_t count, uint64_t bytes, int64_t alreadyBack,
-                           const std::vector<PutBackReason>& reasons) {
+                           const std::vector<std::string>& stayedPaths, const std::vector<PutBackReason>& reasons) {
   const int restored = static_cast<int>(count);
   const int back = static_cast<int>(alreadyBack);
-  if (count <= 0 && alreadyBack > 0)
-    return sweepText(SweepWords::tr("%n item(s) were already back where they were.", nullptr, back));
-  if (count <= 0) return nothingWentBackLine(reasons).toStdString();
+  if (count <= 0 && alreadyBack <= 0) return nothingWentBackLine(reasons).toStdString();
+  // What stayed is never left unsaid: each item by name and why, in
+  // Activity's words; what left the Trash without getting back apart.
+  const QString stayed = ActivityWords::putBackStayed(stayedPaths, reasons);
+  const auto withLeft = [&](const QString& line) { return sweepText(stayed.isEmpty() ? line : line + " " + stayed); };
+  if (count <= 0) return withLeft(SweepWords::tr("%n item(s) were already back where they were.", nullptr, back));
   const QString size = sweepArg(formatByteCount(bytes));
-  // What left the Trash without getting back is never left unsaid.
-  const QString left = leftOutsideSentence(reasons);
-  const auto withLeft = [&](const QString& line) { return sweepText(left.isEmpty() ? line : line + " " + left); };
   // Items already back are said in the same line: one text for each form of
   // their count.
   if (alreadyBack == 1)

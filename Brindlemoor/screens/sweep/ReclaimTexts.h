@@ -102,7 +102,11 @@ std::string stayedInPlaceLine(const std::vector<std::string>& errors);
 // What became of the ticked bytes that did not move; then what stayed, if
 // anything did. Empty when all of it moved and nothing stayed.
 std::string restLine(uint64_t plannedBytes, uint64_t movedBytes, const std::vector<std::string>& errors);
+// What a Put Back did; what stayed (`stayedPaths`, the items' former paths,
+// with `reasons`, why each stayed, in the same order) is said by name after
+// what came back.
 std::string putBackMessage(int64_t count, uint64_t bytes, int64_t alreadyBack = 0,
+                           const std::vector<std::string>& stayedPaths = {},
                            const std::vector<PutBackReason>& reasons = {});
 // The widths of the free-now and Trash parts of the moment's bar.
 std::pair<double, double> freedBarWidths(uint64_t freeNowBytes, uint64_t freeableBytes, uint64_t afterEmptyingBytes,

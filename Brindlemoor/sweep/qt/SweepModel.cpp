@@ -211,7 +211,7 @@ void SweepModel::putBack(ReclaimJournal& journal, std::function<void(const PutBa
 
 void SweepModel::emptyTrash(SweepTrashWork::EmptyingDone done) {
   if (const std::optional<QString> refusal = emptyTrashRefusal()) {
-    if (done) done(EmptyingFailure{std::nullopt, *refusal});
+    if (done) done(EmptyingFailure{std::nullopt, *refusal, 0});
     return;
   }
   if (!trashWork_->joinEmptying(std::move(done))) return;
@@ -234,25 +234,27 @@ void SweepModel::emptyTrash(SweepTrashWork::EmptyingDone done) {
   // Asked now: what arrives in the Trash from here on stays.
   const TrashEmptying asked{Date::now()};
   struct Emptied {
-    std::optional<TrashEmptyError> stayed;
+    std::optional<TrashEmptyError> stayed;  // the first of what stayed
+    size_t moreStayed = 0;
     bool arrivedSince = false;
   };
   job->start<Emptied>(
       [trash, journal, home = std::move(home), asked](const BMJob::Context&) -> Emptied {
         TrashEmptied emptied = emptyTrashOneAtATime(*trash, asked);
         if (journal) noteEmptiedTrash(*journal, emptied.erased);
-        Emptied said{std::nullopt, emptied.arrivedSince > 0};
+        Emptied said{std::nullopt, 0, emptied.arrivedSince > 0};
         if (emptied.errors.empty()) return said;
         said.stayed = emptied.errors.front();
         said.stayed->path = abbreviatedHomePath(said.stayed->path, home);
+        said.moreStayed = emptied.errors.size() - 1;
         return said;
       },
       [model, job](BMJob::Result<Emptied> emptied) {
         std::optional<EmptyingFailure> failure;
         if (!emptied.value)
-          failure = EmptyingFailure{std::nullopt, QString::fromStdString(emptied.error)};
+          failure = EmptyingFailure{std::nullopt, QString::fromStdString(emptied.error), 0};
         else if (emptied.value->stayed)
-          failure = EmptyingFailure{*emptied.value->stayed, {}};
+          failure = EmptyingFailure{*emptied.value->stayed, {}, emptied.value->moreStayed};
         const bool arrived = emptied.value && emptied.value->arrivedSince;
         job->finishRow(!failure ? WorkCenter::Job::Outcome::done(
                                       arrived ? tr("What the Trash held is gone \u2014 that space is free now. What "

@@ -6,7 +6,7 @@
 namespace bm {
 
 QString EmptyingFailure::sentence() const {
-  return stayed ? trashEmptyErrorSentence(*stayed) : text;
+  return stayed ? trashEmptyErrorSentence(*stayed, moreStayed) : text;
 }
 
 void SweepTrashWork::followPutBacks(PutBackQueue& putBacks) {

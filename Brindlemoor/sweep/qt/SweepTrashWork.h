@@ -14,11 +14,13 @@ namespace bm {
 class PutBackQueue;
 
 // Why an emptying left the Trash not empty: the first thing that stayed (its
-// path as the screens show it), which the screen words, or a sentence worded
-// already (why it may not empty now, a failure of the job itself).
+// path as the screens show it) and how many more did, which the screen
+// words, or a sentence worded already (why it may not empty now, a failure of
+// the job itself).
 struct EmptyingFailure {
   std::optional<TrashEmptyError> stayed;
   QString text;
+  size_t moreStayed = 0;
 
   // What to show: what stayed and what to do, or the worded sentence.
   QString sentence() const;

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 
 #include "base/HomePath.h"
@@ -252,6 +253,13 @@ QString trashEmptyErrorSentence(const TrashEmptyError& error, std::string_view h
         .arg(place);
   return MoveWords::tr("%1 stayed in the Trash: %2. Empty the Trash again, or delete it in the file manager.")
       .arg(place, systemReason(error.error));
+}
+
+QString trashEmptyErrorSentence(const TrashEmptyError& first, size_t moreStayed, std::string_view home) {
+  const QString sentence = trashEmptyErrorSentence(first, home);
+  if (moreStayed == 0) return sentence;
+  return MoveWords::tr("%1 %n more stayed too.", nullptr, static_cast<int>(std::min<size_t>(moreStayed, INT_MAX)))
+      .arg(sentence);
 }
 
 QString shownPath(const std::string& path, std::string_view home) {

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <cstddef>
 #include <string_view>
 
 #include "vault/TrashMover.h"
@@ -36,6 +37,9 @@ QString nothingMovedNotice(const QStringList& lines, bool somethingLeftItsPlace 
 // and what to do: "~/x stayed in the Trash: Linux didn't let Brindlemoor
 // delete it. …". Places below `home` are shown from "~".
 QString trashEmptyErrorSentence(const TrashEmptyError& error, std::string_view home = {});
+// The same for an emptying that left `moreStayed` items besides the first:
+// the first is named, the rest counted ("… 2 more stayed too.").
+QString trashEmptyErrorSentence(const TrashEmptyError& first, size_t moreStayed, std::string_view home = {});
 // An item's path as the screens show it: "~/…" below a non-empty `home`.
 QString shownPath(const std::string& path, std::string_view home);
 // The system's text for `error` as it reads after a colon: "input/output error".

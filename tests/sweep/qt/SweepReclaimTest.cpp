@@ -585,9 +585,10 @@ TEST_F(SweepReclaimTest, EmptyTrashDropsTheTrashTileOnlyWhenItWorked) {
   std::optional<std::optional<std::string>> answer;
   refused.emptyTrash([&](const std::optional<EmptyingFailure>& failure) { answer = lineOf(failure); });
   ASSERT_TRUE(waitUntil([&] { return answer.has_value(); }));
+  // The first that stayed by its place, the other counted.
   const std::string stayed =
       "/x stayed in the Trash: Linux didn\u2019t let Brindlemoor delete it. Check that it is yours, or delete it in "
-      "the file manager.";
+      "the file manager. 1 more stayed too.";
   EXPECT_EQ(*answer, stayed);
   EXPECT_TRUE(refused.tileForKind(Kind::trash));
   EXPECT_EQ(lastJob().title, "Emptying the Trash");
@@ -604,38 +605,52 @@ TEST_F(SweepReclaimTest, EmptyTrashDropsTheTrashTileOnlyWhenItWorked) {
             WorkCenter::Job::Outcome::done(QStringLiteral("The Trash is empty \u2014 that space is free now.")));
 }
 
-// The Trash whose emptying left an item of the home's Trash, as the
-// platform words it.
+// The Trash whose emptying left items of the home's Trash, as the platform
+// words them.
 class StuckItemTrash : public ForwardingTrash {
  public:
-  StuckItemTrash(Trash& real, std::string item) : ForwardingTrash(real), item_(std::move(item)) {}
+  StuckItemTrash(Trash& real, std::vector<std::string> items) : ForwardingTrash(real), items_(std::move(items)) {}
   TrashEmptied empty(const TrashEmptying&) override {
-    return {{{TrashEmptyError::Kind::notRemoved, item_, EACCES}}, {}, 0};
+    TrashEmptied emptied;
+    for (const std::string& item : items_) emptied.errors.push_back({TrashEmptyError::Kind::notRemoved, item, EACCES});
+    return emptied;
   }
 
  private:
-  std::string item_;
+  std::vector<std::string> items_;
 };
 
 // The page's note and the job name what stayed from the home, as every other
-// line names places there.
-TEST_F(SweepReclaimTest, AnEmptyingThatLeftAnItemNamesItFromTheHome) {
+// line names places there: the first item by its place, the rest counted.
+TEST_F(SweepReclaimTest, AnEmptyingThatLeftItemsNamesTheFirstFromTheHomeAndCountsTheRest) {
   tree.sizedFile("home/.local/share/Trash/files/old bin", 12288);
-  StuckItemTrash stuck(*trash, home + "/.local/share/Trash/files/old bin");
-  auto env = environment();
-  env.trash = &stuck;
-  SweepModel model(
-      DistributionMode::direct, &prefs, [] { return std::set<std::string>{}; }, env);
-  sweep(model);
-  std::optional<std::optional<std::string>> answer;
-  model.emptyTrash([&](const std::optional<EmptyingFailure>& failure) { answer = lineOf(failure); });
-  ASSERT_TRUE(waitUntil([&] { return answer.has_value(); }));
-  const std::string shown =
+  const std::string files = home + "/.local/share/Trash/files/";
+  const std::string first =
       "~/.local/share/Trash/files/old bin stayed in the Trash: Linux didn\u2019t let Brindlemoor delete it. Check "
       "that it is yours, or delete it in the file manager.";
-  EXPECT_EQ(*answer, shown);
-  EXPECT_TRUE(model.tileForKind(Kind::trash));
-  EXPECT_EQ(lastJob().outcome, WorkCenter::Job::Outcome::failed(QString::fromStdString(shown)));
+  const struct {
+    std::vector<std::string> stayed;
+    std::string shown;
+  } cases[] = {
+      {{files + "old bin"}, first},
+      {{files + "old bin", files + "b"}, first + " 1 more stayed too."},
+      {{files + "old bin", files + "b", files + "c"}, first + " 2 more stayed too."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.shown);
+    StuckItemTrash stuck(*trash, c.stayed);
+    auto env = environment();
+    env.trash = &stuck;
+    SweepModel model(
+        DistributionMode::direct, &prefs, [] { return std::set<std::string>{}; }, env);
+    sweep(model);
+    std::optional<std::optional<std::string>> answer;
+    model.emptyTrash([&](const std::optional<EmptyingFailure>& failure) { answer = lineOf(failure); });
+    ASSERT_TRUE(waitUntil([&] { return answer.has_value(); }));
+    EXPECT_EQ(*answer, c.shown);
+    EXPECT_TRUE(model.tileForKind(Kind::trash));
+    EXPECT_EQ(lastJob().outcome, WorkCenter::Job::Outcome::failed(QString::fromStdString(c.shown)));
+  }
 }
 
 TEST_F(SweepReclaimTest, ATrashMeasurementFromBeforeAnEmptyingChangesNothing) {

@@ -245,6 +245,12 @@ TEST(MoveWordsTest, WhatAnEmptyingLeftIsASentence) {
        "again in a moment."},
   };
   for (const auto& [error, sentence] : cases) EXPECT_EQ(trashEmptyErrorSentence(error, home).toStdString(), sentence);
+  // Several stayed: the first is named, the rest counted in the catalogue's plural.
+  const auto& [first, said] = cases.front();
+  const std::vector<std::pair<size_t, std::string>> more{
+      {0, said}, {1, said + " 1 more stayed too."}, {2, said + " 2 more stayed too."}};
+  for (const auto& [count, sentence] : more)
+    EXPECT_EQ(trashEmptyErrorSentence(first, count, home).toStdString(), sentence);
 }
 
 }  // namespace
