@@ -485,7 +485,7 @@ void showOnboardingStep(QWidget& window, bm::MainView& view, bm::OnboardingStep 
       &view.models().preferences(), &view.models().intelligence(),
       bm::DiskAccessProbe(view.models().workers(), bm::DiskAccessProbe::homeFolderCanBeListed(home.home)),
       bm::OnbCompanionStep::Services::live(view.models().companion(), view.models().notifier(), home),
-      bm::SystemAccessModel::Probes::live(home, view.models().workers())};
+      bm::SystemAccessModel::Probes::live(home, view.models().workers(), view.models().preferences())};
   auto* column = new QVBoxLayout(&window);
   column->setContentsMargins(0, 0, 0, 0);
   column->addWidget(new bm::OnboardingFlow(view.models().scan(), {}, std::move(dependencies), step));
@@ -643,7 +643,7 @@ int main(int argc, char** argv) {
   const bm::HomePaths& viewHome = view.models().scan().homeContext().paths->paths();
   bm::OnbDiskAccessStep step(
       flow, bm::DiskAccessProbe(view.models().workers(), bm::DiskAccessProbe::homeFolderCanBeListed(viewHome.home)),
-      bm::SystemAccessModel::Probes::live(viewHome, view.models().workers()));
+      bm::SystemAccessModel::Probes::live(viewHome, view.models().workers(), view.models().preferences()));
   step.resize(900, 620);
   step.show();
   const int ticks = 8;

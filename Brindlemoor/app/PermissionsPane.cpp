@@ -172,6 +172,16 @@ QString accessRowWhat(const AccessRow& row) {
              : SettingsWords::tr("Brindlemoor\u2019s window opens with your desktop through %1.").arg(entry);
 }
 
+namespace {
+
+// The home folder itself could not be listed: the walk met it first and
+// went no further.
+bool homeItselfUnreadable(const AccessRow& row) {
+  return row.unreadable == 1 && row.unreadableNamed.size() == 1 && row.unreadableNamed.front().shown == "~";
+}
+
+}  // namespace
+
 QString accessRowStatus(const AccessRow& row) {
   const bool tray = row.kind == Kind::tray;
   switch (row.finding) {
@@ -204,6 +214,8 @@ QString accessRowStatus(const AccessRow& row) {
     case Finding::off:
       return SettingsWords::tr("Off");
   }
+  // The home itself unlistable: nothing in it could be counted.
+  if (homeItselfUnreadable(row)) return SettingsWords::tr("Your home folder can\u2019t be read");
   const auto count = static_cast<int64_t>(std::min<uint64_t>(row.unreadable, INT64_MAX));
   // One folder is said as one, found before the end or not.
   const QString shown =
@@ -246,12 +258,22 @@ QString unreadableFix(const AccessRow& row) {
     if (folder.own && !own) own = &folder;
     if (!folder.own && !other) other = &folder;
   }
+  const auto quoted = [](const Folder* folder) { return QString::fromStdString(folder->command); };
   QString list = folderList(names);
   if (row.unreadable > named.size()) list = SettingsWords::tr("%1 among them").arg(list);
+  if (homeItselfUnreadable(row)) {
+    const QString cannot = SettingsWords::tr("Can\u2019t read your home folder.");
+    if (own)
+      return SettingsWords::tr("%1 To let Brindlemoor in, run \u201c%2\u201d in a terminal.").arg(cannot, quoted(own));
+    if (other)
+      return SettingsWords::tr(
+                 "%1 It belongs to another account: to give it back to yours, run \u201c%2\u201d in a terminal.")
+          .arg(cannot, quoted(other));
+    return cannot;
+  }
   const QString cannot = SettingsWords::tr("Can\u2019t read %1.").arg(list);
   if (!own && !other) return cannot;
   const bool several = row.unreadable > 1;
-  const auto quoted = [](const Folder* folder) { return QString::fromStdString(folder->command); };
   if (own && other) {
     QString fix = SettingsWords::tr(
                       "%1 To let %2 in, run \u201c%3\u201d in a terminal. %4 belongs to another account: to give "

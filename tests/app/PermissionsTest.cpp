@@ -80,6 +80,11 @@ TEST(PermissionsTest, TheHomeRowCountsWhatItCannotRead) {
     row.unreadableComplete = c.complete;
     EXPECT_EQ(accessRowStatus(row).toStdString(), c.status) << c.count;
   }
+  // The home itself is no folder in the home: the row says what it is.
+  AccessFacts facts;
+  facts.home = "/home/ann";
+  facts.readability = HomeReadability{1, {{"/home/ann", true}}, true};
+  EXPECT_EQ(accessRowStatus(accessRows(facts)[0]).toStdString(), "Your home folder can\u2019t be read");
   AccessRow readable;
   readable.finding = AccessRow::Finding::allReadable;
   EXPECT_EQ(accessRowStatus(readable), "All readable");
@@ -197,6 +202,13 @@ TEST(PermissionsTest, TheUnreadableFoldersFixSaysWhatEachNeeds) {
        {4, {{"/home/ann/build", false}, {"/home/ann/.cache/pods", false}}, false},
        "Can\u2019t read ~/build and ~/.cache/pods among them. They belong to another account: to give them back to "
        "yours, run \u201csudo chown -R ann: ~/build\u201d in a terminal, and the same for the others."},
+      {"the home itself",
+       {1, {{"/home/ann", true}}, true},
+       "Can\u2019t read your home folder. To let Brindlemoor in, run \u201cchmod u+rx ~\u201d in a terminal."},
+      {"the home itself, of another account",
+       {1, {{"/home/ann", false}}, true},
+       "Can\u2019t read your home folder. It belongs to another account: to give it back to yours, run "
+       "\u201csudo chown -R ann: ~\u201d in a terminal."},
       {"one of each",
        {2, {{"/home/ann/VMs", true}, {"/home/ann/build", false}}, true},
        "Can\u2019t read ~/VMs and ~/build. To let ~/VMs in, run \u201cchmod u+rx ~/VMs\u201d in a terminal. ~/build "
