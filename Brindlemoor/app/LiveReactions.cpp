@@ -237,6 +237,10 @@ void LiveReactions::scanApps() {
   if (models_.uninstall()) models_.uninstall()->scanApps();
 }
 
+void LiveReactions::followEmptiedTrash() {
+  models_.scan().followEmptiedTrash();
+}
+
 bool LiveReactions::assistantChosen() const {
   return models_.intelligence().provider().has_value();
 }

@@ -47,6 +47,7 @@ class LiveReactions : public QObject, public ReactionWorld {
   bool hasApps() const override;
   bool appsScanningOrScanned() const override;
   void scanApps() override;
+  void followEmptiedTrash() override;
   bool assistantChosen() const override;
   std::optional<AssistantReviewSeam::Mode> reviewMode() const override;
   void reviewBigFolders() override;

@@ -284,12 +284,20 @@ QString unreadableFix(const AccessRow& row) {
       fix = SettingsWords::tr("%1 Each of the others needs one of the two, by who owns it.").arg(fix);
     return fix;
   }
+  // Of two, the command names one: the same goes for the other.
+  const bool two = row.unreadable == 2;
   if (own)
-    return several ? SettingsWords::tr(
-                         "%1 To let them in, run \u201c%2\u201d in a terminal, and the same for the "
-                         "others.")
-                         .arg(cannot, quoted(own))
-                   : SettingsWords::tr("%1 To let it in, run \u201c%2\u201d in a terminal.").arg(cannot, quoted(own));
+    return !several ? SettingsWords::tr("%1 To let it in, run \u201c%2\u201d in a terminal.").arg(cannot, quoted(own))
+           : two
+               ? SettingsWords::tr("%1 To let them in, run \u201c%2\u201d in a terminal, and the same for the other.")
+                     .arg(cannot, quoted(own))
+               : SettingsWords::tr("%1 To let them in, run \u201c%2\u201d in a terminal, and the same for the others.")
+                     .arg(cannot, quoted(own));
+  if (several && two)
+    return SettingsWords::tr(
+               "%1 They belong to another account: to give them back to yours, run \u201c%2\u201d in a terminal, "
+               "and the same for the other.")
+        .arg(cannot, quoted(other));
   return several ? SettingsWords::tr(
                        "%1 They belong to another account: to give them back to yours, run "
                        "\u201c%2\u201d in a terminal, and the same for the others.")

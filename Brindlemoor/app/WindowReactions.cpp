@@ -88,6 +88,7 @@ void WindowReactions::movesCameBack() {
 }
 
 void WindowReactions::trashEmptied() {
+  world_.followEmptiedTrash();
   if (world_.hasApps() && world_.appsScanningOrScanned()) world_.scanApps();
 }
 

@@ -45,6 +45,7 @@ class ReactionWorld {
   virtual bool hasApps() const = 0;
   virtual bool appsScanningOrScanned() const = 0;
   virtual void scanApps() = 0;
+  virtual void followEmptiedTrash() = 0;  // the map and the list drop what the Trash lost
 
   // The assistant.
   virtual bool assistantChosen() const = 0;

@@ -274,6 +274,9 @@ class ScanModel : public QObject {
   // The current free-space reading: the storage report shows its free space
   // once it is newer than the report's own.
   void setVolumeReading(const GrowthSample& reading);
+  // An emptying of the Trash ended: what it erased leaves the map and the
+  // list, journalled or not.
+  void followEmptiedTrash();
 
   // Selection of findings.
   std::vector<Finding> rankedFindings() const;

@@ -213,6 +213,14 @@ void ScanModel::followJournal() {
   followReclaimEntry();
 }
 
+void ScanModel::followEmptiedTrash() {
+  // The journal's items first: their moves take their own credit back.
+  followTrashedFindings(journal().entries());
+  if (tree_->dropGoneFromTrash())
+    scanFindings_->followTree(tree_->measuredTree(), tree_->spaceTree(),
+                              SpaceScanOptions::standard().findings.minNodeBytes);
+}
+
 void ScanModel::followTrashedFindings(const std::vector<JournalEntry>& entries) {
   // Moved since the findings came and not put back: not listed while away.
   std::set<std::string> away;

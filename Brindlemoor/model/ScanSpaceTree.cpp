@@ -1,6 +1,7 @@
 #include "model/ScanSpaceTree.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -83,6 +84,64 @@ void ScanSpaceTree::follow(const std::vector<JournalEntry>& entries) {
   std::vector<SpaceTreeMove> kept;
   for (const Moved& moved : moves_) kept.push_back(moved.move);
   assignNotifying(this, lastSpaceMoves_, std::move(kept), &ScanSpaceTree::lastSpaceMovesChanged);
+}
+
+bool ScanSpaceTree::dropGoneFromTrash() {
+  if (!spaceTree_) return false;
+  std::unordered_set<std::string> journalled;
+  for (const auto& [key, known] : followed_) journalled.insert(key.substr(key.find('\n') + 1));
+  struct Gone {
+    std::string path;
+    uint64_t bytes = 0;
+    uint64_t files = 0;
+  };
+  const auto emptyOnDisk = [](const std::string& folder) {
+    std::error_code error;
+    return std::filesystem::is_empty(folder, error) || error == std::errc::no_such_file_or_directory;
+  };
+  // A Trash with nothing left in it holds nothing in the tree either, the
+  // small items folded into their folders among it; else each item gone
+  // leaves with its node.
+  const bool emptied = emptyOnDisk(trashFolder_ + "/files") && emptyOnDisk(trashFolder_ + "/info");
+  std::vector<Gone> gone;
+  for (const char* part : {"/files", "/info"}) {
+    const SpaceNode* folder = spaceTree_->root.find(trashFolder_ + part);
+    if (!folder || folder->path != trashFolder_ + part) continue;
+    if (emptied) {
+      if (folder->bytes || folder->fileCount) gone.push_back({folder->path, folder->bytes, folder->fileCount});
+      continue;
+    }
+    for (const SpaceNode& child : folder->children) {
+      const std::string item = part == std::string_view("/info") && child.name.ends_with(".trashinfo")
+                                   ? trashFolder_ + "/files/" + child.name.substr(0, child.name.size() - 10)
+                                   : child.path;
+      if (journalled.contains(item) || statPath(child.path)) continue;
+      gone.push_back({child.path, child.bytes, child.fileCount});
+    }
+  }
+  SpaceTree tree = *spaceTree_;
+  bool changed = false;
+  for (const Gone& item : gone) changed = tree.dropMeasured(item.path, item.bytes, item.files, trashFolder_) || changed;
+  if (emptied)
+    if (const SpaceNode* holder = tree.root.find(trashFolder_); holder && holder->path == trashFolder_) {
+      // What small items were folded into the Trash itself: all but what
+      // the emptied Trash still holds of its own.
+      uint64_t keptBytes = 0;
+      uint64_t keptFiles = 0;
+      std::error_code error;
+      for (auto it = std::filesystem::recursive_directory_iterator(trashFolder_, error);
+           !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error))
+        if (const std::optional<FileStatus> status = statPath(it->path().string()); status && status->isRegular()) {
+          keptBytes += status->allocatedBytes();
+          ++keptFiles;
+        }
+      if (holder->otherBytes > keptBytes && holder->bytes > keptBytes)
+        changed = tree.dropMeasured(trashFolder_ + "/info", std::min(holder->otherBytes, holder->bytes - keptBytes),
+                                    holder->fileCount > keptFiles ? holder->fileCount - keptFiles : 0, trashFolder_) ||
+                  changed;
+    }
+  if (changed) store(std::make_shared<const SpaceTree>(std::move(tree)));
+  return changed;
 }
 
 void ScanSpaceTree::leave(SpaceTree& tree, const std::vector<Keyed>& leaving) {

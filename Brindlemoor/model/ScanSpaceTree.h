@@ -47,6 +47,11 @@ class ScanSpaceTree : public QObject {
   // the scan) changes the tree. A change that cannot be made leaves the
   // tree stale.
   void follow(const std::vector<JournalEntry>& entries);
+  // What the tree measured in the Trash and is no longer there (an emptying
+  // erases what any program put in) leaves the tree; the journal's own
+  // items are left to `follow`, which knows their moves. True when the
+  // tree changed.
+  bool dropGoneFromTrash();
 
  signals:
   void spaceTreeChanged();

@@ -193,7 +193,15 @@ TEST(PermissionsTest, TheUnreadableFoldersFixSaysWhatEachNeeds) {
       {"several of yours",
        {2, {{"/home/ann/A", true}, {"/home/ann/B", true}}, true},
        "Can\u2019t read ~/A and ~/B. To let them in, run \u201cchmod u+rx ~/A\u201d in a terminal, and the same for "
-       "the others."},
+       "the other."},
+      {"three of yours",
+       {3, {{"/home/ann/A", true}, {"/home/ann/B", true}, {"/home/ann/C", true}}, true},
+       "Can\u2019t read ~/A, ~/B and ~/C. To let them in, run \u201cchmod u+rx ~/A\u201d in a terminal, and the same "
+       "for the others."},
+      {"two of another account",
+       {2, {{"/home/ann/build", false}, {"/home/ann/.cache/pods", false}}, true},
+       "Can\u2019t read ~/build and ~/.cache/pods. They belong to another account: to give them back to yours, run "
+       "\u201csudo chown -R ann: ~/build\u201d in a terminal, and the same for the other."},
       {"one of another account",
        {1, {{"/home/ann/build", false}}, true},
        "Can\u2019t read ~/build. It belongs to another account: to give it back to yours, run \u201csudo chown -R "

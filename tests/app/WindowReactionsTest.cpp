@@ -56,6 +56,7 @@ struct FakeWorld : ReactionWorld {
   bool hasApps() const override { return apps; }
   bool appsScanningOrScanned() const override { return appsBusyOrDone; }
   void scanApps() override { calls.push_back("scanApps"); }
+  void followEmptiedTrash() override { calls.push_back("followEmptiedTrash"); }
   bool assistantChosen() const override { return chosen; }
   std::optional<Mode> reviewMode() const override { return mode; }
   void reviewBigFolders() override { calls.push_back("reviewBigFolders"); }
@@ -244,11 +245,11 @@ TEST(WindowReactionsTest, CatalogScanStageSectionAndApps) {
       {"the Trash emptied, apps listed",
        [](FakeWorld& w) { w.apps = w.appsBusyOrDone = true; },
        [](WindowReactions& r) { r.trashEmptied(); },
-       {"scanApps"}},
+       {"followEmptiedTrash", "scanApps"}},
       {"the Trash emptied, apps never listed",
        [](FakeWorld& w) { w.apps = true; },
        [](WindowReactions& r) { r.trashEmptied(); },
-       {}},
+       {"followEmptiedTrash"}},
       {"a move put back, caches measured",
        [](FakeWorld& w) { w.cleaner = AppStep::scanned; },
        [](WindowReactions& r) { r.movesCameBack(); },

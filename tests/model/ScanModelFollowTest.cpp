@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
 
 #include "ScanModelHarness.h"
@@ -188,6 +189,23 @@ TEST_F(ScanModelFollowTest, AnEmptiedTrashAfterTheScanShowsWhatANewScanShows) {
   moveItems();
   ASSERT_TRUE(h.scan());
   emptyTrash();
+  expectAsAFreshScan();
+}
+
+// What another program put in the Trash is in no journal: an emptying
+// takes it from the map and the list all the same.
+TEST_F(ScanModelFollowTest, AnEmptyingTakesWhatOthersPutInTheTrashFromTheMap) {
+  const std::string trash =
+      std::filesystem::path(test::fixtureHomePaths()->paths().trash).lexically_relative(h.path("")).string();
+  h.file(trash + "/files/old-download.iso", 20 * MiB);
+  h.file(trash + "/info/old-download.iso.trashinfo", 80);
+  h.file(trash + "/files/shots/one.png", 3 * MiB);
+  h.file(trash + "/info/shots.trashinfo", 80);
+  ASSERT_TRUE(h.scan());
+  moveItems();
+  ASSERT_TRUE(h.scan());
+  emptyTrash();
+  m().followEmptiedTrash();
   expectAsAFreshScan();
 }
 
