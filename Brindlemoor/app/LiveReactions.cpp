@@ -7,6 +7,7 @@
 #include "app/WindowState.h"
 #include "assistant/qt/IntelligenceCenter.h"
 #include "cleanup/qt/CleanerViewModel.h"
+#include "companion/qt/CompanionCenter.h"
 #include "disk/qt/GrowthHistory.h"
 #include "model/ScanModel.h"
 #include "sweep/qt/SweepModel.h"
@@ -59,6 +60,14 @@ LiveReactions::LiveReactions(WindowModels& models, WindowState& state, QObject* 
   });
   watchSweep();
   watchApps();
+  // The companion empties the Trash on its own too.
+  companionEmptyingTrash_ = models_.companion().isEmptyingTrash();
+  connect(&models_.companion(), &CompanionCenter::emptyingTrashChanged, this, [this] {
+    const bool now = models_.companion().isEmptyingTrash();
+    const bool ended = companionEmptyingTrash_ && !now;
+    companionEmptyingTrash_ = now;
+    if (ended) reactions_.trashEmptied();
+  });
   // The journal tells on the thread that wrote it.
   itemsBack_ = itemsBackIn(models_.journal().entries());
   journalObserver_ = followJournalOnMainThread(

@@ -91,6 +91,7 @@ class LiveReactions : public QObject, public ReactionWorld {
   static ItemsBack itemsBackIn(const std::vector<JournalEntry>& entries);
   ItemsBack itemsBack_;
   bool emptyingTrash_ = false;
+  bool companionEmptyingTrash_ = false;
   QueuedOnce journalCheckLater_{this, [this] { journalChanged(); }};  // one look per event-loop turn
   std::optional<uint64_t> journalObserver_;
 };
