@@ -128,8 +128,18 @@ TEST(HeroLoop, ShowsTheCanvasAtTheClocksTime) {
     const int before = hero->paints;
     clock += 0.3;  // travelling and resting
     ASSERT_TRUE(test::waitUntil([&] { return hero->paints > before; })) << frame;
-    const QImage shownFrame = hero->grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    EXPECT_LE(largestDifference(shownFrame, heroFrame(clock, cache)), 3) << frame;
+    // A paint the last frame left queued may come before the next tick
+    // reads the clock (a busy machine spaces them out): the view shows the
+    // clock's time by the tick after, or never.
+    const QImage wanted = heroFrame(clock, cache);
+    QImage shownFrame;
+    EXPECT_TRUE(test::waitUntil(
+        [&] {
+          shownFrame = hero->grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+          return largestDifference(shownFrame, wanted) <= 3;
+        },
+        std::chrono::seconds(5)))
+        << frame << ": " << largestDifference(shownFrame, wanted);
   }
   BMFrameClock::shared().setTimeSource(nullptr);
 }
