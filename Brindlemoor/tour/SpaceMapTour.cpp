@@ -715,6 +715,43 @@ QStringList writeSpaceMapStates(const QString& directory, const AppContext& cont
   if (!freshMapHome(mapHome, context.paths()->paths())) return written;
   const MapHome ofMap = mapHomeOf(mapHome, context);
   {
+    // The 1 GiB swap file Linux uses, made by root in the home folder, as
+    // System Data's pictures of that disk count it: the system's, so the
+    // inspector says what it is and offers no move. It is drawn first, in
+    // the home as the tour found it while nothing else works in it, and
+    // goes before the other states; the home keeps its times.
+    const std::string swap = mapHome + "/swapfile";
+    struct stat before {};
+    const bool kept = ::stat(mapHome.c_str(), &before) == 0;
+    const int fd = ::open(swap.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd >= 0) {
+      const auto bytes = static_cast<off_t>(1024 * kMiB);
+      const timespec times[2] = {{static_cast<time_t>(tourNow() - 90 * 86400), 0},
+                                 {static_cast<time_t>(tourNow() - 90 * 86400), 0}};
+      if (::posix_fallocate(fd, 0, bytes) == 0) ::futimens(fd, times);
+      ::close(fd);
+      MapHome withSwap = ofMap;
+      withSwap.paths.swapFiles = {swap};
+      TourModels swapModels(withSwap);
+      swapModels.scanHome();
+      auto swapView = makeView(swapModels);
+      swapModels.map->rebuildIfNeeded(*swapModels.scan, DistributionMode::direct);
+      waitFor([&] { return swapModels.index("swapfile").has_value(); });
+      if (const std::optional<int64_t> index = swapModels.index("swapfile")) {
+        swapModels.map->select(*index);
+        waitFor([] { return true; });
+        writeBoth(written, directory, "inspector-swap", *swapView);
+      } else {
+        std::fprintf(stderr, "The space map tour drew no swap file: the scan did not list %s.\n", swap.c_str());
+      }
+    }
+    ::unlink(swap.c_str());
+    if (kept) {
+      const timespec times[2] = {before.st_atim, before.st_mtim};
+      ::utimensat(AT_FDCWD, mapHome.c_str(), times, AT_SYMLINK_NOFOLLOW);
+    }
+  }
+  {
     // The last scan ended with an error: the idle page says so.
     ModelOptions failing;
     failing.scanFails = "Input/output error.";
@@ -853,36 +890,6 @@ QStringList writeSpaceMapStates(const QString& directory, const AppContext& cont
   models.map->select(std::nullopt);
   models.map->applyGrouping(SpaceMapGrouping::folders, *models.scan, DistributionMode::direct);
   view.reset();
-  // The swap file goes into the home as the tour found it, not as the
-  // states above left it: the same world in every run.
-  if (freshMapHome(mapHome, context.paths()->paths())) {
-    // A 256 MiB swap file Linux uses, made by root in the home folder: the
-    // system's, so the inspector says what it is and offers no move.
-    const std::string swap = mapHome + "/swapfile";
-    const int fd = ::open(swap.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd >= 0) {
-      const auto bytes = static_cast<off_t>(256 * kMiB);
-      const timespec times[2] = {{static_cast<time_t>(tourNow() - 90 * 86400), 0},
-                                 {static_cast<time_t>(tourNow() - 90 * 86400), 0}};
-      if (::posix_fallocate(fd, 0, bytes) == 0) ::futimens(fd, times);
-      ::close(fd);
-      MapHome withSwap = ofMap;
-      withSwap.paths.swapFiles = {swap};
-      TourModels swapModels(withSwap);
-      swapModels.scanHome();
-      auto swapView = makeView(swapModels);
-      swapModels.map->rebuildIfNeeded(*swapModels.scan, DistributionMode::direct);
-      waitFor([&] { return swapModels.index("swapfile").has_value(); });
-      if (const std::optional<int64_t> index = swapModels.index("swapfile")) {
-        swapModels.map->select(*index);
-        waitFor([] { return true; });
-        writeBoth(written, directory, "inspector-swap", *swapView);
-      } else {
-        std::fprintf(stderr, "The space map tour drew no swap file: the scan did not list %s.\n", swap.c_str());
-      }
-    }
-    ::unlink(swap.c_str());
-  }
   removeHomeCopy(fs::path(mapHome).parent_path().string());
   return written;
 }
