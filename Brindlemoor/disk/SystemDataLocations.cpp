@@ -15,7 +15,6 @@
 #include "fs/PathPolicy.h"
 #include "platform/BoundedFile.h"
 #include "platform/FileStatus.h"
-#include "platform/SwapFiles.h"
 #include "platform/UniqueFd.h"
 #include "platform/Volume.h"
 
@@ -83,10 +82,6 @@ std::vector<LocationSpec> locationTable(const std::string& root, const std::vect
       if (swap != row.path && pathIsWithin(swap, row.path)) row.excludes.push_back(swap);
   }
   return rows;
-}
-
-std::vector<std::string> swapFiles(std::string_view procSwaps) {
-  return swapFilesListed(procSwaps);
 }
 
 namespace {

@@ -40,10 +40,6 @@ struct LocationSpec {
 // left out of that row, so its bytes count once.
 std::vector<LocationSpec> locationTable(const std::string& root, const std::vector<std::string>& swapFiles = {});
 
-// The swap files a /proc/swaps text lists (its "file" entries, not the
-// partitions), their names unescaped as the kernel writes them ("\040" for
-// a space).
-std::vector<std::string> swapFiles(std::string_view procSwaps);
 // The distribution's name in an os-release text: NAME, else PRETTY_NAME,
 // unquoted; empty when it has neither.
 std::string systemName(std::string_view osRelease);

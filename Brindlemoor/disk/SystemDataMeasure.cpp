@@ -11,6 +11,7 @@
 #include "fs/PathPolicy.h"
 #include "fs/WorkQueue.h"
 #include "platform/BoundedFile.h"
+#include "platform/SwapFiles.h"
 #include "platform/Volume.h"
 
 namespace bm::SystemData {
@@ -48,7 +49,7 @@ SystemDataMeasurement measure(const std::stop_token& stop, const MeasureEnvironm
   const PathPolicy& paths = *environment.paths;
 
   const std::vector<std::string> swaps =
-      environment.swaps ? swapFiles(environment.swaps()) : std::vector<std::string>{};
+      environment.swaps ? swapFilesListed(environment.swaps()) : std::vector<std::string>{};
   const std::vector<LocationSpec> rows = locationTable(environment.root, swaps);
   OnDataVolume onDataVolume;
   if (environment.fileSystemOf)

@@ -1,6 +1,7 @@
 #include "platform/SwapFiles.h"
 
 #include "platform/BoundedFile.h"
+#include "platform/Volume.h"
 
 namespace bm {
 
@@ -21,18 +22,7 @@ std::vector<std::string> swapFilesListed(std::string_view procSwaps) {
     if (line.substr(typeStart, typeEnd == std::string_view::npos ? std::string_view::npos : typeEnd - typeStart) !=
         "file")
       continue;
-    const std::string_view name = line.substr(0, nameEnd);
-    std::string file;
-    for (size_t i = 0; i < name.size(); ++i) {
-      const auto octal = [](char c) { return c >= '0' && c <= '7'; };
-      if (name[i] == '\\' && i + 3 < name.size() && octal(name[i + 1]) && octal(name[i + 2]) && octal(name[i + 3])) {
-        file += static_cast<char>((name[i + 1] - '0') * 64 + (name[i + 2] - '0') * 8 + (name[i + 3] - '0'));
-        i += 3;
-      } else {
-        file += name[i];
-      }
-    }
-    files.push_back(std::move(file));
+    files.push_back(unescapeOctal(line.substr(0, nameEnd)));
   }
   return files;
 }

@@ -17,24 +17,6 @@
 namespace bm {
 namespace {
 
-// mountinfo escapes space, tab, newline and backslash as three octal digits.
-std::string unescapeOctal(const std::string& field) {
-  std::string out;
-  out.reserve(field.size());
-  for (size_t i = 0; i < field.size(); ++i) {
-    if (field[i] == '\\' && i + 3 < field.size()) {
-      const char a = field[i + 1], b = field[i + 2], c = field[i + 3];
-      if (a >= '0' && a <= '3' && b >= '0' && b <= '7' && c >= '0' && c <= '7') {
-        out += static_cast<char>((a - '0') * 64 + (b - '0') * 8 + (c - '0'));
-        i += 3;
-        continue;
-      }
-    }
-    out += field[i];
-  }
-  return out;
-}
-
 // udev escapes unsafe bytes of a label as "\xHH".
 std::string unescapeHex(const std::string& name) {
   std::string out;
@@ -59,6 +41,23 @@ bool isWithin(const std::string& path, const std::string& folder) {
 }
 
 }  // namespace
+
+std::string unescapeOctal(std::string_view field) {
+  std::string out;
+  out.reserve(field.size());
+  for (size_t i = 0; i < field.size(); ++i) {
+    if (field[i] == '\\' && i + 3 < field.size()) {
+      const char a = field[i + 1], b = field[i + 2], c = field[i + 3];
+      if (a >= '0' && a <= '3' && b >= '0' && b <= '7' && c >= '0' && c <= '7') {
+        out += static_cast<char>((a - '0') * 64 + (b - '0') * 8 + (c - '0'));
+        i += 3;
+        continue;
+      }
+    }
+    out += field[i];
+  }
+  return out;
+}
 
 std::vector<MountEntry> parseMountInfo(const std::string& text) {
   std::vector<MountEntry> mounts;

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace bm {
@@ -47,6 +48,10 @@ std::string rootVolumeName();
 
 // The mount point holding `path` (longest mountinfo prefix); "/" when unknown.
 std::string mountPointOf(const std::string& path);
+
+// A field of a /proc table (mountinfo, swaps) as the kernel escapes it:
+// space, tab, newline and backslash as three octal digits ("\040" → " ").
+std::string unescapeOctal(std::string_view field);
 
 // One line of /proc/self/mountinfo, its fields unescaped ("\040" → " ").
 struct MountEntry {

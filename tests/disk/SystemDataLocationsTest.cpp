@@ -11,6 +11,7 @@
 #include "disk/SystemDataMeasure.h"
 #include "fs/PathPolicy.h"
 #include "platform/ProcessRunner.h"
+#include "platform/SwapFiles.h"
 #include "platform/Volume.h"
 #include "support/FixturePaths.h"
 #include "support/ProcessHelpers.h"
@@ -124,9 +125,10 @@ TEST(SystemDataLocations, SwapFilesFromProcSwaps) {
       "/var/lib/swap\\040space/swap.img          file\t\t1048572\t\t512\t\t-4\n"
       "/zram0 partition 4000 0 100\n"
       "/swap/last file 1 0 -5";
-  EXPECT_EQ(swapFiles(swaps), (std::vector<std::string>{"/swapfile", "/var/lib/swap space/swap.img", "/swap/last"}));
-  EXPECT_TRUE(swapFiles("").empty());
-  EXPECT_TRUE(swapFiles("Filename\tType\tSize\tUsed\tPriority\n").empty());
+  EXPECT_EQ(swapFilesListed(swaps),
+            (std::vector<std::string>{"/swapfile", "/var/lib/swap space/swap.img", "/swap/last"}));
+  EXPECT_TRUE(swapFilesListed("").empty());
+  EXPECT_TRUE(swapFilesListed("Filename\tType\tSize\tUsed\tPriority\n").empty());
 }
 
 // The name the system itself is shown by: NAME, else PRETTY_NAME, unquoted.
